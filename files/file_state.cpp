@@ -1,0 +1,4 @@
+// The work folder of the file dialogs.
+#include "files/file_state.h"
+
+std::string WorkFolder;

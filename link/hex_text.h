@@ -1,0 +1,16 @@
+// Hexadecimal text conversions used for replies, settings values, catalogue codes and text records.
+#pragma once
+#include <cstdint>
+
+// Reads exactly `count` characters (NULs included); non-digits are skipped; wraps in 32 bits.
+uint32_t HexToInt(const char *text, unsigned count);
+// Skips leading '0's, then every character of the rest shifts the value, digits add to it;
+// stops early at a NUL.
+uint32_t HexToIntTrim(const char *text, unsigned count);
+// HexToInt kept to 8 bits: only the last two digits seen count.
+uint8_t HexToByte(const char *text, unsigned count);
+// Two upper-case digits and a NUL in one static buffer that the next call overwrites.
+const char *ByteToHex(uint8_t value);
+
+// Value of one hexadecimal digit, or -1 for any other character.
+int HexDigitValue(char c);

@@ -1,0 +1,32 @@
+// Identifiers shared by the resource script and the code: commands, controls and resources.
+#pragma once
+
+// Main window commands (menu and toolbar).
+#define IDM_NEW 15
+#define IDM_OPEN 10
+#define IDM_SAVE 11
+#define IDM_SAVE_AS 12
+#define IDM_EXIT 14
+#define IDM_OPTION 17
+#define IDM_BLANK_CHECK 41
+#define IDM_WRITE 42
+#define IDM_READ 43
+#define IDM_PROGRAM 44
+#define IDM_COMPARE 45
+#define IDM_ERASE 50
+#define IDM_HELP_HOW_TO 60
+#define IDM_HELP_CONTENTS 61
+#define IDM_BUFFER_EDIT 94
+#define IDM_DEVICE_SELECT 5013
+#define IDM_VERSION 40003
+
+// Toolbar control and its bitmap strip.
+#define IDC_TOOLBAR 2100
+#define IDB_TOOLBAR 2101
+
+// Progress window texts.
+#define IDC_PROGRESS_TEXT 601
+#define IDC_PROGRESS_LINE2 3004
+
+// The user guide shown by the Help commands.
+#define IDR_USER_GUIDE 3100

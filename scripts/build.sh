@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds both configurations: build/native (core, simulator, command-line tool, tests, benchmarks)
+# and build/win (quorvel.exe and the GUI test driver).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+cmake -S "$top" -B "$top/build/win" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$top/build/win" -j "$jobs"
+
+cmake -S "$top" -B "$top/build/native" -DQV_WIN_BUILD_DIR="$top/build/win" >/dev/null
+cmake --build "$top/build/native" -j "$jobs"
