@@ -1,0 +1,11 @@
+// Control identifiers of the COMMPORT dialog, shared by its template and its procedure.
+#pragma once
+
+#define IDC_COMMPORT_COM1 100
+#define IDC_COMMPORT_COM2 101
+#define IDC_COMMPORT_COM3 102
+#define IDC_COMMPORT_COM4 103
+#define IDC_COMMPORT_COM5 104
+#define IDC_COMMPORT_COM6 105
+#define IDC_COMMPORT_OK 111
+#define IDC_COMMPORT_CANCEL 112

@@ -1,0 +1,167 @@
+// Choosing and opening the programmer port, the probe over model and speed, the version query and
+// the attention check before device operations.
+#include "link/connection.h"
+
+#include <cstring>
+
+#include "app/app_state.h"
+#include "files/file_state.h"
+#include "link/hex_text.h"
+#include "link/line_exchange.h"
+#include "link/link_state.h"
+#include "link/version_reply.h"
+#include "platform/settings_store.h"
+
+namespace {
+PortChooser ChoosePort = nullptr;
+PortOpener OpenPort = OpenSerialPort;
+
+// The line the probe and ReconfirmLink read into.
+char ProbeLine[100];
+
+struct ProbeStep {
+    int model; // 0: the model in force when the probe started
+    int baud;  // 0: the speed in force
+};
+// Try 1 keeps what the connection set up; tries 3 to 5 also find a Quorvel-22, which answers the
+// attention command as a Quorvel-33 does and is told apart by its version query.
+constexpr ProbeStep ProbeSteps[] = {{0, 0}, {11, 9600}, {33, 9600}, {33, 19200}, {33, 38400}};
+
+void SetVersionText(std::string &destination, const std::string &version) {
+    destination = version.substr(0, RomVersionMaxLength);
+}
+
+void ReadConnectionKeys() {
+    SettingsStore &store = Settings();
+    ProgrammerModel = store.ReadInt("ConnectQuorvel", "UserQuorvel", 22);
+    RomVersion = store.ReadText("ConnectQuorvel", "RomVersion", "-.--", 20);
+    CommName = store.ReadText("CommPort", "CommName", "COM1", 20);
+    WorkFolder = store.ReadText("UserWorkFolder", "folder_name", "", 260);
+    // A Quorvel-11 talks at 9600 baud only; the stored speed belongs to the other models.
+    CommSpeed = ProgrammerModel == 11 ? 9600 : store.ReadInt("CommPort", "CommSpeed", 9600);
+}
+
+int QueryVersion22(WindowRef owner, std::string &version) {
+    char line[100] = {};
+    if (!LinkSendText(owner, "VR\r\n") || !LinkReadLine(owner, line, sizeof(line)))
+        return 0;
+    std::string found;
+    if (!ParseVersionLine(line, found))
+        return 0;
+    SetVersionText(version, found);
+    // Only a programmer that says so is a Quorvel-33; one that gives no answer at all is taken
+    // for a Quorvel-22.
+    std::memset(line, 0, sizeof(line));
+    int answered = LinkSendText(owner, "33\r\n") && LinkReadLine(owner, line, sizeof(line));
+    int model = answered ? ModelFromModelReply(line) : 22;
+    if (model == 0)
+        return 0;
+    ProgrammerModel = model;
+    ModelName = model == 33 ? "Quorvel-33" : "Quorvel-22";
+    return 1;
+}
+
+int QueryVersion11(WindowRef owner, std::string &version) {
+    char line[100] = {};
+    if (!LinkSendText(owner, "RT\r\n") || !LinkReadLine(owner, line, sizeof(line)))
+        return 0;
+    std::string found = version;
+    if (!ParseVersionLine11(line, found))
+        return 0;
+    SetVersionText(version, found);
+    for (;;) {
+        if (!LinkReadLine(owner, line, sizeof(line)))
+            return 0;
+        if (IsVersionEndLine11(line))
+            return 1;
+    }
+}
+} // namespace
+
+void SetPortChooser(PortChooser chooser) { ChoosePort = chooser; }
+
+void SetPortOpener(PortOpener opener) { OpenPort = opener ? opener : OpenSerialPort; }
+
+int ConnectProgrammer(WindowRef owner) {
+    ProgrammerModel = 0;
+    if (SettingsFilePresent) {
+        ReadConnectionKeys();
+    } else {
+        std::string name = CommName;
+        if (!ChoosePort || !ChoosePort(owner, name))
+            return 0;
+        CommName = name;
+    }
+    // A port left from an earlier attempt is let go before the name is opened again.
+    CloseProgrammerPort();
+    std::unique_ptr<SerialPort> port = OpenPort(CommName);
+    if (!port) {
+        Ui().MessageBox(owner, PortNotOpenMessage, AppCaption, MbOk | MbIconWarning);
+        Ui().SetStatusText(0, PortNotOpenStatus);
+        return 0;
+    }
+    Ui().SetStatusText(0, "");
+    ConfigurePort(*port);
+    AttachLinkPort(std::move(port));
+    SetNormalTimeouts();
+    return ProbeProgrammer(owner);
+}
+
+int ProbeProgrammer(WindowRef owner) {
+    for (const ProbeStep &step : ProbeSteps) {
+        bool firstTry = &step == &ProbeSteps[0];
+        if (!firstTry) {
+            ProgrammerModel = step.model;
+            CommSpeed = step.baud;
+            if (SerialPort *port = LinkPort())
+                ConfigurePort(*port);
+        }
+        int answered = ProbeOnce(owner) && RefreshVersion(owner);
+        if (firstTry)
+            UsedStoredLinkSettings = answered;
+        if (answered)
+            return 1;
+    }
+    Ui().MessageBox(owner, ProbeFailedMessage, AppCaption, MbOk | MbIconWarning);
+    CloseProgrammerPort();
+    RomVersion = "-.--";
+    return 0;
+}
+
+int ProbeOnce(WindowRef owner) {
+    const char *attention = ProgrammerModel == 11 ? "RA\r\n" : "ON\r\n";
+    if (!LinkSendText(owner, "\r\n"))
+        return 0;
+    // Whatever answers the empty line (or 50 ms of silence) is of no interest.
+    LinkReadLine(owner, ProbeLine, sizeof(ProbeLine));
+    if (!LinkSendText(owner, attention))
+        return 0;
+    std::memset(ProbeLine, 0, sizeof(ProbeLine));
+    if (!LinkReadLine(owner, ProbeLine, sizeof(ProbeLine)))
+        return 0;
+    return IsAttentionReply(ProgrammerModel, ProbeLine) ? 1 : 0;
+}
+
+int QueryVersion(WindowRef owner, std::string &version) {
+    return ProgrammerModel == 11 ? QueryVersion11(owner, version) : QueryVersion22(owner, version);
+}
+
+int RefreshVersion(WindowRef owner) {
+    int result = QueryVersion(owner, RomVersion);
+    FirmwareVersion = VersionNumber(RomVersion);
+    return result;
+}
+
+int ReconfirmLink(WindowRef owner) {
+    if (!LinkSendText(owner, "ON\r\n"))
+        return 0;
+    std::memset(ProbeLine, 0, 10);
+    if (!LinkReadLine(owner, ProbeLine, sizeof(ProbeLine)))
+        return 0;
+    if (HexToInt(ProbeLine, 2) == 0) {
+        RefreshVersion(owner);
+        return 1;
+    }
+    Ui().MessageBox(owner, ReconfirmFailedMessage, AppCaption, MbOk | MbIconWarning);
+    return 0;
+}

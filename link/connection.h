@@ -1,0 +1,46 @@
+// Connecting to the programmer: choosing and opening the port, and the probe that finds the
+// programmer's model, speed and firmware version.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "link/port_setup.h"
+#include "platform/ui.h"
+
+// Texts of the connection, as the user sees them.
+inline constexpr const char *PortNotOpenMessage = "Not Open Comm Port.";
+inline constexpr const char *PortNotOpenStatus =
+    "Comm with Quorvel can't be confirmed. Confirm it in the option.";
+inline constexpr const char *ProbeFailedMessage = "Confirm communication with Quorvel. ";
+inline constexpr const char *ReconfirmFailedMessage = "Confirm communication with Quorvel.";
+// Status part 0 after a start-up without a link (shown by the start-up code after message 24).
+inline constexpr const char *NoLinkStatus =
+    "Communication can't be confirmed With Quorvel. Confirm it in the option.";
+
+// Connects to the programmer: the port from the settings file when it is present, otherwise from
+// the port chooser (the COMMPORT dialog); opens it, sets it up and runs ProbeProgrammer. 1 when the
+// link is confirmed, else 0. The caller stores the result in LinkConfirmed. Runs on the GUI thread.
+int ConnectProgrammer(WindowRef owner);
+
+// Tries the fixed list of model and speed combinations on the open port until one answers its
+// attention command and version query. On failure shows ProbeFailedMessage, closes the port and
+// sets RomVersion to "-.--". Sets UsedStoredLinkSettings.
+int ProbeProgrammer(WindowRef owner);
+// One attention exchange with the current model and speed.
+int ProbeOnce(WindowRef owner);
+// Asks for the firmware version into `version`; for models 22 and 33 also tells them apart and
+// sets ProgrammerModel and ModelName.
+int QueryVersion(WindowRef owner, std::string &version);
+// QueryVersion into RomVersion, then FirmwareVersion from RomVersion whatever the outcome.
+int RefreshVersion(WindowRef owner);
+// The attention check a device operation runs on a confirmed link before it starts; shows
+// ReconfirmFailedMessage when the programmer answers with anything but success.
+int ReconfirmLink(WindowRef owner);
+
+// Asks the user for the port: fills `portName` and returns 1, or returns 0 when cancelled. The
+// Win32 program installs the COMMPORT dialog; without one, asking counts as cancelled.
+using PortChooser = int (*)(WindowRef owner, std::string &portName);
+void SetPortChooser(PortChooser chooser);
+// Opens a port by name; OpenSerialPort unless a test installs another. nullptr restores it.
+using PortOpener = std::unique_ptr<SerialPort> (*)(const std::string &name);
+void SetPortOpener(PortOpener opener);

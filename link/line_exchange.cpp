@@ -1,0 +1,139 @@
+// Sending command lines to the programmer and reading its reply lines, byte by byte with the
+// port's 50 ms read time-out.
+#include "link/line_exchange.h"
+
+#include <chrono>
+#include <cstring>
+
+char ReplyBuffer[112];
+int ReplyComplete = 0;
+int ReplyFailed = 0;
+
+namespace {
+// Shared by both reads: how far the current line has got, whether a line is being read, and the
+// outcome of the last one-byte read.
+std::size_t ReadPosition = 0;
+int Reading = 0;
+int BytesRead = 0;
+
+long ReplyWaitLimitInUse = ReplyWaitLimitMs;
+
+// The previous command leaves the port before the next one goes; a queue that will not drain
+// (flow control held off for good) must not hold the program for ever, so after this long the
+// next write goes ahead and meets its own time-out.
+constexpr long TransmitDrainLimitMs = 30L * 1000L;
+
+enum class LineEnd { Complete, Silence, PortError, WaitLimit };
+
+void ShowPortError() { Ui().MessageBox(nullptr, PortErrorMessage, AppCaption, MbOk); }
+
+// Reads bytes into `buffer` until LF. With `waitOutSilence` a read that brings nothing is repeated
+// until `silentReadLimit` such reads have come in a row.
+LineEnd ReadLineBytes(char *buffer, std::size_t size, bool waitOutSilence, long silentReadLimit) {
+    Reading = 1;
+    ReadPosition = 0;
+    BytesRead = 0;
+    if (size < 2) {
+        Reading = 0;
+        return LineEnd::PortError;
+    }
+    const std::size_t lastDataIndex = size - 2; // room for the LF and the NUL after it
+    SerialPort *port = LinkPort();
+    long silentReads = 0;
+    LineEnd end = LineEnd::Complete;
+    while (Reading) {
+        uint8_t byte = 0;
+        PortRead result = port ? port->ReadByte(byte) : PortRead::Error;
+        if (result == PortRead::Error) {
+            end = LineEnd::PortError;
+            break;
+        }
+        if (result == PortRead::Nothing) {
+            BytesRead = 0;
+            if (!waitOutSilence) {
+                end = LineEnd::Silence;
+                break;
+            }
+            if (++silentReads >= silentReadLimit) {
+                end = LineEnd::WaitLimit;
+                break;
+            }
+            continue;
+        }
+        BytesRead = 1;
+        silentReads = 0;
+        if (byte == '\n') {
+            if (ReadPosition > lastDataIndex)
+                ReadPosition = lastDataIndex;
+            buffer[ReadPosition++] = '\n';
+            Reading = 0;
+        } else if (ReadPosition < lastDataIndex) {
+            buffer[ReadPosition++] = static_cast<char>(byte);
+        }
+        // Bytes beyond the buffer are dropped; the line's LF still ends it.
+    }
+    Reading = 0;
+    buffer[ReadPosition] = '\0';
+    return end;
+}
+
+int SendBytes(const uint8_t *data, std::size_t size) {
+    SerialPort *port = LinkPort();
+    if (!port)
+        return 0;
+    port->PurgeReceive();
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(TransmitDrainLimitMs);
+    while (port->ClearErrors() > 0 && std::chrono::steady_clock::now() < deadline) {
+    }
+    if (port->Write(data, size) < 0) {
+        port->ClearErrors();
+        return 0;
+    }
+    LinkClearErrors();
+    return 1;
+}
+} // namespace
+
+int LinkSendText(WindowRef, const char *text) {
+    return SendBytes(reinterpret_cast<const uint8_t *>(text), std::strlen(text));
+}
+
+int LinkSendByte(uint8_t byte) { return SendBytes(&byte, 1); }
+
+int LinkReadLine(WindowRef, char *buffer, std::size_t bufferSize) {
+    LineEnd end = ReadLineBytes(buffer, bufferSize, false, 0);
+    if (end == LineEnd::PortError)
+        ShowPortError();
+    return end == LineEnd::Complete ? 1 : 0;
+}
+
+void LinkReadReply(WindowRef) {
+    ReplyFailed = 0;
+    long readWait = NormalTimeouts.readWaitMs;
+    long silentReadLimit = (ReplyWaitLimitInUse + readWait - 1) / readWait;
+    LineEnd end = ReadLineBytes(ReplyBuffer, sizeof(ReplyBuffer), true, silentReadLimit);
+    if (end == LineEnd::PortError)
+        ShowPortError();
+    else if (end == LineEnd::WaitLimit)
+        Ui().MessageBox(nullptr, ReplyTimeoutMessage, AppCaption, MbOk | MbIconWarning);
+    ReplyFailed = end == LineEnd::Complete ? 0 : 1;
+    ReplyComplete = 1;
+}
+
+int LinkPollR() {
+    SerialPort *port = LinkPort();
+    uint8_t byte = 0;
+    if (!port || port->ReadByte(byte) != PortRead::Byte)
+        return 0;
+    return byte == 'R' ? 1 : 0;
+}
+
+void LinkClearErrors() {
+    if (SerialPort *port = LinkPort())
+        port->ClearErrors();
+}
+
+void SetReplyWaitLimit(long milliseconds) {
+    ReplyWaitLimitInUse = milliseconds > 0 ? milliseconds : ReplyWaitLimitMs;
+}

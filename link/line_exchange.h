@@ -1,0 +1,52 @@
+// The line exchange with the programmer: one command text out, one reply line back, over the
+// programmer port. One thread at a time uses it (the GUI thread, or the one device worker).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "link/port_setup.h"
+#include "platform/ui.h"
+
+// The reply line of the last LinkReadReply: every byte received, CR and LF included, then a NUL.
+extern char ReplyBuffer[112];
+// Set to 1 by LinkReadReply whenever it returns; callers clear it before the call.
+extern int ReplyComplete;
+// Set by LinkReadReply: 1 when the reply ended by a port error or by the wait limit rather than by
+// its LF, 0 when a whole line came. ReplyBuffer then holds only what arrived before the failure.
+extern int ReplyFailed;
+
+// How long LinkReadReply waits in silence for the programmer before it gives up as on a port
+// error. The slowest single command answers only when the chip is done: writing a whole bank of a
+// large EPROM with its long pulses, a whole-chip flash erase, a blank check of the largest device.
+// All of those end within a few minutes; a programmer silent for this long has stopped.
+inline constexpr long ReplyWaitLimitMs = 15L * 60L * 1000L;
+
+// Shown when the read of a line fails on the port itself.
+inline constexpr const char *PortErrorMessage = "Don't Communication.";
+// Shown when LinkReadReply has waited ReplyWaitLimitMs without a byte.
+inline constexpr const char *ReplyTimeoutMessage =
+    "Quorvel has not answered for 15 minutes.\n"
+    "Check the power supply and the cable of Quorvel.";
+
+// Discards what was received and not read, waits for the previous command to leave, and writes
+// `text` (NUL-terminated, already ending in CR LF) in one write. 1 when the write call succeeded
+// (a write cut short by its time-out included), 0 when it failed or no port is open. Shows nothing.
+int LinkSendText(WindowRef owner, const char *text);
+// The same for a single byte.
+int LinkSendByte(uint8_t byte);
+// Reads one line ending in LF into `buffer` and a NUL after it: 1 when the whole line came; 0 after
+// 50 ms without a byte (before the first one or between two), or on a port error, which first
+// shows PortErrorMessage. A line longer than the buffer keeps its first bufferSize - 2 bytes and
+// its LF; a failed read leaves the bytes it got, NUL-terminated.
+int LinkReadLine(WindowRef owner, char *buffer, std::size_t bufferSize);
+// Reads one line into ReplyBuffer as LinkReadLine does, but silence does not end it: it waits for
+// a programmer busy with a long operation, up to ReplyWaitLimitMs without a byte. Sets
+// ReplyComplete to 1 on every return and ReplyFailed as described above.
+void LinkReadReply(WindowRef owner);
+// 1 when a byte arrives within 50 ms and it is 'R'; any other byte is dropped. Shows nothing.
+int LinkPollR();
+// Clears the port's error state; the outcome is not looked at.
+void LinkClearErrors();
+
+// Sets the silence limit of LinkReadReply; tests use a short one. 0 restores ReplyWaitLimitMs.
+void SetReplyWaitLimit(long milliseconds);

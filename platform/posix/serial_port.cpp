@@ -1,0 +1,174 @@
+// The serial port over a POSIX terminal device (termios), for the command-line tool and the native
+// tests on a pseudo-terminal.
+#include "platform/port.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+speed_t SpeedCode(int baud, bool &known) {
+    static const struct {
+        int baud;
+        speed_t code;
+    } speeds[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},   {9600, B9600},
+                  {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+    for (const auto &s : speeds)
+        if (s.baud == baud) {
+            known = true;
+            return s.code;
+        }
+    known = false;
+    return B9600;
+}
+
+long MillisecondsLeft(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<long>(left.count()) : 0;
+}
+
+class PosixSerialPort final : public SerialPort {
+public:
+    explicit PosixSerialPort(int fd) : fd_(fd) {}
+    ~PosixSerialPort() override { close(fd_); }
+
+    bool SetLine(const PortLine &line) override {
+        termios t{};
+        if (tcgetattr(fd_, &t) != 0)
+            return false;
+        bool known = false;
+        speed_t speed = SpeedCode(line.baud, known);
+        if (!known)
+            return false;
+        // Raw bytes both ways: the programmer's lines are read byte by byte as they come.
+        t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                             ICRNL | IXOFF | IXANY | INPCK);
+        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+        t.c_cflag |= CS8 | CREAD | CLOCAL;
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        if (line.hardwareHandshake)
+            t.c_cflag |= CRTSCTS;
+        if (line.xonXoffOutput)
+            t.c_iflag |= IXON;
+        else
+            t.c_iflag &= ~static_cast<tcflag_t>(IXON);
+        if (line.setXonXoffChars) {
+            t.c_cc[VSTART] = 0x11;
+            t.c_cc[VSTOP] = 0x13;
+        }
+        cfsetispeed(&t, speed);
+        cfsetospeed(&t, speed);
+        if (tcsetattr(fd_, TCSANOW, &t) != 0)
+            return false;
+        if (!line.hardwareHandshake) {
+            // RTS held on; a pseudo-terminal has no modem lines, which is no fault.
+            int rts = TIOCM_RTS;
+            ioctl(fd_, TIOCMBIS, &rts);
+        }
+        return true;
+    }
+
+    bool SetTimeouts(const PortTimeouts &timeouts) override {
+        timeouts_ = timeouts;
+        return true;
+    }
+
+    void PurgeReceive() override { tcflush(fd_, TCIFLUSH); }
+
+    int ClearErrors() override {
+        // A terminal keeps no error state to clear; what is left is the transmit queue.
+        int queued = 0;
+        if (ioctl(fd_, TIOCOUTQ, &queued) != 0)
+            return -1;
+        return queued;
+    }
+
+    long Write(const uint8_t *data, std::size_t size) override {
+        auto deadline = Clock::now() + std::chrono::milliseconds(
+                                           static_cast<long>(timeouts_.writePerByteMs) *
+                                               static_cast<long>(size) +
+                                           timeouts_.writeConstantMs);
+        std::size_t sent = 0;
+        while (sent < size) {
+            ssize_t n = write(fd_, data + sent, size - sent);
+            if (n > 0) {
+                sent += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return -1;
+            long left = MillisecondsLeft(deadline);
+            if (left == 0)
+                break;
+            pollfd p{fd_, POLLOUT, 0};
+            if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR)
+                return -1;
+            if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+                return -1;
+        }
+        // A write is over when its bytes have left, as a synchronous write on the device is;
+        // what has not left by the deadline is dropped, as a timed-out write drops it.
+        for (;;) {
+            int queued = 0;
+            if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0)
+                break;
+            if (MillisecondsLeft(deadline) == 0) {
+                tcflush(fd_, TCOFLUSH);
+                break;
+            }
+            usleep(1000);
+        }
+        return static_cast<long>(sent);
+    }
+
+    PortRead ReadByte(uint8_t &byte) override {
+        auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.readWaitMs);
+        for (;;) {
+            ssize_t n = read(fd_, &byte, 1);
+            if (n == 1)
+                return PortRead::Byte;
+            // EIO: the other end of the terminal has closed, or the device has gone.
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return PortRead::Error;
+            long left = MillisecondsLeft(deadline);
+            pollfd p{fd_, POLLIN, 0};
+            int ready = poll(&p, 1, static_cast<int>(left));
+            if (ready < 0 && errno != EINTR)
+                return PortRead::Error;
+            // The last read brought nothing, so a hang-up here is not pending data.
+            if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+                return PortRead::Error;
+            if (MillisecondsLeft(deadline) == 0) {
+                // A byte that came with the last moment of the wait still counts.
+                return ready > 0 && read(fd_, &byte, 1) == 1 ? PortRead::Byte : PortRead::Nothing;
+            }
+        }
+    }
+
+private:
+    int fd_;
+    PortTimeouts timeouts_;
+};
+} // namespace
+
+std::unique_ptr<SerialPort> OpenSerialPort(const std::string &name) {
+    int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    // Not shared: no second program (or second open in this one) may hold the device meanwhile.
+    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixSerialPort>(fd);
+}

@@ -1,0 +1,85 @@
+// The serial port over a Win32 COM device: device control block, time-outs, purge, error
+// clearing and one-byte reads, as the programmer link uses them.
+#include <windows.h>
+
+#include "platform/port.h"
+#include "platform/win32/text_codec.h"
+
+namespace {
+class Win32SerialPort final : public SerialPort {
+public:
+    explicit Win32SerialPort(HANDLE handle) : handle_(handle) {}
+    ~Win32SerialPort() override { CloseHandle(handle_); }
+
+    bool SetLine(const PortLine &line) override {
+        // Start from what the driver reports, so every field not named here keeps its value.
+        DCB dcb{};
+        dcb.DCBlength = sizeof(dcb);
+        GetCommState(handle_, &dcb);
+        dcb.BaudRate = static_cast<DWORD>(line.baud);
+        dcb.ByteSize = 8;
+        dcb.Parity = NOPARITY;
+        dcb.StopBits = ONESTOPBIT;
+        if (line.hardwareHandshake) {
+            dcb.fOutxCtsFlow = TRUE;
+            dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+        } else {
+            dcb.fOutxCtsFlow = FALSE;
+            dcb.fRtsControl = RTS_CONTROL_ENABLE;
+        }
+        dcb.fOutX = line.xonXoffOutput ? TRUE : FALSE;
+        if (line.setXonXoffChars) {
+            dcb.XonChar = 0x11;
+            dcb.XoffChar = 0x13;
+        }
+        return SetCommState(handle_, &dcb) != 0;
+    }
+
+    bool SetTimeouts(const PortTimeouts &timeouts) override {
+        // MAXDWORD interval and multiplier with a constant: a read returns at once with a waiting
+        // byte, or waits up to the constant for one.
+        COMMTIMEOUTS t{};
+        t.ReadIntervalTimeout = MAXDWORD;
+        t.ReadTotalTimeoutMultiplier = MAXDWORD;
+        t.ReadTotalTimeoutConstant = static_cast<DWORD>(timeouts.readWaitMs);
+        t.WriteTotalTimeoutMultiplier = static_cast<DWORD>(timeouts.writePerByteMs);
+        t.WriteTotalTimeoutConstant = static_cast<DWORD>(timeouts.writeConstantMs);
+        return SetCommTimeouts(handle_, &t) != 0;
+    }
+
+    void PurgeReceive() override { PurgeComm(handle_, PURGE_RXCLEAR); }
+
+    int ClearErrors() override {
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!ClearCommError(handle_, &errors, &status))
+            return -1;
+        return static_cast<int>(status.cbOutQue);
+    }
+
+    long Write(const uint8_t *data, std::size_t size) override {
+        DWORD written = 0;
+        if (!WriteFile(handle_, data, static_cast<DWORD>(size), &written, nullptr))
+            return -1;
+        return static_cast<long>(written);
+    }
+
+    PortRead ReadByte(uint8_t &byte) override {
+        DWORD got = 0;
+        if (!ReadFile(handle_, &byte, 1, &got, nullptr))
+            return PortRead::Error;
+        return got == 1 ? PortRead::Byte : PortRead::Nothing;
+    }
+
+private:
+    HANDLE handle_;
+};
+} // namespace
+
+std::unique_ptr<SerialPort> OpenSerialPort(const std::string &name) {
+    HANDLE handle = CreateFileW(Cp932ToWide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return std::make_unique<Win32SerialPort>(handle);
+}

@@ -1,0 +1,199 @@
+// Sending command lines and reading reply lines over a scripted port.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "link/line_exchange.h"
+#include "tests/link/fake_port.h"
+
+namespace {
+class LineExchange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto owned = std::make_unique<FakePort>();
+        port = owned.get();
+        AttachLinkPort(std::move(owned));
+        SetUi(&ui);
+        std::memset(ReplyBuffer, 'x', sizeof(ReplyBuffer));
+    }
+    void TearDown() override {
+        CloseProgrammerPort();
+        SetUi(nullptr);
+        SetReplyWaitLimit(0);
+    }
+    FakePort *port = nullptr;
+    RecordingUi ui;
+};
+
+TEST_F(LineExchange, SendPurgesReceivedBytesWaitsForTheQueueAndWritesWithoutTheNul) {
+    port->Queue("late answer\r\n");
+    port->pendingTransmit = 3;
+    EXPECT_EQ(1, LinkSendText(nullptr, "ON\r\n"));
+    ASSERT_EQ(1u, port->writes.size());
+    EXPECT_EQ("ON\r\n", port->writes[0]);
+    EXPECT_EQ(1, port->purges);
+    EXPECT_TRUE(port->incoming.empty());
+    // Three answers of a non-empty queue, the empty one, and the clearing after the write.
+    EXPECT_EQ(5, port->clearCalls);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(LineExchange, SendByteWritesOneByte) {
+    EXPECT_EQ(1, LinkSendByte(0x47));
+    ASSERT_EQ(1u, port->writes.size());
+    EXPECT_EQ(std::string("\x47", 1), port->writes[0]);
+}
+
+TEST_F(LineExchange, FailedWriteReturnsZeroSilently) {
+    port->failWrites = true;
+    EXPECT_EQ(0, LinkSendText(nullptr, "ON\r\n"));
+    EXPECT_EQ(0, LinkSendByte('S'));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(LineExchange, NothingIsSentWithoutAnOpenPort) {
+    CloseProgrammerPort();
+    EXPECT_EQ(0, LinkSendText(nullptr, "ON\r\n"));
+    EXPECT_EQ(0, LinkSendByte('S'));
+}
+
+TEST_F(LineExchange, ReadLineKeepsCrLfAndTerminates) {
+    char line[100];
+    std::memset(line, 'x', sizeof(line));
+    port->Queue("00\r\n");
+    ASSERT_EQ(1, LinkReadLine(nullptr, line, sizeof(line)));
+    EXPECT_EQ(0, std::memcmp(line, "00\r\n\0", 5));
+}
+
+TEST_F(LineExchange, ReadLineReadsOneLineAndLeavesTheNext) {
+    char line[100];
+    port->Queue("first\r\nsecond\r\n");
+    ASSERT_EQ(1, LinkReadLine(nullptr, line, sizeof(line)));
+    EXPECT_STREQ("first\r\n", line);
+    ASSERT_EQ(1, LinkReadLine(nullptr, line, sizeof(line)));
+    EXPECT_STREQ("second\r\n", line);
+}
+
+TEST_F(LineExchange, ReadLineFailsOnSilenceBeforeOrBetweenBytesAndTerminatesWhatCame) {
+    char line[100];
+    std::memset(line, 'x', sizeof(line));
+    EXPECT_EQ(0, LinkReadLine(nullptr, line, sizeof(line)));
+    EXPECT_STREQ("", line);
+
+    std::memset(line, 'x', sizeof(line));
+    port->Queue("00");
+    port->QueueSilence();
+    port->Queue("\r\n");
+    EXPECT_EQ(0, LinkReadLine(nullptr, line, sizeof(line)));
+    EXPECT_STREQ("00", line);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(LineExchange, ReadLinePortErrorShowsTheMessageWithoutIconOrOwner) {
+    char line[100];
+    port->Queue("0");
+    port->QueueError();
+    EXPECT_EQ(0, LinkReadLine(reinterpret_cast<WindowRef>(0x1234), line, sizeof(line)));
+    EXPECT_STREQ("0", line);
+    ASSERT_EQ(1u, ui.boxes.size());
+    EXPECT_EQ("Don't Communication.", ui.boxes[0].text);
+    EXPECT_EQ("Quorvel for Win32", ui.boxes[0].caption);
+    EXPECT_EQ(unsigned(MbOk), ui.boxes[0].style);
+    EXPECT_EQ(nullptr, ui.boxes[0].owner);
+}
+
+TEST_F(LineExchange, LongLinesStayInsideTheBufferAndKeepTheirEnd) {
+    struct Case {
+        size_t bufferSize;
+        size_t lineLength; // without CR LF
+    };
+    for (Case c : {Case{100, 97}, Case{100, 98}, Case{100, 150}, Case{8, 40}}) {
+        SCOPED_TRACE(c.lineLength);
+        std::vector<char> buffer(c.bufferSize + 16, '#');
+        std::string text(c.lineLength, 'A');
+        port->Queue(text + "\r\n" + "next\r\n");
+        ASSERT_EQ(1, LinkReadLine(nullptr, buffer.data(), c.bufferSize));
+        for (size_t i = c.bufferSize; i < buffer.size(); ++i)
+            ASSERT_EQ('#', buffer[i]) << "written past the buffer at " << i;
+        std::string got(buffer.data());
+        EXPECT_LT(got.size(), c.bufferSize);
+        EXPECT_EQ('\n', got.back());
+        if (c.lineLength + 3 <= c.bufferSize) {
+            EXPECT_EQ(text + "\r\n", got);
+        }
+        // The rest of the long line was consumed, not left to pose as the next reply.
+        ASSERT_EQ(1, LinkReadLine(nullptr, buffer.data(), c.bufferSize));
+        EXPECT_STREQ("next\r\n", buffer.data());
+    }
+}
+
+TEST_F(LineExchange, ReadReplyWaitsOutSilenceAndSetsComplete) {
+    port->Queue("0");
+    port->QueueSilence(40);
+    port->Queue("0:1234\r\n");
+    ReplyComplete = 0;
+    LinkReadReply(nullptr);
+    EXPECT_EQ(1, ReplyComplete);
+    EXPECT_EQ(0, ReplyFailed);
+    EXPECT_STREQ("00:1234\r\n", ReplyBuffer);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(LineExchange, ReadReplyPortErrorCompletesWithWhatCame) {
+    port->Queue("00:");
+    port->QueueError();
+    ReplyComplete = 0;
+    LinkReadReply(nullptr);
+    EXPECT_EQ(1, ReplyComplete);
+    EXPECT_EQ(1, ReplyFailed);
+    EXPECT_STREQ("00:", ReplyBuffer);
+    ASSERT_EQ(1u, ui.boxes.size());
+    EXPECT_EQ("Don't Communication.", ui.boxes[0].text);
+}
+
+TEST_F(LineExchange, ReadReplyGivesUpAfterTheWaitLimitOfSilence) {
+    SetReplyWaitLimit(1000); // 20 silent reads of 50 ms
+    port->Queue("0");
+    port->QueueSilence(19);
+    port->Queue("0");
+    ReplyComplete = 0;
+    LinkReadReply(nullptr);
+    EXPECT_EQ(1, ReplyComplete);
+    EXPECT_EQ(1, ReplyFailed);
+    EXPECT_STREQ("00", ReplyBuffer);
+    // The limit counts silence since the last byte: 19 before the second byte, 20 after it.
+    EXPECT_EQ(39, port->silentReads);
+    ASSERT_EQ(1u, ui.boxes.size());
+    EXPECT_EQ(ReplyTimeoutMessage, ui.boxes[0].text);
+    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.boxes[0].style);
+}
+
+TEST_F(LineExchange, ReadReplyStaysInsideItsBuffer) {
+    port->Queue(std::string(300, 'Z') + "\r\n");
+    LinkReadReply(nullptr);
+    EXPECT_EQ(0, ReplyFailed);
+    EXPECT_EQ(sizeof(ReplyBuffer) - 1, std::strlen(ReplyBuffer));
+    EXPECT_EQ('\n', ReplyBuffer[sizeof(ReplyBuffer) - 2]);
+}
+
+TEST_F(LineExchange, ReadWithoutAnOpenPortIsAPortError) {
+    CloseProgrammerPort();
+    char line[10];
+    EXPECT_EQ(0, LinkReadLine(nullptr, line, sizeof(line)));
+    ReplyComplete = 0;
+    LinkReadReply(nullptr);
+    EXPECT_EQ(1, ReplyComplete);
+    EXPECT_EQ(1, ReplyFailed);
+    EXPECT_EQ(2u, ui.boxes.size());
+}
+
+TEST_F(LineExchange, PollRTakesOneByte) {
+    port->Queue("XR");
+    EXPECT_EQ(0, LinkPollR());
+    EXPECT_EQ(1, LinkPollR());
+    EXPECT_EQ(0, LinkPollR()); // silence
+    port->QueueError();
+    EXPECT_EQ(0, LinkPollR());
+    EXPECT_TRUE(ui.boxes.empty());
+}
+} // namespace
