@@ -1,0 +1,58 @@
+// Command-line options of qvsim: the simulated programmer, its chip, its log and its faults.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// An error reply forced onto one command: "SS[,field...]" and how many times (0: always).
+struct SimForcedError {
+    std::string status;
+    std::vector<std::string> fields;
+    long times = 0;
+};
+
+struct SimConfig {
+    int model = 33;
+    int speed = 9600;
+    std::string firmware; // empty: the model's current version
+    bool hasDevice = false;
+    uint8_t deviceCode = 0;
+    std::string deviceMaker;
+    std::string deviceName;
+    std::string chipFile; // loaded at start when it exists
+    std::string dumpFile; // written after every change of the chip and at exit
+    std::string logFile;
+    bool logAllBytes = false;
+    std::string linkPath; // a symbolic link to the terminal, removed at exit
+    bool pace = false;    // release replies at the line's byte rate (10 bits a byte)
+    int rxTimeoutMs = 5000;
+
+    // Faults.
+    long silentAfter = -1;             // answer nothing once this many commands were taken
+    bool refuseAll = false;            // refuse every device set-up
+    std::vector<uint8_t> refusedCodes; // refuse these device codes
+    std::map<std::string, SimForcedError> forcedErrors; // by two-letter command
+    char headerNak = 0;                // 'S' or 'P' to the first headerNakCount download headers
+    long headerNakCount = 0;
+    char blockNak = 0;                 // 'S' or 'P' to the first blockNakCount download blocks
+    long blockNakCount = 0;
+    long stopAtBlock = 0;              // '3' to this download block (1 = the first)
+    long badUploadChecks = 0;          // wrong check byte on the first N upload blocks
+    long badUploadHeaders = 0;         // wrong header check on the first N upload headers
+    long streamErrorAfter = -1;        // Quorvel-11 error line after this many data records
+    char streamErrorKind = 0;          // 'W' write, 'C' compare, 'H' hex sum; 0: by command
+    bool notBlank = false;             // one cell that is never blank
+    uint32_t notBlankAddress = 0;
+    uint32_t notBlankData = 0;
+    long unplugAfter = -1;             // close the terminal after this many received bytes
+};
+
+// The model's current firmware version text.
+std::string SimDefaultFirmware(int model);
+
+// Parses argv (argv[0] skipped). On an error returns 0 and sets `error`; `help` is set for -h.
+int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error, bool &help);
+
+// The usage text printed by --help.
+const char *SimUsageText();
