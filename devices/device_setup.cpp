@@ -1,0 +1,211 @@
+// The device set-up exchange with the programmer, the restore after connecting, and the stored
+// device.
+#include "devices/device_setup.h"
+
+#include <cstring>
+
+#include "app/app_state.h"
+#include "devices/device_selection.h"
+#include "devices/selection_dialog.h"
+#include "devices/setup_replies.h"
+#include "link/hex_text.h"
+#include "link/line_exchange.h"
+#include "link/link_state.h"
+#include "link/message_table.h"
+#include "platform/settings_store.h"
+
+namespace {
+constexpr const char *NoSelectDevice = "NO_SELECT_DEVICE";
+constexpr const char *Section = "UserSelectDevice";
+
+// Sends one command and waits for its whole reply line (no time limit: the programmer answers
+// when it is ready).
+const char *Exchange(WindowRef owner, const std::string &command) {
+    LinkSendText(owner, command.c_str());
+    ReplyComplete = 0;
+    std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
+    LinkReadReply(owner);
+    return ReplyBuffer;
+}
+
+// Sends one US query and reads its line. A line that does not arrive whole within the link's
+// short read is asked for once more; 0 when it still does not come whole.
+int QueryRemembered(WindowRef owner, const char *command, char *line, std::size_t size) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        LinkSendText(owner, command);
+        std::memset(line, 0, size);
+        if (LinkReadLine(owner, line, size))
+            return 1;
+    }
+    std::memset(line, 0, size);
+    return 0;
+}
+
+void RefuseSetup(WindowRef owner) {
+    ShowMessage(owner, 23);
+    DeviceSelection.Selected = 0;
+    DeviceSelection.MakerName.clear();
+    DeviceSelection.DeviceName.clear();
+    Ui().SetStatusText(0, "Please Select Device.");
+}
+
+void TakeLastAddress(uint32_t lastAddress) {
+    DeviceSelection.DeviceLastAddress = lastAddress;
+    // Every set-up makes the whole device the operation's range again.
+    OperationRange.DeviceEnd = lastAddress;
+}
+
+void ShowSelectedDevice() {
+    Ui().SetStatusText(0, DeviceSelection.MakerName + "   " + DeviceSelection.DeviceName);
+}
+
+// A device restored from the settings file: the word width follows from its code as when it was
+// chosen, so a word device is never run as a byte device after a restart.
+void DeriveWordDevice() {
+    DeviceSelection.WordDevice = (ProgrammerModel == 33 || ProgrammerModel == 22)
+                                     ? IsWordDeviceCode(DeviceSelection.DeviceCode)
+                                     : 0;
+}
+
+void RestoreQuorvel11(WindowRef owner) {
+    ModelName = "Quorvel-11";
+    if (!DeviceSelection.Selected) {
+        if (!SettingsFilePresent) {
+            Ui().SetStatusText(0, "Select Device.");
+            return;
+        }
+        LoadDeviceSelection();
+        if (DeviceSelection.DeviceName == NoSelectDevice) {
+            DeviceSelection.Selected = 0;
+            Ui().SetStatusText(0, "Select Device.");
+            return;
+        }
+        DeviceSelection.Selected = 1;
+        DeriveWordDevice();
+    }
+    if (!SendDeviceSetup(owner)) {
+        DeviceSelection.Selected = 0;
+        return;
+    }
+    ShowSelectedDevice();
+}
+
+void FinishRestore(WindowRef owner) {
+    if (!SendDeviceSetup(owner)) {
+        DeviceSelection.Selected = 0;
+        return;
+    }
+    ShowSelectedDevice();
+}
+} // namespace
+
+int SendDeviceSetup(WindowRef owner) {
+    DeviceSelectionState &d = DeviceSelection;
+    if (ProgrammerModel == 11) {
+        SetupAnswer answer =
+            ParseQuorvel11SetupReply(Exchange(owner, Quorvel11SetupCommand(d.DeviceCode)));
+        if (!answer.accepted) {
+            RefuseSetup(owner);
+            return 0;
+        }
+        if (answer.lastAddress)
+            TakeLastAddress(*answer.lastAddress);
+        return 1;
+    }
+    SetupAnswer answer = ParseDeviceSetupReply(
+        Exchange(owner, DeviceSetupCommand(d.DeviceCode, d.MakerName, d.DeviceName)));
+    if (!answer.accepted) {
+        RefuseSetup(owner);
+        return 0;
+    }
+    if (answer.lastAddress)
+        TakeLastAddress(*answer.lastAddress);
+    // Neither answer says anything the host needs.
+    Exchange(owner, "BS0\r\n");
+    Exchange(owner, ByteOrderCommand(d.WordByteOrder));
+    return 1;
+}
+
+void LoadDeviceSelection() {
+    DeviceSelectionState &d = DeviceSelection;
+    if (!UsedStoredLinkSettings) {
+        d.MakerName.clear();
+        d.DeviceType.clear();
+        d.DeviceName = NoSelectDevice;
+        d.DeviceCode = 0;
+        return;
+    }
+    SettingsStore &s = Settings();
+    d.MakerName = s.ReadText(Section, "Maker_name", "", 32);
+    d.DeviceName = s.ReadText(Section, "Device_name", NoSelectDevice, 32);
+    if (d.DeviceName.empty())
+        d.DeviceName = NoSelectDevice;
+    d.DeviceType = s.ReadText(Section, "Device_type", "", 3);
+    std::string text = s.ReadText(Section, "Device_code", "0", 256);
+    d.DeviceCode = HexToByte(text.c_str(), static_cast<unsigned>(text.size()));
+    text = s.ReadText(Section, "Dac_set_eadd", "0", 256);
+    OperationRange.DeviceEnd = HexToIntTrim(text.c_str(), static_cast<unsigned>(text.size()));
+    text = s.ReadText(Section, "Dac_abs_eadd", "0", 256);
+    d.DeviceLastAddress = HexToIntTrim(text.c_str(), static_cast<unsigned>(text.size()));
+    text = s.ReadText(Section, "Buf_set_sadd", "0", 256);
+    OperationRange.BufferStart = HexToIntTrim(text.c_str(), static_cast<unsigned>(text.size()));
+    text = s.ReadText(Section, "W_type", "0", 256);
+    d.WordByteOrder = HexToByte(text.c_str(), static_cast<unsigned>(text.size()));
+}
+
+void RestoreDeviceSelection(WindowRef owner) {
+    if (ProgrammerModel == 11) {
+        RestoreQuorvel11(owner);
+        return;
+    }
+    DeviceSelectionState &d = DeviceSelection;
+    char line[112];
+    // A US0 line that never comes whole is taken as no device remembered, so the stored device
+    // (which the programmer confirms or refuses) is used rather than a half-read one.
+    RememberedDevice remembered;
+    remembered.none = 1;
+    if (QueryRemembered(owner, "US0\r\n", line, sizeof line))
+        remembered = ParseRememberedDevice(line);
+    if (!remembered.none) {
+        d.Selected = 1;
+        if (remembered.code)
+            d.DeviceCode = *remembered.code;
+        if (remembered.makerName)
+            d.MakerName = *remembered.makerName;
+        if (remembered.deviceName)
+            d.DeviceName = *remembered.deviceName;
+        if (remembered.deviceType)
+            d.DeviceType = *remembered.deviceType;
+        if (remembered.wordDevice)
+            d.WordDevice = *remembered.wordDevice;
+        if (QueryRemembered(owner, "US1\r\n", line, sizeof line)) {
+            if (std::optional<uint32_t> last = ParseRememberedLastAddress(line)) {
+                d.DeviceLastAddress = *last;
+                OperationRange.DeviceEnd = *last;
+            }
+        }
+        if (QueryRemembered(owner, "US2\r\n", line, sizeof line)) {
+            RememberedBufferSetting buffer = ParseRememberedBufferSetting(line);
+            if (buffer.bufferStart)
+                OperationRange.BufferStart = *buffer.bufferStart;
+            if (buffer.wordByteOrder)
+                d.WordByteOrder = *buffer.wordByteOrder;
+        }
+        FinishRestore(owner);
+        return;
+    }
+    d.Selected = 0;
+    d.MakerName.clear();
+    d.DeviceName.clear();
+    if (SettingsFilePresent) {
+        LoadDeviceSelection();
+        if (d.DeviceName != NoSelectDevice) {
+            d.Selected = 1;
+            DeriveWordDevice();
+            FinishRestore(owner);
+            return;
+        }
+    }
+    d.Selected = 0;
+    Ui().SetStatusText(0, "Select Device");
+}

@@ -1,0 +1,16 @@
+// Keeping the selected device in step with the programmer and the settings file.
+#pragma once
+#include "platform/ui.h"
+
+// Sends the selected device (and on a Quorvel-22/33 the byte order) to the programmer and takes
+// the device's last address from its answer. On a refusal: message 23, no device selected, the
+// names emptied and "Please Select Device." in status bar part 0. Returns 1 when accepted.
+int SendDeviceSetup(WindowRef owner);
+
+// After a confirmed connection: takes the device the Quorvel-22/33 remembers, or the one stored in
+// the settings file, and sends it to the programmer; the status bar shows the outcome.
+void RestoreDeviceSelection(WindowRef owner);
+
+// Reads the stored device from section UserSelectDevice, or forgets it when the connection probe
+// had to search for the programmer (the stored device may belong to another programmer).
+void LoadDeviceSelection();
