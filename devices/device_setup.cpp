@@ -18,13 +18,16 @@ namespace {
 constexpr const char *NoSelectDevice = "NO_SELECT_DEVICE";
 constexpr const char *Section = "UserSelectDevice";
 
-// Sends one command and waits for its whole reply line (no time limit: the programmer answers
-// when it is ready).
+// Sends one command and waits for its reply line as long as the programmer may take. A reply
+// cut off by a port error or by the wait limit comes back empty: a set-up the programmer never
+// confirmed whole is not taken for an accepted one.
 const char *Exchange(WindowRef owner, const std::string &command) {
     LinkSendText(owner, command.c_str());
     ReplyComplete = 0;
     std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
     LinkReadReply(owner);
+    if (ReplyFailed)
+        return "";
     return ReplyBuffer;
 }
 
@@ -137,6 +140,10 @@ void LoadDeviceSelection() {
     }
     SettingsStore &s = Settings();
     d.MakerName = s.ReadText(Section, "Maker_name", "", 32);
+    // The profile read drops the blanks around a value, and with them the leading space that
+    // every maker name carries; put it back so the name is the catalogue's again.
+    if (!d.MakerName.empty() && d.MakerName[0] != ' ')
+        d.MakerName = (" " + d.MakerName).substr(0, 31);
     d.DeviceName = s.ReadText(Section, "Device_name", NoSelectDevice, 32);
     if (d.DeviceName.empty())
         d.DeviceName = NoSelectDevice;

@@ -4,7 +4,7 @@
 #include "devices/device_selection.h"
 #include "devices/selection_dialog.h"
 #include "link/link_state.h"
-#include "tests/devices/recording_ui.h"
+#include "tests/devices/devices_ui.h"
 
 namespace {
 const std::string JapaneseWarning =
@@ -96,7 +96,7 @@ TEST(SelectionChecks, AdapterNoticesAndWordWidth) {
 
 class SelectionDialogTest : public testing::Test {
 protected:
-    RecordingUi ui;
+    DevicesUi ui;
     void SetUp() override {
         SetUi(&ui);
         MakerIndex = SizeIndex = DeviceIndex = SelectionChangeCount = 0;

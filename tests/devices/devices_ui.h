@@ -11,7 +11,7 @@ struct RecordedBox {
     unsigned style;
 };
 
-class RecordingUi final : public UserInterface {
+class DevicesUi final : public UserInterface {
 public:
     std::vector<RecordedBox> boxes;
     std::vector<std::string> status[3];

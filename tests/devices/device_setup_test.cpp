@@ -1,0 +1,312 @@
+// The set-up exchange, the restore after connecting and the stored device, over a scripted port
+// that answers as a programmer would.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "app/app_state.h"
+#include "app/settings_file.h"
+#include "devices/device_selection.h"
+#include "devices/device_setup.h"
+#include "link/line_exchange.h"
+#include "link/link_state.h"
+#include "platform/ini_file_store.h"
+#include "tests/devices/devices_ui.h"
+#include "tests/link/fake_port.h"
+
+namespace {
+const std::string Message23 = "Your Quorvel Can't Use This Device Now.\nChoose a device again.";
+
+class DeviceSetupTest : public testing::Test {
+protected:
+    DevicesUi ui;
+    FakePort *port = nullptr;
+    // Command text -> reply bytes; a command not listed gets no answer at all.
+    std::map<std::string, std::string> replies;
+    std::string iniPath;
+    IniFileStore *store = nullptr;
+
+    void SetUp() override {
+        SetUi(&ui);
+        SetReplyWaitLimit(200);
+        auto fake = std::make_unique<FakePort>();
+        port = fake.get();
+        port->respond = [this](FakePort &p, const std::string &text) {
+            auto it = replies.find(text);
+            if (it != replies.end())
+                p.Queue(it->second);
+        };
+        AttachLinkPort(std::move(fake));
+        iniPath = testing::TempDir() + "devices_setup_test.ini";
+        std::remove(iniPath.c_str());
+        store = new IniFileStore(iniPath);
+        SetSettings(store);
+        DeviceSelection = DeviceSelectionState{};
+        DeviceSelection.DeviceName.clear();
+        OperationRange = OperationRangeState{};
+        ProgrammerModel = 33;
+        ModelName = "Quorvel-33";
+        SettingsFilePresent = 1;
+        UsedStoredLinkSettings = 1;
+    }
+    void TearDown() override {
+        CloseProgrammerPort();
+        SetSettings(nullptr);
+        delete store;
+        std::remove(iniPath.c_str());
+        SetReplyWaitLimit(0);
+        SetUi(nullptr);
+    }
+    void WriteIni(const std::string &text) { std::ofstream(iniPath) << text; }
+    void SelectAmd27C256() {
+        DeviceSelection.Selected = 1;
+        DeviceSelection.MakerName = " AMD";
+        DeviceSelection.DeviceName = "Am27C256";
+        DeviceSelection.DeviceType = "EP";
+        DeviceSelection.DeviceCode = 0x23;
+    }
+};
+} // namespace
+
+TEST_F(DeviceSetupTest, Quorvel33SetupSendsDeviceBufferAndByteOrder) {
+    SelectAmd27C256();
+    DeviceSelection.WordByteOrder = 1;
+    OperationRange.DeviceEnd = 0x100;
+    replies = {
+        {"TS23, AMD,Am27C256\r\n", "00:07FFF\r\n"}, {"BS0\r\n", "00\r\n"}, {"TW1\r\n", "00\r\n"}};
+    EXPECT_EQ(SendDeviceSetup(nullptr), 1);
+    EXPECT_EQ(port->writes,
+              (std::vector<std::string>{"TS23, AMD,Am27C256\r\n", "BS0\r\n", "TW1\r\n"}));
+    EXPECT_EQ(DeviceSelection.DeviceLastAddress, 0x7FFFu);
+    EXPECT_EQ(OperationRange.DeviceEnd, 0x7FFFu);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(DeviceSetupTest, RefusedOrUnansweredSetupShowsMessage23) {
+    struct Case {
+        const char *name;
+        std::string reply; // empty: the programmer stays silent
+    } cases[] = {{"status 21", "21\r\n"}, {"status 01", "01:07FFF\r\n"}, {"silent", ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui = DevicesUi{};
+        port->writes.clear();
+        SelectAmd27C256();
+        DeviceSelection.DeviceLastAddress = 0x1234;
+        replies.clear();
+        if (!c.reply.empty())
+            replies["TS23, AMD,Am27C256\r\n"] = c.reply;
+        EXPECT_EQ(SendDeviceSetup(nullptr), 0);
+        EXPECT_EQ(port->writes, std::vector<std::string>{"TS23, AMD,Am27C256\r\n"});
+        EXPECT_EQ(DeviceSelection.Selected, 0);
+        EXPECT_EQ(DeviceSelection.MakerName, "");
+        EXPECT_EQ(DeviceSelection.DeviceName, "");
+        EXPECT_EQ(DeviceSelection.DeviceLastAddress, 0x1234u);
+        ASSERT_FALSE(ui.boxes.empty());
+        EXPECT_EQ(ui.boxes.back().text, Message23);
+        EXPECT_EQ(ui.LastStatus(), "Please Select Device.");
+    }
+}
+
+TEST_F(DeviceSetupTest, Quorvel11SetupTakesTheLastAddressFromTheOkLine) {
+    ProgrammerModel = 11;
+    DeviceSelection.Selected = 1;
+    DeviceSelection.DeviceCode = 0x0F;
+    replies = {{"RT0F\r\n", "RT OK CODE=0F END=1FFFF\r\n"}};
+    EXPECT_EQ(SendDeviceSetup(nullptr), 1);
+    EXPECT_EQ(port->writes, std::vector<std::string>{"RT0F\r\n"});
+    EXPECT_EQ(DeviceSelection.DeviceLastAddress, 0x1FFFFu);
+    EXPECT_EQ(OperationRange.DeviceEnd, 0x1FFFFu);
+
+    replies = {{"RT0F\r\n", "RT NG CODE=0F\r\n"}};
+    EXPECT_EQ(SendDeviceSetup(nullptr), 0);
+    EXPECT_EQ(ui.boxes.back().text, Message23);
+    EXPECT_EQ(DeviceSelection.Selected, 0);
+}
+
+TEST_F(DeviceSetupTest, RestoreTakesTheDeviceTheProgrammerRemembers) {
+    ProgrammerModel = 22;
+    replies = {{"US0\r\n", "00:23,AMD,Am27C256,00,0\r\n"},
+               {"US1\r\n", "00:07FFF\r\n"},
+               {"US2\r\n", "00:00100,1\r\n"},
+               {"TS23, AMD,Am27C256\r\n", "00:07FFF\r\n"},
+               {"BS0\r\n", "00\r\n"},
+               {"TW1\r\n", "00\r\n"}};
+    RestoreDeviceSelection(nullptr);
+    EXPECT_EQ(port->writes,
+              (std::vector<std::string>{"US0\r\n", "US1\r\n", "US2\r\n", "TS23, AMD,Am27C256\r\n",
+                                        "BS0\r\n", "TW1\r\n"}));
+    EXPECT_EQ(DeviceSelection.Selected, 1);
+    EXPECT_EQ(DeviceSelection.MakerName, " AMD");
+    EXPECT_EQ(DeviceSelection.DeviceType, "EP");
+    EXPECT_EQ(DeviceSelection.WordDevice, 0);
+    EXPECT_EQ(DeviceSelection.WordByteOrder, 1);
+    EXPECT_EQ(OperationRange.BufferStart, 0x100u);
+    EXPECT_EQ(ui.LastStatus(), " AMD   Am27C256");
+}
+
+TEST_F(DeviceSetupTest, RestoreFallsBackToTheSettingsFile) {
+    const std::string storedWordDevice = "[UserSelectDevice]\nMaker_name= HITACHI\n"
+                                         "Device_name=HN27C4000\nDevice_type=EP\nDevice_code=a3\n"
+                                         "Dac_set_eadd=3ffff\nDac_abs_eadd=3ffff\n"
+                                         "Buf_set_sadd=0\nW_type=1\n";
+    struct Case {
+        const char *name;
+        int model;
+        int settingsPresent;
+        int usedStored;
+        std::string ini;
+        bool selected;
+        std::string status;
+    } cases[] = {
+        {"stored word device", 33, 1, 1, storedWordDevice, true, " HITACHI   HN27C4000"},
+        {"no device stored", 33, 1, 1, "[UserSelectDevice]\nDevice_name=NO_SELECT_DEVICE\n", false,
+         "Select Device"},
+        {"empty name", 22, 1, 1, "[UserSelectDevice]\nDevice_name=\n", false, "Select Device"},
+        {"probe had to search", 33, 1, 0, storedWordDevice, false, "Select Device"},
+        {"no settings file", 33, 0, 1, storedWordDevice, false, "Select Device"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui = DevicesUi{};
+        port->writes.clear();
+        DeviceSelection = DeviceSelectionState{};
+        ProgrammerModel = c.model;
+        SettingsFilePresent = c.settingsPresent;
+        UsedStoredLinkSettings = c.usedStored;
+        WriteIni(c.ini);
+        replies = {{"US0\r\n", "00:--,-,-,00,0\r\n"},
+                   {"TSA3, HITACHI,HN27C4000\r\n", "00:3FFFF\r\n"},
+                   {"BS0\r\n", "00\r\n"},
+                   {"TW1\r\n", "00\r\n"}};
+        RestoreDeviceSelection(nullptr);
+        EXPECT_EQ(DeviceSelection.Selected, c.selected ? 1 : 0);
+        EXPECT_EQ(ui.LastStatus(), c.status);
+        if (c.selected) {
+            EXPECT_EQ(DeviceSelection.DeviceCode, 0xA3);
+            // Not stored, but a word code must not run as a byte device after a restart.
+            EXPECT_EQ(DeviceSelection.WordDevice, 1);
+            EXPECT_EQ(DeviceSelection.WordByteOrder, 1);
+            EXPECT_EQ(port->writes.back(), "TW1\r\n");
+        } else {
+            EXPECT_EQ(port->writes, std::vector<std::string>{"US0\r\n"});
+        }
+    }
+}
+
+TEST_F(DeviceSetupTest, BrokenUs0ReplyIsAskedAgainThenTreatedAsNoDevice) {
+    WriteIni("[UserSelectDevice]\nMaker_name= AMD\nDevice_name=Am27C256\nDevice_type=EP\n"
+             "Device_code=23\n");
+    // The reply stops half-way both times: the device it started to name is not used.
+    replies = {{"US0\r\n", "00:A4,HITA"},
+               {"TS23, AMD,Am27C256\r\n", "00:07FFF\r\n"},
+               {"BS0\r\n", "00\r\n"},
+               {"TW0\r\n", "00\r\n"}};
+    RestoreDeviceSelection(nullptr);
+    EXPECT_EQ(port->writes,
+              (std::vector<std::string>{"US0\r\n", "US0\r\n", "TS23, AMD,Am27C256\r\n", "BS0\r\n",
+                                        "TW0\r\n"}));
+    EXPECT_EQ(DeviceSelection.Selected, 1);
+    EXPECT_EQ(DeviceSelection.WordDevice, 0);
+    EXPECT_EQ(ui.LastStatus(), " AMD   Am27C256");
+
+    // A second try that comes whole is used.
+    port->writes.clear();
+    int asked = 0;
+    port->respond = [&asked](FakePort &p, const std::string &text) {
+        if (text == "US0\r\n")
+            p.Queue(++asked == 1 ? "00:2" : "00:--,-,-,00,0\r\n");
+    };
+    DeviceSelection = DeviceSelectionState{};
+    SettingsFilePresent = 0;
+    RestoreDeviceSelection(nullptr);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(DeviceSelection.Selected, 0);
+    EXPECT_EQ(ui.LastStatus(), "Select Device");
+}
+
+TEST_F(DeviceSetupTest, Quorvel11Restore) {
+    ProgrammerModel = 11;
+    ModelName = "Quorvel**";
+    SettingsFilePresent = 0;
+    RestoreDeviceSelection(nullptr);
+    EXPECT_EQ(ModelName, "Quorvel-11");
+    EXPECT_TRUE(port->writes.empty());
+    EXPECT_EQ(ui.LastStatus(), "Select Device.");
+
+    SettingsFilePresent = 1;
+    WriteIni("[UserSelectDevice]\nDevice_name=NO_SELECT_DEVICE\n");
+    RestoreDeviceSelection(nullptr);
+    EXPECT_TRUE(port->writes.empty());
+    EXPECT_EQ(ui.LastStatus(), "Select Device.");
+
+    WriteIni("[UserSelectDevice]\nMaker_name= NEC\nDevice_name=uPD27C1024A\nDevice_type=EP\n"
+             "Device_code=11\n");
+    replies = {{"RT11\r\n", "RT OK CODE=11 END=0FFFF\r\n"}};
+    RestoreDeviceSelection(nullptr);
+    EXPECT_EQ(port->writes, std::vector<std::string>{"RT11\r\n"});
+    EXPECT_EQ(DeviceSelection.Selected, 1);
+    EXPECT_EQ(DeviceSelection.WordDevice, 0);
+    EXPECT_EQ(ui.LastStatus(), " NEC   uPD27C1024A");
+
+    // Already selected (a new connection from the option dialog): sent again without reading.
+    WriteIni("");
+    port->writes.clear();
+    RestoreDeviceSelection(nullptr);
+    EXPECT_EQ(port->writes, std::vector<std::string>{"RT11\r\n"});
+    EXPECT_EQ(DeviceSelection.DeviceName, "uPD27C1024A");
+}
+
+TEST_F(DeviceSetupTest, LoadReadsTheStoredKeysInTheirFormats) {
+    WriteIni("[UserSelectDevice]\nMaker_name= ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\n"
+             "Device_name=27C256\nDevice_type=EPX\nDevice_code=2f\nDac_set_eadd=7ffff\n"
+             "Buf_set_sadd=01fff\nW_type=1\n");
+    LoadDeviceSelection();
+    EXPECT_EQ(DeviceSelection.MakerName, " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
+    EXPECT_EQ(DeviceSelection.DeviceName, "27C256");
+    EXPECT_EQ(DeviceSelection.DeviceType, "EP");
+    EXPECT_EQ(DeviceSelection.DeviceCode, 0x2F);
+    EXPECT_EQ(OperationRange.DeviceEnd, 0x7FFFFu);
+    EXPECT_EQ(DeviceSelection.DeviceLastAddress, 0u); // missing
+    EXPECT_EQ(OperationRange.BufferStart, 0x1FFFu);
+    EXPECT_EQ(DeviceSelection.WordByteOrder, 1);
+
+    WriteIni("");
+    LoadDeviceSelection();
+    EXPECT_EQ(DeviceSelection.DeviceName, "NO_SELECT_DEVICE");
+    EXPECT_EQ(DeviceSelection.DeviceCode, 0);
+
+    UsedStoredLinkSettings = 0;
+    WriteIni("[UserSelectDevice]\nMaker_name= AMD\nDevice_name=Am27C256\nDevice_code=23\n");
+    LoadDeviceSelection();
+    EXPECT_EQ(DeviceSelection.MakerName, "");
+    EXPECT_EQ(DeviceSelection.DeviceName, "NO_SELECT_DEVICE");
+    EXPECT_EQ(DeviceSelection.DeviceCode, 0);
+}
+
+TEST_F(DeviceSetupTest, WhatIsWrittenAtExitReadsBack) {
+    DeviceSelection.MakerName = " \x82\x73\x82\x68"; // " ＴＩ"
+    DeviceSelection.DeviceName = "TMS27C210A";
+    DeviceSelection.DeviceType = "EP";
+    DeviceSelection.DeviceCode = 0xA3;
+    DeviceSelection.DeviceLastAddress = 0x1FFFF;
+    DeviceSelection.WordByteOrder = 1;
+    OperationRange.DeviceEnd = 0x7FFF;
+    OperationRange.BufferStart = 0x10;
+    WriteAllSettings(*store);
+    EXPECT_EQ(store->ReadText("UserSelectDevice", "Device_code", "", 256), "a3");
+    DeviceSelectionState written = DeviceSelection;
+    DeviceSelection = DeviceSelectionState{};
+    OperationRange = OperationRangeState{};
+    LoadDeviceSelection();
+    EXPECT_EQ(DeviceSelection.MakerName, written.MakerName);
+    EXPECT_EQ(DeviceSelection.DeviceName, written.DeviceName);
+    EXPECT_EQ(DeviceSelection.DeviceType, written.DeviceType);
+    EXPECT_EQ(DeviceSelection.DeviceCode, written.DeviceCode);
+    EXPECT_EQ(DeviceSelection.DeviceLastAddress, written.DeviceLastAddress);
+    EXPECT_EQ(DeviceSelection.WordByteOrder, written.WordByteOrder);
+    EXPECT_EQ(OperationRange.DeviceEnd, 0x7FFFu);
+    EXPECT_EQ(OperationRange.BufferStart, 0x10u);
+}
