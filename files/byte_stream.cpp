@@ -1,0 +1,72 @@
+// Buffered byte source and sink over a data file or memory.
+#include "files/byte_stream.h"
+
+#include <cstring>
+
+ByteSource::ByteSource(DataFileHandle file) : file_(file) {}
+
+ByteSource::ByteSource(const std::string &data)
+    : next_(reinterpret_cast<const uint8_t *>(data.data())), end_(next_ + data.size()) {}
+
+int ByteSource::Refill() {
+    if (file_ == nullptr || failed_)
+        return -1;
+    long got = ReadDataFile(file_, buffer_, sizeof buffer_);
+    if (got <= 0) {
+        failed_ = got < 0;
+        file_ = nullptr; // the end stays the end
+        return -1;
+    }
+    next_ = buffer_;
+    end_ = buffer_ + got;
+    return *next_++;
+}
+
+std::size_t ByteSource::ReadBlock(uint8_t *out, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        if (next_ == end_) {
+            int c = Refill();
+            if (c < 0)
+                break;
+            out[done++] = static_cast<uint8_t>(c);
+            continue;
+        }
+        std::size_t n = static_cast<std::size_t>(end_ - next_);
+        if (n > size - done)
+            n = size - done;
+        std::memcpy(out + done, next_, n);
+        next_ += n;
+        done += n;
+    }
+    return done;
+}
+
+ByteSink::ByteSink(DataFileHandle file) : file_(file) {}
+
+ByteSink::ByteSink(std::string &out) : memory_(&out) {}
+
+void ByteSink::Write(const void *data, std::size_t size) {
+    if (memory_ != nullptr) {
+        memory_->append(static_cast<const char *>(data), size);
+        return;
+    }
+    const uint8_t *bytes = static_cast<const uint8_t *>(data);
+    if (used_ + size > sizeof buffer_) {
+        Flush();
+        if (size >= sizeof buffer_) {
+            if (!failed_ && !WriteDataFile(file_, bytes, size))
+                failed_ = true;
+            return;
+        }
+    }
+    std::memcpy(buffer_ + used_, bytes, size);
+    used_ += size;
+}
+
+bool ByteSink::Flush() {
+    if (used_ > 0 && file_ != nullptr && !failed_ && !WriteDataFile(file_, buffer_, used_))
+        failed_ = true;
+    used_ = 0;
+    return !failed_;
+}

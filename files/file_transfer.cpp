@@ -1,0 +1,166 @@
+// The load and save core shared by the program's flow and the command-line tool.
+#include "files/file_transfer.h"
+
+#include "files/byte_stream.h"
+#include "files/file_formats.h"
+#include "files/file_messages.h"
+
+namespace {
+std::string WithPath(const char *format, const std::string &path) {
+    std::string text = format;
+    std::size_t at = text.find("%s");
+    if (at == std::string::npos)
+        return text;
+    return text.substr(0, at) + path + text.substr(at + 2);
+}
+} // namespace
+
+void ShowFileWarning(WindowRef owner, const char *text) {
+    Ui().MessageBox(owner, text, AppCaption, MbOk | MbIconWarning);
+}
+
+bool AskFileQuestion(WindowRef owner, const char *text) {
+    return Ui().MessageBox(owner, text, AppCaption, MbYesNo | MbIconWarning) == IdYes;
+}
+
+int GuessFileFormat(int firstByte) {
+    switch (firstByte) {
+    case ':':
+        return FormatIntelHex;
+    case 'S':
+        return FormatMotorolaS;
+    case '/':
+        return FormatTektronix;
+    default:
+        return FormatBinary;
+    }
+}
+
+int RunReader(int format, WindowRef owner, ByteSource &source, LoadReport &report) {
+    switch (format) {
+    case FormatIntelHex:
+        return ReadIntelHex(owner, source, report);
+    case FormatMotorolaS:
+        return ReadMotorolaS(owner, source, report);
+    case FormatTektronix:
+        return ReadTektronix(owner, source, report);
+    case FormatBinary:
+        return ReadBinary(owner, source, report);
+    default:
+        ReportProblem(report, 0, "unknown file format");
+        return 0;
+    }
+}
+
+int RunWriter(int format, WindowRef owner, ByteSink &sink) {
+    // The writers walk the range by address; a range outside the image never reaches them.
+    if (!SaveRangeValid(static_cast<int32_t>(SaveBufferStart), static_cast<int32_t>(SaveBufferEnd)))
+        return 0;
+    switch (format) {
+    case FormatIntelHex:
+        return WriteIntelHex(owner, sink);
+    case FormatMotorolaS:
+        return WriteMotorolaS(owner, sink);
+    case FormatTektronix:
+        return WriteTektronix(owner, sink);
+    case FormatBinary:
+        return WriteBinary(owner, sink);
+    default:
+        return 0;
+    }
+}
+
+bool SaveRangeValid(int32_t start, int32_t end) {
+    return start >= 0 && end >= 0 && start <= static_cast<int32_t>(ImageLastAddress) &&
+           end <= static_cast<int32_t>(ImageLastAddress) && start <= end;
+}
+
+int OpenLoadFile(WindowRef owner, const std::string &path, const std::string &shownPath,
+                 DataFileHandle &file, uint32_t &size, int &guessedFormat) {
+    file = OpenDataFileForRead(path);
+    if (file == nullptr) {
+        ShowFileWarning(owner, MsgCantReadFile);
+        return 0;
+    }
+    bool known = false;
+    size = DataFileSize(file, known);
+    if (!known) {
+        CloseDataFile(file);
+        file = nullptr;
+        return 0;
+    }
+    if (size == 0) {
+        ShowFileWarning(owner, WithPath(MsgFileIsEmpty, shownPath).c_str());
+        CloseDataFile(file);
+        file = nullptr;
+        return 0;
+    }
+    unsigned char first = 0;
+    if (ReadDataFile(file, &first, 1) != 1 || !RewindDataFile(file)) {
+        ShowFileWarning(owner, MsgCantReadFile);
+        CloseDataFile(file);
+        file = nullptr;
+        return 0;
+    }
+    guessedFormat = GuessFileFormat(first);
+    return 1;
+}
+
+int ReadOpenFile(WindowRef owner, DataFileHandle file, int format, LoadReport &report) {
+    int result;
+    {
+        ByteSource source(file);
+        result = RunReader(format, owner, source, report);
+    }
+    CloseDataFile(file);
+    return result;
+}
+
+int LoadDataFile(WindowRef owner, const std::string &path, int format, LoadReport &report) {
+    DataFileHandle file = nullptr;
+    uint32_t size = 0;
+    int guessed = 0;
+    if (!OpenLoadFile(owner, path, path, file, size, guessed)) {
+        ReportProblem(report, 0, "the file could not be opened or is empty");
+        return 0;
+    }
+    return ReadOpenFile(owner, file, format != 0 ? format : guessed, report);
+}
+
+std::string TemporarySavePath(const std::string &path) { return path + ".qvsave"; }
+
+int BeginSave(WindowRef owner, const std::string &path, PendingSave &save) {
+    save.path = path;
+    save.temporaryPath = TemporarySavePath(path);
+    save.file = nullptr;
+    if (ExistingFileWritable(path))
+        save.file = CreateDataFile(save.temporaryPath);
+    if (save.file == nullptr) {
+        ShowFileWarning(owner, MsgCantWriteFile);
+        return 0;
+    }
+    return 1;
+}
+
+int CompleteSave(WindowRef owner, PendingSave &save, int format) {
+    int written;
+    {
+        ByteSink sink(save.file);
+        written = RunWriter(format, owner, sink);
+        written = sink.Flush() && written;
+    }
+    bool closed = CloseDataFile(save.file);
+    save.file = nullptr;
+    if (written && closed && ReplaceDataFile(save.temporaryPath, save.path))
+        return 1;
+    RemoveDataFile(save.temporaryPath);
+    ShowFileWarning(owner, MsgCantWriteFile);
+    return 0;
+}
+
+int SaveDataFile(WindowRef owner, const std::string &path, int format) {
+    PendingSave save;
+    if (!BeginSave(owner, path, save))
+        return 0;
+    return CompleteSave(owner, save, format);
+}

@@ -1,0 +1,44 @@
+// The load and save core under both the program's flow and the command-line tool: opening a file
+// for a load with its checks and messages, the guess of its format, the whole load, the range
+// check of a save, and the save that writes beside the old file and replaces it only at the end.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "files/data_file.h"
+#include "files/transfer_state.h"
+#include "platform/ui.h"
+
+// A save range must lie in the image with its start not above its end (field values as
+// ParseHexField returns them).
+bool SaveRangeValid(int32_t start, int32_t end);
+
+// Opens `path` for a load: "Can't Read A Fill." when it cannot be opened, nothing when its size
+// is unknown, "Fill%sIs 0Byte." (with `shownPath`) when it is empty; each returns 0 with the file
+// closed. Otherwise returns 1 with the file open at its start, its size and the format its first
+// byte suggests.
+int OpenLoadFile(WindowRef owner, const std::string &path, const std::string &shownPath,
+                 DataFileHandle &file, uint32_t &size, int &guessedFormat);
+// Runs the reader of `format` over the open file, then closes it; the reader's result.
+int ReadOpenFile(WindowRef owner, DataFileHandle file, int format, LoadReport &report);
+// A whole load: OpenLoadFile, then the reader of `format` (0: the guessed one). Returns 1 when
+// the file was read to its proper end.
+int LoadDataFile(WindowRef owner, const std::string &path, int format, LoadReport &report);
+
+// A save in progress: the new file is written beside the old one under a temporary name.
+struct PendingSave {
+    DataFileHandle file = nullptr;
+    std::string path;
+    std::string temporaryPath;
+};
+// The name the new file has until it replaces `path`.
+std::string TemporarySavePath(const std::string &path);
+// Creates the new file beside `path`; "Cnc't Writing A Fill." and 0 when it cannot be created or
+// an existing file of that name cannot be replaced.
+int BeginSave(WindowRef owner, const std::string &path, PendingSave &save);
+// Runs the writer of `format`, closes the new file and puts it in the place of the old one. When
+// any write or the replace fails the new file is removed, the old one stays as it was,
+// "Cnc't Writing A Fill." is shown and 0 returned.
+int CompleteSave(WindowRef owner, PendingSave &save, int format);
+// BeginSave and CompleteSave in one.
+int SaveDataFile(WindowRef owner, const std::string &path, int format);

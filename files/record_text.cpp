@@ -1,0 +1,132 @@
+// Line reading, hexadecimal pairs and record data placing shared by the text formats.
+#include "files/record_text.h"
+
+#include <cstring>
+
+#include "files/transfer_state.h"
+
+namespace {
+// Digit values, -1 for every other byte.
+struct DigitTable {
+    int8_t value[256];
+    constexpr DigitTable() : value() {
+        for (int i = 0; i < 256; ++i)
+            value[i] = -1;
+        for (int i = 0; i < 10; ++i)
+            value['0' + i] = static_cast<int8_t>(i);
+        for (int i = 0; i < 6; ++i) {
+            value['A' + i] = static_cast<int8_t>(10 + i);
+            value['a' + i] = static_cast<int8_t>(10 + i);
+        }
+    }
+};
+constexpr DigitTable Digits;
+
+inline int DigitOf(char c) { return Digits.value[static_cast<uint8_t>(c)]; }
+} // namespace
+
+std::size_t ReadRecordLine(ByteSource &source, RecordLine &line) {
+    std::size_t kept = 0;
+    std::size_t read = 0;
+    for (;;) {
+        int c = source.ReadByte();
+        if (c < 0)
+            break;
+        ++read;
+        if (kept < LineBufferSize)
+            line.text[kept++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    if (line.dirty > kept)
+        std::memset(line.text + kept, 0, line.dirty - kept);
+    line.dirty = kept;
+    line.length = kept;
+    if (read > 0)
+        ++line.number;
+    return read;
+}
+
+std::size_t LineTextLength(const RecordLine &line) {
+    std::size_t n = line.length;
+    if (n > 0 && line.text[n - 1] == '\n')
+        --n;
+    if (n > 0 && line.text[n - 1] == '\r')
+        --n;
+    return n;
+}
+
+uint8_t HexPairValue(const char *text) {
+    unsigned value = 0;
+    int high = DigitOf(text[0]);
+    if (high >= 0)
+        value = static_cast<unsigned>(high);
+    int low = DigitOf(text[1]);
+    if (low >= 0)
+        value = value * 16u + static_cast<unsigned>(low);
+    return static_cast<uint8_t>(value);
+}
+
+uint8_t SumHexBytes(const char *text, unsigned count) {
+    unsigned sum = 0;
+    for (unsigned i = 0; i < count; ++i)
+        sum += HexPairValue(text + 2 * i);
+    return static_cast<uint8_t>(sum);
+}
+
+unsigned SumHexDigits(const char *text, unsigned count) {
+    unsigned sum = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        int d = DigitOf(text[i]);
+        if (d > 0)
+            sum += static_cast<unsigned>(d);
+    }
+    return sum;
+}
+
+uint8_t DecodeHexBytes(const char *text, unsigned count, uint8_t *bytes) {
+    unsigned sum = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        bytes[i] = HexPairValue(text + 2 * i);
+        sum += bytes[i];
+    }
+    return static_cast<uint8_t>(sum);
+}
+
+void StoreRecordBytes(uint32_t address, const uint8_t *bytes, unsigned count) {
+    if (count == 0)
+        return;
+    if (address + count - 1 < FileOffset)
+        return;
+    if (static_cast<int32_t>(address - FileOffset) > static_cast<int32_t>(ImageLastAddress))
+        return;
+    unsigned first = 0;
+    if (address < FileOffset) {
+        first = FileOffset - address;
+        address = FileOffset;
+    }
+    BufferCursor = LoadBufferStart + (address - FileOffset);
+    for (unsigned i = first; i < count && BufferCursor <= ImageLastAddress; ++i)
+        StoreAtCursor(bytes[i]);
+}
+
+uint8_t PlaceRecordData(uint32_t address, unsigned count, const char *text) {
+    uint8_t bytes[256];
+    unsigned done = 0;
+    unsigned sum = 0;
+    // Records hold at most 255 bytes, but a caller's count is not trusted to fit one block.
+    while (done < count) {
+        unsigned n = count - done < sizeof bytes ? count - done : sizeof bytes;
+        sum += DecodeHexBytes(text + 2 * done, n, bytes);
+        StoreRecordBytes(address + done, bytes, n);
+        done += n;
+    }
+    return static_cast<uint8_t>(sum);
+}
+
+char *PutHex(char *out, uint32_t value, int digits) {
+    static const char hex[] = "0123456789ABCDEF";
+    for (int i = digits - 1; i >= 0; --i)
+        out[digits - 1 - i] = hex[(value >> (4 * i)) & 0xF];
+    return out + digits;
+}

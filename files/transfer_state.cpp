@@ -1,0 +1,26 @@
+// The transfer settings shared by loads and saves.
+#include "files/transfer_state.h"
+
+int FileFormat = 0;
+uint32_t FileOffset = 0;
+uint32_t LoadBufferStart = 0;
+uint32_t SaveBufferStart = 0;
+uint32_t SaveBufferEnd = 0;
+uint32_t BufferCursor = 0;
+uint8_t StopReading = 0;
+
+uint32_t StoredLow = 0;
+uint32_t StoredHigh = 0;
+int StoredAny = 0;
+
+void ResetStoredExtent() {
+    StoredLow = 0;
+    StoredHigh = 0;
+    StoredAny = 0;
+}
+
+void ReportProblem(LoadReport &report, unsigned long line, const std::string &problem) {
+    report.complete = 0;
+    report.line = line;
+    report.problem = problem;
+}

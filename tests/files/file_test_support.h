@@ -1,0 +1,146 @@
+// Shared pieces of the data-file tests: an 8 MiB image erased before each test, a user interface
+// that records every message box and answers questions from a script, and small file helpers.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "buffer/image_buffer.h"
+#include "files/byte_stream.h"
+#include "files/file_formats.h"
+#include "files/transfer_state.h"
+#include "platform/ui.h"
+
+struct RecordedBox {
+    std::string text;
+    std::string caption;
+    unsigned style;
+};
+
+class RecordingUi final : public UserInterface {
+public:
+    std::vector<RecordedBox> boxes;
+    std::deque<int> answers; // answers to questions in order; Yes when the script runs out
+    int MessageBox(WindowRef, const std::string &text, const std::string &caption,
+                   unsigned style) override {
+        boxes.push_back({text, caption, style});
+        if ((style & 0xF) == MbYesNo || (style & 0xF) == MbYesNoCancel) {
+            if (answers.empty())
+                return IdYes;
+            int a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return IdOk;
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> t;
+        for (const auto &b : boxes)
+            t.push_back(b.text);
+        return t;
+    }
+    void SetProgressText(const std::string &) override {}
+    void SetProgressSecondLine(const std::string &) override {}
+    void CloseProgress() override {}
+    void RequestRepaint(WindowRef) override {}
+    void EnableWindow(WindowRef, bool) override {}
+    void Beep() override {}
+    void SetStatusText(int, const std::string &) override {}
+    void LockOperation() override {}
+    void UnlockOperation() override {}
+};
+
+// Gives every test an erased image, zeroed transfer settings and a recording interface.
+class FileTest : public ::testing::Test {
+protected:
+    static std::vector<uint8_t> &Memory() {
+        static std::vector<uint8_t> memory(ImageSize);
+        return memory;
+    }
+    RecordingUi ui;
+    void SetUp() override {
+        ImageBuffer = Memory().data();
+        FillImage(0, ImageLastAddress, ErasedByte);
+        FileFormat = 0;
+        FileOffset = 0;
+        LoadBufferStart = 0;
+        SaveBufferStart = 0;
+        SaveBufferEnd = 0;
+        BufferCursor = 0;
+        StopReading = 0;
+        ResetStoredExtent();
+        ui.boxes.clear();
+        ui.answers.clear();
+        SetUi(&ui);
+    }
+    void TearDown() override { SetUi(nullptr); }
+
+    // Runs the reader of `format` over `text`.
+    int Read(int format, const std::string &text, LoadReport *out = nullptr) {
+        ByteSource source(text);
+        LoadReport report;
+        int result = RunReader(format, nullptr, source, report);
+        if (out)
+            *out = report;
+        return result;
+    }
+    // Runs the writer of `format` over start..end and returns the file's text.
+    std::string Write(int format, uint32_t start, uint32_t end, uint32_t offset = 0) {
+        SaveBufferStart = start;
+        SaveBufferEnd = end;
+        FileOffset = offset;
+        std::string out;
+        ByteSink sink(out);
+        EXPECT_EQ(RunWriter(format, nullptr, sink), 1);
+        return out;
+    }
+    static void Put(uint32_t address, std::initializer_list<uint8_t> bytes) {
+        for (uint8_t b : bytes)
+            ImageBuffer[address++] = b;
+    }
+    // A CR LF text from lines.
+    static std::string Lines(std::initializer_list<std::string> lines) {
+        std::string text;
+        for (const auto &l : lines)
+            text += l + "\r\n";
+        return text;
+    }
+    static std::vector<std::string> SplitLines(const std::string &text) {
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t end = text.find("\r\n", at);
+            if (end == std::string::npos) {
+                lines.push_back(text.substr(at));
+                break;
+            }
+            lines.push_back(text.substr(at, end - at));
+            at = end + 2;
+        }
+        return lines;
+    }
+};
+
+inline std::string ReadWholeFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteWholeFile(const std::string &path, const std::string &data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+}
+
+// A fresh folder under the build tree for one test's files.
+inline std::string ScratchFolder(const std::string &name) {
+    std::string dir = std::string(QV_BINARY_DIR) + "/tests/files/scratch/" + name;
+    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return dir;
+}

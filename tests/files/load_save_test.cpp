@@ -1,0 +1,171 @@
+// The load and save core on real files: opening checks and messages, the format guess, round
+// trips through every format, and a save that fails midway leaving the old file as it was.
+#include "file_test_support.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "files/file_messages.h"
+#include "files/file_transfer.h"
+
+namespace {
+class LoadSave : public FileTest {
+protected:
+    std::string dir;
+    void SetUp() override {
+        FileTest::SetUp();
+        dir = ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    static bool Exists(const std::string &path) {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0;
+    }
+};
+
+TEST_F(LoadSave, MissingAndEmptyFiles) {
+    LoadReport report;
+    EXPECT_EQ(LoadDataFile(nullptr, dir + "/none.hex", 0, report), 0);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Can't Read A Fill.");
+    EXPECT_EQ(ui.boxes[0].caption, "Quorvel for Win32");
+    EXPECT_EQ(ui.boxes[0].style, MbOk | MbIconWarning);
+
+    WriteWholeFile(dir + "/empty.hex", "");
+    EXPECT_EQ(LoadDataFile(nullptr, dir + "/empty.hex", 0, report), 0);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[1].text, "Fill" + dir + "/empty.hexIs 0Byte.");
+
+    EXPECT_EQ(LoadDataFile(nullptr, dir, 0, report), 0); // a folder is no data file
+    EXPECT_EQ(ui.boxes.back().text, "Can't Read A Fill.");
+}
+
+TEST_F(LoadSave, OpenGuessesTheFormatFromTheFirstByte) {
+    const std::pair<std::string, int> cases[] = {
+        {":00000001FF\r\n", FormatIntelHex}, {"S9030000FC\r\n", FormatMotorolaS},
+        {"/00000000\r\n", FormatTektronix},  {"s9030000FC\r\n", FormatBinary},
+        {std::string("\x00\x01", 2), FormatBinary}};
+    for (const auto &[text, format] : cases) {
+        WriteWholeFile(dir + "/f", text);
+        DataFileHandle file = nullptr;
+        uint32_t size = 0;
+        int guessed = 0;
+        ASSERT_EQ(OpenLoadFile(nullptr, dir + "/f", dir + "/f", file, size, guessed), 1);
+        EXPECT_EQ(guessed, format) << text;
+        EXPECT_EQ(size, text.size());
+        // The file is back at its start for the reader.
+        char first = 0;
+        EXPECT_EQ(ReadDataFile(file, &first, 1), 1);
+        EXPECT_EQ(first, text[0]);
+        CloseDataFile(file);
+    }
+}
+
+TEST_F(LoadSave, RoundTripEveryFormatWithOffset) {
+    uint32_t seed = 99;
+    for (uint32_t a = 0x1F00; a < 0x12200; ++a) {
+        seed = seed * 1664525 + 1013904223;
+        ImageBuffer[a] = static_cast<uint8_t>(seed >> 24);
+    }
+    std::vector<uint8_t> saved(ImageBuffer + 0x1F00, ImageBuffer + 0x12200);
+    for (int format = 1; format <= 4; ++format) {
+        SCOPED_TRACE(format);
+        // The offset applies to Intel HEX and Motorola S; the other two ignore it.
+        uint32_t offset = format <= 2 ? 0x30000 : 0;
+        std::string path = dir + "/round." + std::to_string(format);
+        std::copy(saved.begin(), saved.end(), ImageBuffer + 0x1F00);
+        FileOffset = offset;
+        SaveBufferStart = 0x1F00;
+        SaveBufferEnd = 0x121FF;
+        ASSERT_EQ(SaveDataFile(nullptr, path, format), 1);
+        EXPECT_FALSE(Exists(TemporarySavePath(path)));
+        FillImage(0, ImageLastAddress, 0xFF);
+        FileOffset = offset;
+        LoadBufferStart = format == 4 ? 0x1F00 : 0;
+        LoadReport report;
+        // The writer's Tektronix addresses wrap at 64 KiB: load that one into a range that
+        // does not, by its two halves' content.
+        ASSERT_EQ(LoadDataFile(nullptr, path, 0, report), 1) << report.problem;
+        if (format == FormatTektronix) {
+            EXPECT_TRUE(std::equal(saved.begin() + (0x10000 - 0x1F00), saved.end(),
+                                   ImageBuffer + 0x0000));
+            continue;
+        }
+        EXPECT_TRUE(std::equal(saved.begin(), saved.end(), ImageBuffer + 0x1F00));
+        EXPECT_EQ(ImageBuffer[0x1EFF], 0xFF);
+        EXPECT_EQ(ImageBuffer[0x12200], 0xFF);
+    }
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(LoadSave, WholeImageBinary) {
+    for (uint32_t a = 0; a < ImageSize; a += 4093)
+        ImageBuffer[a] = static_cast<uint8_t>(a);
+    std::vector<uint8_t> before(ImageBuffer, ImageBuffer + ImageSize);
+    SaveBufferStart = 0;
+    SaveBufferEnd = ImageLastAddress;
+    ASSERT_EQ(SaveDataFile(nullptr, dir + "/all.bin", FormatBinary), 1);
+    EXPECT_EQ(ReadWholeFile(dir + "/all.bin").size(), ImageSize);
+    FillImage(0, ImageLastAddress, 0);
+    LoadReport report;
+    ASSERT_EQ(LoadDataFile(nullptr, dir + "/all.bin", FormatBinary, report), 1);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), ImageBuffer));
+}
+
+TEST_F(LoadSave, SaveThatCannotBeginTouchesNothing) {
+    // A folder in the file's place cannot be replaced.
+    ASSERT_EQ(mkdir((dir + "/taken.hex").c_str(), 0755), 0);
+    EXPECT_EQ(SaveDataFile(nullptr, dir + "/taken.hex", FormatIntelHex), 0);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Cnc't Writing A Fill.");
+    EXPECT_FALSE(Exists(TemporarySavePath(dir + "/taken.hex")));
+    // A folder that does not exist.
+    EXPECT_EQ(SaveDataFile(nullptr, dir + "/no/such/file.hex", FormatIntelHex), 0);
+    EXPECT_EQ(ui.boxes.size(), 2u);
+}
+
+TEST_F(LoadSave, SaveWithBadRangeKeepsTheOldFile) {
+    WriteWholeFile(dir + "/old.s", "old contents");
+    SaveBufferStart = 0x100;
+    SaveBufferEnd = 0x10; // reversed: the writer refuses it
+    EXPECT_EQ(SaveDataFile(nullptr, dir + "/old.s", FormatMotorolaS), 0);
+    EXPECT_EQ(ReadWholeFile(dir + "/old.s"), "old contents");
+    EXPECT_FALSE(Exists(TemporarySavePath(dir + "/old.s")));
+}
+
+TEST_F(LoadSave, SaveFailingMidwayKeepsTheOldFile) {
+    // A file size limit makes the writes fail partway through an 8 MiB save, as a full disk
+    // would; the child process carries the limit so the test program keeps none.
+    std::string path = dir + "/precious.bin";
+    WriteWholeFile(path, "the file that must survive");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        SaveBufferStart = 0;
+        SaveBufferEnd = ImageLastAddress;
+        int result = SaveDataFile(nullptr, path, FormatBinary);
+        bool told = !ui.boxes.empty() && ui.boxes.back().text == "Cnc't Writing A Fill.";
+        _exit(result == 0 && told ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadWholeFile(path), "the file that must survive");
+    EXPECT_FALSE(Exists(TemporarySavePath(path)));
+}
+
+TEST(SaveRange, Checks) {
+    EXPECT_TRUE(SaveRangeValid(0, 0));
+    EXPECT_TRUE(SaveRangeValid(0, 0x7FFFFF));
+    EXPECT_FALSE(SaveRangeValid(0x10, 0xF));
+    EXPECT_FALSE(SaveRangeValid(0, 0x800000));
+    EXPECT_FALSE(SaveRangeValid(-1, 5));
+    EXPECT_FALSE(SaveRangeValid(static_cast<int32_t>(0x80000000u), 5));
+}
+} // namespace
