@@ -3,6 +3,13 @@
 #pragma once
 #include <memory>
 
+// <windows.h> (through the printer spooler header) makes ConfigurePort a macro; including it first
+// on Windows builds and undefining the macro keeps the name ours in every file.
+#ifdef _WIN32
+#include <windows.h>
+#undef ConfigurePort
+#endif
+
 #include "platform/port.h"
 
 // The port's time-outs on every connection: a one-byte read waits 50 ms, a write may take 5 ms a
