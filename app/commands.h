@@ -6,10 +6,9 @@
 
 #include <atomic>
 
-// Link (link/): opens the port, runs the probe; 1 when the programmer answered.
-int ConnectProgrammer(HWND owner);
-// Closes the COM port handle at shutdown.
-void CloseProgrammerPort();
+// Link (link/): ConnectProgrammer (opens the port, runs the probe; 1 when the programmer
+// answered; an HWND passes as its WindowRef) and CloseProgrammerPort (at shutdown).
+#include "link/connection.h"
 
 // Devices (devices/): the DIALOG_1 selection of the current model, the set-up transfer, the
 // restore at start-up.

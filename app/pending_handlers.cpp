@@ -1,8 +1,6 @@
 // Stand-ins for handlers whose subsystems are not built yet: routed commands do nothing.
 #include "app/commands.h"
 
-int ConnectProgrammer(HWND) { return 0; }
-void CloseProgrammerPort() {}
 void RunDeviceSelectionDialog(HWND) {}
 int SendDeviceSetup(HWND) { return 0; }
 void RestoreDeviceSelection(HWND) {}
