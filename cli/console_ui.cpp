@@ -1,0 +1,55 @@
+// Message boxes and questions of the core, as the command-line tool shows them.
+#include "cli/console_ui.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+// Message texts hold line breaks for a box; on one console line they read as blanks.
+std::string OneLine(const std::string &text) {
+    std::string line;
+    for (char c : text) {
+        if (c == '\r')
+            continue;
+        line += c == '\n' ? ' ' : c;
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+class ConsoleUi final : public UserInterface {
+public:
+    bool answerYes = false;
+    bool quiet = false;
+    int MessageBox(WindowRef, const std::string &text, const std::string &,
+                   unsigned style) override {
+        bool question = (style & 0xF) == MbYesNo || (style & 0xF) == MbYesNoCancel;
+        if (question) {
+            std::fprintf(stderr, "qvprog: %s -> %s\n", OneLine(text).c_str(),
+                         answerYes ? "yes (--yes)" : "no (give --yes to go on)");
+            return answerYes ? IdYes : IdNo;
+        }
+        if (!quiet)
+            std::fprintf(stderr, "qvprog: %s\n", OneLine(text).c_str());
+        return IdOk;
+    }
+    void SetProgressText(const std::string &) override {}
+    void SetProgressSecondLine(const std::string &) override {}
+    void CloseProgress() override {}
+    void RequestRepaint(WindowRef) override {}
+    void EnableWindow(WindowRef, bool) override {}
+    void Beep() override {}
+    void SetStatusText(int, const std::string &) override {}
+    void LockOperation() override {}
+    void UnlockOperation() override {}
+};
+
+ConsoleUi console;
+} // namespace
+
+void UseConsoleUi(bool answerYes, bool quiet) {
+    console.answerYes = answerYes;
+    console.quiet = quiet;
+    SetUi(&console);
+}

@@ -1,0 +1,99 @@
+// GNU-style option reading and hexadecimal numbers for qvprog.
+#include "cli/option_parser.h"
+
+#include "link/hex_text.h"
+
+namespace {
+const OptionSpec *FindLong(const std::vector<OptionSpec> &specs, const std::string &name) {
+    for (const OptionSpec &s : specs)
+        if (name == s.longName)
+            return &s;
+    return nullptr;
+}
+const OptionSpec *FindShort(const std::vector<OptionSpec> &specs, char name) {
+    for (const OptionSpec &s : specs)
+        if (s.shortName != 0 && s.shortName == name)
+            return &s;
+    return nullptr;
+}
+} // namespace
+
+bool ParseOptions(const std::vector<std::string> &args, std::size_t first,
+                  const std::vector<OptionSpec> &specs, std::vector<ParsedOption> &options,
+                  std::vector<std::string> &operands, std::string &error) {
+    bool onlyOperands = false;
+    for (std::size_t i = first; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (onlyOperands || arg.size() < 2 || arg[0] != '-') {
+            operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyOperands = true;
+            continue;
+        }
+        const OptionSpec *spec = nullptr;
+        std::string value;
+        bool hasValue = false;
+        if (arg[1] == '-') {
+            std::string name = arg.substr(2);
+            std::size_t eq = name.find('=');
+            if (eq != std::string::npos) {
+                value = name.substr(eq + 1);
+                name = name.substr(0, eq);
+                hasValue = true;
+            }
+            spec = FindLong(specs, name);
+            if (spec == nullptr) {
+                error = "unknown option '--" + name + "'";
+                return false;
+            }
+            if (hasValue && !spec->takesValue) {
+                error = "option '--" + name + "' takes no value";
+                return false;
+            }
+        } else {
+            spec = FindShort(specs, arg[1]);
+            if (spec == nullptr) {
+                error = std::string("unknown option '-") + arg[1] + "'";
+                return false;
+            }
+            if (arg.size() > 2) {
+                if (!spec->takesValue) {
+                    error = "option '-" + std::string(1, arg[1]) + "' takes no value";
+                    return false;
+                }
+                value = arg.substr(2);
+                hasValue = true;
+            }
+        }
+        if (spec->takesValue && !hasValue) {
+            if (i + 1 >= args.size()) {
+                error = std::string("option '--") + spec->longName + "' needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        options.push_back({spec->longName, value});
+    }
+    return true;
+}
+
+bool ParseHexNumber(const std::string &text, uint32_t &value) {
+    std::string digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        digits = digits.substr(2);
+    if (digits.empty())
+        return false;
+    uint64_t v = 0;
+    for (char c : digits) {
+        int d = HexDigitValue(c);
+        if (d < 0)
+            return false;
+        v = v * 16 + static_cast<uint64_t>(d);
+        if (v > 0xFFFFFFFFull)
+            return false;
+    }
+    value = static_cast<uint32_t>(v);
+    return true;
+}

@@ -1,0 +1,203 @@
+// qvprog run as a user runs it: help, conversions between the four formats with the load mapping
+// and save range, and the errors and exit codes for what it cannot read or write.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+struct RunResult {
+    int code;
+    std::string out; // standard output and standard error together
+};
+
+RunResult Qvprog(const std::string &arguments) {
+    std::string command = std::string(QVPROG_PATH) + " " + arguments + " 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    RunResult run{-1, ""};
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spill(const std::string &path, const std::string &data) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+}
+
+bool Exists(const std::string &path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+class QvprogTest : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        dir = std::string(QV_BINARY_DIR) + "/tests/cli/scratch/" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    }
+    std::string P(const std::string &name) const { return dir + "/" + name; }
+};
+
+TEST_F(QvprogTest, Help) {
+    RunResult top = Qvprog("--help");
+    EXPECT_EQ(top.code, 0);
+    EXPECT_NE(top.out.find("convert"), std::string::npos);
+    RunResult convert = Qvprog("convert --help");
+    EXPECT_EQ(convert.code, 0);
+    for (const char *option : {"--input-format", "--output-format", "--offset", "--buffer-start",
+                               "--range", "--yes"})
+        EXPECT_NE(convert.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(Qvprog("help convert").out, convert.out);
+    EXPECT_EQ(Qvprog("").code, 2);
+    EXPECT_EQ(Qvprog("frobnicate").code, 2);
+}
+
+TEST_F(QvprogTest, ConvertsTheExampleByteIntoEveryFormat) {
+    Spill(P("in.s"), "S20500010012E7\r\nS804000000FB\r\n\x1A");
+    struct Case {
+        const char *output;
+        const char *extra;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"out.hex", "", ":0101000012EC\r\n:00000001FF\r\n\x1A"},
+        {"out.s19", "", "S20500010012E7\r\nS804000000FB\r\n\x1A"},
+        {"out.tek", "", "/010001021203\r\n"},
+        {"out.bin", "", "\x12"},
+        {"out.dat", "-O ihex", ":0101000012EC\r\n:00000001FF\r\n\x1A"},
+        {"out2.hex", "--output-format=tek", "/010001021203\r\n"},
+        {"out3.bin", "-r 0FF:101", std::string("\xFF\x12\xFF")},
+    };
+    for (const Case &c : cases) {
+        RunResult run = Qvprog(std::string("convert ") + c.extra + " " + P("in.s") + " " + P(c.output));
+        EXPECT_EQ(run.code, 0) << c.output << ": " << run.out;
+        EXPECT_EQ(Slurp(P(c.output)), c.expected) << c.output;
+    }
+}
+
+TEST_F(QvprogTest, LoadMappingAndOffsets) {
+    // File address 0x8010 with offset 0x8000 and buffer start 0x100 lands at image 0x110.
+    Spill(P("in.hex"), ":01801000ABC4\r\n:00000001FF\r\n");
+    RunResult run = Qvprog("convert --input-offset 0x8000 -b 100 " + P("in.hex") + " " + P("out.s"));
+    ASSERT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(Slurp(P("out.s")), "S205000110AB3E\r\nS804000000FB\r\n\x1A");
+    // --offset applies to both sides: the file comes out at its own addresses again.
+    run = Qvprog("convert --offset 8000 " + P("in.hex") + " " + P("same.hex"));
+    ASSERT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(Slurp(P("same.hex")), ":01801000ABC4\r\n:00000001FF\r\n\x1A");
+    // Binary ignores the offset and says so.
+    run = Qvprog("convert --offset 10 " + P("in.hex") + " " + P("x.bin"));
+    EXPECT_EQ(run.code, 0);
+    EXPECT_NE(run.out.find("Specified Off Set Address is ignored."), std::string::npos);
+    EXPECT_EQ(Qvprog("convert -q --offset 10 " + P("in.hex") + " " + P("x.bin")).out, "");
+}
+
+TEST_F(QvprogTest, InputFormatGuessAndOverride) {
+    Spill(P("tek.txt"), "/010001021203\r\n");
+    RunResult run = Qvprog("convert " + P("tek.txt") + " " + P("a.bin"));
+    ASSERT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(Slurp(P("a.bin")), "\x12");
+    // Forced to binary, the text itself is the data.
+    run = Qvprog("convert -I bin " + P("tek.txt") + " " + P("b.bin"));
+    ASSERT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(Slurp(P("b.bin")), "/010001021203\r\n");
+}
+
+TEST_F(QvprogTest, UnreadableInputFailsAndWritesNothing) {
+    Spill(P("empty.hex"), "");
+    Spill(P("bad.s"), "S1040010AA42\r\nS9030000FC\r\n");   // wrong checksum
+    Spill(P("cut.hex"), ":10001000000102030405");           // truncated
+    Spill(P("text.s"), "S1040010AA41\r\nHello\r\n");
+    struct Case {
+        const char *input;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"missing.hex", "Can't Read A Fill."},
+        {"empty.hex", "Is 0Byte."},
+        {"bad.s", "Check Sum Error Read Retry? -> no"},
+        {"cut.hex", "cut.hex:1:"},
+        {"text.s", "There is a wrong place in the format.(!'S')"},
+    };
+    for (const Case &c : cases) {
+        RunResult run = Qvprog("convert " + P(c.input) + " " + P("out.bin"));
+        EXPECT_EQ(run.code, 1) << c.input;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << c.input << ": " << run.out;
+        EXPECT_FALSE(Exists(P("out.bin"))) << c.input;
+    }
+    // --yes reads on past the bad checksum.
+    RunResult run = Qvprog("convert --yes " + P("bad.s") + " " + P("out.bin"));
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(Slurp(P("out.bin")), "\xAA");
+}
+
+TEST_F(QvprogTest, RangesItCannotWriteFailBeforeTouchingTheOutput) {
+    Spill(P("in.bin"), std::string(0x200, '\x5A'));
+    Spill(P("old.hex"), "keep me");
+    const char *bad[] = {
+        "-r 100:ff",                 // reversed
+        "-r 0:800000",               // beyond the image
+        "-b 100000 -O ihex",         // Intel HEX ends at file address 0xFFFFF
+        "-b FFF0 -O tek",            // Tektronix addresses would wrap
+        "--output-offset FFFFFF -O srec",
+    };
+    for (const char *options : bad) {
+        RunResult run = Qvprog(std::string("convert ") + options + " " + P("in.bin") + " " + P("old.hex"));
+        EXPECT_EQ(run.code, 1) << options << ": " << run.out;
+        EXPECT_NE(run.out.find("error"), std::string::npos) << options;
+        EXPECT_EQ(Slurp(P("old.hex")), "keep me") << options;
+    }
+    for (const char *usage : {"-r 10", "-r zz:10", "-b 0x", "-I elf", "--offset"}) {
+        RunResult run = Qvprog(std::string("convert ") + usage + " " + P("in.bin") + " " + P("old.hex"));
+        EXPECT_EQ(run.code, 2) << usage << ": " << run.out;
+    }
+    EXPECT_EQ(Qvprog("convert " + P("in.bin")).code, 2);
+    // A folder where the output should go cannot be replaced.
+    ASSERT_EQ(mkdir(P("dir.hex").c_str(), 0755), 0);
+    RunResult run = Qvprog("convert " + P("in.bin") + " " + P("dir.hex"));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find("Cnc't Writing A Fill."), std::string::npos) << run.out;
+}
+
+TEST_F(QvprogTest, AgreesWithSrecCat) {
+    // srec_cat makes an S3 file of random data; qvprog turns it into Intel HEX; srec_cat reads
+    // that back to the bytes it started with.
+    std::string data;
+    uint32_t seed = 5;
+    for (int i = 0; i < 70000; ++i) {
+        seed = seed * 1664525 + 1013904223;
+        data += static_cast<char>(seed >> 24);
+    }
+    Spill(P("src.bin"), data);
+    ASSERT_EQ(std::system(("srec_cat " + P("src.bin") + " -binary -offset 0x20000 -o " + P("a.s3") +
+                           " -motorola -address-length=4 2>/dev/null")
+                              .c_str()),
+              0);
+    RunResult run = Qvprog("convert " + P("a.s3") + " " + P("b.hex"));
+    ASSERT_EQ(run.code, 0) << run.out;
+    ASSERT_EQ(std::system(("srec_cat " + P("b.hex") + " -intel -offset -0x20000 -o " + P("c.bin") +
+                           " -binary 2>/dev/null")
+                              .c_str()),
+              0);
+    EXPECT_TRUE(Slurp(P("c.bin")) == data);
+}
+} // namespace
