@@ -1,0 +1,368 @@
+// Connecting and probing over a scripted port that plays a programmer of a given model and speed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/app_state.h"
+#include "files/file_state.h"
+#include "link/connection.h"
+#include "link/line_exchange.h"
+#include "link/link_state.h"
+#include "platform/ini_file_store.h"
+#include "tests/link/fake_port.h"
+
+namespace {
+// A programmer on the fake port: it answers only when the port runs at its speed.
+struct FakeProgrammer {
+    int model = 22;
+    int baud = 9600;
+    std::string version = "1.58";
+    bool answersModelQuery = true;
+    int attentionCommands = 0;
+};
+
+FakeProgrammer *Programmer = nullptr;
+FakePort *OpenedPort = nullptr;
+bool PortOpens = true;
+std::string OpenedName;
+
+void PlayProgrammer(FakePort &port, const std::string &text) {
+    FakeProgrammer &p = *Programmer;
+    if (port.lines.empty() || port.lines.back().baud != p.baud)
+        return;
+    if (text == "ON\r\n" || text == "RA\r\n")
+        ++p.attentionCommands;
+    if (p.model == 11) {
+        if (text == "RA\r\n")
+            port.Queue("RA \r\n");
+        else if (text == "RT\r\n")
+            port.Queue("QV11 ver " + p.version + "\r\nROM  \r\nRT E\r\n");
+        return;
+    }
+    if (text == "ON\r\n")
+        port.Queue("00\r\n");
+    else if (text == "VR\r\n")
+        port.Queue("00:" + p.version + "\r\n");
+    else if (text == "33\r\n" && p.answersModelQuery)
+        port.Queue(p.model == 33 ? "00:33\r\n" : "FF\r\n");
+}
+
+std::unique_ptr<SerialPort> OpenFake(const std::string &name) {
+    OpenedName = name;
+    if (!PortOpens)
+        return nullptr;
+    auto port = std::make_unique<FakePort>();
+    port->respond = PlayProgrammer;
+    OpenedPort = port.get();
+    return port;
+}
+
+int ChosenButtonAnswer = 1;
+std::string ChooserSaw;
+int ChoosePortForTest(WindowRef, std::string &name) {
+    ChooserSaw = name;
+    if (ChosenButtonAnswer)
+        name = "COM4";
+    return ChosenButtonAnswer;
+}
+
+class Connection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        iniPath = std::filesystem::temp_directory_path() /
+                  ("link_connection_" + std::to_string(::getpid()) + ".ini");
+        std::filesystem::remove(iniPath);
+        store = std::make_unique<IniFileStore>(iniPath.string());
+        SetSettings(store.get());
+        ui.boxes.clear();
+        ui.statusTexts.clear();
+        SetUi(&ui);
+        SetPortOpener(OpenFake);
+        SetPortChooser(ChoosePortForTest);
+        Programmer = &programmer;
+        PortOpens = true;
+        ChosenButtonAnswer = 1;
+        OpenedPort = nullptr;
+        SettingsFilePresent = 1;
+        ProgrammerModel = 22;
+        CommSpeed = 9600;
+        CommName = "COM1";
+        RomVersion = "0.00";
+        ModelName = "Quorvel**";
+        FirmwareVersion = 0.0f;
+        UsedStoredLinkSettings = 0;
+        WorkFolder.clear();
+    }
+    void TearDown() override {
+        CloseProgrammerPort();
+        SetPortOpener(nullptr);
+        SetPortChooser(nullptr);
+        SetSettings(nullptr);
+        SetUi(nullptr);
+        std::filesystem::remove(iniPath);
+    }
+    void Store(const char *section, const char *key, const std::string &value) {
+        store->WriteText(section, key, value);
+    }
+    int Tries() const {
+        int tries = 0;
+        for (const std::string &w : OpenedPort->writes)
+            tries += w == "\r\n";
+        return tries;
+    }
+
+    std::filesystem::path iniPath;
+    std::unique_ptr<IniFileStore> store;
+    RecordingUi ui;
+    FakeProgrammer programmer;
+};
+
+TEST_F(Connection, StoredSettingsThatMatchConnectAtTheFirstTry) {
+    Store("ConnectQuorvel", "UserQuorvel", "22");
+    Store("ConnectQuorvel", "RomVersion", "1.00");
+    Store("CommPort", "CommName", "COM3");
+    Store("CommPort", "CommSpeed", "19200");
+    Store("UserWorkFolder", "folder_name", "C:\\work");
+    programmer.baud = 19200;
+    ASSERT_EQ(1, ConnectProgrammer(nullptr));
+    EXPECT_EQ("COM3", OpenedName);
+    EXPECT_EQ(1, Tries());
+    EXPECT_EQ(1, UsedStoredLinkSettings);
+    EXPECT_EQ(22, ProgrammerModel);
+    EXPECT_EQ(19200, CommSpeed);
+    EXPECT_EQ("Quorvel-22", ModelName);
+    EXPECT_EQ("1.58", RomVersion);
+    EXPECT_FLOAT_EQ(1.58f, FirmwareVersion);
+    EXPECT_EQ("C:\\work", WorkFolder);
+    ASSERT_FALSE(OpenedPort->lines.empty());
+    EXPECT_TRUE(OpenedPort->lines[0].hardwareHandshake);
+    EXPECT_FALSE(OpenedPort->lines[0].xonXoffOutput);
+    ASSERT_EQ(1u, OpenedPort->timeouts.size());
+    EXPECT_EQ(50, OpenedPort->timeouts[0].readWaitMs);
+    EXPECT_EQ(5, OpenedPort->timeouts[0].writePerByteMs);
+    EXPECT_EQ(50, OpenedPort->timeouts[0].writeConstantMs);
+    EXPECT_EQ(OpenedPort, LinkPort());
+    EXPECT_TRUE(ui.boxes.empty());
+    ASSERT_EQ(1u, ui.statusTexts.size());
+    EXPECT_EQ(0, ui.statusTexts[0].first);
+    EXPECT_EQ("", ui.statusTexts[0].second);
+    std::vector<std::string> expected = {"\r\n", "ON\r\n", "VR\r\n", "33\r\n"};
+    EXPECT_EQ(expected, OpenedPort->writes);
+}
+
+TEST_F(Connection, ProbeTriesTheFixedListUntilOneAnswers) {
+    struct Case {
+        int storedModel, storedBaud; // 0 model: key missing
+        int model, baud;             // the programmer attached
+        int tries, usedStored, endModel, endBaud;
+        const char *endName;
+    } cases[] = {
+        {22, 19200, 22, 19200, 1, 1, 22, 19200, "Quorvel-22"},
+        {22, 9600, 22, 38400, 5, 0, 22, 38400, "Quorvel-22"},
+        {22, 9600, 11, 9600, 2, 0, 11, 9600, "Quorvel**"},
+        {33, 19200, 33, 9600, 3, 0, 33, 9600, "Quorvel-33"},
+        {22, 38400, 33, 19200, 4, 0, 33, 19200, "Quorvel-33"},
+        {33, 38400, 22, 9600, 3, 0, 22, 9600, "Quorvel-22"},
+        {11, 38400, 11, 9600, 1, 1, 11, 9600, "Quorvel**"}, // the stored speed is not used for 11
+        {0, 0, 22, 9600, 1, 1, 22, 9600, "Quorvel-22"},     // defaults: 22 at 9600
+        {11, 9600, 22, 19200, 4, 0, 22, 19200, "Quorvel-22"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.storedModel << "@" << c.storedBaud << " finds "
+                                        << c.model << "@" << c.baud);
+        SetUp();
+        if (c.storedModel) {
+            Store("ConnectQuorvel", "UserQuorvel", std::to_string(c.storedModel));
+            Store("CommPort", "CommSpeed", std::to_string(c.storedBaud));
+        }
+        programmer.model = c.model;
+        programmer.baud = c.baud;
+        ASSERT_EQ(1, ConnectProgrammer(nullptr));
+        EXPECT_EQ(c.tries, Tries());
+        EXPECT_EQ(c.usedStored, UsedStoredLinkSettings);
+        EXPECT_EQ(c.endModel, ProgrammerModel);
+        EXPECT_EQ(c.endBaud, CommSpeed);
+        EXPECT_EQ(c.endName, ModelName);
+        EXPECT_EQ("1.58", RomVersion);
+        const PortLine &line = OpenedPort->lines.back();
+        EXPECT_EQ(c.baud, line.baud);
+        EXPECT_EQ(c.model == 11, line.xonXoffOutput);
+        EXPECT_EQ(c.model != 11, line.hardwareHandshake);
+        EXPECT_EQ(c.model == 11, line.setXonXoffChars);
+        // The time-outs are set once, not again between tries.
+        EXPECT_EQ(1u, OpenedPort->timeouts.size());
+        EXPECT_TRUE(ui.boxes.empty());
+        TearDown();
+    }
+}
+
+TEST_F(Connection, NothingAttachedFailsAfterFiveTriesAndClosesThePort) {
+    programmer.baud = 1; // never matches
+    Store("ConnectQuorvel", "UserQuorvel", "22");
+    Store("ConnectQuorvel", "RomVersion", "1.20");
+    Store("CommPort", "CommSpeed", "19200");
+    WindowRef owner = reinterpret_cast<WindowRef>(0x77);
+    EXPECT_EQ(0, ConnectProgrammer(owner));
+    EXPECT_EQ(nullptr, LinkPort());
+    EXPECT_EQ(0, UsedStoredLinkSettings);
+    EXPECT_EQ("-.--", RomVersion);
+    EXPECT_EQ(33, ProgrammerModel);
+    EXPECT_EQ(38400, CommSpeed);
+    ASSERT_EQ(1u, ui.boxes.size());
+    EXPECT_EQ("Confirm communication with Quorvel. ", ui.boxes[0].text);
+    EXPECT_EQ("Quorvel for Win32", ui.boxes[0].caption);
+    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.boxes[0].style);
+    EXPECT_EQ(owner, ui.boxes[0].owner);
+}
+
+TEST_F(Connection, PortThatDoesNotOpen) {
+    PortOpens = false;
+    WindowRef owner = reinterpret_cast<WindowRef>(0x55);
+    EXPECT_EQ(0, ConnectProgrammer(owner));
+    ASSERT_EQ(1u, ui.boxes.size());
+    EXPECT_EQ("Not Open Comm Port.", ui.boxes[0].text);
+    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.boxes[0].style);
+    EXPECT_EQ(owner, ui.boxes[0].owner);
+    ASSERT_EQ(1u, ui.statusTexts.size());
+    EXPECT_EQ(0, ui.statusTexts[0].first);
+    EXPECT_EQ("Comm with Quorvel can't be confirmed. Confirm it in the option.",
+              ui.statusTexts[0].second);
+    EXPECT_EQ(nullptr, LinkPort());
+}
+
+TEST_F(Connection, WithoutSettingsFileThePortChooserAsks) {
+    SettingsFilePresent = 0;
+    CommName = "COM2";
+    Store("CommPort", "CommName", "COM3"); // not read without the file
+    ASSERT_EQ(1, ConnectProgrammer(nullptr));
+    EXPECT_EQ("COM2", ChooserSaw);
+    EXPECT_EQ("COM4", OpenedName);
+    EXPECT_EQ("COM4", CommName);
+    // Model 0 until the probe: the attention command of models 22 and 33, their set-up.
+    EXPECT_EQ("ON\r\n", OpenedPort->writes[1]);
+    EXPECT_TRUE(OpenedPort->lines[0].hardwareHandshake);
+    EXPECT_EQ(22, ProgrammerModel);
+}
+
+TEST_F(Connection, CancelledChooserReturnsZeroSilently) {
+    SettingsFilePresent = 0;
+    ChosenButtonAnswer = 0;
+    CommName = "COM2";
+    CommSpeed = 19200;
+    EXPECT_EQ(0, ConnectProgrammer(nullptr));
+    EXPECT_EQ(nullptr, OpenedPort);
+    EXPECT_EQ("COM2", CommName);
+    EXPECT_EQ(19200, CommSpeed);
+    EXPECT_EQ(0, ProgrammerModel);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.statusTexts.empty());
+}
+
+TEST_F(Connection, NoChooserInstalledCountsAsCancelled) {
+    SettingsFilePresent = 0;
+    SetPortChooser(nullptr);
+    EXPECT_EQ(0, ConnectProgrammer(nullptr));
+    EXPECT_EQ(nullptr, OpenedPort);
+}
+
+TEST_F(Connection, ModelWithoutAnswerToTheModelQueryIsTakenForAQuorvel22) {
+    programmer.model = 33;
+    programmer.answersModelQuery = false;
+    ASSERT_EQ(1, ConnectProgrammer(nullptr));
+    EXPECT_EQ(22, ProgrammerModel);
+    EXPECT_EQ("Quorvel-22", ModelName);
+}
+
+TEST_F(Connection, LongVersionIsCutToTheStoredLength) {
+    programmer.version = std::string(60, '9');
+    ASSERT_EQ(1, ConnectProgrammer(nullptr));
+    EXPECT_EQ(std::string(19, '9'), RomVersion);
+}
+
+TEST_F(Connection, VersionQueryFailureStillRecomputesTheNumber) {
+    ProgrammerModel = 22;
+    RomVersion = "2.5";
+    auto owned = std::make_unique<FakePort>();
+    FakePort *port = owned.get();
+    AttachLinkPort(std::move(owned));
+    port->Queue("01:9.99\r\n");
+    EXPECT_EQ(0, RefreshVersion(nullptr));
+    EXPECT_EQ("2.5", RomVersion);
+    EXPECT_FLOAT_EQ(2.5f, FirmwareVersion);
+}
+
+TEST_F(Connection, ReconfirmLinkChecksTheStatusOfTheAttentionReply) {
+    struct Case {
+        const char *reply;
+        int result;
+        bool message;
+    } cases[] = {
+        {"00\r\n", 1, false},
+        {"01\r\n", 0, true},
+        {"FF\r\n", 0, true},
+        {"", 0, false}, // silence: the read fails, nothing is shown here
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply);
+        SetUp();
+        ProgrammerModel = 22;
+        auto owned = std::make_unique<FakePort>();
+        FakePort *port = owned.get();
+        AttachLinkPort(std::move(owned));
+        port->respond = [&](FakePort &p, const std::string &text) {
+            if (text == "ON\r\n")
+                p.Queue(c.reply);
+            else if (text == "VR\r\n")
+                p.Queue("00:1.60\r\n");
+            else if (text == "33\r\n")
+                p.Queue("00:33\r\n");
+        };
+        WindowRef owner = reinterpret_cast<WindowRef>(0x99);
+        EXPECT_EQ(c.result, ReconfirmLink(owner));
+        ASSERT_EQ(c.message ? 1u : 0u, ui.boxes.size());
+        if (c.message) {
+            EXPECT_EQ("Confirm communication with Quorvel.", ui.boxes[0].text);
+            EXPECT_EQ(owner, ui.boxes[0].owner);
+            EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.boxes[0].style);
+        }
+        if (c.result) {
+            EXPECT_EQ("1.60", RomVersion);
+            EXPECT_FLOAT_EQ(1.60f, FirmwareVersion);
+            EXPECT_EQ(33, ProgrammerModel);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(Connection, LongWriteTimeoutsOnlyForAQuorvel11) {
+    auto owned = std::make_unique<FakePort>();
+    FakePort *port = owned.get();
+    AttachLinkPort(std::move(owned));
+    ProgrammerModel = 22;
+    SetLongWriteTimeouts(1);
+    EXPECT_TRUE(port->timeouts.empty());
+    ProgrammerModel = 11;
+    SetLongWriteTimeouts(1);
+    SetLongWriteTimeouts(0);
+    ASSERT_EQ(2u, port->timeouts.size());
+    EXPECT_EQ(50, port->timeouts[0].readWaitMs);
+    EXPECT_EQ(500, port->timeouts[0].writePerByteMs);
+    EXPECT_EQ(5000, port->timeouts[0].writeConstantMs);
+    EXPECT_EQ(5, port->timeouts[1].writePerByteMs);
+    EXPECT_EQ(50, port->timeouts[1].writeConstantMs);
+}
+
+TEST_F(Connection, BinaryReceiveIsTheQuorvel11LineWithoutXonXoff) {
+    auto owned = std::make_unique<FakePort>();
+    FakePort *port = owned.get();
+    AttachLinkPort(std::move(owned));
+    CommSpeed = 9600;
+    SetBinaryReceive();
+    ASSERT_EQ(1u, port->lines.size());
+    EXPECT_EQ(9600, port->lines[0].baud);
+    EXPECT_FALSE(port->lines[0].hardwareHandshake);
+    EXPECT_FALSE(port->lines[0].xonXoffOutput);
+    EXPECT_TRUE(port->lines[0].setXonXoffChars);
+}
+} // namespace

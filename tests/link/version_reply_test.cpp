@@ -1,0 +1,121 @@
+// The forms of the attention, version and model replies, and the COMMPORT button choice.
+#include <gtest/gtest.h>
+
+#include "link/commport_choice.h"
+#include "link/version_reply.h"
+
+namespace {
+TEST(AttentionReply, ModelDecidesTheExpectedLine) {
+    struct Case {
+        int model;
+        const char *line;
+        bool ok;
+    } cases[] = {
+        {22, "00\r\n", true},   {33, "00\r\n", true},      {0, "00\r\n", true},
+        {22, "00:12\r\n", false}, {22, "01\r\n", false},   {22, "00\n", false},
+        {11, "RA \r\n", true},  {11, "RA\r\n", false},     {11, "00\r\n", false},
+        {22, "RA \r\n", false}, {11, "RA \r\nXX", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.ok, IsAttentionReply(c.model, c.line)) << c.model << " " << c.line;
+}
+
+TEST(VersionLine, TextAfterTheColonUpToTheFirstCr) {
+    struct Case {
+        const char *line;
+        bool ok;
+        const char *version;
+    } cases[] = {
+        {"00:1.58\r\n", true, "1.58"},
+        {"00:\r\r2.01\r\n", true, "2.01"},
+        {"00:1.58", true, "1.58"},
+        {"00:\r\n", true, "\n"}, // only CRs are skipped; the LF is what is left
+        {"00:\r", false, ""},
+        {"01:1.58\r\n", false, ""},
+        {"0:1.58\r\n", false, ""},
+        {"", false, ""},
+    };
+    for (const Case &c : cases) {
+        std::string version = "unchanged";
+        EXPECT_EQ(c.ok, ParseVersionLine(c.line, version)) << c.line;
+        if (c.ok)
+            EXPECT_EQ(c.version, version) << c.line;
+        else
+            EXPECT_EQ("unchanged", version) << c.line;
+    }
+}
+
+TEST(ModelReply, FirstFieldBeginningWith00IsAQuorvel33) {
+    struct Case {
+        const char *line;
+        int model;
+    } cases[] = {
+        {"00:33\r\n", 33}, {"00\r\n", 33},  {"::00:1\r\n", 33}, {"001\r\n", 33},
+        {"FF\r\n", 22},    {"01:00\r\n", 22}, {"\r\n", 22},      {"0\r\n", 22},
+        {"", 0},           {":::", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.model, ModelFromModelReply(c.line)) << c.line;
+}
+
+TEST(VersionLine11, VersionFollowsVerAndOneSeparator) {
+    struct Case {
+        const char *line;
+        bool ok;
+        const char *version; // "-" when left unchanged
+    } cases[] = {
+        {"QV11 ver 1.02\r\n", true, "1.02"},
+        {"QV11 ver:1.10\r\n", true, "1.10"},
+        {"vvQV ver 1.02\r\n", true, "1.02"},
+        {" rom 1.00\r\n", true, "-"},
+        {"Quorvel-11 ver 1.02\r\n", true, "-"}, // the first 'v' is in the name
+        {"QV11 VER 1.02\r\n", false, "-"},
+        {"v\r\n", false, "-"},
+        {"ab v\r\n", false, "-"},
+        {"vvvv", false, "-"},
+    };
+    for (const Case &c : cases) {
+        std::string version = "-";
+        EXPECT_EQ(c.ok, ParseVersionLine11(c.line, version)) << c.line;
+        EXPECT_EQ(c.version, version) << c.line;
+    }
+}
+
+TEST(VersionLine11, EndLineHasRFirstAndEFourth) {
+    EXPECT_TRUE(IsVersionEndLine11("RT E\r\n"));
+    EXPECT_TRUE(IsVersionEndLine11("RomEnd\r\n"));
+    EXPECT_FALSE(IsVersionEndLine11("rT E\r\n"));
+    EXPECT_FALSE(IsVersionEndLine11("R\r\n"));
+    EXPECT_FALSE(IsVersionEndLine11(""));
+}
+
+TEST(VersionNumber, LeadingDecimalNumber) {
+    EXPECT_FLOAT_EQ(1.58f, VersionNumber("1.58"));
+    EXPECT_FLOAT_EQ(2.0f, VersionNumber("2.0b"));
+    EXPECT_FLOAT_EQ(0.0f, VersionNumber("-.--"));
+    EXPECT_FLOAT_EQ(0.0f, VersionNumber(""));
+    EXPECT_FLOAT_EQ(1.0f, VersionNumber(" 1\r"));
+}
+
+TEST(CommPortChoice, FourthCharacterPreselects) {
+    struct Case {
+        const char *name;
+        int button;
+    } cases[] = {
+        {"COM1", 100}, {"COM2", 101}, {"COM3", 102},        {"COM4", 103}, {"COM5", 104},
+        {"COM6", 105}, {"", 105},     {"COM10", 100},       {"COM", 105},  {"\\\\.\\COM36", 105},
+        {"com3", 102}, {"COM0", 105}, {"/dev/ttyS1", 105},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.button, CommPortButtonFor(c.name)) << c.name;
+}
+
+TEST(CommPortChoice, ButtonsGiveTheirPortNames) {
+    EXPECT_EQ("COM1", CommPortNameFor(100));
+    EXPECT_EQ("COM5", CommPortNameFor(104));
+    // The sixth button is labelled COM6 but opens port 36 through the device namespace.
+    EXPECT_EQ(std::string("\\\\.\\COM36"), CommPortNameFor(105));
+    EXPECT_EQ(9u, CommPortNameFor(105).size());
+    EXPECT_EQ("", CommPortNameFor(111));
+}
+} // namespace
