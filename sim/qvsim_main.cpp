@@ -139,6 +139,13 @@ int main(int argc, char **argv) {
             sim.out.clear();
         }
 
+        // The chip file is up to date before the reply that follows a change goes out.
+        if (sim.chipChanged && !config.dumpFile.empty()) {
+            if (!SimDumpChip(sim, config.dumpFile))
+                LogLine(logp, "NOTE", "cannot write the chip dump " + config.dumpFile);
+            sim.chipChanged = false;
+        }
+
         double wakeAt = now + 0.2;
         bool wantWrite = false;
         if (queued < queue.size()) {
@@ -166,11 +173,6 @@ int main(int argc, char **argv) {
                 queue.clear();
                 queued = 0;
             }
-        }
-        if (sim.chipChanged && !config.dumpFile.empty()) {
-            if (!SimDumpChip(sim, config.dumpFile))
-                LogLine(logp, "NOTE", "cannot write the chip dump " + config.dumpFile);
-            sim.chipChanged = false;
         }
         double deadline = SimDeadline(sim);
         if (deadline >= 0)
