@@ -8,6 +8,8 @@
 #include <cstring>
 #include <poll.h>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +46,24 @@ void RemoveLink(const std::string &link, const std::string &target) {
     buffer[n] = '\0';
     if (target == buffer)
         unlink(link.c_str());
+}
+
+// A host that opened the terminal exclusively (TIOCEXCL) leaves the flag behind when it closes,
+// because the simulator keeps its own end open; without clearing it, a host that is not root
+// could not open the terminal again.
+void HandleTerminalEvents(int watchFd, const PtyTerminal &pty, WireLog *log) {
+    alignas(inotify_event) char buffer[4096];
+    ssize_t n = read(watchFd, buffer, sizeof buffer);
+    for (ssize_t at = 0; n > 0 && at < n;) {
+        const inotify_event *event = reinterpret_cast<const inotify_event *>(buffer + at);
+        if (event->mask & IN_OPEN)
+            LogLine(log, "NOTE", "host opened the terminal");
+        if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+            LogLine(log, "NOTE", "host closed the terminal");
+            ioctl(pty.slave, TIOCNXCL);
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
 }
 
 bool Understood(const SimConfig &config, const HostLineSettings &s) {
@@ -106,6 +126,12 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "qvsim: %s\n", error.c_str());
         ClosePtyTerminal(pty);
         return 1;
+    }
+    int watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watchFd >= 0 &&
+        inotify_add_watch(watchFd, pty.path.c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        close(watchFd);
+        watchFd = -1;
     }
     std::printf("%s\n", pty.path.c_str());
     std::fflush(stdout);
@@ -189,7 +215,10 @@ int main(int argc, char **argv) {
         }
         wakeAt = std::min(wakeAt, nextSettingsCheck);
 
-        pollfd fds[2];
+        pollfd fds[3];
+        fds[2].fd = watchFd;
+        fds[2].events = POLLIN;
+        fds[2].revents = 0;
         fds[0].fd = signalFd;
         fds[0].events = POLLIN;
         fds[1].fd = now < masterQuietUntil ? -1 : pty.master;
@@ -200,7 +229,7 @@ int main(int argc, char **argv) {
         timespec timeout;
         timeout.tv_sec = static_cast<time_t>(wait);
         timeout.tv_nsec = static_cast<long>((wait - static_cast<double>(timeout.tv_sec)) * 1e9);
-        int ready = ppoll(fds, 2, &timeout, nullptr);
+        int ready = ppoll(fds, 3, &timeout, nullptr);
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0)
@@ -211,6 +240,8 @@ int main(int argc, char **argv) {
                 LogFormat(logp, "NOTE", "signal %u", info.ssi_signo);
             break;
         }
+        if (fds[2].revents & POLLIN)
+            HandleTerminalEvents(watchFd, pty, logp);
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             uint8_t data[4096];
             ssize_t n = read(pty.master, data, sizeof data);
@@ -248,6 +279,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "qvsim: cannot write the chip dump %s\n", config.dumpFile.c_str());
     if (!config.linkPath.empty())
         RemoveLink(config.linkPath, pty.path);
+    if (watchFd >= 0)
+        close(watchFd);
     ClosePtyTerminal(pty);
     LogFormat(logp, "STOP", "reason=%s", stopReason);
     CloseWireLog(log);

@@ -2,7 +2,11 @@
 // model and speed, the speed search, flow control, reopening and closing the terminal.
 #include "tests/sim/sim_fixture.h"
 
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <thread>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +136,19 @@ TEST_F(SimTest, TheTerminalSurvivesTheHostClosingAndReopeningIt) {
     EXPECT_TRUE(sim.Running());
 }
 
+TEST_F(SimTest, AnExclusiveOpenEndsWithTheHostsClose) {
+    Launch(33, 9600);
+    ASSERT_EQ(ioctl(host.fd, TIOCEXCL), 0);
+    EXPECT_EQ(host.Exchange("ON\r\n"), "00");
+    host.Close();
+    ASSERT_TRUE(sim.WaitForLog("NOTE host closed the terminal", 2s));
+    TestHost again;
+    ASSERT_TRUE(again.Open(sim.TerminalPath()));
+    int exclusive = 1;
+    ASSERT_EQ(ioctl(again.fd, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+}
+
 TEST_F(SimTest, UnpluggingClosesTheTerminalAfterTheGivenBytes) {
     Launch(33, 9600, {"--unplug-after", "6"});
     EXPECT_EQ(host.Exchange("ON\r\n"), "00");
@@ -172,4 +189,44 @@ TEST(SimOptions, BadOptionsAreRefusedWithoutATerminal) {
         EXPECT_FALSE(sim.Start({bad}, "", 5s));
         EXPECT_EQ(sim.ExitCode(), 2);
     }
+}
+
+TEST(StartSimScript, AttachesTheSimulatorAsAWineComPortAndPrintsItsTerminal) {
+    std::string prefix = SimTempPath("wineprefix");
+    std::string pidFile = SimTempPath("sim.pid");
+    std::string command = "WINEPREFIX='" + prefix + "' bash '" + QV_SOURCE_DIR +
+                          "/scripts/start-sim.sh' --qvsim '" + QvsimPath() + "' --pidfile '" +
+                          pidFile + "' --com com1 --model 22 --speed 19200";
+    FILE *script = popen(command.c_str(), "r");
+    ASSERT_NE(script, nullptr);
+    char line[256] = {};
+    bool got = std::fgets(line, sizeof line, script) != nullptr;
+    EXPECT_EQ(pclose(script), 0);
+    ASSERT_TRUE(got);
+    std::string path(line);
+    ASSERT_FALSE(path.empty());
+    path.pop_back(); // its line feed
+    std::string link = prefix + "/dosdevices/com1";
+    char target[256] = {};
+    ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(path, target);
+    {
+        TestHost host;
+        ASSERT_TRUE(host.Open(link));
+        ASSERT_TRUE(host.Configure(19200, 22));
+        EXPECT_EQ(host.Exchange("VR\r\n"), "00:1.37");
+    }
+    FILE *pids = std::fopen(pidFile.c_str(), "r");
+    ASSERT_NE(pids, nullptr);
+    int pid = 0;
+    EXPECT_EQ(std::fscanf(pids, "%d", &pid), 1);
+    std::fclose(pids);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    // qvsim is not our child: watch its link go away instead of reaping it.
+    auto end = std::chrono::steady_clock::now() + 5s;
+    struct stat st;
+    while (lstat(link.c_str(), &st) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_NE(lstat(link.c_str(), &st), 0);
 }
