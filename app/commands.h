@@ -10,11 +10,10 @@
 // answered; an HWND passes as its WindowRef) and CloseProgrammerPort (at shutdown).
 #include "link/connection.h"
 
-// Devices (devices/): the DIALOG_1 selection of the current model, the set-up transfer, the
-// restore at start-up.
+// Devices (devices/): the DIALOG_1 selection of the current model; SendDeviceSetup (the set-up
+// transfer) and RestoreDeviceSelection (the restore at start-up), whose HWND passes as WindowRef.
 void RunDeviceSelectionDialog(HWND mainWindow);
-int SendDeviceSetup(HWND owner);
-void RestoreDeviceSelection(HWND owner);
+#include "devices/device_setup.h"
 
 // Option and version dialogs (app/).
 void RunOptionDialog(HWND mainWindow);

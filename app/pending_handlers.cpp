@@ -1,11 +1,6 @@
 // Stand-ins for handlers whose subsystems are not built yet: routed commands do nothing.
 #include "app/commands.h"
 
-void RunDeviceSelectionDialog(HWND) {}
-int SendDeviceSetup(HWND) { return 0; }
-void RestoreDeviceSelection(HWND) {}
-void RunOptionDialog(HWND) {}
-void RunVersionDialog(HWND) {}
 void LaunchDeviceCommand(HWND, int) {}
 int ChooseOpenFile(HWND) { return 0; }
 int ChooseSaveFile(HWND) { return 0; }

@@ -1,0 +1,47 @@
+// The option dialog's logic: control states, the connection retry and the OK steps.
+#include "app/option_dialog.h"
+
+#include "app/app_state.h"
+#include "devices/device_selection.h"
+#include "devices/device_setup.h"
+#include "link/connection.h"
+#include "link/link_state.h"
+
+OptionDialogControls OptionDialogOpening() {
+    OptionDialogControls c;
+    c.byteOrderEnabled = DeviceSelection.WordDevice != 0;
+    c.evenHigh = c.byteOrderEnabled && DeviceSelection.WordByteOrder == 1;
+    c.connectEnabled = !LinkConfirmed;
+    c.modeEnabled = ProgrammerModel == 11;
+    c.hiSpeed = c.modeEnabled && HighSpeedMode == 1;
+    return c;
+}
+
+int ConfirmConnectionFromOptions(WindowRef dialog) {
+    // Without a settings file the connection asks for the port; the user pressed this button to
+    // choose it, so it asks in any case.
+    int present = SettingsFilePresent;
+    SettingsFilePresent = 0;
+    LinkConfirmed = ConnectProgrammer(dialog);
+    SettingsFilePresent = present;
+    if (LinkConfirmed)
+        RestoreDeviceSelection(dialog);
+    return LinkConfirmed;
+}
+
+void ApplyOptionDialog(WindowRef dialog, const OptionDialogChoice &choice) {
+    if (choice.evenLow)
+        DeviceSelection.WordByteOrder = 0;
+    else if (choice.evenHigh)
+        DeviceSelection.WordByteOrder = 1;
+    if (!LinkConfirmed)
+        LinkConfirmed = ConnectProgrammer(dialog);
+    // Only a chosen device goes to the programmer again: with none selected the names are empty
+    // or hold a device that was refused, and neither may become the programmer's device.
+    if (LinkConfirmed && DeviceSelection.Selected && !SendDeviceSetup(dialog))
+        DeviceSelection.Selected = 0;
+    if (choice.hiSpeed)
+        HighSpeedMode = 1;
+    else if (choice.normal)
+        HighSpeedMode = 0;
+}
