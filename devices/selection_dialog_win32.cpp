@@ -88,9 +88,8 @@ INT_PTR CALLBACK SelectionDialogProc(HWND dialog, UINT message, WPARAM wParam, L
 
 void RunDeviceSelectionDialog(HWND mainWindow) {
     int model = ProgrammerModel;
-    INT_PTR result =
-        DialogBoxParamW(GetModuleHandleW(nullptr), L"DIALOG_1", mainWindow, SelectionDialogProc,
-                        static_cast<LPARAM>(model));
+    INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), L"DIALOG_1", mainWindow,
+                                     SelectionDialogProc, static_cast<LPARAM>(model));
     // The choice is taken once the dialog is gone, so its notices belong to the main window.
     if (result == IDC_DEVICE_SETTING)
         TakeChosenDevice(mainWindow, model);
