@@ -171,9 +171,11 @@ int RunConvertCommand(const std::vector<std::string> &args) {
         inFormat = guessed;
     LoadReport report;
     if (!ReadOpenFile(nullptr, file, inFormat, report)) {
-        std::string where = report.line > 0 ? ":" + std::to_string(report.line) : "";
-        return Failure(input + where + ": " + report.problem + " (read as " +
-                       FormatTitle(inFormat) + "); nothing written");
+        std::string where = input;
+        if (report.line > 0)
+            where += ":" + std::to_string(report.line);
+        return Failure(where + ": " + report.problem + " (read as " + FormatTitle(inFormat) +
+                       "); nothing written");
     }
     if (!haveRange) {
         if (!StoredAny)

@@ -12,13 +12,7 @@ int ReadBinary(WindowRef owner, ByteSource &source, LoadReport &report) {
         std::size_t room = ImageLastAddress - BufferCursor + 1;
         std::size_t got = source.ReadBlock(ImageBuffer + BufferCursor, room);
         if (got > 0) {
-            uint32_t first = BufferCursor;
-            uint32_t last = first + static_cast<uint32_t>(got) - 1;
-            if (!StoredAny || first < StoredLow)
-                StoredLow = first;
-            if (!StoredAny || last > StoredHigh)
-                StoredHigh = last;
-            StoredAny = 1;
+            NoteStored(BufferCursor, BufferCursor + static_cast<uint32_t>(got) - 1);
             BufferCursor += static_cast<uint32_t>(got);
         }
     }

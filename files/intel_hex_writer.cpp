@@ -56,7 +56,7 @@ int WriteIntelHex(WindowRef, ByteSink &sink) {
         for (uint32_t i = 0; i < n; ++i) {
             uint8_t b = FetchAtCursor();
             sum += b;
-            out = PutHex(out, b, 2);
+            out = PutHexByte(out, b);
         }
         out = EndRecord(out, sum);
         fileAddress += n;

@@ -30,7 +30,7 @@ int WriteMotorolaS(WindowRef, ByteSink &sink) {
         for (uint32_t i = 0; i < n; ++i) {
             uint8_t b = FetchAtCursor();
             sum += b;
-            out = PutHex(out, b, 2);
+            out = PutHexByte(out, b);
         }
         out = PutHex(out, ~sum & 0xFF, 2);
         *out++ = '\r';

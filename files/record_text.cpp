@@ -56,6 +56,21 @@ std::size_t LineTextLength(const RecordLine &line) {
     return n;
 }
 
+uint8_t HexPairDigitSum(const char *text, unsigned &digitSum) {
+    int high = DigitOf(text[0]);
+    int low = DigitOf(text[1]);
+    unsigned value = 0;
+    if (high >= 0) {
+        value = static_cast<unsigned>(high);
+        digitSum += static_cast<unsigned>(high);
+    }
+    if (low >= 0) {
+        value = value * 16u + static_cast<unsigned>(low);
+        digitSum += static_cast<unsigned>(low);
+    }
+    return static_cast<uint8_t>(value);
+}
+
 uint8_t HexPairValue(const char *text) {
     unsigned value = 0;
     int high = DigitOf(text[0]);
@@ -106,8 +121,15 @@ void StoreRecordBytes(uint32_t address, const uint8_t *bytes, unsigned count) {
         address = FileOffset;
     }
     BufferCursor = LoadBufferStart + (address - FileOffset);
-    for (unsigned i = first; i < count && BufferCursor <= ImageLastAddress; ++i)
-        StoreAtCursor(bytes[i]);
+    if (BufferCursor > ImageLastAddress)
+        return;
+    // Bytes past the image's end are dropped.
+    uint32_t n = count - first;
+    if (n > ImageLastAddress - BufferCursor + 1)
+        n = ImageLastAddress - BufferCursor + 1;
+    std::memcpy(ImageBuffer + BufferCursor, bytes + first, n);
+    NoteStored(BufferCursor, BufferCursor + n - 1);
+    BufferCursor += n;
 }
 
 uint8_t PlaceRecordData(uint32_t address, unsigned count, const char *text) {
@@ -123,6 +145,17 @@ uint8_t PlaceRecordData(uint32_t address, unsigned count, const char *text) {
     }
     return static_cast<uint8_t>(sum);
 }
+
+// Every byte's two digits, for the writers' data fields.
+extern const char HexPairs[256][2];
+const char HexPairs[256][2] = {
+#define QV_ROW(h) {h, '0'}, {h, '1'}, {h, '2'}, {h, '3'}, {h, '4'}, {h, '5'}, {h, '6'}, {h, '7'}, \
+                  {h, '8'}, {h, '9'}, {h, 'A'}, {h, 'B'}, {h, 'C'}, {h, 'D'}, {h, 'E'}, {h, 'F'}
+    QV_ROW('0'), QV_ROW('1'), QV_ROW('2'), QV_ROW('3'), QV_ROW('4'), QV_ROW('5'), QV_ROW('6'),
+    QV_ROW('7'), QV_ROW('8'), QV_ROW('9'), QV_ROW('A'), QV_ROW('B'), QV_ROW('C'), QV_ROW('D'),
+    QV_ROW('E'), QV_ROW('F')
+#undef QV_ROW
+};
 
 char *PutHex(char *out, uint32_t value, int digits) {
     static const char hex[] = "0123456789ABCDEF";

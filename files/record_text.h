@@ -29,6 +29,8 @@ std::size_t LineTextLength(const RecordLine &line);
 
 // Two characters read as one byte the way HexToByte reads them: non-digits are passed over.
 uint8_t HexPairValue(const char *text);
+// HexPairValue that also adds the values of the two digits to `digitSum`.
+uint8_t HexPairDigitSum(const char *text, unsigned &digitSum);
 // The 8-bit sum of `count` bytes given as hexadecimal pairs.
 uint8_t SumHexBytes(const char *text, unsigned count);
 // Sum of the values (0 to 15) of `count` hexadecimal digits; other characters count 0.
@@ -44,5 +46,12 @@ void StoreRecordBytes(uint32_t address, const uint8_t *bytes, unsigned count);
 // record address `address`, and returns their 8-bit sum (over every byte, stored or not).
 uint8_t PlaceRecordData(uint32_t address, unsigned count, const char *text);
 
+// Appends one byte as two upper-case hexadecimal digits; returns the end.
+inline char *PutHexByte(char *out, uint8_t value) {
+    extern const char HexPairs[256][2];
+    out[0] = HexPairs[value][0];
+    out[1] = HexPairs[value][1];
+    return out + 2;
+}
 // Appends `value` as `digits` upper-case hexadecimal digits at `out`; returns the end.
 char *PutHex(char *out, uint32_t value, int digits);

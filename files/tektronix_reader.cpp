@@ -38,12 +38,11 @@ int ReadTektronix(WindowRef owner, ByteSource &source, LoadReport &report) {
         unsigned dataSum = 0;
         const char *data = t + 9;
         for (unsigned i = 0; i < count; ++i) {
-            uint8_t b = HexPairValue(data + 2 * i);
+            uint8_t b = HexPairDigitSum(data + 2 * i, dataSum);
             if (BufferCursor <= ImageLastAddress)
                 StoreAtCursor(b);
             else
                 ++BufferCursor;
-            dataSum += SumHexDigits(data + 2 * i, 2);
         }
         uint8_t dataCheck = HexPairValue(data + 2 * count);
         if (static_cast<uint8_t>(dataSum) != dataCheck && !AskFileQuestion(owner, MsgChecksumRetry)) {

@@ -21,7 +21,7 @@ int WriteTektronix(WindowRef, ByteSink &sink) {
         for (uint32_t i = 0; i < n; ++i) {
             uint8_t b = FetchAtCursor();
             dataSum += (b >> 4) + (b & 0xF);
-            out = PutHex(out, b, 2);
+            out = PutHexByte(out, b);
         }
         out = PutHex(out, dataSum & 0xFF, 2);
         *out++ = '\r';

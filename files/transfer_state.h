@@ -29,13 +29,17 @@ extern uint32_t StoredHigh;
 extern int StoredAny;
 void ResetStoredExtent();
 
+// Widens the stored extent by first..last.
+inline void NoteStored(uint32_t first, uint32_t last) {
+    if (!StoredAny || first < StoredLow)
+        StoredLow = first;
+    if (!StoredAny || last > StoredHigh)
+        StoredHigh = last;
+    StoredAny = 1;
+}
 // Stores one byte at BufferCursor and advances it; the caller has kept the cursor in the image.
 inline void StoreAtCursor(uint8_t value) {
-    if (!StoredAny || BufferCursor < StoredLow)
-        StoredLow = BufferCursor;
-    if (!StoredAny || BufferCursor > StoredHigh)
-        StoredHigh = BufferCursor;
-    StoredAny = 1;
+    NoteStored(BufferCursor, BufferCursor);
     ImageBuffer[BufferCursor++] = value;
 }
 // Fetches the byte at BufferCursor and advances it.
