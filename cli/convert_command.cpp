@@ -172,8 +172,10 @@ int RunConvertCommand(const std::vector<std::string> &args) {
     LoadReport report;
     if (!ReadOpenFile(nullptr, file, inFormat, report)) {
         std::string where = input;
-        if (report.line > 0)
-            where += ":" + std::to_string(report.line);
+        if (report.line > 0) {
+            where += ':';
+            where += std::to_string(report.line);
+        }
         return Failure(where + ": " + report.problem + " (read as " + FormatTitle(inFormat) +
                        "); nothing written");
     }
