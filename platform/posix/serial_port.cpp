@@ -29,8 +29,9 @@ speed_t SpeedCode(int baud, bool &known) {
     return B9600;
 }
 
+// Rounded up, so that a wait never ends short of its time-out.
 long MillisecondsLeft(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? static_cast<long>(left.count()) : 0;
 }
 
