@@ -7,6 +7,6 @@ float FirmwareVersion = 0.0f;
 std::string ModelName = "Quorvel**";
 int LinkConfirmed = 0;
 int UsedStoredLinkSettings = 0;
-std::string CommName = "COM1";
+std::string CommName;
 int CommSpeed = 9600;
 int HighSpeedMode = 0;

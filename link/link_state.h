@@ -14,7 +14,8 @@ extern std::string ModelName;
 extern int LinkConfirmed;
 // The probe succeeded at its first try with the stored model and speed.
 extern int UsedStoredLinkSettings;
-// The COM port name (at most 19 characters) and the baud rate.
+// The COM port name (at most 19 characters; empty until the settings file or the COMMPORT dialog
+// names one) and the baud rate.
 extern std::string CommName;
 extern int CommSpeed;
 // The Quorvel-11 communication mode of the option dialog: 0 Normal, 1 Hi Speed. Not stored.
