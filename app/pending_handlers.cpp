@@ -2,10 +2,15 @@
 #include "app/commands.h"
 
 void LaunchDeviceCommand(HWND, int) {}
-int ChooseOpenFile(HWND) { return 0; }
-int ChooseSaveFile(HWND) { return 0; }
-int LoadFile(HWND, const char *) { return 0; }
-int SaveFile(HWND, const char *) { return 0; }
-int FileDialogCancelled = 0;
-std::atomic<int> WorkerBusy{0};
-int FileProgressOpen = 0;
+
+#include "app/main_window.h"
+
+// Until the hex view lands, the view is an empty window that keeps the Buffer Edit bookkeeping.
+LRESULT CALLBACK BufferViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        ShowWindow(window, SW_HIDE);
+        EnableBufferEditCommand(true);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}

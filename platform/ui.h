@@ -4,6 +4,13 @@
 #pragma once
 #include <string>
 
+// <windows.h> makes MessageBox a macro. Including it here first, on Windows builds only, and
+// undefining the macro keeps the seam's member one name in every file, whatever the include order.
+#ifdef _WIN32
+#include <windows.h>
+#undef MessageBox
+#endif
+
 // A window as the logic passes it around: an HWND in the program, an opaque token elsewhere.
 using WindowRef = void *;
 

@@ -1,0 +1,276 @@
+// Device selection, set-up, restore, and the option and version dialogs in the real program under
+// Wine, with the programmer simulator on COM1.
+#include "gui_harness.h"
+
+#include "tests/sim/sim_process.h"
+
+namespace {
+const unsigned WM_COMMAND_ = 0x0111;
+const unsigned LB_SETCURSEL_ = 0x0186;
+const unsigned LB_GETCOUNT_ = 0x018B;
+const int LBN_SELCHANGE_ = 1;
+const int IdMakers = 113, IdSizes = 114, IdDevices = 115;
+const int CommandDeviceSelect = 5013, CommandOption = 17, CommandVersion = 40003, CommandExit = 14;
+const std::string TI = " \x82\x73\x82\x68"; // " ＴＩ"
+const std::string JapaneseWarning =
+    "Now,Did Not Current Version"
+    "\x8C\xBB\x8D\xDD\x82\xCC"
+    "Quorvel"
+    "\x96\x7B\x91\xCC\x82\xCC\x83\x6F\x81\x5B\x83\x57\x83\x87\x83\x93\x82\xC5\x82\xCD\x91\x49\x91"
+    "\xF0\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+
+class DevicesGui : public GuiTest {
+protected:
+    SimProcess sim;
+    Window main;
+
+    void TearDown() override {
+        GuiTest::TearDown();
+        sim.Stop();
+    }
+    // The simulator on COM1 and a settings file that names it, then the program up to its main
+    // window.
+    void Start(int model, std::vector<std::string> extra = {}, const std::string &deviceKeys = "") {
+        std::vector<std::string> args = {"--model", std::to_string(model), "--speed", "9600"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
+        MapComPort(1, sim.TerminalPath());
+        WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=" + std::to_string(model) +
+                          "\r\nRomVersion=0.00\r\n[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n"
+                          "[UserSelectDevice]\r\n" +
+                          deviceKeys);
+        StartProgram();
+        main = WaitForMainWindow();
+    }
+    std::string Status() { return StatusTexts(main).at(0); }
+    void WaitForStatus(const std::string &text) {
+        WaitUntil([&] { return Status() == text; }, "status part 0 \"" + text + "\"");
+    }
+    Window OpenDeviceSelect() {
+        Command(main, CommandDeviceSelect);
+        return WaitForWindow("#32770", "Setting Device");
+    }
+    // As a click on a line of one of the lists: the selection and its notification.
+    void Choose(const Window &dialog, int listId, int position) {
+        Window list = Child(dialog, "ListBox", listId);
+        SendMessageTo(list, LB_SETCURSEL_, position, 0);
+        SendMessageTo(dialog, WM_COMMAND_, (LBN_SELCHANGE_ << 16) | listId,
+                      std::stoll(list.handle, nullptr, 16));
+    }
+    long long Count(const Window &dialog, int listId) {
+        return SendMessageTo(Child(dialog, "ListBox", listId), LB_GETCOUNT_, 0, 0);
+    }
+    // Device Select with maker, size and device chosen and "Setting" pressed.
+    void SelectDevice(int maker, int size, int device) {
+        Window dialog = OpenDeviceSelect();
+        Choose(dialog, IdMakers, maker);
+        Choose(dialog, IdSizes, size);
+        Choose(dialog, IdDevices, device);
+        PressButton(dialog, "Setting");
+        WaitForWindowGone(dialog);
+    }
+    MessageBoxContent AnswerBox() {
+        Window box = WaitForWindow("#32770", "Quorvel for Win32");
+        MessageBoxContent content = ReadMessageBox(box);
+        PressButton(box, "OK");
+        WaitForWindowGone(box);
+        return content;
+    }
+    bool Logged(const std::string &text) {
+        return sim.WaitForLog(text, std::chrono::seconds(10));
+    }
+    size_t Occurrences(const std::string &text) {
+        std::string log = sim.ReadLog();
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    }
+};
+} // namespace
+
+TEST_F(DevicesGui, SelectingADeviceSendsItsSetupOnEachModel) {
+    struct Case {
+        int model;
+        int maker, size, device;
+        const char *command;
+        std::string status;
+        long long makers;
+    } cases[] = {
+        {33, 0, 3, 0, "CMD TS23, AMD,Am27C256\n", " AMD  Am27C256", 15},
+        {22, 7, 3, 1, "CMD TS25, \\x82s\\x82h,TMS27C256\n", TI + "  TMS27C256", 10},
+        {11, 0, 3, 0, "CMD RT07\n", " FUJITSU  MBM27C256", 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model);
+        if (&c != &cases[0]) {
+            TearDown();
+            SetUp();
+        }
+        Start(c.model);
+        WaitForStatus(c.model == 11 ? "Select Device." : "Select Device");
+        Window dialog = OpenDeviceSelect();
+        EXPECT_EQ(Count(dialog, IdMakers), c.makers);
+        EXPECT_EQ(Count(dialog, IdSizes), 0);
+        Choose(dialog, IdMakers, c.maker);
+        Choose(dialog, IdSizes, c.size);
+        Choose(dialog, IdDevices, c.device);
+        PressButton(dialog, "Setting");
+        WaitForWindowGone(dialog);
+        EXPECT_TRUE(Logged(c.command)) << sim.ReadLog();
+        WaitForStatus(c.status);
+    }
+}
+
+TEST_F(DevicesGui, FewerThanThreeChangesSelectNothingAndCancelRestores) {
+    Start(33);
+    WaitForStatus("Select Device");
+    Window dialog = OpenDeviceSelect();
+    Choose(dialog, IdMakers, 0);
+    EXPECT_EQ(Count(dialog, IdSizes), 14);
+    Choose(dialog, IdDevices, 0); // AMD's first size is empty; the list shows nothing to pick
+    PressButton(dialog, "Setting");
+    WaitForWindowGone(dialog);
+    EXPECT_EQ(Status(), "Select Device");
+    EXPECT_EQ(Occurrences("CMD TS"), 0u);
+
+    SelectDevice(0, 3, 0);
+    EXPECT_TRUE(Logged("CMD TS23, AMD,Am27C256\n"));
+    WaitForStatus(" AMD  Am27C256");
+
+    // Cancel after changing the lists: nothing sent, the device stays selected.
+    dialog = OpenDeviceSelect();
+    Choose(dialog, IdMakers, 3);
+    PressButton(dialog, "Cancel");
+    WaitForWindowGone(dialog);
+    EXPECT_EQ(Status(), " AMD  Am27C256");
+    EXPECT_EQ(Occurrences("CMD TS"), 1u);
+    // Still selected: the option dialog's OK sends it again.
+    Command(main, CommandOption);
+    Window options = WaitForWindow("#32770", "");
+    PressButton(options, "OK");
+    WaitForWindowGone(options);
+    EXPECT_TRUE(sim.WaitForLog("CMD TS23", std::chrono::seconds(10)));
+    WaitUntil([&] { return Occurrences("CMD TS23, AMD,Am27C256\n") == 2; }, "the set-up again");
+}
+
+TEST_F(DevicesGui, FirmwareGatesWithTheirTexts) {
+    Start(33, {"--firmware", "1.57"});
+    SelectDevice(14, 5, 0); // Others 128KByte AT29C010
+    MessageBoxContent box = AnswerBox();
+    EXPECT_EQ(box.text, "Now,Quorvel Can't Select This Device.");
+    EXPECT_EQ(box.icon, "warning");
+    WaitForStatus("Please Select The Device.");
+    EXPECT_EQ(Occurrences("CMD TSD1"), 0u);
+    TearDown();
+
+    SetUp();
+    Start(33, {"--firmware", "1.58"});
+    SelectDevice(14, 5, 0);
+    EXPECT_TRUE(Logged("CMD TSD1, Others,AT29C010\n"));
+    WaitForStatus(" Others  AT29C010");
+    TearDown();
+
+    SetUp();
+    Start(22, {"--firmware", "1.36"});
+    SelectDevice(2, 5, 4); // HITACHI 128KByte HN58C1001P:EE:4E
+    box = AnswerBox();
+    EXPECT_EQ(box.text, JapaneseWarning);
+    WaitForStatus("Please Select Device.");
+}
+
+TEST_F(DevicesGui, AdapterDeviceIsSetUpAsA3WordDevice) {
+    Start(33);
+    SelectDevice(2, 11, 1); // HITACHI 256KWord HN27C4000:EP:A4
+    MessageBoxContent box = AnswerBox();
+    EXPECT_EQ(box.text, "This Devuce Is\n\n Necessary QV-XB-33-K7RN Of The Adapter");
+    EXPECT_EQ(box.icon, "information");
+    EXPECT_TRUE(Logged("CMD TSA3, HITACHI,HN27C4000\n")) << sim.ReadLog();
+    WaitForStatus(" HITACHI  HN27C4000");
+
+    // A word device offers the byte order; EVENHIGH with OK sends it and is stored at exit.
+    Command(main, CommandOption);
+    Window options = WaitForWindow("#32770", "");
+    EXPECT_TRUE(Child(options, "Button", 3007).enabled);
+    EXPECT_TRUE(Child(options, "Button", 3008).enabled);
+    Click(Child(options, "Button", 3007));
+    PressButton(options, "OK");
+    WaitForWindowGone(options);
+    EXPECT_TRUE(Logged("CMD TW1\n"));
+    Command(main, CommandExit);
+    EXPECT_EQ(WaitForExit(), 0);
+    std::optional<std::string> ini = ReadSettingsFile();
+    ASSERT_TRUE(ini.has_value());
+    EXPECT_NE(ini->find("Device_code=a3\r\n"), std::string::npos) << *ini;
+    EXPECT_NE(ini->find("W_type=1\r\n"), std::string::npos) << *ini;
+}
+
+TEST_F(DevicesGui, RefusedSetupShowsMessage23) {
+    Start(33, {"--refuse-device", "23"});
+    SelectDevice(0, 3, 0);
+    MessageBoxContent box = AnswerBox();
+    EXPECT_EQ(box.text, "Your Quorvel Can't Use This Device Now.\nChoose a device again.");
+    WaitForStatus("Please Select Device.");
+}
+
+TEST_F(DevicesGui, StartUpRestoresTheDevice) {
+    // From the programmer's memory.
+    Start(22, {"--device", "23,AMD,Am27C256"});
+    WaitForStatus(" AMD   Am27C256");
+    EXPECT_TRUE(Logged("CMD TS23, AMD,Am27C256\n"));
+    TearDown();
+
+    // From the settings file when the programmer holds none.
+    SetUp();
+    Start(33, {}, "Maker_name= HITACHI\r\nDevice_name=HN27C4000\r\nDevice_type=EP\r\n"
+                  "Device_code=a3\r\n");
+    WaitForStatus(" HITACHI   HN27C4000");
+    EXPECT_TRUE(Logged("CMD TSA3, HITACHI,HN27C4000\n"));
+    TearDown();
+
+    // Quorvel-11 from the settings file.
+    SetUp();
+    Start(11, {}, "Maker_name= NEC\r\nDevice_name=uPD27C256\r\nDevice_type=EP\r\nDevice_code=7\r\n");
+    WaitForStatus(" NEC   uPD27C256");
+    EXPECT_TRUE(Logged("CMD RT07\n"));
+}
+
+TEST_F(DevicesGui, OptionDialogEnabledStates) {
+    Start(22);
+    SelectDevice(0, 3, 0); // a byte device
+    WaitForStatus(" AMD  Am27C256");
+    Command(main, CommandOption);
+    Window options = WaitForWindow("#32770", "");
+    for (int id : {1, 3011, 3007, 3008, 3001})
+        EXPECT_FALSE(Child(options, "Button", id).enabled) << id;
+    for (int id : {1021, 1023})
+        EXPECT_FALSE(Child(options, "Static", id).enabled) << id;
+    EXPECT_TRUE(Child(options, "Button", 3006).enabled);
+    PressButton(options, "Cancel");
+    WaitForWindowGone(options);
+    TearDown();
+
+    SetUp();
+    Start(11);
+    Command(main, CommandOption);
+    options = WaitForWindow("#32770", "");
+    EXPECT_TRUE(Child(options, "Button", 1).enabled);
+    EXPECT_TRUE(Child(options, "Button", 3011).enabled);
+    EXPECT_TRUE(Child(options, "Static", 1021).enabled);
+    EXPECT_FALSE(Child(options, "Button", 3007).enabled);
+    EXPECT_FALSE(Child(options, "Button", 3001).enabled);
+    PressButton(options, "Cancel");
+    WaitForWindowGone(options);
+}
+
+TEST_F(DevicesGui, VersionDialogShowsItsFourFields) {
+    Start(33);
+    Command(main, CommandVersion);
+    Window version = WaitForWindow("#32770", "Version Information");
+    EXPECT_EQ(Text(Child(version, "Static", 1015)), "Ver. 1.19");
+    EXPECT_EQ(Text(Child(version, "Static", 1016)), "Quorvel-33");
+    EXPECT_EQ(Text(Child(version, "Static", 1017)), "Ver. 1.58");
+    EXPECT_EQ(Text(Child(version, "Static", 1019)), "COM1 / 9600 Bps");
+    PressButton(version, "OK");
+    WaitForWindowGone(version);
+}

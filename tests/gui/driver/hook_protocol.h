@@ -1,0 +1,19 @@
+// What the driver and its hook library agree on: the query message and the shared answer block.
+#pragma once
+
+// Registered message the driver sends to a window of quorvel.exe; wParam is the query.
+#define QV_HOOK_MESSAGE L"QvDriverHookQuery"
+// Named shared memory in which the hook writes its answer as UTF-8 text.
+#define QV_HOOK_MAPPING L"Local\\QvDriverHookAnswer"
+#define QV_HOOK_ANSWER_SIZE 65536
+
+enum HookQuery {
+    // The window's menu bar, item by item: "depth<TAB>id<TAB>flags<TAB>text" lines.
+    HookQueryMenu = 1,
+    // The icon of a message box: "warning", "information", "question", "error" or "none".
+    HookQueryMessageBoxIcon = 2,
+    // The tooltip text the window gives for toolbar command lParam, asked in ANSI or wide form
+    // as the tooltip control would ask (Wine does not carry WM_NOTIFY between processes).
+    HookQueryTooltipAnsi = 3,
+    HookQueryTooltipWide = 4,
+};

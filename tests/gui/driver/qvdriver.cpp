@@ -1,0 +1,466 @@
+// The GUI test driver: a console program run in the test's Wine prefix that finds quorvel.exe's
+// windows and reads and drives them. It reads one command per line on standard input and answers
+// each with "OK<TAB>n" and n lines, or "ERR<TAB>reason". Fields are TAB-separated; texts travel as
+// code page 932 bytes with \t \n \r \\ and \xNN escapes.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "hook_protocol.h"
+
+namespace {
+using Line = std::vector<std::string>;
+
+std::wstring Wide(const std::string &cp932) {
+    if (cp932.empty())
+        return {};
+    int n = MultiByteToWideChar(932, 0, cp932.data(), (int)cp932.size(), nullptr, 0);
+    std::wstring w(n, L'\0');
+    MultiByteToWideChar(932, 0, cp932.data(), (int)cp932.size(), w.data(), n);
+    return w;
+}
+
+std::string Cp932(const std::wstring &wide) {
+    if (wide.empty())
+        return {};
+    int n = WideCharToMultiByte(932, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr, nullptr);
+    std::string s(n, '\0');
+    WideCharToMultiByte(932, 0, wide.data(), (int)wide.size(), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+std::wstring FromUtf8(const std::string &utf8) {
+    if (utf8.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), nullptr, 0);
+    std::wstring w(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), w.data(), n);
+    return w;
+}
+
+std::string Escape(const std::string &s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::string Unescape(const std::string &s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 >= s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        if (c == 'n')
+            out += '\n';
+        else if (c == 't')
+            out += '\t';
+        else if (c == 'r')
+            out += '\r';
+        else if (c == 'x' && i + 2 < s.size() + 0) {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else
+            out += c;
+    }
+    return out;
+}
+
+Line Split(const std::string &line) {
+    Line fields;
+    size_t start = 0;
+    for (;;) {
+        size_t tab = line.find('\t', start);
+        fields.push_back(Unescape(line.substr(start, tab - start)));
+        if (tab == std::string::npos)
+            break;
+        start = tab + 1;
+    }
+    return fields;
+}
+
+std::string Hex(const void *p) {
+    char text[32];
+    snprintf(text, sizeof text, "%llx", (unsigned long long)(uintptr_t)p);
+    return text;
+}
+
+HWND ParseWindow(const std::string &s) { return (HWND)(uintptr_t)strtoull(s.c_str(), nullptr, 16); }
+long long Number(const std::string &s) { return strtoll(s.c_str(), nullptr, 0); }
+
+std::string Join(const Line &fields) {
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i)
+            out += '\t';
+        out += Escape(fields[i]);
+    }
+    return out;
+}
+
+void Reply(const std::vector<Line> &lines) {
+    std::string out = "OK\t" + std::to_string(lines.size()) + "\n";
+    for (const Line &l : lines)
+        out += Join(l) + "\n";
+    fputs(out.c_str(), stdout);
+    fflush(stdout);
+}
+
+void Fail(const std::string &why) {
+    fputs(("ERR\t" + Escape(why) + "\n").c_str(), stdout);
+    fflush(stdout);
+}
+
+std::string WindowText(HWND w) {
+    // WM_GETTEXT is marshalled between processes; a hung target must not hang the driver.
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);
+    std::vector<wchar_t> text(length + 2, L'\0');
+    DWORD_PTR ignored;
+    SendMessageTimeoutW(w, WM_GETTEXT, text.size(), (LPARAM)text.data(), SMTO_ABORTIFHUNG, 2000,
+                        &ignored);
+    return Cp932(text.data());
+}
+
+std::string ClassOf(HWND w) {
+    wchar_t name[256] = {};
+    GetClassNameW(w, name, 256);
+    return Cp932(name);
+}
+
+Line Describe(HWND w) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    RECT r{};
+    GetWindowRect(w, &r);
+    return {Hex(w),
+            ClassOf(w),
+            WindowText(w),
+            IsWindowVisible(w) ? "1" : "0",
+            IsWindowEnabled(w) ? "1" : "0",
+            std::to_string(pid),
+            std::to_string(GetDlgCtrlID(w)),
+            std::to_string(r.left),
+            std::to_string(r.top),
+            std::to_string(r.right),
+            std::to_string(r.bottom),
+            Hex((void *)GetWindowLongPtrW(w, GWL_STYLE)),
+            Hex(GetWindow(w, GW_OWNER))};
+}
+
+BOOL CALLBACK CollectWindow(HWND w, LPARAM list) {
+    reinterpret_cast<std::vector<HWND> *>(list)->push_back(w);
+    return TRUE;
+}
+
+// Memory in the target process for messages whose pointers Wine does not marshal.
+class RemoteMemory {
+public:
+    RemoteMemory(HWND w, size_t size) : size_(size) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_)
+            address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+    }
+    ~RemoteMemory() {
+        if (address_)
+            VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+        if (process_)
+            CloseHandle(process_);
+    }
+    bool Ok() const { return address_ != nullptr; }
+    void *Address() const { return address_; }
+    bool Write(const void *data, size_t n, size_t offset = 0) {
+        return WriteProcessMemory(process_, (char *)address_ + offset, data, n, nullptr);
+    }
+    bool Read(void *data, size_t n, size_t offset = 0) {
+        return ReadProcessMemory(process_, (char *)address_ + offset, data, n, nullptr);
+    }
+    bool ReadAt(const void *remote, void *data, size_t n) {
+        return ReadProcessMemory(process_, remote, data, n, nullptr);
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    void *address_ = nullptr;
+    size_t size_;
+};
+
+void StatusParts(HWND bar) {
+    RemoteMemory memory(bar, 8192);
+    if (!memory.Ok())
+        return Fail("no access to the status bar's process");
+    int count = (int)SendMessageW(bar, SB_GETPARTS, 0, 0);
+    int edges[64] = {};
+    SendMessageW(bar, SB_GETPARTS, 64, (LPARAM)memory.Address());
+    memory.Read(edges, sizeof edges);
+    std::vector<Line> lines;
+    for (int i = 0; i < count && i < 64; ++i) {
+        wchar_t text[2048] = {};
+        memory.Write(text, sizeof text);
+        SendMessageW(bar, SB_GETTEXTW, i, (LPARAM)memory.Address());
+        memory.Read(text, sizeof text - 2);
+        lines.push_back({Cp932(text), std::to_string(edges[i])});
+    }
+    Reply(lines);
+}
+
+void ToolbarButtons(HWND bar) {
+    RemoteMemory memory(bar, sizeof(TBBUTTON));
+    if (!memory.Ok())
+        return Fail("no access to the toolbar's process");
+    int count = (int)SendMessageW(bar, TB_BUTTONCOUNT, 0, 0);
+    std::vector<Line> lines;
+    for (int i = 0; i < count; ++i) {
+        TBBUTTON button{};
+        SendMessageW(bar, TB_GETBUTTON, i, (LPARAM)memory.Address());
+        memory.Read(&button, sizeof button);
+        RECT r{};
+        RemoteMemory rect(bar, sizeof r);
+        SendMessageW(bar, TB_GETITEMRECT, i, (LPARAM)rect.Address());
+        rect.Read(&r, sizeof r);
+        lines.push_back({std::to_string(button.idCommand), std::to_string(button.iBitmap),
+                         std::to_string(button.fsState), std::to_string(button.fsStyle),
+                         std::to_string(r.left), std::to_string(r.top), std::to_string(r.right),
+                         std::to_string(r.bottom)});
+    }
+    Reply(lines);
+}
+
+std::wstring ModuleFolder() {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring p = path;
+    return p.substr(0, p.find_last_of(L"\\/") + 1);
+}
+
+void HookQuery(HWND window, int query, LPARAM argument = 0) {
+    HMODULE hook = LoadLibraryW((ModuleFolder() + L"qvhook.dll").c_str());
+    if (!hook)
+        return Fail("qvhook.dll not found");
+    HOOKPROC proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void *>(GetProcAddress(hook, "QvHookProc")));
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        QV_HOOK_ANSWER_SIZE, QV_HOOK_MAPPING);
+    char *view = (char *)MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    strcpy(view, "\x01unanswered");
+    DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    HHOOK installed = SetWindowsHookExW(WH_CALLWNDPROC, proc, hook, thread);
+    DWORD_PTR ignored;
+    SendMessageTimeoutW(window, RegisterWindowMessageW(QV_HOOK_MESSAGE), query, argument,
+                        SMTO_ABORTIFHUNG, 5000, &ignored);
+    if (installed)
+        UnhookWindowsHookEx(installed);
+    std::string answer = view;
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    if (answer == "\x01unanswered")
+        return Fail("the hook did not answer");
+    std::vector<Line> lines;
+    size_t start = 0;
+    while (start < answer.size()) {
+        size_t end = answer.find('\n', start);
+        if (end == std::string::npos)
+            end = answer.size();
+        Line fields;
+        std::string row = answer.substr(start, end - start);
+        size_t s = 0;
+        for (;;) {
+            size_t tab = row.find('\t', s);
+            fields.push_back(Cp932(FromUtf8(row.substr(s, tab - s))));
+            if (tab == std::string::npos)
+                break;
+            s = tab + 1;
+        }
+        lines.push_back(fields);
+        start = end + 1;
+    }
+    Reply(lines);
+}
+
+void SendKey(WORD vk, const std::string &how) {
+    INPUT inputs[2] = {};
+    int n = 0;
+    if (how != "up") {
+        inputs[n].type = INPUT_KEYBOARD;
+        inputs[n].ki.wVk = vk;
+        ++n;
+    }
+    if (how != "down") {
+        inputs[n].type = INPUT_KEYBOARD;
+        inputs[n].ki.wVk = vk;
+        inputs[n].ki.dwFlags = KEYEVENTF_KEYUP;
+        ++n;
+    }
+    SendInput(n, inputs, sizeof(INPUT));
+    Reply({});
+}
+
+void Mouse(int x, int y, const std::string &how) {
+    SetCursorPos(x, y);
+    if (how == "click") {
+        INPUT inputs[2] = {};
+        inputs[0].type = inputs[1].type = INPUT_MOUSE;
+        inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(2, inputs, sizeof(INPUT));
+    } else {
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = MOUSEEVENTF_MOVE;
+        SendInput(1, &input, sizeof(INPUT));
+    }
+    Reply({});
+}
+
+void Screenshot(const std::string &path) {
+    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DWORD rowBytes = ((w * 3 + 3) / 4) * 4, size = rowBytes * h;
+    BITMAPFILEHEADER file{0x4D42, (DWORD)(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size),
+                          0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+    FILE *out = _wfopen(Wide(path).c_str(), L"wb");
+    if (out) {
+        fwrite(&file, sizeof file, 1, out);
+        fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
+        fwrite(bits, size, 1, out);
+        fclose(out);
+    }
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    if (!out)
+        return Fail("cannot write " + path);
+    Reply({});
+}
+
+void Run(const Line &c) {
+    const std::string &verb = c[0];
+    auto arg = [&](size_t i) -> const std::string & {
+        static const std::string empty;
+        return i < c.size() ? c[i] : empty;
+    };
+    if (verb == "windows") {
+        std::vector<HWND> all;
+        EnumWindows(CollectWindow, (LPARAM)&all);
+        std::vector<Line> lines;
+        for (HWND w : all)
+            lines.push_back(Describe(w));
+        Reply(lines);
+    } else if (verb == "info") {
+        HWND w = ParseWindow(arg(1));
+        if (!IsWindow(w))
+            return Fail("no such window");
+        Reply({Describe(w)});
+    } else if (verb == "children") {
+        HWND w = ParseWindow(arg(1));
+        std::vector<HWND> all;
+        EnumChildWindows(w, CollectWindow, (LPARAM)&all);
+        std::vector<Line> lines;
+        for (HWND child : all)
+            lines.push_back(Describe(child));
+        Reply(lines);
+    } else if (verb == "status") {
+        StatusParts(ParseWindow(arg(1)));
+    } else if (verb == "toolbar") {
+        ToolbarButtons(ParseWindow(arg(1)));
+    } else if (verb == "tooltip") {
+        HookQuery(ParseWindow(arg(1)), arg(3) == "A" ? HookQueryTooltipAnsi : HookQueryTooltipWide,
+                  (LPARAM)Number(arg(2)));
+    } else if (verb == "menu") {
+        HookQuery(ParseWindow(arg(1)), HookQueryMenu);
+    } else if (verb == "msgboxicon") {
+        HookQuery(ParseWindow(arg(1)), HookQueryMessageBoxIcon);
+    } else if (verb == "command") {
+        PostMessageW(ParseWindow(arg(1)), WM_COMMAND, (WPARAM)Number(arg(2)), 0);
+        Reply({});
+    } else if (verb == "post") {
+        PostMessageW(ParseWindow(arg(1)), (UINT)Number(arg(2)), (WPARAM)Number(arg(3)),
+                     (LPARAM)Number(arg(4)));
+        Reply({});
+    } else if (verb == "send") {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(ParseWindow(arg(1)), (UINT)Number(arg(2)), (WPARAM)Number(arg(3)),
+                            (LPARAM)Number(arg(4)), SMTO_ABORTIFHUNG, 5000, &result);
+        Reply({{std::to_string((long long)result)}});
+    } else if (verb == "settext") {
+        std::wstring text = Wide(arg(2));
+        DWORD_PTR ignored;
+        SendMessageTimeoutW(ParseWindow(arg(1)), WM_SETTEXT, 0, (LPARAM)text.c_str(),
+                            SMTO_ABORTIFHUNG, 5000, &ignored);
+        Reply({});
+    } else if (verb == "click") {
+        PostMessageW(ParseWindow(arg(1)), BM_CLICK, 0, 0);
+        Reply({});
+    } else if (verb == "key") {
+        SendKey((WORD)Number(arg(1)), arg(2));
+    } else if (verb == "foreground") {
+        SetForegroundWindow(ParseWindow(arg(1)));
+        Reply({});
+    } else if (verb == "mouse") {
+        Mouse((int)Number(arg(1)), (int)Number(arg(2)), arg(3));
+    } else if (verb == "move") {
+        BOOL done = MoveWindow(ParseWindow(arg(1)), (int)Number(arg(2)), (int)Number(arg(3)),
+                               (int)Number(arg(4)), (int)Number(arg(5)), TRUE);
+        Reply({{done ? "1" : "0"}});
+    } else if (verb == "lock") {
+        // Holds a file open without sharing, as another program that locks it would.
+        static HANDLE locked = INVALID_HANDLE_VALUE;
+        if (locked != INVALID_HANDLE_VALUE)
+            CloseHandle(locked);
+        locked = INVALID_HANDLE_VALUE;
+        if (!arg(1).empty())
+            locked = CreateFileW(Wide(arg(1)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        Reply({{locked != INVALID_HANDLE_VALUE || arg(1).empty() ? "1" : "0"}});
+    } else if (verb == "screenshot") {
+        Screenshot(arg(1));
+    } else {
+        Fail("unknown command " + verb);
+    }
+}
+} // namespace
+
+int wmain() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        Line command = Split(line);
+        if (command[0] == "quit")
+            break;
+        Run(command);
+    }
+    return 0;
+}

@@ -1,0 +1,141 @@
+// The GUI test harness: runs the real quorvel.exe under Wine on a private X server (Xvfb) in a
+// private Wine prefix inside the build folder, and reads and drives its windows through our
+// Win32 driver program (qvdriver.exe) running in the same prefix.
+//
+// Use: derive a test fixture from GuiTest (or use it directly with TEST_F). Each test starts with
+// no Wine process running and, unless the test puts one there, no settings file. A failed test
+// leaves a screenshot in <build>/tests/gui/screenshots/<suite>.<test>.bmp. Every wait has a
+// deadline; nothing sleeps for a fixed time. Texts are code page 932 bytes as the program has them.
+//
+//   TEST_F(GuiTest, Example) {
+//       StartProgram();
+//       Window box = WaitForWindow("#32770", "Quorvel for Win32");     // a message box
+//       EXPECT_EQ(ReadMessageBox(box).text, "An initialization file (QVFORWIN.INI) is created. ");
+//       PressButton(box, "OK");
+//       Window main = WaitForMainWindow();
+//       EXPECT_EQ(StatusTexts(main)[1], "MODE:ALL");
+//   }
+#pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One window as the driver sees it (handles are the driver's hexadecimal texts).
+struct Window {
+    std::string handle;
+    std::string className;
+    std::string title;
+    bool visible = false;
+    bool enabled = false;
+    int pid = 0;
+    int id = 0; // control id for child windows
+    int left = 0, top = 0, right = 0, bottom = 0;
+    unsigned long style = 0;
+    std::string owner;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+struct MenuItem {
+    int depth = 0;      // 0 on the menu bar, 1 in its drop-downs
+    int id = -1;        // -1 for an item that opens a drop-down
+    bool separator = false;
+    bool grayed = false;
+    std::string text;
+};
+
+struct ToolbarButton {
+    int command = 0;
+    int image = 0;
+    int state = 0;
+    int style = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct MessageBoxContent {
+    std::string caption;
+    std::string text;
+    std::string icon; // "warning", "information", "question", "error" or "none"
+    std::vector<std::string> buttons;
+};
+
+using Deadline = std::chrono::milliseconds;
+inline constexpr Deadline DefaultDeadline{20000};
+
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // --- the program ---
+    // Starts quorvel.exe (not waiting for anything).
+    void StartProgram();
+    // Waits for the program to end and returns its exit code.
+    int WaitForExit(Deadline deadline = DefaultDeadline);
+    bool ProgramRunning();
+
+    // --- files in the prefix ---
+    static std::string PrefixPath();
+    // The settings file where the program keeps it in this prefix.
+    static std::string SettingsFilePath();
+    void WriteSettingsFile(const std::string &contents);
+    std::optional<std::string> ReadSettingsFile();
+    // Points COM<n> of the prefix at `target` (for example a simulator's terminal); an empty target
+    // removes the mapping.
+    void MapComPort(int n, const std::string &target);
+    // A Windows path (Z:\...) for a Unix path, for the program's file dialogs.
+    static std::string WindowsPath(const std::string &unixPath);
+
+    // --- windows ---
+    std::vector<Window> TopLevelWindows();
+    std::vector<Window> Children(const Window &parent);
+    std::optional<Window> FindWindow(const std::string &className, const std::string &title);
+    // Waits for a visible top-level window of the class (and title, when not empty).
+    Window WaitForWindow(const std::string &className, const std::string &title = "",
+                         Deadline deadline = DefaultDeadline);
+    // Waits for the window to be gone or hidden.
+    void WaitForWindowGone(const Window &window, Deadline deadline = DefaultDeadline);
+    // Waits for the main window, enabled and ready for commands.
+    Window WaitForMainWindow(Deadline deadline = DefaultDeadline);
+    // Answers whatever start-up asks (message boxes with OK, the port dialog with Cancel) until
+    // the main window is enabled; returns it. For tests that do not care how start-up went.
+    Window DismissStartupDialogs(Deadline deadline = DefaultDeadline);
+    Window Refresh(const Window &window);
+    Window Child(const Window &parent, const std::string &className, int id = -1);
+    Window ChildByText(const Window &parent, const std::string &className, const std::string &text);
+
+    // --- what the program shows ---
+    std::vector<std::string> StatusTexts(const Window &mainWindow);
+    std::vector<int> StatusEdges(const Window &mainWindow);
+    std::vector<MenuItem> Menu(const Window &window);
+    std::vector<ToolbarButton> Toolbar(const Window &mainWindow);
+    std::string Tooltip(const Window &mainWindow, int command, bool ansi);
+    MessageBoxContent ReadMessageBox(const Window &box);
+    std::string Text(const Window &window);
+
+    // --- driving it ---
+    void Command(const Window &window, int id);
+    void PressButton(const Window &dialog, const std::string &text);
+    void Click(const Window &control);
+    void SetText(const Window &control, const std::string &text);
+    // Virtual key down and up (or only "down" / "up") to the window that has the keyboard.
+    void Key(int virtualKey, const std::string &how = "press");
+    void Foreground(const Window &window);
+    void MoveWindow(const Window &window, int left, int top, int width, int height);
+    void PostMessageTo(const Window &window, unsigned message, long long wParam, long long lParam);
+    long long SendMessageTo(const Window &window, unsigned message, long long wParam,
+                            long long lParam);
+    void Screenshot(const std::string &unixPath);
+
+    // Waits until `condition` holds, failing the test with `what` at the deadline.
+    bool WaitUntil(const std::function<bool()> &condition, const std::string &what,
+                   Deadline deadline = DefaultDeadline);
+
+    // Raw driver call: the answer's lines, each split into fields.
+    std::vector<std::vector<std::string>> Call(const std::vector<std::string> &command);
+};
