@@ -1,0 +1,105 @@
+// Hexadecimal text conversions and the numbered messages.
+#include <gtest/gtest.h>
+
+#include "link/hex_text.h"
+#include "link/message_table.h"
+
+TEST(HexText, HexToIntSkipsNonDigitsAndReadsExactlyCountCharacters) {
+    struct Case {
+        const char *text;
+        unsigned count;
+        uint32_t value;
+    } cases[] = {
+        {"00", 2, 0},           {"1F", 2, 0x1F},          {"1f", 2, 0x1F},
+        {"12 34", 5, 0x1234},   {"ABCDEF01", 8, 0xABCDEF01}, {"123456789", 9, 0x23456789},
+        {"12", 0, 0},           {"7FFFF\r\n", 7, 0x7FFFF}, {"G1", 2, 1},
+        {"1234", 2, 0x12},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HexToInt(c.text, c.count), c.value) << c.text << " " << c.count;
+    // NULs inside the count are looked at, not treated as the end.
+    const char withNul[] = {'1', '\0', '2'};
+    EXPECT_EQ(HexToInt(withNul, 3), 0x12u);
+}
+
+TEST(HexText, HexToIntTrimShiftsForEveryCharacterAfterLeadingZeros) {
+    struct Case {
+        const char *text;
+        unsigned count;
+        uint32_t value;
+    } cases[] = {
+        {"1 2", 3, 0x102},  {"0007ffff", 8, 0x7FFFF}, {"000", 3, 0},   {"0", 1, 0},
+        {"a3", 2, 0xA3},    {"12\0" "34", 5, 0x12},   {"00", 1, 0},    {"7ffff", 255, 0x7FFFF},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HexToIntTrim(c.text, c.count), c.value) << c.text << " " << c.count;
+}
+
+TEST(HexText, HexToByteKeepsTheLastTwoDigitsAndByteToHexWritesUpperCase) {
+    EXPECT_EQ(HexToByte("1", 2), 0x01);
+    EXPECT_EQ(HexToByte("E", 2), 0x0E);
+    EXPECT_EQ(HexToByte("2f", 2), 0x2F);
+    EXPECT_EQ(HexToByte("1A3", 3), 0xA3);
+    EXPECT_STREQ(ByteToHex(0x0A), "0A");
+    EXPECT_STREQ(ByteToHex(0xFF), "FF");
+    const char *shared = ByteToHex(0x12);
+    ByteToHex(0x34);
+    EXPECT_STREQ(shared, "34") << "one static buffer, overwritten by the next call";
+}
+
+TEST(MessageTable, TextsAreExactAndUnknownCodesAreEmpty) {
+    EXPECT_EQ(MessageText(0), "Not Communication. ");
+    EXPECT_EQ(MessageText(20), " Use Device Isn't Set Up\n");
+    EXPECT_EQ(MessageText(23), "Your Quorvel Can't Use This Device Now.\nChoose a device again.");
+    EXPECT_EQ(MessageText(24),
+              "A connected comm port is different from quorvel.\nOr, a power supply or a cable is "
+              "unusual.\nSet up a comm port again after you confirm a normality movement.\n");
+    EXPECT_EQ(MessageText(901), "You Mistake Your Selected Adrress.\n");
+    EXPECT_EQ(MessageText(903), "Practice is stopped.\n Because Communication can't be confirmed.\n");
+    for (int code : {0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 32, 33, 34, 48, 51, 52, 53, 256, 901,
+                     902, 903})
+        EXPECT_FALSE(MessageText(code).empty()) << code;
+    for (int code : {-1, 1, 25, 900, 904})
+        EXPECT_TRUE(MessageText(code).empty()) << code;
+}
+
+namespace {
+struct RecordedBox {
+    WindowRef owner;
+    std::string text, caption;
+    unsigned style;
+};
+
+class BoxRecorder final : public UserInterface {
+public:
+    std::vector<RecordedBox> boxes;
+    int MessageBox(WindowRef owner, const std::string &text, const std::string &caption,
+                   unsigned style) override {
+        boxes.push_back({owner, text, caption, style});
+        return IdOk;
+    }
+    void SetProgressText(const std::string &) override {}
+    void SetProgressSecondLine(const std::string &) override {}
+    void CloseProgress() override {}
+    void RequestRepaint(WindowRef) override {}
+    void EnableWindow(WindowRef, bool) override {}
+    void Beep() override {}
+    void SetStatusText(int, const std::string &) override {}
+    void LockOperation() override {}
+    void UnlockOperation() override {}
+};
+} // namespace
+
+TEST(MessageTable, ShowMessageIsAWarningWithOkOwnedByTheCaller) {
+    BoxRecorder recorder;
+    SetUi(&recorder);
+    int owner = 0;
+    ShowMessage(&owner, 21);
+    ShowMessage(&owner, 12345);
+    SetUi(nullptr);
+    ASSERT_EQ(recorder.boxes.size(), 1u) << "a code outside the table shows nothing";
+    EXPECT_EQ(recorder.boxes[0].owner, &owner);
+    EXPECT_EQ(recorder.boxes[0].text, "Erase EPROM By The Ultraviolet Rays.\n");
+    EXPECT_EQ(recorder.boxes[0].caption, "Quorvel for Win32");
+    EXPECT_EQ(recorder.boxes[0].style, unsigned(MbOk | MbIconWarning));
+}
