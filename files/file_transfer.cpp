@@ -127,6 +127,15 @@ int LoadDataFile(WindowRef owner, const std::string &path, int format, LoadRepor
     return ReadOpenFile(owner, file, format != 0 ? format : guessed, report);
 }
 
+bool LoadLeavesUnsavedChanges(int format, const LoadReport &report, uint32_t offset,
+                              uint32_t bufferStart) {
+    if (!report.complete)
+        return true;
+    if (format == FormatIntelHex || format == FormatMotorolaS)
+        return bufferStart != offset;
+    return bufferStart != 0;
+}
+
 std::string TemporarySavePath(const std::string &path) { return path + ".qvsave"; }
 
 int BeginSave(WindowRef owner, const std::string &path, PendingSave &save) {

@@ -25,6 +25,13 @@ int ReadOpenFile(WindowRef owner, DataFileHandle file, int format, LoadReport &r
 // the file was read to its proper end.
 int LoadDataFile(WindowRef owner, const std::string &path, int format, LoadReport &report);
 
+// Whether a load leaves the image other than the file alone gives back, so that New and Open
+// should offer to save it: the load ended early (part of the file is in the image), or it moved
+// the file's bytes to other addresses (a buffer start other than the offset for Intel HEX and
+// Motorola S, a buffer start other than 0 for Tektronix hex and binary).
+bool LoadLeavesUnsavedChanges(int format, const LoadReport &report, uint32_t offset,
+                              uint32_t bufferStart);
+
 // A save in progress: the new file is written beside the old one under a temporary name.
 struct PendingSave {
     DataFileHandle file = nullptr;

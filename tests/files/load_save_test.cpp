@@ -160,6 +160,19 @@ TEST_F(LoadSave, SaveFailingMidwayKeepsTheOldFile) {
     EXPECT_FALSE(Exists(TemporarySavePath(path)));
 }
 
+TEST(UnsavedAfterLoad, OnlyWhenTheImageDiffersFromTheFile) {
+    LoadReport complete;
+    LoadReport cut;
+    ReportProblem(cut, 3, "bad");
+    EXPECT_FALSE(LoadLeavesUnsavedChanges(FormatIntelHex, complete, 0, 0));
+    EXPECT_FALSE(LoadLeavesUnsavedChanges(FormatMotorolaS, complete, 0x8000, 0x8000));
+    EXPECT_TRUE(LoadLeavesUnsavedChanges(FormatMotorolaS, complete, 0x8000, 0x100));
+    EXPECT_TRUE(LoadLeavesUnsavedChanges(FormatIntelHex, cut, 0, 0));
+    EXPECT_FALSE(LoadLeavesUnsavedChanges(FormatBinary, complete, 0x10, 0));
+    EXPECT_TRUE(LoadLeavesUnsavedChanges(FormatBinary, complete, 0, 0x1000));
+    EXPECT_TRUE(LoadLeavesUnsavedChanges(FormatTektronix, complete, 0, 0x1000));
+}
+
 TEST(SaveRange, Checks) {
     EXPECT_TRUE(SaveRangeValid(0, 0));
     EXPECT_TRUE(SaveRangeValid(0, 0x7FFFFF));

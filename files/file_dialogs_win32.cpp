@@ -1,0 +1,97 @@
+// The open and save common dialogs of Open, Save and Save As, into CurrentFilePath (UTF-8) and
+// CurrentFileTitle (code page 932), with the start folder and the work folder bookkeeping.
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include <string>
+
+#include "app/app_state.h"
+#include "app/commands.h"
+#include "app/main_window.h"
+#include "files/file_dialog_logic.h"
+#include "files/file_state.h"
+#include "platform/win32/text_codec.h"
+
+namespace {
+const wchar_t OpenFilters[] = L"IntelHEX(*.hex)\0*.hex\0"
+                              L"MotorolaSFormat(*.s)\0*.s\0"
+                              L"All Fill(*.*)\0*.*\0";
+const wchar_t SaveFilters[] = L"All Fill(*.*)\0*.*\0";
+
+// The work folder from the settings is the start folder until the first open dialog of the run
+// has been shown; afterwards the dialogs start where the file chosen last lies.
+bool StartFolderForced = true;
+
+struct DialogBuffers {
+    wchar_t path[MAX_PATH] = {};
+    wchar_t title[512] = {};
+    std::wstring startFolder;
+};
+
+void PrepareRecord(HWND owner, DialogBuffers &buffers, const wchar_t *filters,
+                   const wchar_t *extension, DWORD flags) {
+    std::wstring current = Utf8ToWide(CurrentFilePath);
+    lstrcpynW(buffers.path, current.c_str(), MAX_PATH);
+    std::wstring title = Cp932ToWide(CurrentFileTitle);
+    lstrcpynW(buffers.title, title.c_str(), 512);
+    if (StartFolderForced)
+        buffers.startFolder = Cp932ToWide(WorkFolder);
+    else
+        buffers.startFolder = Utf8ToWide(FolderOfPath(CurrentFilePath));
+    FileDialogRecord.lStructSize = sizeof FileDialogRecord;
+    FileDialogRecord.hwndOwner = owner;
+    FileDialogRecord.lpstrFilter = filters;
+    FileDialogRecord.nFilterIndex = 1;
+    FileDialogRecord.lpstrFile = buffers.path;
+    FileDialogRecord.nMaxFile = MAX_PATH;
+    FileDialogRecord.lpstrFileTitle = buffers.title;
+    FileDialogRecord.nMaxFileTitle = 512;
+    FileDialogRecord.lpstrInitialDir =
+        buffers.startFolder.empty() ? nullptr : buffers.startFolder.c_str();
+    FileDialogRecord.lpstrDefExt = extension;
+    FileDialogRecord.Flags = flags;
+}
+
+void TakeChoice(const DialogBuffers &buffers) {
+    CurrentFilePath = WideToUtf8(buffers.path);
+    CurrentFileTitle = WideToCp932(buffers.title);
+}
+} // namespace
+
+int ChooseOpenFile(HWND mainWindow) {
+    DialogBuffers buffers;
+    PrepareRecord(mainWindow, buffers, OpenFilters, L"hex", OFN_HIDEREADONLY | OFN_CREATEPROMPT);
+    BOOL chosen = GetOpenFileNameW(&FileDialogRecord);
+    FileDialogRecord.lpstrFile = nullptr;
+    FileDialogRecord.lpstrFileTitle = nullptr;
+    FileDialogRecord.lpstrInitialDir = nullptr;
+    StartFolderForced = false;
+    if (chosen)
+        TakeChoice(buffers);
+    // The folder of the path in the dialog's buffer is kept for the settings file at exit.
+    std::string path = WideToCp932(buffers.path);
+    if (!path.empty()) {
+        std::string folder = FolderOfPath(path);
+        if (folder.size() > 259)
+            folder.resize(259);
+        WorkFolder = folder;
+    }
+    InvalidateRect(mainWindow, nullptr, TRUE);
+    UpdateWindow(mainWindow);
+    return chosen ? 1 : 0;
+}
+
+int ChooseSaveFile(HWND mainWindow) {
+    DialogBuffers buffers;
+    PrepareRecord(mainWindow, buffers, SaveFilters, nullptr,
+                  OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+    BOOL chosen = GetSaveFileNameW(&FileDialogRecord);
+    FileDialogRecord.lpstrFile = nullptr;
+    FileDialogRecord.lpstrFileTitle = nullptr;
+    FileDialogRecord.lpstrInitialDir = nullptr;
+    if (!chosen)
+        return 0;
+    TakeChoice(buffers);
+    return 1;
+}

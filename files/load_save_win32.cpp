@@ -1,0 +1,266 @@
+// The load and save flow of the program: LOADFILE and SAVEFILE, the worker thread that runs a
+// reader or writer while the progress window shows and the main window is disabled, and the
+// state the main window's timer 1 looks at to end it.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/commands.h"
+#include "app/main_window.h"
+#include "files/file_dialog_ids.h"
+#include "files/file_dialog_logic.h"
+#include "files/file_transfer.h"
+#include "files/transfer_state.h"
+#include "link/message_table.h"
+#include "operations/progress_window.h"
+#include "platform/win32/text_codec.h"
+
+int FileDialogCancelled = 0;
+std::atomic<int> WorkerBusy{0};
+int FileProgressOpen = 0;
+
+namespace {
+// What LOADFILE shows about the file it is asked about.
+struct LoadDialogData {
+    std::wstring path;
+    uint32_t size = 0;
+};
+
+// One transfer handed to the worker; the worker frees it.
+struct FileJob {
+    HWND owner = nullptr;
+    bool load = false;
+    int format = 0;
+    DataFileHandle file = nullptr; // load: the open data file
+    PendingSave save;              // save: the new file beside the old one
+    uint32_t offset = 0;
+    uint32_t bufferStart = 0;
+};
+
+HANDLE WorkerThread = nullptr;
+
+// A field's text as the dialogs read it: code page 932, at most 126 characters.
+std::string FieldText(HWND dialog, int id, char (&buffer)[128]) {
+    wchar_t wide[128] = {};
+    GetDlgItemTextW(dialog, id, wide, 127);
+    std::string text = WideToCp932(wide);
+    if (text.size() > 126)
+        text.resize(126);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return text;
+}
+
+int CheckedFormat(HWND dialog) {
+    bool checked[4];
+    for (int i = 0; i < 4; ++i)
+        checked[i] = IsDlgButtonChecked(dialog, IDC_FILE_FORMAT_INTEL + i) == BST_CHECKED;
+    return FormatFromButtons(checked, FileFormat);
+}
+
+INT_PTR CALLBACK LoadDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        const LoadDialogData *data = reinterpret_cast<const LoadDialogData *>(lParam);
+        SetDlgItemTextW(dialog, IDC_FILE_NAME, data->path.c_str());
+        SetDlgItemTextW(dialog, IDC_FILE_LENGTH, Cp932ToWide(FileLengthText(data->size)).c_str());
+        SetDlgItemTextW(dialog, IDC_FILE_OFFSET, L"00000");
+        SetDlgItemTextW(dialog, IDC_FILE_BUFFER_START, L"00000");
+        CheckRadioButton(dialog, IDC_FILE_FORMAT_INTEL, IDC_FILE_FORMAT_BINARY,
+                         IDC_FILE_FORMAT_INTEL + FileFormat - 1);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        // Only the two buttons end the dialog; Escape and the close box do nothing.
+        if (LOWORD(wParam) == IDC_FILE_OK) {
+            char offset[128], start[128];
+            FieldText(dialog, IDC_FILE_OFFSET, offset);
+            FieldText(dialog, IDC_FILE_BUFFER_START, start);
+            AcceptLoadFields(CheckedFormat(dialog), offset, start);
+            EndDialog(dialog, 1);
+        } else if (LOWORD(wParam) == IDC_FILE_CANCEL) {
+            FileDialogCancelled = 1;
+            EndDialog(dialog, 0);
+        }
+        return TRUE;
+    case WM_CLOSE:
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK SaveDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        SetDlgItemTextW(dialog, IDC_FILE_NAME, reinterpret_cast<const wchar_t *>(lParam));
+        FileFormat = FormatIntelHex;
+        CheckRadioButton(dialog, IDC_FILE_FORMAT_INTEL, IDC_FILE_FORMAT_BINARY,
+                         IDC_FILE_FORMAT_INTEL);
+        SetDlgItemTextW(dialog, IDC_FILE_BUFFER_START,
+                        Cp932ToWide(AddressFieldText(SaveBufferStart)).c_str());
+        SetDlgItemTextW(dialog, IDC_FILE_BUFFER_END,
+                        Cp932ToWide(AddressFieldText(SaveBufferEnd)).c_str());
+        SetDlgItemTextW(dialog, IDC_FILE_OFFSET, Cp932ToWide(AddressFieldText(FileOffset)).c_str());
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDC_FILE_OK) {
+            char offset[128], start[128], end[128];
+            FieldText(dialog, IDC_FILE_OFFSET, offset);
+            FieldText(dialog, IDC_FILE_BUFFER_START, start);
+            FieldText(dialog, IDC_FILE_BUFFER_END, end);
+            // A range outside the image or reversed is refused before any file is touched.
+            if (AcceptSaveFields(CheckedFormat(dialog), offset, start, end))
+                EndDialog(dialog, 1);
+            else
+                ShowMessage(dialog, 901);
+        } else if (LOWORD(wParam) == IDC_FILE_CANCEL) {
+            FileDialogCancelled = 1;
+            EndDialog(dialog, 0);
+        }
+        return TRUE;
+    case WM_CLOSE:
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// Waits, with the GUI thread's messages still served, until the main window has gone back to
+// its message loop: whatever it does right after starting the worker (clearing UnsavedChanges
+// after Open and Save) is then done, and the worker's word comes after it.
+void WaitForMainWindowLoop(HWND owner) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(owner, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+}
+
+DWORD WINAPI FileWorker(LPVOID parameter) {
+    FileJob *job = static_cast<FileJob *>(parameter);
+    if (job->load) {
+        LoadReport report;
+        ResetStoredExtent();
+        ReadOpenFile(job->owner, job->file, job->format, report); // closes the file
+        if (LoadLeavesUnsavedChanges(job->format, report, job->offset, job->bufferStart)) {
+            WaitForMainWindowLoop(job->owner);
+            UnsavedChanges = 1;
+        }
+    } else if (!CompleteSave(job->owner, job->save, job->format)) {
+        // The old file is unchanged and the image is still not saved anywhere.
+        WaitForMainWindowLoop(job->owner);
+        UnsavedChanges = 1;
+    }
+    delete job;
+    WorkerBusy = 0;
+    return 0;
+}
+
+// Two transfers never overlap: when the save prompt of Open has started a save, the load waits
+// for it (serving messages) and closes its progress window before opening its own.
+void WaitForEarlierTransfer(HWND owner) {
+    if (WorkerThread == nullptr)
+        return;
+    while (WorkerBusy) {
+        DWORD r = MsgWaitForMultipleObjects(1, &WorkerThread, FALSE, 100, QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0 + 1) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+    CloseHandle(WorkerThread);
+    WorkerThread = nullptr;
+    if (ProgressWindowHandle != nullptr) {
+        PostMessageW(ProgressWindowHandle, WM_CLOSE_PROGRESS, 0, 0);
+        DWORD deadline = GetTickCount() + 2000;
+        MSG msg;
+        while (ProgressWindowHandle != nullptr && GetTickCount() < deadline) {
+            if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            } else {
+                Sleep(1);
+            }
+        }
+    }
+    EnableWindow(owner, TRUE);
+}
+
+// The common start of both transfers; false (with everything undone) when no thread starts.
+bool StartWorker(HWND owner, FileJob *job, const char *text) {
+    InvalidateRect(owner, nullptr, TRUE);
+    UpdateWindow(owner);
+    EnableWindow(owner, FALSE);
+    OpenProgressWindow(owner, text);
+    WorkerBusy = 1;
+    if (WorkerThread != nullptr)
+        CloseHandle(WorkerThread);
+    WorkerThread = CreateThread(nullptr, 0, FileWorker, job, 0, nullptr);
+    if (WorkerThread == nullptr) {
+        WorkerBusy = 0;
+        if (ProgressWindowHandle != nullptr)
+            PostMessageW(ProgressWindowHandle, WM_CLOSE_PROGRESS, 0, 0);
+        EnableWindow(owner, TRUE);
+        return false;
+    }
+    SetTimer(owner, 1, 1000, nullptr);
+    FileProgressOpen = 1;
+    return true;
+}
+} // namespace
+
+int LoadFile(HWND mainWindow, const char *path) {
+    WaitForEarlierTransfer(mainWindow);
+    std::string filePath = path;
+    std::wstring widePath = Utf8ToWide(filePath);
+    DataFileHandle file = nullptr;
+    uint32_t size = 0;
+    int guessed = 0;
+    if (!OpenLoadFile(mainWindow, filePath, WideToCp932(widePath), file, size, guessed))
+        return 0;
+    FileFormat = guessed;
+    LoadDialogData data{widePath, size};
+    if (DialogBoxParamW(AppInstance, L"LOADFILE", mainWindow, LoadDialogProc,
+                        reinterpret_cast<LPARAM>(&data)) != 1) {
+        CloseDataFile(file);
+        return 0;
+    }
+    FileJob *job = new FileJob;
+    job->owner = mainWindow;
+    job->load = true;
+    job->format = FileFormat;
+    job->file = file;
+    job->offset = FileOffset;
+    job->bufferStart = LoadBufferStart;
+    RewindDataFile(file);
+    if (!StartWorker(mainWindow, job, "Reading The Data")) {
+        CloseDataFile(file);
+        delete job;
+        return 0;
+    }
+    return 1;
+}
+
+int SaveFile(HWND mainWindow, const char *path) {
+    WaitForEarlierTransfer(mainWindow);
+    std::string filePath = path;
+    std::wstring widePath = Utf8ToWide(filePath);
+    if (DialogBoxParamW(AppInstance, L"SAVEFILE", mainWindow, SaveDialogProc,
+                        reinterpret_cast<LPARAM>(widePath.c_str())) != 1)
+        return 0;
+    FileJob *job = new FileJob;
+    job->owner = mainWindow;
+    job->format = FileFormat;
+    if (!BeginSave(mainWindow, filePath, job->save)) {
+        delete job;
+        return 0;
+    }
+    if (!StartWorker(mainWindow, job, "Data Saving Now.")) {
+        CloseDataFile(job->save.file);
+        RemoveDataFile(job->save.temporaryPath);
+        delete job;
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,70 @@
+// The LOADFILE and SAVEFILE fields: what they show and what their OK buttons accept and set.
+#include "file_test_support.h"
+
+#include <cstring>
+
+#include "files/file_dialog_logic.h"
+
+namespace {
+class DialogFields : public FileTest {};
+
+TEST_F(DialogFields, Texts) {
+    EXPECT_EQ(FileLengthText(31), "31 Bytes");
+    EXPECT_EQ(AddressFieldText(0), "00000000");
+    EXPECT_EQ(AddressFieldText(0x7FFFFF), "007FFFFF");
+    EXPECT_EQ(FolderOfPath("C:\\data\\rom.hex"), "C:\\data\\");
+    EXPECT_EQ(FolderOfPath("rom.hex"), "");
+    bool none[4] = {false, false, false, false};
+    bool third[4] = {false, false, true, true};
+    EXPECT_EQ(FormatFromButtons(none, 2), 2);
+    EXPECT_EQ(FormatFromButtons(third, 1), FormatTektronix);
+}
+
+TEST_F(DialogFields, LoadAcceptsAnythingAndSetsImageChanged) {
+    ImageChanged = 0;
+    char offset[128] = "0x8000";
+    char start[128] = "";
+    AcceptLoadFields(FormatMotorolaS, offset, start);
+    EXPECT_EQ(FileFormat, FormatMotorolaS);
+    EXPECT_EQ(ImageChanged, 1);
+    EXPECT_EQ(FileOffset, 0x8000u);
+    EXPECT_EQ(LoadBufferStart, 0u);
+}
+
+TEST_F(DialogFields, SaveChecksTheRange) {
+    struct Case {
+        const char *offset, *start, *end;
+        int accepted;
+    };
+    const Case cases[] = {
+        {"00000000", "00000000", "00000000", 1},   // one byte
+        {"10000", "100", "7FFFFF", 1},
+        {"", "0", "FF", 1},                         // an empty offset counts as 0
+        {"0", "", "FF", 0},                         // no start digits
+        {"0", "10", "xyz", 0},                      // no end digits
+        {"0", "200", "100", 0},                     // reversed
+        {"0", "0", "800000", 0},                    // beyond the image
+        {"0", "80000000", "10", 0},                 // negative
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        SaveBufferStart = 0x55;
+        char offset[128], start[128], end[128];
+        std::strcpy(offset, c.offset);
+        std::strcpy(start, c.start);
+        std::strcpy(end, c.end);
+        EXPECT_EQ(AcceptSaveFields(FormatTektronix, offset, start, end), c.accepted)
+            << c.start << ".." << c.end;
+        if (!c.accepted) {
+            EXPECT_EQ(SaveBufferStart, 0x55u);
+            EXPECT_EQ(FileFormat, 0);
+        }
+    }
+    char offset[128] = "10000", start[128] = "100", end[128] = "1FF";
+    ASSERT_EQ(AcceptSaveFields(FormatIntelHex, offset, start, end), 1);
+    EXPECT_EQ(FileOffset, 0x10000u);
+    EXPECT_EQ(SaveBufferStart, 0x100u);
+    EXPECT_EQ(SaveBufferEnd, 0x1FFu);
+    EXPECT_EQ(FileFormat, FormatIntelHex);
+}
+} // namespace
