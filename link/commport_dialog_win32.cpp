@@ -36,9 +36,9 @@ INT_PTR CALLBACK CommPortDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 int RunCommPortDialog(WindowRef owner, std::string &portName) {
     std::string name = portName;
-    INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), L"COMMPORT",
-                                     static_cast<HWND>(owner), CommPortDialogProc,
-                                     reinterpret_cast<LPARAM>(&name));
+    INT_PTR result =
+        DialogBoxParamW(GetModuleHandleW(nullptr), L"COMMPORT", static_cast<HWND>(owner),
+                        CommPortDialogProc, reinterpret_cast<LPARAM>(&name));
     if (result != 1)
         return 0;
     portName = name;

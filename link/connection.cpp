@@ -78,9 +78,13 @@ int QueryVersion11(WindowRef owner, std::string &version) {
 }
 } // namespace
 
-void SetPortChooser(PortChooser chooser) { ChoosePort = chooser; }
+void SetPortChooser(PortChooser chooser) {
+    ChoosePort = chooser;
+}
 
-void SetPortOpener(PortOpener opener) { OpenPort = opener ? opener : OpenSerialPort; }
+void SetPortOpener(PortOpener opener) {
+    OpenPort = opener ? opener : OpenSerialPort;
+}
 
 int ConnectProgrammer(WindowRef owner) {
     ProgrammerModel = 0;

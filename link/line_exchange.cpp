@@ -25,7 +25,9 @@ constexpr long TransmitDrainLimitMs = 30L * 1000L;
 
 enum class LineEnd { Complete, Silence, PortError, WaitLimit };
 
-void ShowPortError() { Ui().MessageBox(nullptr, PortErrorMessage, AppCaption, MbOk); }
+void ShowPortError() {
+    Ui().MessageBox(nullptr, PortErrorMessage, AppCaption, MbOk);
+}
 
 // Reads bytes into `buffer` until LF. With `waitOutSilence` a read that brings nothing is repeated
 // until `silentReadLimit` such reads have come in a row.
@@ -99,7 +101,9 @@ int LinkSendText(WindowRef, const char *text) {
     return SendBytes(reinterpret_cast<const uint8_t *>(text), std::strlen(text));
 }
 
-int LinkSendByte(uint8_t byte) { return SendBytes(&byte, 1); }
+int LinkSendByte(uint8_t byte) {
+    return SendBytes(&byte, 1);
+}
 
 int LinkReadLine(WindowRef, char *buffer, std::size_t bufferSize) {
     LineEnd end = ReadLineBytes(buffer, bufferSize, false, 0);

@@ -28,13 +28,21 @@ PortLine BinaryReceiveLine(int baud) {
     return line;
 }
 
-SerialPort *LinkPort() { return ProgrammerPort.get(); }
+SerialPort *LinkPort() {
+    return ProgrammerPort.get();
+}
 
-void AttachLinkPort(std::unique_ptr<SerialPort> port) { ProgrammerPort = std::move(port); }
+void AttachLinkPort(std::unique_ptr<SerialPort> port) {
+    ProgrammerPort = std::move(port);
+}
 
-void CloseProgrammerPort() { ProgrammerPort.reset(); }
+void CloseProgrammerPort() {
+    ProgrammerPort.reset();
+}
 
-void ConfigurePort(SerialPort &port) { port.SetLine(LineForModel(ProgrammerModel, CommSpeed)); }
+void ConfigurePort(SerialPort &port) {
+    port.SetLine(LineForModel(ProgrammerModel, CommSpeed));
+}
 
 void SetNormalTimeouts() {
     if (ProgrammerPort)

@@ -48,7 +48,8 @@ bool ParseVersionLine11(const char *line, std::string &version) {
     if (length == 0)
         return false;
     if (length >= 2 && candidate[0] == 'e' && candidate[1] == 'r')
-        version.assign(length > 3 ? candidate + 3 : candidate + length, length > 3 ? length - 3 : 0);
+        version.assign(length > 3 ? candidate + 3 : candidate + length,
+                       length > 3 ? length - 3 : 0);
     return true;
 }
 
@@ -56,4 +57,6 @@ bool IsVersionEndLine11(const char *line) {
     return line[0] == 'R' && line[1] != '\0' && line[2] != '\0' && line[3] == 'E';
 }
 
-float VersionNumber(const std::string &text) { return std::strtof(text.c_str(), nullptr); }
+float VersionNumber(const std::string &text) {
+    return std::strtof(text.c_str(), nullptr);
+}

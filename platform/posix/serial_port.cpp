@@ -50,7 +50,7 @@ public:
             return false;
         // Raw bytes both ways: the programmer's lines are read byte by byte as they come.
         t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                             ICRNL | IXOFF | IXANY | INPCK);
+                                            ICRNL | IXOFF | IXANY | INPCK);
         t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
         t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
@@ -95,10 +95,10 @@ public:
     }
 
     long Write(const uint8_t *data, std::size_t size) override {
-        auto deadline = Clock::now() + std::chrono::milliseconds(
-                                           static_cast<long>(timeouts_.writePerByteMs) *
-                                               static_cast<long>(size) +
-                                           timeouts_.writeConstantMs);
+        auto deadline =
+            Clock::now() + std::chrono::milliseconds(static_cast<long>(timeouts_.writePerByteMs) *
+                                                         static_cast<long>(size) +
+                                                     timeouts_.writeConstantMs);
         std::size_t sent = 0;
         while (sent < size) {
             ssize_t n = write(fd_, data + sent, size - sent);

@@ -14,7 +14,7 @@ struct FakePort : SerialPort {
         PortRead kind;
         uint8_t byte;
     };
-    std::deque<Event> incoming;     // what the next reads return; Nothing once it is empty
+    std::deque<Event> incoming;      // what the next reads return; Nothing once it is empty
     std::vector<std::string> writes; // every write, one entry each
     std::vector<PortLine> lines;
     std::vector<PortTimeouts> timeouts;

@@ -155,9 +155,9 @@ class ProbeAgainstSimulator : public LinkOverPty, public ::testing::WithParamInt
 TEST_P(ProbeAgainstSimulator, FromEveryStoredSetting) {
     const Attached attached = GetParam();
     SimProcess sim;
-    ASSERT_TRUE(sim.Start({"--model", std::to_string(attached.model), "--speed",
-                           std::to_string(attached.baud)},
-                          SimTempPath("probe.log")))
+    ASSERT_TRUE(sim.Start(
+        {"--model", std::to_string(attached.model), "--speed", std::to_string(attached.baud)},
+        SimTempPath("probe.log")))
         << sim.Error();
     const std::string firmware = SimDefaultFirmware(attached.model);
     for (int storedModel : {0, 11, 22, 33}) {

@@ -11,10 +11,10 @@ TEST(AttentionReply, ModelDecidesTheExpectedLine) {
         const char *line;
         bool ok;
     } cases[] = {
-        {22, "00\r\n", true},   {33, "00\r\n", true},      {0, "00\r\n", true},
+        {22, "00\r\n", true},     {33, "00\r\n", true},    {0, "00\r\n", true},
         {22, "00:12\r\n", false}, {22, "01\r\n", false},   {22, "00\n", false},
-        {11, "RA \r\n", true},  {11, "RA\r\n", false},     {11, "00\r\n", false},
-        {22, "RA \r\n", false}, {11, "RA \r\nXX", true},
+        {11, "RA \r\n", true},    {11, "RA\r\n", false},   {11, "00\r\n", false},
+        {22, "RA \r\n", false},   {11, "RA \r\nXX", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.ok, IsAttentionReply(c.model, c.line)) << c.model << " " << c.line;
@@ -50,9 +50,8 @@ TEST(ModelReply, FirstFieldBeginningWith00IsAQuorvel33) {
         const char *line;
         int model;
     } cases[] = {
-        {"00:33\r\n", 33}, {"00\r\n", 33},  {"::00:1\r\n", 33}, {"001\r\n", 33},
-        {"FF\r\n", 22},    {"01:00\r\n", 22}, {"\r\n", 22},      {"0\r\n", 22},
-        {"", 0},           {":::", 0},
+        {"00:33\r\n", 33}, {"00\r\n", 33}, {"::00:1\r\n", 33}, {"001\r\n", 33}, {"FF\r\n", 22},
+        {"01:00\r\n", 22}, {"\r\n", 22},   {"0\r\n", 22},      {"", 0},         {":::", 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.model, ModelFromModelReply(c.line)) << c.line;
@@ -102,8 +101,8 @@ TEST(CommPortChoice, FourthCharacterPreselects) {
         const char *name;
         int button;
     } cases[] = {
-        {"COM1", 100}, {"COM2", 101}, {"COM3", 102},        {"COM4", 103}, {"COM5", 104},
-        {"COM6", 105}, {"", 105},     {"COM10", 100},       {"COM", 105},  {"\\\\.\\COM36", 105},
+        {"COM1", 100}, {"COM2", 101}, {"COM3", 102},       {"COM4", 103}, {"COM5", 104},
+        {"COM6", 105}, {"", 105},     {"COM10", 100},      {"COM", 105},  {"\\\\.\\COM36", 105},
         {"com3", 102}, {"COM0", 105}, {"/dev/ttyS1", 105},
     };
     for (const Case &c : cases)
