@@ -1,0 +1,267 @@
+// Data files under Wine: Open and Save As through the common dialogs, the LOADFILE preselection
+// and fields, SAVEFILE's range check, the title after a failed load, and an 8 MiB load.
+#include "gui_harness.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "buffer/image_buffer.h"
+#include "files/file_transfer.h"
+
+namespace {
+const unsigned BM_GETCHECK = 0x00F0;
+const unsigned WM_CLOSE = 0x0010;
+
+std::string Slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spill(const std::string &path, const std::string &data) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+}
+
+class FilesGui : public GuiTest {
+protected:
+    std::string dir;
+    Window main;
+
+    void SetUp() override {
+        GuiTest::SetUp();
+        dir = std::string(QV_BINARY_DIR) + "/tests/gui/files-scratch/" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    }
+    void Start() {
+        StartProgram();
+        main = DismissStartupDialogs();
+    }
+    void Exit() {
+        Command(WaitForMainWindow(), 14);
+        WaitForExit();
+    }
+    // A visible dialog of the program that holds a control with `id` (LOADFILE, SAVEFILE).
+    Window WaitForDialogWith(int id) {
+        Window found;
+        WaitUntil(
+            [&] {
+                for (const Window &w : TopLevelWindows()) {
+                    if (!w.visible || w.className != "#32770")
+                        continue;
+                    for (const Window &c : Children(w))
+                        if (c.id == id) {
+                            found = w;
+                            return true;
+                        }
+                }
+                return false;
+            },
+            "a dialog with control " + std::to_string(id));
+        return found;
+    }
+    Window WaitForMessageBox() {
+        Window found;
+        WaitUntil(
+            [&] {
+                for (const Window &w : TopLevelWindows())
+                    if (w.visible && w.className == "#32770" && w.title == "Quorvel for Win32") {
+                        bool isBox = true;
+                        for (const Window &c : Children(w))
+                            if (c.id == 111 || c.id == 6100)
+                                isBox = false;
+                        if (isBox) {
+                            found = w;
+                            return true;
+                        }
+                    }
+                return false;
+            },
+            "a message box");
+        return found;
+    }
+    // Runs a common file dialog (Open or Save As) to `unixPath`.
+    void ChooseInDialog(int command, const std::string &dialogTitle, const std::string &unixPath) {
+        Command(main, command);
+        Window dialog = WaitForWindow("#32770", dialogTitle);
+        SetText(Child(dialog, "Edit", 1148), WindowsPath(unixPath));
+        Click(Child(dialog, "Button", 1));
+        WaitForWindowGone(dialog);
+    }
+    int CheckedFormat(const Window &dialog) {
+        for (int id = 6100; id <= 6103; ++id)
+            if (SendMessageTo(Child(dialog, "Button", id), BM_GETCHECK, 0, 0) == 1)
+                return id - 6099;
+        return 0;
+    }
+    std::string FieldText(const Window &dialog, int id) {
+        return Text(Child(dialog, "Edit", id));
+    }
+    void WaitForTitle(const std::string &title) {
+        WaitUntil([&] { return Refresh(main).title == title; }, "title " + title);
+    }
+};
+
+TEST_F(FilesGui, LoadfilePreselectsByFirstByteAndCancelChangesNothing) {
+    const std::pair<std::string, int> files[] = {
+        {":00000001FF\r\n", 1}, {"S9030000FC\r\n", 2}, {"/00000000\r\n", 3},
+        {"s9030000FC\r\n", 4},  {std::string("\x00\x01\x02", 3), 4}};
+    Start();
+    int n = 0;
+    for (const auto &[content, format] : files) {
+        SCOPED_TRACE(format);
+        std::string path = dir + "/f" + std::to_string(n++) + ".dat";
+        Spill(path, content);
+        ChooseInDialog(10, "Open", path);
+        Window load = WaitForDialogWith(6100);
+        EXPECT_EQ(load.title, "Quorvel for Win32");
+        EXPECT_EQ(CheckedFormat(load), format);
+        EXPECT_EQ(Text(Child(load, "Static", 1104)), WindowsPath(path));
+        EXPECT_EQ(Text(Child(load, "Static", 1103)), std::to_string(content.size()) + " Bytes");
+        EXPECT_EQ(FieldText(load, 801), "00000");
+        EXPECT_EQ(FieldText(load, 802), "00000");
+        // The close box and Escape do not end it; Cancel does, silently.
+        PostMessageTo(load, WM_CLOSE, 0, 0);
+        PressButton(load, "Cancel");
+        WaitForWindowGone(load);
+        main = WaitForMainWindow();
+        for (const Window &w : TopLevelWindows())
+            EXPECT_FALSE(w.visible && w.className == "#32770") << "unexpected " << w.title;
+        EXPECT_EQ(main.title, "Quorvel for Win32 - Nothing");
+    }
+    Exit();
+}
+
+TEST_F(FilesGui, OpenWithMappingThenSaveAsMotorola) {
+    std::string in = dir + "/in.hex";
+    Spill(in, ":01801000ABC4\r\n:00000001FF\r\n");
+    Start();
+    ChooseInDialog(10, "Open", in);
+    Window load = WaitForDialogWith(6100);
+    EXPECT_EQ(CheckedFormat(load), 1);
+    SetText(Child(load, "Edit", 801), "8000");
+    SetText(Child(load, "Edit", 802), "100");
+    PressButton(load, "OK");
+    WaitForWindowGone(load);
+    main = WaitForMainWindow();
+    WaitForTitle("Quorvel for Win32 - in.hex");
+
+    std::string out = dir + "/out.s";
+    ChooseInDialog(12, "Save As", out);
+    Window save = WaitForDialogWith(803);
+    EXPECT_EQ(CheckedFormat(save), 1) << "Intel HEX is preselected every time";
+    EXPECT_EQ(FieldText(save, 801), "00008000") << "the offset of the load before";
+    EXPECT_EQ(FieldText(save, 802), "00000000");
+    EXPECT_EQ(FieldText(save, 803), "00000000");
+    Click(Child(save, "Button", 6101));
+    SetText(Child(save, "Edit", 801), "0");
+    SetText(Child(save, "Edit", 802), "110");
+    SetText(Child(save, "Edit", 803), "110");
+    PressButton(save, "OK");
+    WaitForWindowGone(save);
+    main = WaitForMainWindow();
+    EXPECT_EQ(main.title, "Quorvel for Win32 - out.s");
+    WaitUntil([&] { return Slurp(out) == "S205000110AB3E\r\nS804000000FB\r\n\x1A"; },
+              "the saved Motorola S file");
+    Exit();
+}
+
+TEST_F(FilesGui, SavefileRefusesABadRangeAndCancelWritesNothing) {
+    std::string out = dir + "/never.hex";
+    Start();
+    ChooseInDialog(12, "Save As", out);
+    Window save = WaitForDialogWith(803);
+    SetText(Child(save, "Edit", 802), "200");
+    SetText(Child(save, "Edit", 803), "100");
+    PressButton(save, "OK");
+    Window box = WaitForMessageBox();
+    MessageBoxContent content = ReadMessageBox(box);
+    EXPECT_EQ(content.text, "You Mistake Your Selected Adrress.\n");
+    EXPECT_EQ(content.icon, "warning");
+    EXPECT_EQ(box.owner, save.handle);
+    PressButton(box, "OK");
+    WaitForWindowGone(box);
+    EXPECT_TRUE(Refresh(save).visible) << "the dialog stays open";
+    EXPECT_EQ(FieldText(save, 802), "200");
+    PressButton(save, "Cancel");
+    WaitForWindowGone(save);
+    main = WaitForMainWindow();
+    for (const Window &w : TopLevelWindows())
+        EXPECT_FALSE(w.visible && w.className == "#32770") << "unexpected " << w.title;
+    struct stat info {};
+    EXPECT_NE(stat(out.c_str(), &info), 0) << "nothing written";
+    Exit();
+}
+
+TEST_F(FilesGui, FailedLoadShowsItsMessagesAndRestoresTheTitle) {
+    std::string good = dir + "/good.hex";
+    std::string empty = dir + "/empty.bin";
+    Spill(good, ":0101000012EC\r\n:00000001FF\r\n");
+    Spill(empty, "");
+    Start();
+    ChooseInDialog(10, "Open", good);
+    Window load = WaitForDialogWith(6100);
+    PressButton(load, "OK");
+    main = WaitForMainWindow();
+    WaitForTitle("Quorvel for Win32 - good.hex");
+
+    ChooseInDialog(10, "Open", empty);
+    Window box = WaitForMessageBox();
+    EXPECT_EQ(ReadMessageBox(box).text, "Fill" + WindowsPath(empty) + "Is 0Byte.");
+    PressButton(box, "OK");
+    WaitForWindowGone(box);
+    box = WaitForMessageBox();
+    EXPECT_EQ(ReadMessageBox(box).text, "Not Open empty.bin.\n");
+    PressButton(box, "OK");
+    WaitForWindowGone(box);
+    main = WaitForMainWindow();
+    WaitForTitle("Quorvel for Win32 - good.hex");
+    Exit();
+}
+
+TEST_F(FilesGui, EightMiBMotorolaLoadAndBinarySave) {
+    // The file is made with the program's own writer from a known image.
+    std::vector<uint8_t> image(ImageSize);
+    uint32_t seed = 3;
+    for (uint8_t &b : image) {
+        seed = seed * 1664525 + 1013904223;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    ImageBuffer = image.data();
+    FileOffset = 0;
+    SaveBufferStart = 0;
+    SaveBufferEnd = ImageLastAddress;
+    std::string in = dir + "/big.s";
+    ASSERT_EQ(SaveDataFile(nullptr, in, FormatMotorolaS), 1);
+
+    Start();
+    ChooseInDialog(10, "Open", in);
+    Window load = WaitForDialogWith(6100);
+    EXPECT_EQ(CheckedFormat(load), 2);
+    auto started = std::chrono::steady_clock::now();
+    PressButton(load, "OK");
+    main = WaitForMainWindow(std::chrono::milliseconds(60000));
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Reported, not asserted: the main window comes back on the first tick of the 1 s timer
+    // after the reader has finished.
+    std::printf("8 MiB Motorola S load through the GUI: %.2f s to the main window enabled\n",
+                seconds);
+
+    std::string out = dir + "/big.bin";
+    ChooseInDialog(12, "Save As", out);
+    Window save = WaitForDialogWith(803);
+    Click(Child(save, "Button", 6103));
+    SetText(Child(save, "Edit", 803), "7FFFFF");
+    PressButton(save, "OK");
+    main = WaitForMainWindow(std::chrono::milliseconds(60000));
+    std::string saved = Slurp(out);
+    ASSERT_EQ(saved.size(), ImageSize);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), reinterpret_cast<const uint8_t *>(saved.data())));
+    Exit();
+}
+} // namespace
