@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds both configurations: build/native (core, simulator, command-line tool, tests, benchmarks)
-# and build/win (quorvel.exe and the GUI test driver).
+# Builds both configurations: build/win (quorvel.exe and the GUI test driver) and build/native
+# (core, simulator, command-line tool, tests, benchmarks).
+# usage: build.sh [native targets...]   (no targets: everything)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -10,4 +11,8 @@ cmake -S "$top" -B "$top/build/win" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64
 cmake --build "$top/build/win" -j "$jobs"
 
 cmake -S "$top" -B "$top/build/native" -DQV_WIN_BUILD_DIR="$top/build/win" >/dev/null
-cmake --build "$top/build/native" -j "$jobs"
+if [ $# -gt 0 ]; then
+    cmake --build "$top/build/native" -j "$jobs" --target "$@"
+else
+    cmake --build "$top/build/native" -j "$jobs"
+fi

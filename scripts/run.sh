@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
 done
 
 bash "$top/scripts/install-deps.sh"
-bash "$top/scripts/build.sh"
+bash "$top/scripts/build.sh" qvsim
 
 export WINEPREFIX="$top/build/wine-run" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 pids=()
@@ -45,15 +45,21 @@ fi
 echo "Preparing the Wine prefix $WINEPREFIX (the first time takes about half a minute)..."
 bash "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
 
-mkdir -p "$WINEPREFIX/dosdevices"
+# Wine remakes its COM links from this key whenever the prefix starts; keep both in step.
+map_com1() {
+    wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$1" /f >/dev/null 2>&1
+    mkdir -p "$WINEPREFIX/dosdevices"
+    ln -sfn "$1" "$WINEPREFIX/dosdevices/com1"
+}
 if [ -n "$port" ]; then
-    ln -sfn "$port" "$WINEPREFIX/dosdevices/com1"
+    map_com1 "$port"
     echo "COM1 is the real port $port."
 else
     pidfile="$top/build/wine-run.sim.pid"
     terminal=$(bash "$top/scripts/start-sim.sh" --pidfile "$pidfile" --com com1 -- \
         "${sim_args[@]}")
     pids+=("$(cat "$pidfile")")
+    map_com1 "$terminal"
     echo "COM1 is a simulated programmer on $terminal (qvsim ${sim_args[*]:-with its defaults})."
 fi
 

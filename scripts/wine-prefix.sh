@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# Creates a private Wine prefix for quorvel.exe, once: 64-bit, no Mono or Gecko prompts, windows
+# Creates a private Wine prefix for quorvel.exe: 64-bit, no Mono or Gecko prompts, windows
 # unmanaged (no stall when a window hides under a bare X server), and Japanese glyphs linked into
 # the dialog fonts so that code-page-932 texts show as the characters they are.
-# Usage: wine-prefix.sh PREFIX   (needs DISPLAY only if you want to watch; safe to run again)
+# Usage: wine-prefix.sh PREFIX   (safe to run again: it redoes only what changed)
 set -euo pipefail
 prefix=${1:?usage: wine-prefix.sh PREFIX}
+# Raise this when the settings below change, so that existing prefixes take them.
+version=2
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
-[ -f "$prefix/.qv-ready" ] && exit 0
+[ "$(cat "$prefix/.qv-ready" 2>/dev/null)" = "$version" ] && exit 0
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineboot -i >/dev/null 2>&1 || true
+[ -f "$prefix/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
-for face in Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2' 'MS Sans Serif' 'Courier New'; do
-    wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f >/dev/null 2>&1
+for face in Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2' 'MS Sans Serif'; do
+    wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f >/dev/null 2>&1
 done
+wine reg add "$link" /v 'Courier New' /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f >/dev/null 2>&1
 wineserver -w
-touch "$prefix/.qv-ready"
+echo "$version" >"$prefix/.qv-ready"

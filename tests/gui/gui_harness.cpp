@@ -428,11 +428,18 @@ std::optional<std::string> GuiTest::ReadSettingsFile() {
 }
 
 void GuiTest::MapComPort(int n, const std::string &target) {
+    // Wine's mount manager remakes the COM links from this key whenever the prefix starts, so the
+    // key and the link must agree. A port left unmapped points nowhere, not at a host device.
+    std::string name = "COM" + std::to_string(n);
+    std::string where = target.empty() ? "/nonexistent/" + name : target;
+    EXPECT_EQ(RunAndWait({"wine", "reg", "add", "HKLM\\Software\\Wine\\Ports", "/v", name, "/d",
+                          where, "/f"},
+                         Deadline(60000)),
+              0);
     std::string link = Prefix() + "/dosdevices/com" + std::to_string(n);
     unlink(link.c_str());
-    if (!target.empty()) {
-        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
-    }
+    if (symlink(where.c_str(), link.c_str()) != 0)
+        ADD_FAILURE() << "cannot link " << link;
 }
 
 std::string GuiTest::WindowsPath(const std::string &unixPath) {

@@ -85,8 +85,8 @@ protected:
     static std::string SettingsFilePath();
     void WriteSettingsFile(const std::string &contents);
     std::optional<std::string> ReadSettingsFile();
-    // Points COM<n> of the prefix at `target` (for example a simulator's terminal); an empty target
-    // removes the mapping.
+    // Points COM<n> of the prefix at `target` (for example a simulator's terminal), in Wine's
+    // port key and its dosdevices link; an empty target makes COM<n> a port that does not exist.
     void MapComPort(int n, const std::string &target);
     // A Windows path (Z:\...) for a Unix path, for the program's file dialogs.
     static std::string WindowsPath(const std::string &unixPath);
