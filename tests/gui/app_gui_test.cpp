@@ -198,6 +198,32 @@ TEST_F(GuiTest, ToolbarHasItsFourteenEntriesAndTooltips) {
     }
 }
 
+TEST_F(GuiTest, RestingTheMouseOnAButtonShowsItsTooltip) {
+    WriteSettingsFile(SettingsPlacingWindowAt(20, 20, 620, 180));
+    StartProgram();
+    Window main = DismissStartupDialogs();
+    Foreground(main);
+    Window bar = Child(main, "ToolbarWindow32");
+    for (const auto &[command, text] : {std::pair<int, std::string>{43, "Read(ROM)"},
+                                        std::pair<int, std::string>{42, "Write(ROM)"}}) {
+        for (const ToolbarButton &b : Toolbar(main)) {
+            if (b.command != command)
+                continue;
+            int x = bar.left + (b.left + b.right) / 2, y = bar.top + (b.top + b.bottom) / 2;
+            Call({"mouse", std::to_string(x - 3), std::to_string(y), "move"});
+            Call({"mouse", std::to_string(x), std::to_string(y), "move"});
+        }
+        WaitUntil(
+            [&] {
+                for (const Window &w : TopLevelWindows())
+                    if (w.className == "tooltips_class32" && w.visible && w.title == text)
+                        return true;
+                return false;
+            },
+            "the tooltip " + text);
+    }
+}
+
 TEST_F(GuiTest, StatusBarShowsModeAndFollowsCapsLock) {
     WriteSettingsFile(SettingsPlacingWindowAt(20, 20, 620, 180));
     StartProgram();
