@@ -2,6 +2,8 @@
 // Wine, with the programmer simulator on COM1.
 #include "gui_harness.h"
 
+#include <cstdlib>
+
 #include "tests/sim/sim_process.h"
 
 namespace {
@@ -27,6 +29,8 @@ protected:
     void TearDown() override {
         GuiTest::TearDown();
         sim.Stop();
+        // Leave the prefix's port table as the other GUI tests expect it.
+        std::system("wine reg delete 'HKLM\\Software\\Wine\\Ports' /v COM1 /f >/dev/null 2>&1");
     }
     // The simulator on COM1 and a settings file that names it, then the program up to its main
     // window.
@@ -34,6 +38,11 @@ protected:
         std::vector<std::string> args = {"--model", std::to_string(model), "--speed", "9600"};
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
+        // Wine's mount manager points COM1 at /dev/ttyS0 when it starts unless the prefix's port
+        // table names another device; name the terminal there, then link it.
+        std::string command = "wine reg add 'HKLM\\Software\\Wine\\Ports' /v COM1 /d " +
+                              sim.TerminalPath() + " /f >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
         MapComPort(1, sim.TerminalPath());
         WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=" + std::to_string(model) +
                           "\r\nRomVersion=0.00\r\n[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n"
@@ -76,9 +85,7 @@ protected:
         WaitForWindowGone(box);
         return content;
     }
-    bool Logged(const std::string &text) {
-        return sim.WaitForLog(text, std::chrono::seconds(10));
-    }
+    bool Logged(const std::string &text) { return sim.WaitForLog(text, std::chrono::seconds(10)); }
     size_t Occurrences(const std::string &text) {
         std::string log = sim.ReadLog();
         size_t n = 0;
@@ -126,9 +133,11 @@ TEST_F(DevicesGui, FewerThanThreeChangesSelectNothingAndCancelRestores) {
     Start(33);
     WaitForStatus("Select Device");
     Window dialog = OpenDeviceSelect();
-    Choose(dialog, IdMakers, 0);
+    // Two changes: FUJITSU, whose first size lists two devices, and its first device.
+    Choose(dialog, IdMakers, 1);
     EXPECT_EQ(Count(dialog, IdSizes), 14);
-    Choose(dialog, IdDevices, 0); // AMD's first size is empty; the list shows nothing to pick
+    EXPECT_EQ(Count(dialog, IdDevices), 2);
+    Choose(dialog, IdDevices, 0);
     PressButton(dialog, "Setting");
     WaitForWindowGone(dialog);
     EXPECT_EQ(Status(), "Select Device");
@@ -138,20 +147,15 @@ TEST_F(DevicesGui, FewerThanThreeChangesSelectNothingAndCancelRestores) {
     EXPECT_TRUE(Logged("CMD TS23, AMD,Am27C256\n"));
     WaitForStatus(" AMD  Am27C256");
 
-    // Cancel after changing the lists: nothing sent, the device stays selected.
+    // Cancel after changing the lists gives the earlier device back: still selected, the command
+    // sends it to the programmer again, and the status bar keeps it.
     dialog = OpenDeviceSelect();
     Choose(dialog, IdMakers, 3);
     PressButton(dialog, "Cancel");
     WaitForWindowGone(dialog);
-    EXPECT_EQ(Status(), " AMD  Am27C256");
-    EXPECT_EQ(Occurrences("CMD TS"), 1u);
-    // Still selected: the option dialog's OK sends it again.
-    Command(main, CommandOption);
-    Window options = WaitForWindow("#32770", "");
-    PressButton(options, "OK");
-    WaitForWindowGone(options);
-    EXPECT_TRUE(sim.WaitForLog("CMD TS23", std::chrono::seconds(10)));
     WaitUntil([&] { return Occurrences("CMD TS23, AMD,Am27C256\n") == 2; }, "the set-up again");
+    EXPECT_EQ(Occurrences("CMD TS"), 2u);
+    EXPECT_EQ(Status(), " AMD  Am27C256");
 }
 
 TEST_F(DevicesGui, FirmwareGatesWithTheirTexts) {
@@ -222,15 +226,17 @@ TEST_F(DevicesGui, StartUpRestoresTheDevice) {
 
     // From the settings file when the programmer holds none.
     SetUp();
-    Start(33, {}, "Maker_name= HITACHI\r\nDevice_name=HN27C4000\r\nDevice_type=EP\r\n"
-                  "Device_code=a3\r\n");
+    Start(33, {},
+          "Maker_name= HITACHI\r\nDevice_name=HN27C4000\r\nDevice_type=EP\r\n"
+          "Device_code=a3\r\n");
     WaitForStatus(" HITACHI   HN27C4000");
     EXPECT_TRUE(Logged("CMD TSA3, HITACHI,HN27C4000\n"));
     TearDown();
 
     // Quorvel-11 from the settings file.
     SetUp();
-    Start(11, {}, "Maker_name= NEC\r\nDevice_name=uPD27C256\r\nDevice_type=EP\r\nDevice_code=7\r\n");
+    Start(11, {},
+          "Maker_name= NEC\r\nDevice_name=uPD27C256\r\nDevice_type=EP\r\nDevice_code=7\r\n");
     WaitForStatus(" NEC   uPD27C256");
     EXPECT_TRUE(Logged("CMD RT07\n"));
 }
