@@ -16,7 +16,7 @@ const std::string Message24 =
     "A connected comm port is different from quorvel.\nOr, a power supply or a cable is "
     "unusual.\nSet up a comm port again after you confirm a normality movement.\n";
 
-std::string Key(const std::string &ini, const std::string &key) {
+std::string IniValue(const std::string &ini, const std::string &key) {
     size_t at = ini.find("\n" + key + "=");
     if (at == std::string::npos)
         return "<missing>";
@@ -78,9 +78,9 @@ TEST_F(LinkGui, StartupConnectsWithTheStoredSettings) {
     WaitForWindowGone(version);
 
     std::string ini = ExitAndReadSettings(main);
-    EXPECT_EQ(Key(ini, "UserQuorvel"), "22");
-    EXPECT_EQ(Key(ini, "CommSpeed"), "19200");
-    EXPECT_EQ(Key(ini, "RomVersion"), "1.37");
+    EXPECT_EQ(IniValue(ini, "UserQuorvel"), "22");
+    EXPECT_EQ(IniValue(ini, "CommSpeed"), "19200");
+    EXPECT_EQ(IniValue(ini, "RomVersion"), "1.37");
 }
 
 TEST_F(LinkGui, StartupFindsTheModelAndSpeedAndTheFileKeepsThem) {
@@ -92,9 +92,9 @@ TEST_F(LinkGui, StartupFindsTheModelAndSpeedAndTheFileKeepsThem) {
     Window main = WaitForMainWindow();
     EXPECT_NE(StatusTexts(main).at(0), NoLinkStatus);
     std::string ini = ExitAndReadSettings(main);
-    EXPECT_EQ(Key(ini, "UserQuorvel"), "33");
-    EXPECT_EQ(Key(ini, "CommSpeed"), "38400");
-    EXPECT_EQ(Key(ini, "RomVersion"), "1.58");
+    EXPECT_EQ(IniValue(ini, "UserQuorvel"), "33");
+    EXPECT_EQ(IniValue(ini, "CommSpeed"), "38400");
+    EXPECT_EQ(IniValue(ini, "RomVersion"), "1.58");
 }
 
 TEST_F(LinkGui, FirstRunAsksForThePortAndConnectsOnOk) {
@@ -118,9 +118,9 @@ TEST_F(LinkGui, FirstRunAsksForThePortAndConnectsOnOk) {
     EXPECT_NE(StatusTexts(main).at(0), NoLinkStatus);
     EXPECT_TRUE(sim.WaitForLog("VR", std::chrono::seconds(10)));
     std::string ini = ExitAndReadSettings(main);
-    EXPECT_EQ(Key(ini, "CommName"), "\\\\.\\COM36");
-    EXPECT_EQ(Key(ini, "UserQuorvel"), "22");
-    EXPECT_EQ(Key(ini, "CommSpeed"), "9600");
+    EXPECT_EQ(IniValue(ini, "CommName"), "\\\\.\\COM36");
+    EXPECT_EQ(IniValue(ini, "UserQuorvel"), "22");
+    EXPECT_EQ(IniValue(ini, "CommSpeed"), "9600");
 }
 
 TEST_F(LinkGui, FirstRunWithThePortDialogCancelled) {
@@ -138,9 +138,11 @@ TEST_F(LinkGui, FirstRunWithThePortDialogCancelled) {
 TEST_F(LinkGui, PortThatDoesNotExistThenTheOptionDialogConnectsThroughTheDialog) {
     StartSim(33, 9600);
     MapComPort(2, sim.TerminalPath());
-    MapComPort(1, "");
+    // Wine links the machine's first serial device to the first free low COM name by itself;
+    // COM10 it leaves alone.
+    MapComPort(10, "");
     WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=1.00\r\n"
-                      "[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n");
+                      "[CommPort]\r\nCommName=COM10\r\nCommSpeed=9600\r\n");
     StartProgram();
     MessageBoxContent notOpen = AnswerBox();
     EXPECT_EQ(notOpen.text, "Not Open Comm Port.");
@@ -151,8 +153,8 @@ TEST_F(LinkGui, PortThatDoesNotExistThenTheOptionDialogConnectsThroughTheDialog)
     Window main = WaitForMainWindow();
     WaitUntil([&] { return StatusTexts(main).at(0) == NoLinkStatus; }, "the no-link status");
 
-    // Connection confirmation asks for the port even with a settings file; COM1 is preselected
-    // from the port name read from the file.
+    // Connection confirmation asks for the port even with a settings file; the port name COM10
+    // read from the file preselects COM1 by its fourth character.
     Command(main, CommandOption);
     Window option = WaitForWindow("#32770");
     Click(Child(option, "Button", ConnectButton));
@@ -182,8 +184,8 @@ TEST_F(LinkGui, SilentPortGivesMessage24AndTheFileGetsTheLastTry) {
     Window main = WaitForMainWindow();
     WaitUntil([&] { return StatusTexts(main).at(0) == NoLinkStatus; }, "the no-link status");
     std::string ini = ExitAndReadSettings(main);
-    EXPECT_EQ(Key(ini, "UserQuorvel"), "33");
-    EXPECT_EQ(Key(ini, "CommSpeed"), "38400");
-    EXPECT_EQ(Key(ini, "RomVersion"), "-.--");
+    EXPECT_EQ(IniValue(ini, "UserQuorvel"), "33");
+    EXPECT_EQ(IniValue(ini, "CommSpeed"), "38400");
+    EXPECT_EQ(IniValue(ini, "RomVersion"), "-.--");
 }
 } // namespace
