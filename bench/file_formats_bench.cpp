@@ -26,9 +26,9 @@ double Seconds(Clock::time_point since) {
 struct Format {
     const char *name;
     int format;
-    uint32_t last;         // last image address saved: the format's reach
-    const char *srecIn;    // srec_cat's reading of our file of this format
-    const char *srecOut;   // srec_cat's writing of the same content
+    uint32_t last;       // last image address saved: the format's reach
+    const char *srecIn;  // srec_cat's reading of our file of this format
+    const char *srecOut; // srec_cat's writing of the same content
     const char *note;
 };
 

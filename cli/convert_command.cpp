@@ -149,7 +149,8 @@ int RunConvertCommand(const std::vector<std::string> &args) {
     if (outFormat == 0)
         outFormat = FormatFromExtension(output);
     // A range the image cannot hold is refused before anything is read or written.
-    if (haveRange && !SaveRangeValid(static_cast<int32_t>(rangeStart), static_cast<int32_t>(rangeEnd)))
+    if (haveRange &&
+        !SaveRangeValid(static_cast<int32_t>(rangeStart), static_cast<int32_t>(rangeEnd)))
         return Failure("range " + Hex(rangeStart) + "-" + Hex(rangeEnd) +
                        " is not within the image 0x0-0x7FFFFF with its start not above its end");
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 struct OptionSpec {
-    char shortName;     // 0 when the option has no short form
+    char shortName; // 0 when the option has no short form
     const char *longName;
     bool takesValue;
 };
 
 struct ParsedOption {
-    std::string name;   // the long name
+    std::string name; // the long name
     std::string value;
 };
 

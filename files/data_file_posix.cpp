@@ -8,8 +8,12 @@
 #include <unistd.h>
 
 namespace {
-int Descriptor(DataFileHandle file) { return static_cast<int>(reinterpret_cast<intptr_t>(file)) - 1; }
-DataFileHandle Handle(int fd) { return reinterpret_cast<DataFileHandle>(static_cast<intptr_t>(fd) + 1); }
+int Descriptor(DataFileHandle file) {
+    return static_cast<int>(reinterpret_cast<intptr_t>(file)) - 1;
+}
+DataFileHandle Handle(int fd) {
+    return reinterpret_cast<DataFileHandle>(static_cast<intptr_t>(fd) + 1);
+}
 } // namespace
 
 DataFileHandle OpenDataFileForRead(const std::string &path) {
@@ -58,15 +62,21 @@ bool WriteDataFile(DataFileHandle file, const void *buffer, std::size_t size) {
     return true;
 }
 
-bool RewindDataFile(DataFileHandle file) { return lseek(Descriptor(file), 0, SEEK_SET) == 0; }
+bool RewindDataFile(DataFileHandle file) {
+    return lseek(Descriptor(file), 0, SEEK_SET) == 0;
+}
 
-bool CloseDataFile(DataFileHandle file) { return close(Descriptor(file)) == 0; }
+bool CloseDataFile(DataFileHandle file) {
+    return close(Descriptor(file)) == 0;
+}
 
 bool ReplaceDataFile(const std::string &from, const std::string &to) {
     return rename(from.c_str(), to.c_str()) == 0;
 }
 
-void RemoveDataFile(const std::string &path) { unlink(path.c_str()); }
+void RemoveDataFile(const std::string &path) {
+    unlink(path.c_str());
+}
 
 bool ExistingFileWritable(const std::string &path) {
     int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);

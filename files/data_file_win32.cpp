@@ -10,7 +10,9 @@ std::wstring Wide(const std::string &utf8) {
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
     return wide;
 }
-HANDLE Win(DataFileHandle file) { return static_cast<HANDLE>(file); }
+HANDLE Win(DataFileHandle file) {
+    return static_cast<HANDLE>(file);
+}
 } // namespace
 
 DataFileHandle OpenDataFileForRead(const std::string &path) {
@@ -47,14 +49,18 @@ bool RewindDataFile(DataFileHandle file) {
     return SetFilePointer(Win(file), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
 }
 
-bool CloseDataFile(DataFileHandle file) { return CloseHandle(Win(file)) != 0; }
+bool CloseDataFile(DataFileHandle file) {
+    return CloseHandle(Win(file)) != 0;
+}
 
 bool ReplaceDataFile(const std::string &from, const std::string &to) {
     return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-void RemoveDataFile(const std::string &path) { DeleteFileW(Wide(path).c_str()); }
+void RemoveDataFile(const std::string &path) {
+    DeleteFileW(Wide(path).c_str());
+}
 
 bool ExistingFileWritable(const std::string &path) {
     HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,

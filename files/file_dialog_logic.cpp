@@ -35,10 +35,10 @@ std::string FolderOfPath(const std::string &path) {
 void AcceptLoadFields(int format, char *offsetText, char *startText) {
     FileFormat = format;
     ImageChanged = 1;
-    FileOffset = static_cast<uint32_t>(
-        ParseHexField(offsetText, static_cast<int>(std::strlen(offsetText))));
-    LoadBufferStart = static_cast<uint32_t>(
-        ParseHexField(startText, static_cast<int>(std::strlen(startText))));
+    FileOffset =
+        static_cast<uint32_t>(ParseHexField(offsetText, static_cast<int>(std::strlen(offsetText))));
+    LoadBufferStart =
+        static_cast<uint32_t>(ParseHexField(startText, static_cast<int>(std::strlen(startText))));
 }
 
 int AcceptSaveFields(int format, char *offsetText, char *startText, char *endText) {

@@ -136,7 +136,9 @@ bool LoadLeavesUnsavedChanges(int format, const LoadReport &report, uint32_t off
     return bufferStart != 0;
 }
 
-std::string TemporarySavePath(const std::string &path) { return path + ".qvsave"; }
+std::string TemporarySavePath(const std::string &path) {
+    return path + ".qvsave";
+}
 
 int BeginSave(WindowRef owner, const std::string &path, PendingSave &save) {
     save.path = path;

@@ -25,8 +25,8 @@ int WriteMotorolaS(WindowRef, ByteSink &sink) {
         *out++ = '2';
         out = PutHex(out, n + 4, 2);
         out = PutHex(out, fileAddress, 6);
-        unsigned sum = (n + 4) + (fileAddress >> 16) + ((fileAddress >> 8) & 0xFF) +
-                       (fileAddress & 0xFF);
+        unsigned sum =
+            (n + 4) + (fileAddress >> 16) + ((fileAddress >> 8) & 0xFF) + (fileAddress & 0xFF);
         for (uint32_t i = 0; i < n; ++i) {
             uint8_t b = FetchAtCursor();
             sum += b;

@@ -22,7 +22,9 @@ struct DigitTable {
 };
 constexpr DigitTable Digits;
 
-inline int DigitOf(char c) { return Digits.value[static_cast<uint8_t>(c)]; }
+inline int DigitOf(char c) {
+    return Digits.value[static_cast<uint8_t>(c)];
+}
 } // namespace
 
 std::size_t ReadRecordLine(ByteSource &source, RecordLine &line) {
@@ -149,11 +151,14 @@ uint8_t PlaceRecordData(uint32_t address, unsigned count, const char *text) {
 // Every byte's two digits, for the writers' data fields.
 extern const char HexPairs[256][2];
 const char HexPairs[256][2] = {
-#define QV_ROW(h) {h, '0'}, {h, '1'}, {h, '2'}, {h, '3'}, {h, '4'}, {h, '5'}, {h, '6'}, {h, '7'}, \
-                  {h, '8'}, {h, '9'}, {h, 'A'}, {h, 'B'}, {h, 'C'}, {h, 'D'}, {h, 'E'}, {h, 'F'}
-    QV_ROW('0'), QV_ROW('1'), QV_ROW('2'), QV_ROW('3'), QV_ROW('4'), QV_ROW('5'), QV_ROW('6'),
-    QV_ROW('7'), QV_ROW('8'), QV_ROW('9'), QV_ROW('A'), QV_ROW('B'), QV_ROW('C'), QV_ROW('D'),
-    QV_ROW('E'), QV_ROW('F')
+#define QV_ROW(h)                                                                                  \
+    {h, '0'}, {h, '1'}, {h, '2'}, {h, '3'}, {h, '4'}, {h, '5'}, {h, '6'}, {h, '7'}, {h, '8'},      \
+        {h, '9'}, {h, 'A'}, {h, 'B'}, {h, 'C'}, {h, 'D'}, {h, 'E'}, {                              \
+        h, 'F'                                                                                     \
+    }
+    QV_ROW('0'), QV_ROW('1'), QV_ROW('2'), QV_ROW('3'), QV_ROW('4'), QV_ROW('5'),
+    QV_ROW('6'), QV_ROW('7'), QV_ROW('8'), QV_ROW('9'), QV_ROW('A'), QV_ROW('B'),
+    QV_ROW('C'), QV_ROW('D'), QV_ROW('E'), QV_ROW('F')
 #undef QV_ROW
 };
 

@@ -14,9 +14,9 @@ inline constexpr std::size_t LineBufferSize = 1024;
 // record cut short never shows a parser the remains of an earlier, longer line.
 struct RecordLine {
     char text[LineBufferSize] = {};
-    std::size_t length = 0;    // bytes of this line kept in `text`
-    std::size_t dirty = 0;     // bytes of `text` that may not be NUL
-    unsigned long number = 0;  // 1 for the first line of the file
+    std::size_t length = 0;   // bytes of this line kept in `text`
+    std::size_t dirty = 0;    // bytes of `text` that may not be NUL
+    unsigned long number = 0; // 1 for the first line of the file
 };
 
 // Reads the next line, up to and including its LF, into `line`; returns the bytes read from the

@@ -45,7 +45,8 @@ int ReadTektronix(WindowRef owner, ByteSource &source, LoadReport &report) {
                 ++BufferCursor;
         }
         uint8_t dataCheck = HexPairValue(data + 2 * count);
-        if (static_cast<uint8_t>(dataSum) != dataCheck && !AskFileQuestion(owner, MsgChecksumRetry)) {
+        if (static_cast<uint8_t>(dataSum) != dataCheck &&
+            !AskFileQuestion(owner, MsgChecksumRetry)) {
             StopReading = 1;
             ReportProblem(report, line.number, "Tektronix data checksum mismatch");
         }

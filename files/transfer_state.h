@@ -43,14 +43,16 @@ inline void StoreAtCursor(uint8_t value) {
     ImageBuffer[BufferCursor++] = value;
 }
 // Fetches the byte at BufferCursor and advances it.
-inline uint8_t FetchAtCursor() { return ImageBuffer[BufferCursor++]; }
+inline uint8_t FetchAtCursor() {
+    return ImageBuffer[BufferCursor++];
+}
 
 // How a load ended. The program shows only the format's own messages; the command-line tool
 // also tells the user why a load stopped short.
 struct LoadReport {
-    int complete = 1;            // 0 when a fault, an answer or a read error ended the load early
-    unsigned long line = 0;      // line (text formats) of the fault
-    std::string problem;         // what the fault was, in plain words
+    int complete = 1;       // 0 when a fault, an answer or a read error ended the load early
+    unsigned long line = 0; // line (text formats) of the fault
+    std::string problem;    // what the fault was, in plain words
 };
 // Marks the report as ended early at `line` for `problem`.
 void ReportProblem(LoadReport &report, unsigned long line, const std::string &problem);

@@ -63,8 +63,8 @@ TEST_F(QvprogTest, Help) {
     EXPECT_NE(top.out.find("convert"), std::string::npos);
     RunResult convert = Qvprog("convert --help");
     EXPECT_EQ(convert.code, 0);
-    for (const char *option : {"--input-format", "--output-format", "--offset", "--buffer-start",
-                               "--range", "--yes"})
+    for (const char *option :
+         {"--input-format", "--output-format", "--offset", "--buffer-start", "--range", "--yes"})
         EXPECT_NE(convert.out.find(option), std::string::npos) << option;
     EXPECT_EQ(Qvprog("help convert").out, convert.out);
     EXPECT_EQ(Qvprog("").code, 2);
@@ -88,7 +88,8 @@ TEST_F(QvprogTest, ConvertsTheExampleByteIntoEveryFormat) {
         {"out3.bin", "-r 0FF:101", std::string("\xFF\x12\xFF")},
     };
     for (const Case &c : cases) {
-        RunResult run = Qvprog(std::string("convert ") + c.extra + " " + P("in.s") + " " + P(c.output));
+        RunResult run =
+            Qvprog(std::string("convert ") + c.extra + " " + P("in.s") + " " + P(c.output));
         EXPECT_EQ(run.code, 0) << c.output << ": " << run.out;
         EXPECT_EQ(Slurp(P(c.output)), c.expected) << c.output;
     }
@@ -97,7 +98,8 @@ TEST_F(QvprogTest, ConvertsTheExampleByteIntoEveryFormat) {
 TEST_F(QvprogTest, LoadMappingAndOffsets) {
     // File address 0x8010 with offset 0x8000 and buffer start 0x100 lands at image 0x110.
     Spill(P("in.hex"), ":01801000ABC4\r\n:00000001FF\r\n");
-    RunResult run = Qvprog("convert --input-offset 0x8000 -b 100 " + P("in.hex") + " " + P("out.s"));
+    RunResult run =
+        Qvprog("convert --input-offset 0x8000 -b 100 " + P("in.hex") + " " + P("out.s"));
     ASSERT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(Slurp(P("out.s")), "S205000110AB3E\r\nS804000000FB\r\n\x1A");
     // --offset applies to both sides: the file comes out at its own addresses again.
@@ -124,8 +126,8 @@ TEST_F(QvprogTest, InputFormatGuessAndOverride) {
 
 TEST_F(QvprogTest, UnreadableInputFailsAndWritesNothing) {
     Spill(P("empty.hex"), "");
-    Spill(P("bad.s"), "S1040010AA42\r\nS9030000FC\r\n");   // wrong checksum
-    Spill(P("cut.hex"), ":10001000000102030405");           // truncated
+    Spill(P("bad.s"), "S1040010AA42\r\nS9030000FC\r\n"); // wrong checksum
+    Spill(P("cut.hex"), ":10001000000102030405");        // truncated
     Spill(P("text.s"), "S1040010AA41\r\nHello\r\n");
     struct Case {
         const char *input;
@@ -154,20 +156,22 @@ TEST_F(QvprogTest, RangesItCannotWriteFailBeforeTouchingTheOutput) {
     Spill(P("in.bin"), std::string(0x200, '\x5A'));
     Spill(P("old.hex"), "keep me");
     const char *bad[] = {
-        "-r 100:ff",                 // reversed
-        "-r 0:800000",               // beyond the image
-        "-b 100000 -O ihex",         // Intel HEX ends at file address 0xFFFFF
-        "-b FFF0 -O tek",            // Tektronix addresses would wrap
+        "-r 100:ff",         // reversed
+        "-r 0:800000",       // beyond the image
+        "-b 100000 -O ihex", // Intel HEX ends at file address 0xFFFFF
+        "-b FFF0 -O tek",    // Tektronix addresses would wrap
         "--output-offset FFFFFF -O srec",
     };
     for (const char *options : bad) {
-        RunResult run = Qvprog(std::string("convert ") + options + " " + P("in.bin") + " " + P("old.hex"));
+        RunResult run =
+            Qvprog(std::string("convert ") + options + " " + P("in.bin") + " " + P("old.hex"));
         EXPECT_EQ(run.code, 1) << options << ": " << run.out;
         EXPECT_NE(run.out.find("error"), std::string::npos) << options;
         EXPECT_EQ(Slurp(P("old.hex")), "keep me") << options;
     }
     for (const char *usage : {"-r 10", "-r zz:10", "-b 0x", "-I elf", "--offset"}) {
-        RunResult run = Qvprog(std::string("convert ") + usage + " " + P("in.bin") + " " + P("old.hex"));
+        RunResult run =
+            Qvprog(std::string("convert ") + usage + " " + P("in.bin") + " " + P("old.hex"));
         EXPECT_EQ(run.code, 2) << usage << ": " << run.out;
     }
     EXPECT_EQ(Qvprog("convert " + P("in.bin")).code, 2);

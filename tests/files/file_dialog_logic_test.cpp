@@ -37,14 +37,14 @@ TEST_F(DialogFields, SaveChecksTheRange) {
         int accepted;
     };
     const Case cases[] = {
-        {"00000000", "00000000", "00000000", 1},   // one byte
+        {"00000000", "00000000", "00000000", 1}, // one byte
         {"10000", "100", "7FFFFF", 1},
-        {"", "0", "FF", 1},                         // an empty offset counts as 0
-        {"0", "", "FF", 0},                         // no start digits
-        {"0", "10", "xyz", 0},                      // no end digits
-        {"0", "200", "100", 0},                     // reversed
-        {"0", "0", "800000", 0},                    // beyond the image
-        {"0", "80000000", "10", 0},                 // negative
+        {"", "0", "FF", 1},         // an empty offset counts as 0
+        {"0", "", "FF", 0},         // no start digits
+        {"0", "10", "xyz", 0},      // no end digits
+        {"0", "200", "100", 0},     // reversed
+        {"0", "0", "800000", 0},    // beyond the image
+        {"0", "80000000", "10", 0}, // negative
     };
     for (const Case &c : cases) {
         SetUp();

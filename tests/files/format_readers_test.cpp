@@ -11,8 +11,8 @@ class Readers : public FileTest {};
 // An Intel HEX data record for `bytes` at `address`, with a correct checksum.
 std::string IntelRecord(unsigned address, const std::vector<uint8_t> &bytes, unsigned type = 0) {
     char head[16];
-    std::snprintf(head, sizeof head, ":%02X%04X%02X", static_cast<unsigned>(bytes.size()),
-                  address, type);
+    std::snprintf(head, sizeof head, ":%02X%04X%02X", static_cast<unsigned>(bytes.size()), address,
+                  type);
     std::string text = head;
     unsigned sum = static_cast<unsigned>(bytes.size()) + (address >> 8) + (address & 0xFF) + type;
     for (uint8_t b : bytes) {
@@ -36,8 +36,9 @@ std::vector<uint8_t> Sequence(int count, int first = 0) {
 TEST_F(Readers, MappingWithOffsetAndBufferStart) {
     FileOffset = 0x8000;
     LoadBufferStart = 0x100;
-    EXPECT_EQ(Read(FormatIntelHex, Lines({IntelRecord(0x8010, {0xAB}), IntelRecord(0x7FF8, Sequence(16, 0x40)),
-                                          IntelRecord(0x1000, {0x77}), ":00000001FF"})),
+    EXPECT_EQ(Read(FormatIntelHex,
+                   Lines({IntelRecord(0x8010, {0xAB}), IntelRecord(0x7FF8, Sequence(16, 0x40)),
+                          IntelRecord(0x1000, {0x77}), ":00000001FF"})),
               1);
     EXPECT_EQ(ImageBuffer[0x110], 0xAB);
     for (int i = 0; i < 8; ++i)
@@ -52,7 +53,8 @@ TEST_F(Readers, MappingWithOffsetAndBufferStart) {
 TEST_F(Readers, BytesBeyondTheImageAreDroppedButChecksummed) {
     LoadBufferStart = 0x7FFFF8;
     // 16 bytes from 0x7FFFF8: 8 land, 8 are dropped; the good checksum lets the next record in.
-    EXPECT_EQ(Read(FormatIntelHex, Lines({IntelRecord(0, Sequence(16, 1)), IntelRecord(2, {0x99})})), 1);
+    EXPECT_EQ(
+        Read(FormatIntelHex, Lines({IntelRecord(0, Sequence(16, 1)), IntelRecord(2, {0x99})})), 1);
     EXPECT_EQ(ImageBuffer[0x7FFFF8], 1);
     EXPECT_EQ(ImageBuffer[0x7FFFFF], 8);
     EXPECT_EQ(ImageBuffer[0x7FFFFA], 0x99);
@@ -60,16 +62,11 @@ TEST_F(Readers, BytesBeyondTheImageAreDroppedButChecksummed) {
 
 TEST_F(Readers, IntelHexRecordTypes) {
     std::string file = Lines({
-        "comment line passed over",
-        "",
-        IntelRecord(0x0010, {0x01}),
+        "comment line passed over", "", IntelRecord(0x0010, {0x01}),
         IntelRecord(0x0000, {0x20, 0x00}, 0x04), // linear address: no effect
-        IntelRecord(0x0020, {0x02}),
-        IntelRecord(0x0000, {0x10, 0x00}, 0x02), // segment 0x1000
-        IntelRecord(0x0030, {0x03}),
-        IntelRecord(0x0040, {0x04}, 0x81),
-        IntelRecord(0x0000, {0x12, 0x34, 0x56, 0x78}, 0x05),
-        ":00000001FF",
+        IntelRecord(0x0020, {0x02}), IntelRecord(0x0000, {0x10, 0x00}, 0x02), // segment 0x1000
+        IntelRecord(0x0030, {0x03}), IntelRecord(0x0040, {0x04}, 0x81),
+        IntelRecord(0x0000, {0x12, 0x34, 0x56, 0x78}, 0x05), ":00000001FF",
         IntelRecord(0x0050, {0x05}), // after the end record: not read
     });
     EXPECT_EQ(Read(FormatIntelHex, file), 1);
@@ -108,7 +105,8 @@ TEST_F(Readers, IntelHexBadRecordsEndTheLoadSilently) {
         SetUp();
         LoadReport report;
         EXPECT_EQ(Read(FormatIntelHex,
-                       Lines({IntelRecord(0x10, {0xAA}), c.bad, IntelRecord(0x20, {0xBB})}), &report),
+                       Lines({IntelRecord(0x10, {0xAA}), c.bad, IntelRecord(0x20, {0xBB})}),
+                       &report),
                   0);
         EXPECT_EQ(report.line, 2u);
         EXPECT_EQ(ImageBuffer[0x10], 0xAA);
@@ -139,13 +137,13 @@ TEST_F(Readers, ShortRecordAfterLongOneSeesNoStaleText) {
 
 TEST_F(Readers, MotorolaSDataRecordsAndPassedOverTypes) {
     std::string file = Lines({
-        "S00600004844521B",       // header
-        "S1040010AA41",           // S1 at 0x0010
-        "S205010020BB1E",         // S2 at 0x010020
-        "S30602000030CCFB",       // S3 at 0x02000030: beyond the image, dropped
-        "S5030003F9",             // count
+        "S00600004844521B", // header
+        "S1040010AA41",     // S1 at 0x0010
+        "S205010020BB1E",   // S2 at 0x010020
+        "S30602000030CCFB", // S3 at 0x02000030: beyond the image, dropped
+        "S5030003F9",       // count
         "S9030000FC",
-        "S1040050DDCE",           // after the end: not read
+        "S1040050DDCE", // after the end: not read
     });
     LoadBufferStart = 0;
     EXPECT_EQ(Read(FormatMotorolaS, file), 1);
@@ -167,12 +165,10 @@ TEST_F(Readers, MotorolaSFormatMessagesEndTheLoad) {
         const char *message;
     };
     const Case cases[] = {
-        {"\x1A", MsgWrongFormatEof},
-        {"", MsgWrongFormatCr},
-        {"s1040010AA41", MsgWrongFormatNotS},
-        {"garbage", MsgWrongFormatNotS},
-        {"S1040010AA", MsgWrongFormatCr},   // checksum cut off
-        {"S1020010", MsgWrongFormatCr},     // count too small for the address
+        {"\x1A", MsgWrongFormatEof},          {"", MsgWrongFormatCr},
+        {"s1040010AA41", MsgWrongFormatNotS}, {"garbage", MsgWrongFormatNotS},
+        {"S1040010AA", MsgWrongFormatCr}, // checksum cut off
+        {"S1020010", MsgWrongFormatCr},   // count too small for the address
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bad);

@@ -5,7 +5,9 @@
 namespace {
 class Writers : public FileTest {};
 
-std::string Ff(int count) { return std::string(2 * count, 'F'); }
+std::string Ff(int count) {
+    return std::string(2 * count, 'F');
+}
 
 TEST_F(Writers, IntelHexOneByteAndEndRecord) {
     Put(0x100, {0x12});
@@ -21,16 +23,32 @@ TEST_F(Writers, IntelHexRecordLayouts) {
     const Case cases[] = {
         {"full record of FF at 0", 0, 31, 0, {":20000000" + Ff(32) + "00", ":00000001FF"}},
         {"40 bytes: 32 then 8", 0, 39, 0, {":20000000", ":08002000", ":00000001FF"}},
-        {"crossing 64 KiB", 0xFFF0, 0x1000F, 0,
+        {"crossing 64 KiB",
+         0xFFF0,
+         0x1000F,
+         0,
          {":10FFF000", ":020000021000EC", ":10000000", ":00000001FF"}},
-        {"offset 0x10000 starts with the segment", 0, 0, 0x10000,
+        {"offset 0x10000 starts with the segment",
+         0,
+         0,
+         0x10000,
          {":020000021000EC", ":01000000", ":00000001FF"}},
-        {"block entered mid-way", 0x12345, 0x12345, 0, {":02234502100084", ":01234500", ":00000001FF"}},
+        {"block entered mid-way",
+         0x12345,
+         0x12345,
+         0,
+         {":02234502100084", ":01234500", ":00000001FF"}},
         // a16 0xFFDF: a full record, then the segment record again before the byte at 0xFFFF.
-        {"record ending at 0xFFFE", 0x1FFDF, 0x20000, 0,
-         {":02FFDF021000", ":20FFDF00", ":02FFFF021000", ":01FFFF00", ":020000022000",
-          ":01000000", ":00000001FF"}},
-        {"cut at file address 0xFFFFF", 0xFFFF0, 0x10000F, 0,
+        {"record ending at 0xFFFE",
+         0x1FFDF,
+         0x20000,
+         0,
+         {":02FFDF021000", ":20FFDF00", ":02FFFF021000", ":01FFFF00", ":020000022000", ":01000000",
+          ":00000001FF"}},
+        {"cut at file address 0xFFFFF",
+         0xFFFF0,
+         0x10000F,
+         0,
          {":02FFF002F000", ":10FFF000", ":00000001FF"}},
     };
     for (const Case &c : cases) {

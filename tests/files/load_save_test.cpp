@@ -43,10 +43,11 @@ TEST_F(LoadSave, MissingAndEmptyFiles) {
 }
 
 TEST_F(LoadSave, OpenGuessesTheFormatFromTheFirstByte) {
-    const std::pair<std::string, int> cases[] = {
-        {":00000001FF\r\n", FormatIntelHex}, {"S9030000FC\r\n", FormatMotorolaS},
-        {"/00000000\r\n", FormatTektronix},  {"s9030000FC\r\n", FormatBinary},
-        {std::string("\x00\x01", 2), FormatBinary}};
+    const std::pair<std::string, int> cases[] = {{":00000001FF\r\n", FormatIntelHex},
+                                                 {"S9030000FC\r\n", FormatMotorolaS},
+                                                 {"/00000000\r\n", FormatTektronix},
+                                                 {"s9030000FC\r\n", FormatBinary},
+                                                 {std::string("\x00\x01", 2), FormatBinary}};
     for (const auto &[text, format] : cases) {
         WriteWholeFile(dir + "/f", text);
         DataFileHandle file = nullptr;
@@ -89,8 +90,8 @@ TEST_F(LoadSave, RoundTripEveryFormatWithOffset) {
         // does not, by its two halves' content.
         ASSERT_EQ(LoadDataFile(nullptr, path, 0, report), 1) << report.problem;
         if (format == FormatTektronix) {
-            EXPECT_TRUE(std::equal(saved.begin() + (0x10000 - 0x1F00), saved.end(),
-                                   ImageBuffer + 0x0000));
+            EXPECT_TRUE(
+                std::equal(saved.begin() + (0x10000 - 0x1F00), saved.end(), ImageBuffer + 0x0000));
             continue;
         }
         EXPECT_TRUE(std::equal(saved.begin(), saved.end(), ImageBuffer + 0x1F00));
@@ -144,7 +145,9 @@ TEST_F(LoadSave, SaveFailingMidwayKeepsTheOldFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {100000, 100000};
+        struct rlimit limit {
+            100000, 100000
+        };
         setrlimit(RLIMIT_FSIZE, &limit);
         SaveBufferStart = 0;
         SaveBufferEnd = ImageLastAddress;

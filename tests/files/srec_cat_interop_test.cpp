@@ -84,7 +84,8 @@ TEST_F(SrecCatInterop, WeReadWhatSrecCatWrites) {
         {"Motorola S1", "-motorola -address-length=2", FormatMotorolaS, 0x10, 0xFFFF},
         {"Motorola S2", "-motorola -address-length=3", FormatMotorolaS, 0x12345, 0x7FFFFF},
         {"Motorola S3", "-motorola -address-length=4", FormatMotorolaS, 0x700000, 0x7ABCDE},
-        {"Motorola S2 with CR LF", "-motorola -address-length=3 -crlf", FormatMotorolaS, 0x1, 0x2001},
+        {"Motorola S2 with CR LF", "-motorola -address-length=3 -crlf", FormatMotorolaS, 0x1,
+         0x2001},
         {"Tektronix", "-tektronix", FormatTektronix, 0x0, 0xFFFF},
         {"Binary", "-binary", FormatBinary, 0x0, 0x3FFF},
     };
@@ -119,10 +120,9 @@ TEST_F(SrecCatInterop, WeReadWhatSrecCatWrites) {
 
 TEST_F(SrecCatInterop, RandomImagesRoundTripThroughSrecCat) {
     // Our file -> srec_cat -> the same format again (srec_cat's own layout) -> our reader.
-    const std::pair<int, const char *> formats[] = {
-        {FormatIntelHex, "-intel -address-length=3"},
-        {FormatMotorolaS, "-motorola"},
-        {FormatTektronix, "-tektronix"}};
+    const std::pair<int, const char *> formats[] = {{FormatIntelHex, "-intel -address-length=3"},
+                                                    {FormatMotorolaS, "-motorola"},
+                                                    {FormatTektronix, "-tektronix"}};
     const char *inputs[] = {"", "-intel", "-motorola", "-tektronix"};
     for (int round = 0; round < 3; ++round) {
         for (const auto &[format, output] : formats) {
@@ -130,11 +130,13 @@ TEST_F(SrecCatInterop, RandomImagesRoundTripThroughSrecCat) {
             SetUp();
             uint32_t start = 0x100u * static_cast<uint32_t>(round * 17 + format);
             uint32_t end = start + 0x3000u * static_cast<uint32_t>(round + 1) + 0x11u;
-            std::string expected = RandomRange(start, end, static_cast<uint32_t>(round * 10 + format));
+            std::string expected =
+                RandomRange(start, end, static_cast<uint32_t>(round * 10 + format));
             SaveBufferStart = start;
             SaveBufferEnd = end;
             ASSERT_EQ(SaveDataFile(nullptr, dir + "/a", format), 1);
-            ASSERT_EQ(Run("srec_cat " + dir + "/a " + inputs[format] + " -o " + dir + "/b " + output), 0);
+            ASSERT_EQ(
+                Run("srec_cat " + dir + "/a " + inputs[format] + " -o " + dir + "/b " + output), 0);
             FillImage(0, ImageLastAddress, 0xFF);
             LoadReport report;
             ASSERT_EQ(LoadDataFile(nullptr, dir + "/b", format, report), 1) << report.problem;

@@ -98,18 +98,18 @@ protected:
                 return id - 6099;
         return 0;
     }
-    std::string FieldText(const Window &dialog, int id) {
-        return Text(Child(dialog, "Edit", id));
-    }
+    std::string FieldText(const Window &dialog, int id) { return Text(Child(dialog, "Edit", id)); }
     void WaitForTitle(const std::string &title) {
         WaitUntil([&] { return Refresh(main).title == title; }, "title " + title);
     }
 };
 
 TEST_F(FilesGui, LoadfilePreselectsByFirstByteAndCancelChangesNothing) {
-    const std::pair<std::string, int> files[] = {
-        {":00000001FF\r\n", 1}, {"S9030000FC\r\n", 2}, {"/00000000\r\n", 3},
-        {"s9030000FC\r\n", 4},  {std::string("\x00\x01\x02", 3), 4}};
+    const std::pair<std::string, int> files[] = {{":00000001FF\r\n", 1},
+                                                 {"S9030000FC\r\n", 2},
+                                                 {"/00000000\r\n", 3},
+                                                 {"s9030000FC\r\n", 4},
+                                                 {std::string("\x00\x01\x02", 3), 4}};
     Start();
     int n = 0;
     for (const auto &[content, format] : files) {
@@ -261,7 +261,8 @@ TEST_F(FilesGui, EightMiBMotorolaLoadAndBinarySave) {
     main = WaitForMainWindow(std::chrono::milliseconds(60000));
     std::string saved = Slurp(out);
     ASSERT_EQ(saved.size(), ImageSize);
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), reinterpret_cast<const uint8_t *>(saved.data())));
+    EXPECT_TRUE(
+        std::equal(image.begin(), image.end(), reinterpret_cast<const uint8_t *>(saved.data())));
     Exit();
 }
 } // namespace
