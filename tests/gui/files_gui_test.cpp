@@ -149,6 +149,15 @@ TEST_F(FilesGui, OpenWithMappingThenSaveAsMotorola) {
     WaitForWindowGone(load);
     main = WaitForMainWindow();
     WaitForTitle("Quorvel for Win32 - in.hex");
+    // The load moved the file's bytes, so the image is no copy of the file: Open offers saving.
+    Command(main, 10);
+    Window prompt = WaitForMessageBox();
+    MessageBoxContent asked = ReadMessageBox(prompt);
+    EXPECT_EQ(asked.text, "Save current changes in in.hex?");
+    EXPECT_EQ(asked.icon, "question");
+    PressButton(prompt, "Cancel");
+    WaitForWindowGone(prompt);
+    main = WaitForMainWindow();
 
     std::string out = dir + "/out.s";
     ChooseInDialog(12, "Save As", out);
@@ -221,6 +230,35 @@ TEST_F(FilesGui, FailedLoadShowsItsMessagesAndRestoresTheTitle) {
     main = WaitForMainWindow();
     WaitForTitle("Quorvel for Win32 - good.hex");
     Exit();
+}
+
+TEST_F(FilesGui, WorkFolderStartsTheFirstDialogAndIsStoredAtExit) {
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/start' '" + dir + "/later'").c_str()), 0);
+    std::string file = dir + "/later/data.hex";
+    Spill(file, ":0101000012EC\r\n:00000001FF\r\n");
+    WriteSettingsFile("[UserWorkFolder]\r\nfolder_name=" + WindowsPath(dir + "/start") + "\\\r\n");
+    Start();
+    Command(main, 10);
+    Window open = WaitForWindow("#32770", "Open");
+    EXPECT_EQ(Text(Child(open, "ComboBox", 1137)), "start");
+    PressButton(open, "Cancel");
+    WaitForWindowGone(open);
+    ChooseInDialog(10, "Open", file);
+    Window load = WaitForDialogWith(6100);
+    PressButton(load, "Cancel");
+    WaitForWindowGone(load);
+    // Afterwards the dialogs start where the file chosen last lies.
+    main = WaitForMainWindow();
+    Command(main, 10);
+    open = WaitForWindow("#32770", "Open");
+    EXPECT_EQ(Text(Child(open, "ComboBox", 1137)), "later");
+    PressButton(open, "Cancel");
+    WaitForWindowGone(open);
+    Exit();
+    std::optional<std::string> ini = ReadSettingsFile();
+    ASSERT_TRUE(ini.has_value());
+    EXPECT_NE(ini->find("folder_name=" + WindowsPath(dir + "/later") + "\\"), std::string::npos)
+        << *ini;
 }
 
 TEST_F(FilesGui, EightMiBMotorolaLoadAndBinarySave) {
