@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 struct WatchedPort : SerialPort {
     std::unique_ptr<SerialPort> real;
     int probeTries = 0;
-    int silentReads = 0;
+    std::atomic<int> silentReads{0}; // watched from another thread by some tests
     struct Read {
         Clock::time_point start, end;
         PortRead result;
@@ -422,5 +422,32 @@ TEST_F(LinkOverPty, TerminalClosingDuringReplyWaitEndsWithThePortErrorMessage) {
     ASSERT_EQ(1u, ui.boxes.size());
     EXPECT_EQ("Don't Communication.", ui.boxes[0].text);
     EXPECT_TRUE(sim.WaitForExit(5s));
+}
+TEST_F(LinkOverPty, FarEndClosingWhileTheReplyIsAwaitedEndsTheWait) {
+    PtyPeer peer;
+    ASSERT_TRUE(peer.Open());
+    AttachPeerPort(peer);
+    SetReplyWaitLimit(20000);
+    std::atomic<bool> waiting{false};
+    std::thread closer([&] {
+        while (!waiting)
+            std::this_thread::yield();
+        // Part of a reply, then the far end goes while the link is inside its wait.
+        peer.Write("00:");
+        while (Watched->silentReads < 3)
+            std::this_thread::yield();
+        peer.Close();
+    });
+    waiting = true;
+    auto start = Clock::now();
+    ReplyComplete = 0;
+    LinkReadReply(nullptr);
+    closer.join();
+    EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_EQ(1, ReplyComplete);
+    EXPECT_EQ(1, ReplyFailed);
+    EXPECT_STREQ("00:", ReplyBuffer);
+    ASSERT_EQ(1u, ui.boxes.size());
+    EXPECT_EQ("Don't Communication.", ui.boxes[0].text);
 }
 } // namespace
