@@ -183,8 +183,11 @@ void RestoreDeviceSelection(WindowRef owner) {
             d.DeviceName = *remembered.deviceName;
         if (remembered.deviceType)
             d.DeviceType = *remembered.deviceType;
+        // Without the programmer's word flag the code decides, as when the device was chosen.
         if (remembered.wordDevice)
             d.WordDevice = *remembered.wordDevice;
+        else
+            DeriveWordDevice();
         if (QueryRemembered(owner, "US1\r\n", line, sizeof line)) {
             if (std::optional<uint32_t> last = ParseRememberedLastAddress(line)) {
                 d.DeviceLastAddress = *last;

@@ -147,6 +147,19 @@ TEST_F(DeviceSetupTest, RestoreTakesTheDeviceTheProgrammerRemembers) {
     EXPECT_EQ(ui.LastStatus(), " AMD   Am27C256");
 }
 
+TEST_F(DeviceSetupTest, RememberedDeviceWithoutWordFlagTakesItFromTheCode) {
+    replies = {{"US0\r\n", "00:A3,HITACHI,HN27C4000\r\n"},
+               {"US1\r\n", "00:3FFFF\r\n"},
+               {"US2\r\n", "00:00000,0\r\n"},
+               {"TSA3, HITACHI,HN27C4000\r\n", "00:3FFFF\r\n"},
+               {"BS0\r\n", "00\r\n"},
+               {"TW0\r\n", "00\r\n"}};
+    RestoreDeviceSelection(nullptr);
+    EXPECT_EQ(DeviceSelection.Selected, 1);
+    EXPECT_EQ(DeviceSelection.WordDevice, 1);
+    EXPECT_EQ(DeviceSelection.DeviceLastAddress, 0x3FFFFu);
+}
+
 TEST_F(DeviceSetupTest, RestoreFallsBackToTheSettingsFile) {
     const std::string storedWordDevice = "[UserSelectDevice]\nMaker_name= HITACHI\n"
                                          "Device_name=HN27C4000\nDevice_type=EP\nDevice_code=a3\n"
