@@ -941,7 +941,17 @@ void UploadAnswer(SimProgrammer &sim, uint8_t byte) {
 
 // --- Quorvel-11 record stream --------------------------------------------------------------------
 
+// Lifts the XOFF of --xoff: the Quorvel-11 has finished programming a record.
+void ReleaseXoff(SimProgrammer &sim) {
+    if (sim.xonAt < 0)
+        return;
+    sim.xonAt = -1;
+    EmitByte(sim, 0x11);
+    LogLine(sim.log, "XFER", "XON");
+}
+
 void StreamError(SimProgrammer &sim, const std::string &text) {
+    ReleaseXoff(sim);
     Reply(sim, text);
     sim.streamDiscard = true;
 }
@@ -963,6 +973,7 @@ void StreamRecord(SimProgrammer &sim, uint8_t count, uint16_t address, uint8_t t
     }
     if (type == 1) {
         LogFormat(sim.log, "XFER", "stream of %ld records done", sim.streamRecords);
+        ReleaseXoff(sim);
         EnterCommand(sim);
         Reply(sim, Format("R%c OK  SUM:%04X", letter, SimSum16(sim.streamSum)));
         return;
@@ -996,6 +1007,14 @@ void StreamRecord(SimProgrammer &sim, uint8_t count, uint16_t address, uint8_t t
         sim.streamSum += data[i];
     }
     ++sim.streamRecords;
+    if (sim.config.xoffMs > 0 && sim.state == SimState::Stream) {
+        // Programming the record takes a while: the host is held off meanwhile.
+        if (sim.xonAt < 0) {
+            EmitByte(sim, 0x13);
+            LogLine(sim.log, "XFER", "XOFF");
+        }
+        sim.xonAt = sim.now + sim.config.xoffMs / 1000.0;
+    }
     if (sim.streamRecords == sim.config.streamErrorAfter) {
         char kind = sim.config.streamErrorKind != 0 ? sim.config.streamErrorKind : letter;
         LogFormat(sim.log, "FAULT", "stream error line after %ld records", sim.streamRecords);
@@ -1011,6 +1030,7 @@ void StreamRecord(SimProgrammer &sim, uint8_t count, uint16_t address, uint8_t t
 // Leaves the stream when the host sends something that cannot start a record.
 void StreamLeft(SimProgrammer &sim, uint8_t byte) {
     LogFormat(sim.log, "NOTE", "stream left by byte %02X", byte);
+    ReleaseXoff(sim);
     EnterCommand(sim);
     ReceiveByte(sim, byte);
 }
@@ -1144,6 +1164,7 @@ int SimInit(SimProgrammer &sim, const SimConfig &config, WireLog *log, std::stri
 void SimReceive(SimProgrammer &sim, const uint8_t *data, size_t size, bool understood,
                 double now) {
     sim.lastActivity = now;
+    sim.now = now;
     for (size_t i = 0; i < size; ++i) {
         ++sim.receivedBytes;
         ReceiveByte(sim, understood ? data[i] : kGarbage[data[i] % sizeof kGarbage]);
@@ -1153,6 +1174,8 @@ void SimReceive(SimProgrammer &sim, const uint8_t *data, size_t size, bool under
 void SimTouch(SimProgrammer &sim, double now) { sim.lastActivity = now; }
 
 double SimDeadline(const SimProgrammer &sim) {
+    if (sim.xonAt >= 0)
+        return sim.xonAt;
     switch (sim.state) {
     case SimState::RawDownload:
     case SimState::BlockDownload:
@@ -1165,6 +1188,13 @@ double SimDeadline(const SimProgrammer &sim) {
 }
 
 void SimTick(SimProgrammer &sim, double now) {
+    sim.now = now;
+    if (sim.xonAt >= 0) {
+        if (now < sim.xonAt)
+            return;
+        ReleaseXoff(sim);
+        sim.lastActivity = now;
+    }
     double deadline = SimDeadline(sim);
     if (deadline < 0 || now < deadline)
         return;

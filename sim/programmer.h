@@ -49,6 +49,8 @@ struct SimProgrammer {
     std::string out; // bytes to send, in order
     SimState state = SimState::Command;
     double lastActivity = 0;
+    double now = 0;      // time of the bytes being handled
+    double xonAt = -1;   // when the XOFF of a Quorvel-11 stream is lifted; -1: not held
     long commandsTaken = 0;
     long receivedBytes = 0;
 

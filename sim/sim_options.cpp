@@ -27,6 +27,7 @@ const char *SimUsageText() {
            "  --link PATH               make PATH a symbolic link to the terminal\n"
            "  --pace                    send at the line's byte rate (10 bits a byte)\n"
            "  --rx-timeout MS           give up a half-received transfer after MS (5000)\n"
+           "  --xoff MS                 Quorvel-11: XOFF for MS after each record it writes\n"
            "faults:\n"
            "  --silent-after N          answer nothing after N commands\n"
            "  --refuse-device CODE|all  refuse this device code (repeatable)\n"
@@ -99,7 +100,7 @@ static bool ParseForcedError(const std::string &text, SimConfig &config) {
 int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error, bool &help) {
     enum {
         kModel = 1000, kSpeed, kFirmware, kDevice, kChip, kDump, kLog, kLogAll, kLink, kPace,
-        kRxTimeout, kSilent, kRefuse, kError, kNakHeader, kNakBlock, kStopBlock, kBadCheck,
+        kRxTimeout, kXoff, kSilent, kRefuse, kError, kNakHeader, kNakBlock, kStopBlock, kBadCheck,
         kBadHeader, kStreamError, kNotBlank, kUnplug, kHelp
     };
     static const option options[] = {
@@ -114,6 +115,7 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
         {"link", required_argument, nullptr, kLink},
         {"pace", no_argument, nullptr, kPace},
         {"rx-timeout", required_argument, nullptr, kRxTimeout},
+        {"xoff", required_argument, nullptr, kXoff},
         {"silent-after", required_argument, nullptr, kSilent},
         {"refuse-device", required_argument, nullptr, kRefuse},
         {"error", required_argument, nullptr, kError},
@@ -196,6 +198,13 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
                 return 0;
             }
             config.rxTimeoutMs = static_cast<int>(n);
+            break;
+        case kXoff:
+            if (!ParseNumber(optarg, 10, n) || n > 60000) {
+                error = "--xoff needs milliseconds";
+                return 0;
+            }
+            config.xoffMs = static_cast<int>(n);
             break;
         case kSilent:
             if (!ParseNumber(optarg, 10, config.silentAfter)) {

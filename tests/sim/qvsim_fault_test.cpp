@@ -2,6 +2,9 @@
 // replies, and pacing at the line's byte rate.
 #include "tests/sim/sim_fixture.h"
 
+#include <regex>
+#include <sstream>
+
 using namespace std::chrono_literals;
 
 TEST_F(SimTest, SilenceAfterNCommands) {
@@ -40,4 +43,39 @@ TEST_F(SimTest, PacingReleasesRepliesNoFasterThanTheLine) {
     std::string bytes;
     ASSERT_TRUE(host.ReadBytes(96, bytes));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms);
+}
+
+TEST_F(SimTest, EveryWireLogLineParsesAndCommandsPairWithTheirReplies) {
+    Launch(33, 9600);
+    const char *commands[] = {"ON\r\n", "VR\r\n", "TS23, AMD,Am27C256\r\n", "BL0,7FFF\r\n",
+                              "XX\\\r\n"};
+    for (const char *command : commands)
+        ASSERT_FALSE(host.Exchange(command).empty()) << command;
+    ASSERT_TRUE(host.Send("LX0\r\n"));
+    std::string line;
+    ASSERT_TRUE(host.ReadLine(line));
+    std::string reply;
+    HostBlockDownload(host, 0, Pattern(10, 0), reply);
+    ASSERT_EQ(reply, "00");
+    ASSERT_TRUE(sim.WaitForLog("XFER block download done", 2s));
+    sim.Stop();
+    std::istringstream log(sim.ReadLog());
+    std::regex format(R"(^\d+\.\d{6} (START|LINE|RX|TX|CMD|REPLY|XFER|RECORD|FAULT|NOTE|STOP) .*$)");
+    std::vector<std::string> exchanges;
+    int lines = 0;
+    for (std::string entry; std::getline(log, entry); ++lines) {
+        EXPECT_TRUE(std::regex_match(entry, format)) << entry;
+        size_t tag = entry.find(' ') + 1;
+        size_t text = entry.find(' ', tag) + 1;
+        std::string name = entry.substr(tag, text - tag - 1);
+        if (name == "CMD" || name == "REPLY")
+            exchanges.push_back(name + ":" + entry.substr(text));
+    }
+    EXPECT_GT(lines, 20);
+    std::vector<std::string> expected{"CMD:ON",       "REPLY:00",       "CMD:VR",
+                                      "REPLY:00:1.58", "CMD:TS23, AMD,Am27C256",
+                                      "REPLY:00:07FFF", "CMD:BL0,7FFF",  "REPLY:00",
+                                      "CMD:XX\\\\",    "REPLY:22",       "CMD:LX0",
+                                      "REPLY:00",      "REPLY:00"};
+    EXPECT_EQ(exchanges, expected);
 }

@@ -202,3 +202,24 @@ TEST_F(SimTest, Quorvel11ReadStreamBrokenByTheFaultHasNoClosingLines) {
     EXPECT_EQ(line.substr(0, 5), "RR NG");
     EXPECT_TRUE(host.Quiet(100ms));
 }
+
+TEST_F(SimTest, Quorvel11XoffHoldsAHostThatUsesXonXoffWhileEachRecordIsWritten) {
+    Launch(11, 9600, {"--xoff", "100"});
+    ASSERT_EQ(host.Exchange("RT08\r\n").substr(3, 2), "OK");
+    std::vector<uint8_t> data = Pattern(0x60, 3);
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(host.Send("RW 0,5F,0\r\n"));
+    EXPECT_EQ(Stream(host, Records(false, 0, data)), "");
+    std::string line;
+    ASSERT_TRUE(host.ReadLine(line));
+    // The terminal took XOFF and XON itself: the host read neither, only the reply.
+    EXPECT_EQ(line.substr(0, 5), "RW OK");
+    // Each of the three records kept the host's output stopped for 100 ms.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+    std::vector<uint8_t> chip = ReadDump();
+    ASSERT_GE(chip.size(), 0x60u);
+    EXPECT_EQ(std::vector<uint8_t>(chip.begin(), chip.begin() + 0x60), data);
+    std::string log = sim.ReadLog();
+    EXPECT_NE(log.find("XFER XOFF"), std::string::npos);
+    EXPECT_NE(log.find("XFER XON"), std::string::npos);
+}
