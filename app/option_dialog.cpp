@@ -24,8 +24,6 @@ int ConfirmConnectionFromOptions(WindowRef dialog) {
     SettingsFilePresent = 0;
     LinkConfirmed = ConnectProgrammer(dialog);
     SettingsFilePresent = present;
-    if (LinkConfirmed)
-        RestoreDeviceSelection(dialog);
     return LinkConfirmed;
 }
 

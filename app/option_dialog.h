@@ -23,7 +23,8 @@ struct OptionDialogChoice {
 };
 
 // "Connection confirmation. ": connects afresh, asking for the port whatever the settings file
-// says, and restores the device on success. Returns LinkConfirmed.
+// says. Returns LinkConfirmed; once it is set the caller disables the button and runs
+// RestoreDeviceSelection with the dialog as owner.
 int ConfirmConnectionFromOptions(WindowRef dialog);
 
 // OK: takes the byte order, connects if there is no link, sends the device set-up again (which

@@ -47,8 +47,10 @@ INT_PTR CALLBACK OptionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_OPTION_CONFIRM:
-            if (ConfirmConnectionFromOptions(dialog))
+            if (ConfirmConnectionFromOptions(dialog)) {
                 EnableControl(dialog, IDC_OPTION_CONFIRM, false);
+                RestoreDeviceSelection(dialog);
+            }
             return TRUE;
         case IDC_OPTION_OK: {
             OptionDialogChoice choice;

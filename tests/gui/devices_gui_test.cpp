@@ -30,7 +30,8 @@ protected:
         GuiTest::TearDown();
         sim.Stop();
         // Leave the prefix's port table as the other GUI tests expect it.
-        std::system("wine reg delete 'HKLM\\Software\\Wine\\Ports' /v COM1 /f >/dev/null 2>&1");
+        std::system("wine reg delete 'HKLM\\Software\\Wine\\Ports' /v COM1 /f >/dev/null 2>&1; "
+                    "wine reg delete 'HKLM\\Software\\Wine\\Ports' /v COM2 /f >/dev/null 2>&1");
     }
     // The simulator on COM1 and a settings file that names it, then the program up to its main
     // window.
@@ -265,6 +266,37 @@ TEST_F(DevicesGui, OptionDialogEnabledStates) {
     EXPECT_TRUE(Child(options, "Static", 1021).enabled);
     EXPECT_FALSE(Child(options, "Button", 3007).enabled);
     EXPECT_FALSE(Child(options, "Button", 3001).enabled);
+    PressButton(options, "Cancel");
+    WaitForWindowGone(options);
+}
+
+TEST_F(DevicesGui, ConnectionConfirmationAsksForThePortAndRestoresTheDevice) {
+    // The settings file names COM1, where nothing answers; the programmer hangs on COM2.
+    ASSERT_TRUE(
+        sim.Start({"--model", "33", "--device", "23,AMD,Am27C256"}, SimTempPath("wire.log")))
+        << sim.Error();
+    std::string command = "wine reg add 'HKLM\\Software\\Wine\\Ports' /v COM2 /d " +
+                          sim.TerminalPath() + " /f >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    MapComPort(2, sim.TerminalPath());
+    MapComPort(1, "");
+    WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=1.58\r\n[CommPort]\r\n"
+                      "CommName=COM1\r\nCommSpeed=9600\r\n");
+    StartProgram();
+    main = DismissStartupDialogs();
+
+    Command(main, CommandOption);
+    Window options = WaitForWindow("#32770", "");
+    EXPECT_TRUE(Child(options, "Button", 3001).enabled);
+    PressButton(options, "Connection confirmation. ");
+    Window ports = WaitForWindow("#32770", "Comm Port");
+    Click(Child(ports, "Button", 101)); // COM2
+    PressButton(ports, "OK");
+    WaitForWindowGone(ports);
+    EXPECT_TRUE(Logged("CMD TS23, AMD,Am27C256\n")) << sim.ReadLog();
+    WaitForStatus(" AMD   Am27C256");
+    WaitUntil([&] { return !Refresh(Child(options, "Button", 3001)).enabled; },
+              "the button disabled");
     PressButton(options, "Cancel");
     WaitForWindowGone(options);
 }
