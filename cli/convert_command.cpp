@@ -180,6 +180,12 @@ int RunConvertCommand(const std::vector<std::string> &args) {
         return Failure(where + ": " + report.problem + " (read as " + FormatTitle(inFormat) +
                        "); nothing written");
     }
+    if (report.ignoredLinearAddress && !quiet)
+        std::fprintf(stderr,
+                     "qvprog: warning: %s has extended linear address records (type 04), which "
+                     "are passed over as the program does: data above 64 KiB may overlap. "
+                     "Write it with segment records (srec_cat: -address-length=3).\n",
+                     input.c_str());
     if (!haveRange) {
         if (!StoredAny)
             return Failure("'" + input + "' put no bytes into the image (read as " +

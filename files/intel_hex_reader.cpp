@@ -33,6 +33,8 @@ int ReadIntelHex(WindowRef, ByteSource &source, LoadReport &report) {
         } else {
             if (type == 0x02)
                 segment = HexToInt(data, 4);
+            else if (type == 0x04 && HexToInt(data, 4) != 0)
+                report.ignoredLinearAddress = 1;
             sum += SumHexBytes(data, count);
         }
         uint8_t stored = HexPairValue(data + 2 * count);

@@ -53,6 +53,9 @@ struct LoadReport {
     int complete = 1;       // 0 when a fault, an answer or a read error ended the load early
     unsigned long line = 0; // line (text formats) of the fault
     std::string problem;    // what the fault was, in plain words
+    // Intel HEX: an extended linear address record with a non-zero value was passed over, so
+    // data meant above the first 64 KiB may have landed lower.
+    int ignoredLinearAddress = 0;
 };
 // Marks the report as ended early at `line` for `problem`.
 void ReportProblem(LoadReport &report, unsigned long line, const std::string &problem);

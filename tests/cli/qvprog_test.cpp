@@ -124,6 +124,15 @@ TEST_F(QvprogTest, InputFormatGuessAndOverride) {
     EXPECT_EQ(Slurp(P("b.bin")), "/010001021203\r\n");
 }
 
+TEST_F(QvprogTest, WarnsAboutPassedOverLinearAddressRecords) {
+    // Type 04 with 0001 does not move the data: it lands at 0x10, as in the program.
+    Spill(P("linear.hex"), ":020000040001F9\r\n:01001000AA45\r\n:00000001FF\r\n");
+    RunResult run = Qvprog("convert -r 10:10 " + P("linear.hex") + " " + P("out.bin"));
+    EXPECT_EQ(run.code, 0);
+    EXPECT_NE(run.out.find("type 04"), std::string::npos) << run.out;
+    EXPECT_EQ(Slurp(P("out.bin")), "\xAA");
+}
+
 TEST_F(QvprogTest, UnreadableInputFailsAndWritesNothing) {
     Spill(P("empty.hex"), "");
     Spill(P("bad.s"), "S1040010AA42\r\nS9030000FC\r\n"); // wrong checksum
