@@ -42,9 +42,8 @@ bool ParseHexArgs(const std::string &text, std::vector<uint32_t> &values) {
     size_t start = 0;
     for (;;) {
         size_t comma = text.find(',', start);
-        std::string part = Trim(text.substr(start, comma == std::string::npos
-                                                       ? std::string::npos
-                                                       : comma - start));
+        std::string part = Trim(
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (part.empty() || part.size() > 8)
             return false;
         for (char c : part)
@@ -66,9 +65,13 @@ bool AllHex(const std::string &text) {
     return true;
 }
 
-void Emit(SimProgrammer &sim, const std::string &bytes) { sim.out += bytes; }
+void Emit(SimProgrammer &sim, const std::string &bytes) {
+    sim.out += bytes;
+}
 
-void EmitByte(SimProgrammer &sim, uint8_t byte) { sim.out += static_cast<char>(byte); }
+void EmitByte(SimProgrammer &sim, uint8_t byte) {
+    sim.out += static_cast<char>(byte);
+}
 
 void Reply(SimProgrammer &sim, const std::string &text) {
     LogLine(sim.log, "REPLY", EscapeWireText(text));
@@ -80,7 +83,9 @@ uint8_t *BankBuffer(SimProgrammer &sim) {
     return sim.buffer.data() + static_cast<size_t>(sim.bank) * kSimBankBufferBytes;
 }
 
-unsigned Width(const SimProgrammer &sim) { return sim.device.word ? 2u : 1u; }
+unsigned Width(const SimProgrammer &sim) {
+    return sim.device.word ? 2u : 1u;
+}
 
 // Absolute device unit of an address within the selected bank.
 uint32_t AbsoluteUnit(const SimProgrammer &sim, uint32_t x) {
@@ -103,7 +108,9 @@ void StoreUnit(SimProgrammer &sim, uint32_t unit, uint32_t value) {
     sim.chipChanged = true;
 }
 
-uint32_t BlankValue(const SimProgrammer &sim) { return sim.device.word ? 0xFFFFu : 0xFFu; }
+uint32_t BlankValue(const SimProgrammer &sim) {
+    return sim.device.word ? 0xFFFFu : 0xFFu;
+}
 
 // A word in the buffer, in the byte order the host set with TW.
 uint32_t BufferUnit(SimProgrammer &sim, uint32_t offset) {
@@ -126,7 +133,9 @@ void SetBufferUnit(SimProgrammer &sim, uint32_t offset, uint32_t value) {
     }
 }
 
-uint32_t UnitSum(uint32_t value) { return (value & 0xFF) + ((value >> 8) & 0xFF); }
+uint32_t UnitSum(uint32_t value) {
+    return (value & 0xFF) + ((value >> 8) & 0xFF);
+}
 
 std::string DataText(const SimProgrammer &sim, uint32_t value) {
     return sim.device.word ? Format("%04X", value) : Format("%02X", value);
@@ -155,9 +164,9 @@ void SelectDevice(SimProgrammer &sim, uint8_t code, const std::string &maker,
 }
 
 bool DeviceRefused(const SimProgrammer &sim, uint8_t code, bool &byFault) {
-    byFault = sim.config.refuseAll || std::find(sim.config.refusedCodes.begin(),
-                                                sim.config.refusedCodes.end(),
-                                                code) != sim.config.refusedCodes.end();
+    byFault = sim.config.refuseAll ||
+              std::find(sim.config.refusedCodes.begin(), sim.config.refusedCodes.end(), code) !=
+                  sim.config.refusedCodes.end();
     if (byFault)
         return true;
     return !SimLookupDevice(sim.config.model, code).known ||
@@ -335,8 +344,7 @@ void CommandChip(SimProgrammer &sim, const std::string &command, const std::stri
             uint32_t want = BufferUnit(sim, sim.bufferStart + x * w);
             uint32_t have = ReadUnit(sim, AbsoluteUnit(sim, x));
             if (want != have) {
-                Reply(sim, Format("12:%05X,", x) + DataText(sim, want) + "," +
-                               DataText(sim, have));
+                Reply(sim, Format("12:%05X,", x) + DataText(sim, want) + "," + DataText(sim, have));
                 return;
             }
             sum += UnitSum(have);
@@ -462,8 +470,7 @@ void CommandUpload(SimProgrammer &sim, const std::string &command, const std::st
     }
     if (command == "SB") {
         // The raw form: the bytes and nothing else, no reply line before or after them.
-        LogFormat(sim.log, "XFER", "raw upload %05X-%05X from bank %d", args[0], args[1],
-                  sim.bank);
+        LogFormat(sim.log, "XFER", "raw upload %05X-%05X from bank %d", args[0], args[1], sim.bank);
         Emit(sim, std::string(reinterpret_cast<const char *>(BankBuffer(sim) + args[0]),
                               args[1] - args[0] + 1));
         return;
@@ -886,7 +893,8 @@ void BlockDownloadByte(SimProgrammer &sim, uint8_t byte) {
     }
 }
 
-// --- block upload ----------------------------------------------------------------------------------
+// --- block upload
+// ----------------------------------------------------------------------------------
 
 void AbandonUpload(SimProgrammer &sim, uint8_t byte) {
     LogFormat(sim.log, "XFER", "upload abandoned at %05X by byte %02X", sim.address, byte);
@@ -1092,8 +1100,8 @@ void StreamBinaryByte(SimProgrammer &sim, uint8_t byte) {
         sum = static_cast<uint8_t>(sum + r[i]);
     bool framed = r[4 + count + 1] == '\r' && r[4 + count + 2] == '\n';
     if (sum != 0 || !framed) {
-        LogLine(sim.log, "RECORD", framed ? "bad check in a binary record"
-                                          : "binary record without CR LF");
+        LogLine(sim.log, "RECORD",
+                framed ? "bad check in a binary record" : "binary record without CR LF");
         if (!sim.streamDiscard)
             StreamError(sim, Format("R%c NG  HEX SUM ERROR", sim.streamCommand));
         return;
@@ -1128,7 +1136,9 @@ void ReceiveByte(SimProgrammer &sim, uint8_t byte) {
 
 } // namespace
 
-uint16_t SimSum16(uint32_t sum) { return static_cast<uint16_t>(sum & 0xFFFF); }
+uint16_t SimSum16(uint32_t sum) {
+    return static_cast<uint16_t>(sum & 0xFFFF);
+}
 
 int SimInit(SimProgrammer &sim, const SimConfig &config, WireLog *log, std::string &error) {
     sim.config = config;
@@ -1161,8 +1171,7 @@ int SimInit(SimProgrammer &sim, const SimConfig &config, WireLog *log, std::stri
     return 1;
 }
 
-void SimReceive(SimProgrammer &sim, const uint8_t *data, size_t size, bool understood,
-                double now) {
+void SimReceive(SimProgrammer &sim, const uint8_t *data, size_t size, bool understood, double now) {
     sim.lastActivity = now;
     sim.now = now;
     for (size_t i = 0; i < size; ++i) {
@@ -1171,7 +1180,9 @@ void SimReceive(SimProgrammer &sim, const uint8_t *data, size_t size, bool under
     }
 }
 
-void SimTouch(SimProgrammer &sim, double now) { sim.lastActivity = now; }
+void SimTouch(SimProgrammer &sim, double now) {
+    sim.lastActivity = now;
+}
 
 double SimDeadline(const SimProgrammer &sim) {
     if (sim.xonAt >= 0)

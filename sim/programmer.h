@@ -49,8 +49,8 @@ struct SimProgrammer {
     std::string out; // bytes to send, in order
     SimState state = SimState::Command;
     double lastActivity = 0;
-    double now = 0;      // time of the bytes being handled
-    double xonAt = -1;   // when the XOFF of a Quorvel-11 stream is lifted; -1: not held
+    double now = 0;    // time of the bytes being handled
+    double xonAt = -1; // when the XOFF of a Quorvel-11 stream is lifted; -1: not held
     long commandsTaken = 0;
     long receivedBytes = 0;
 
@@ -104,8 +104,7 @@ int SimInit(SimProgrammer &sim, const SimConfig &config, WireLog *log, std::stri
 
 // Bytes from the host. `understood` is 0 when the host's line settings do not match the
 // programmer's: each byte then arrives as garbage.
-void SimReceive(SimProgrammer &sim, const uint8_t *data, size_t size, bool understood,
-                double now);
+void SimReceive(SimProgrammer &sim, const uint8_t *data, size_t size, bool understood, double now);
 // Gives up a transfer whose host fell silent for longer than the receive time-out.
 void SimTick(SimProgrammer &sim, double now);
 // When SimTick next has something to do (monotonic seconds), or a negative value for never.

@@ -21,15 +21,24 @@ static speed_t SpeedConstant(int speed) {
 
 static int SpeedValue(speed_t constant) {
     switch (constant) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    default: return 0;
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    default:
+        return 0;
     }
 }
 
@@ -82,10 +91,18 @@ int ReadHostLineSettings(const PtyTerminal &pty, HostLineSettings &settings) {
         return 0;
     settings.speed = SpeedValue(cfgetospeed(&t));
     switch (t.c_cflag & CSIZE) {
-    case CS5: settings.dataBits = 5; break;
-    case CS6: settings.dataBits = 6; break;
-    case CS7: settings.dataBits = 7; break;
-    default: settings.dataBits = 8; break;
+    case CS5:
+        settings.dataBits = 5;
+        break;
+    case CS6:
+        settings.dataBits = 6;
+        break;
+    case CS7:
+        settings.dataBits = 7;
+        break;
+    default:
+        settings.dataBits = 8;
+        break;
     }
     settings.parity = (t.c_cflag & PARENB) != 0;
     settings.twoStopBits = (t.c_cflag & CSTOPB) != 0;
@@ -95,8 +112,8 @@ int ReadHostLineSettings(const PtyTerminal &pty, HostLineSettings &settings) {
 }
 
 std::string DescribeLineSettings(const HostLineSettings &s) {
-    const char *flow = s.rtsCts ? (s.xonXoff ? "rtscts+xonxoff" : "rtscts")
-                                : (s.xonXoff ? "xonxoff" : "none");
+    const char *flow =
+        s.rtsCts ? (s.xonXoff ? "rtscts+xonxoff" : "rtscts") : (s.xonXoff ? "xonxoff" : "none");
     return "speed=" + std::to_string(s.speed) + " data=" + std::to_string(s.dataBits) +
            " parity=" + (s.parity ? "on" : "none") + " stop=" + (s.twoStopBits ? "2" : "1") +
            " flow=" + flow;

@@ -128,8 +128,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     int watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watchFd >= 0 &&
-        inotify_add_watch(watchFd, pty.path.c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+    if (watchFd >= 0 && inotify_add_watch(watchFd, pty.path.c_str(),
+                                          IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
         close(watchFd);
         watchFd = -1;
     }
@@ -177,8 +177,8 @@ int main(int argc, char **argv) {
         if (queued < queue.size()) {
             size_t allowed = queue.size() - queued;
             if (config.pace) {
-                long due = static_cast<long>(std::floor((now - paceStart) * byteRate)) + 1 -
-                           paceSent;
+                long due =
+                    static_cast<long>(std::floor((now - paceStart) * byteRate)) + 1 - paceSent;
                 allowed = due > 0 ? std::min<size_t>(allowed, static_cast<size_t>(due)) : 0;
             }
             if (allowed > 0) {

@@ -6,11 +6,11 @@
 
 // Geometry of one device code on one programmer model.
 struct SimDevice {
-    bool known = false;        // the programmer's own table holds the code
-    uint32_t lastAddress = 0;  // highest device address, in device units (bytes or words)
-    bool word = false;         // 16-bit device: addresses count words
-    int banks = 1;             // 2 for 0xB0, 4 for 0xC0 (256K words each), else 1
-    int typeNumber = 0;        // 0x00 EPROM, 0x10 EEPROM, 0x20 flash, as the US0 reply reports it
+    bool known = false;       // the programmer's own table holds the code
+    uint32_t lastAddress = 0; // highest device address, in device units (bytes or words)
+    bool word = false;        // 16-bit device: addresses count words
+    int banks = 1;            // 2 for 0xB0, 4 for 0xC0 (256K words each), else 1
+    int typeNumber = 0;       // 0x00 EPROM, 0x10 EEPROM, 0x20 flash, as the US0 reply reports it
 };
 
 // Chip bytes a word or byte device occupies behind the programmer: (lastAddress + 1) x width.

@@ -59,8 +59,8 @@ static std::vector<std::string> Split(const std::string &text, char separator) {
     size_t start = 0;
     for (;;) {
         size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos
-                                                                    : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos)
             return parts;
         start = at + 1;
@@ -99,9 +99,30 @@ static bool ParseForcedError(const std::string &text, SimConfig &config) {
 
 int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error, bool &help) {
     enum {
-        kModel = 1000, kSpeed, kFirmware, kDevice, kChip, kDump, kLog, kLogAll, kLink, kPace,
-        kRxTimeout, kXoff, kSilent, kRefuse, kError, kNakHeader, kNakBlock, kStopBlock, kBadCheck,
-        kBadHeader, kStreamError, kNotBlank, kUnplug, kHelp
+        kModel = 1000,
+        kSpeed,
+        kFirmware,
+        kDevice,
+        kChip,
+        kDump,
+        kLog,
+        kLogAll,
+        kLink,
+        kPace,
+        kRxTimeout,
+        kXoff,
+        kSilent,
+        kRefuse,
+        kError,
+        kNakHeader,
+        kNakBlock,
+        kStopBlock,
+        kBadCheck,
+        kBadHeader,
+        kStreamError,
+        kNotBlank,
+        kUnplug,
+        kHelp
     };
     static const option options[] = {
         {"model", required_argument, nullptr, kModel},
@@ -261,8 +282,7 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
         case kStreamError: {
             std::vector<std::string> parts = Split(arg, ':');
             if (parts.size() > 2 || !ParseNumber(parts[0].c_str(), 10, config.streamErrorAfter) ||
-                (parts.size() == 2 &&
-                 (parts[1] != "W" && parts[1] != "C" && parts[1] != "H"))) {
+                (parts.size() == 2 && (parts[1] != "W" && parts[1] != "C" && parts[1] != "H"))) {
                 error = "--stream-error needs N or N:W, N:C, N:H";
                 return 0;
             }
@@ -273,8 +293,8 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
             std::vector<std::string> parts = Split(arg, '=');
             long data = 0;
             if (parts.size() > 2 || !ParseNumber(parts[0].c_str(), 16, n) || n > 0x1FFFFF ||
-                (parts.size() == 2 && (!ParseNumber(parts[1].c_str(), 16, data) ||
-                                       data > 0xFFFF))) {
+                (parts.size() == 2 &&
+                 (!ParseNumber(parts[1].c_str(), 16, data) || data > 0xFFFF))) {
                 error = "--not-blank needs ADDR or ADDR=DATA in hexadecimal";
                 return 0;
             }

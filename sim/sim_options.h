@@ -34,19 +34,19 @@ struct SimConfig {
     bool refuseAll = false;            // refuse every device set-up
     std::vector<uint8_t> refusedCodes; // refuse these device codes
     std::map<std::string, SimForcedError> forcedErrors; // by two-letter command
-    char headerNak = 0;                // 'S' or 'P' to the first headerNakCount download headers
+    char headerNak = 0; // 'S' or 'P' to the first headerNakCount download headers
     long headerNakCount = 0;
-    char blockNak = 0;                 // 'S' or 'P' to the first blockNakCount download blocks
+    char blockNak = 0; // 'S' or 'P' to the first blockNakCount download blocks
     long blockNakCount = 0;
-    long stopAtBlock = 0;              // '3' to this download block (1 = the first)
-    long badUploadChecks = 0;          // wrong check byte on the first N upload blocks
-    long badUploadHeaders = 0;         // wrong header check on the first N upload headers
-    long streamErrorAfter = -1;        // Quorvel-11 error line after this many data records
-    char streamErrorKind = 0;          // 'W' write, 'C' compare, 'H' hex sum; 0: by command
-    bool notBlank = false;             // one cell that is never blank
+    long stopAtBlock = 0;       // '3' to this download block (1 = the first)
+    long badUploadChecks = 0;   // wrong check byte on the first N upload blocks
+    long badUploadHeaders = 0;  // wrong header check on the first N upload headers
+    long streamErrorAfter = -1; // Quorvel-11 error line after this many data records
+    char streamErrorKind = 0;   // 'W' write, 'C' compare, 'H' hex sum; 0: by command
+    bool notBlank = false;      // one cell that is never blank
     uint32_t notBlankAddress = 0;
     uint32_t notBlankData = 0;
-    long unplugAfter = -1;             // close the terminal after this many received bytes
+    long unplugAfter = -1; // close the terminal after this many received bytes
 };
 
 // The model's current firmware version text.

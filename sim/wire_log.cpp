@@ -26,8 +26,7 @@ void CloseWireLog(WireLog &log) {
 void LogLine(WireLog *log, const char *tag, const std::string &text) {
     if (log == nullptr || log->file == nullptr)
         return;
-    std::fprintf(log->file, "%.6f %s %s\n", MonotonicSeconds() - log->startTime, tag,
-                 text.c_str());
+    std::fprintf(log->file, "%.6f %s %s\n", MonotonicSeconds() - log->startTime, tag, text.c_str());
     std::fflush(log->file);
 }
 

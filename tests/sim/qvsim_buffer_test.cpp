@@ -106,7 +106,9 @@ struct DownloadFaultCase {
     std::string reply;
 };
 
-void PrintTo(const DownloadFaultCase &c, std::ostream *os) { *os << c.handshakes; }
+void PrintTo(const DownloadFaultCase &c, std::ostream *os) {
+    *os << c.handshakes;
+}
 
 class SimDownloadFaultTest : public SimTest,
                              public ::testing::WithParamInterface<DownloadFaultCase> {};
@@ -172,10 +174,11 @@ struct UploadFaultCase {
     std::string answers;
 };
 
-void PrintTo(const UploadFaultCase &c, std::ostream *os) { *os << c.answers; }
+void PrintTo(const UploadFaultCase &c, std::ostream *os) {
+    *os << c.answers;
+}
 
-class SimUploadFaultTest : public SimTest, public ::testing::WithParamInterface<UploadFaultCase> {
-};
+class SimUploadFaultTest : public SimTest, public ::testing::WithParamInterface<UploadFaultCase> {};
 
 TEST_P(SimUploadFaultTest, HostAnswersAndOutcome) {
     const UploadFaultCase &c = GetParam();

@@ -19,8 +19,9 @@ TEST_F(SimTest, SilenceAfterNCommands) {
 }
 
 TEST_F(SimTest, ForcedErrorRepliesCarryTheirFieldsAndCanBeLimited) {
-    Launch(33, 9600, {"--device", "23,AMD,Am27C256", "--error", "WT=11,01234,5A,00@1", "--error",
-                      "ER=16", "--error", "TS=21"});
+    Launch(33, 9600,
+           {"--device", "23,AMD,Am27C256", "--error", "WT=11,01234,5A,00@1", "--error", "ER=16",
+            "--error", "TS=21"});
     EXPECT_EQ(host.Exchange("WT0,F,0\r\n"), "11:01234,5A,00");
     EXPECT_EQ(host.Exchange("WT0,F,0\r\n"), "00:0FF0");
     EXPECT_EQ(host.Exchange("ER\r\n"), "16");
@@ -60,7 +61,8 @@ TEST_F(SimTest, EveryWireLogLineParsesAndCommandsPairWithTheirReplies) {
     ASSERT_TRUE(sim.WaitForLog("XFER block download done", 2s));
     sim.Stop();
     std::istringstream log(sim.ReadLog());
-    std::regex format(R"(^\d+\.\d{6} (START|LINE|RX|TX|CMD|REPLY|XFER|RECORD|FAULT|NOTE|STOP) .*$)");
+    std::regex format(
+        R"(^\d+\.\d{6} (START|LINE|RX|TX|CMD|REPLY|XFER|RECORD|FAULT|NOTE|STOP) .*$)");
     std::vector<std::string> exchanges;
     int lines = 0;
     for (std::string entry; std::getline(log, entry); ++lines) {
@@ -72,10 +74,9 @@ TEST_F(SimTest, EveryWireLogLineParsesAndCommandsPairWithTheirReplies) {
             exchanges.push_back(name + ":" + entry.substr(text));
     }
     EXPECT_GT(lines, 20);
-    std::vector<std::string> expected{"CMD:ON",       "REPLY:00",       "CMD:VR",
-                                      "REPLY:00:1.58", "CMD:TS23, AMD,Am27C256",
-                                      "REPLY:00:07FFF", "CMD:BL0,7FFF",  "REPLY:00",
-                                      "CMD:XX\\\\",    "REPLY:22",       "CMD:LX0",
-                                      "REPLY:00",      "REPLY:00"};
+    std::vector<std::string> expected{
+        "CMD:ON",         "REPLY:00",     "CMD:VR",   "REPLY:00:1.58", "CMD:TS23, AMD,Am27C256",
+        "REPLY:00:07FFF", "CMD:BL0,7FFF", "REPLY:00", "CMD:XX\\\\",    "REPLY:22",
+        "CMD:LX0",        "REPLY:00",     "REPLY:00"};
     EXPECT_EQ(exchanges, expected);
 }

@@ -34,7 +34,9 @@ struct ProbeCase {
     int foundAtTry; // 1 to 5 in the program's order of tries
 };
 
-void PrintTo(const ProbeCase &c, std::ostream *os) { *os << c.model << "@" << c.speed; }
+void PrintTo(const ProbeCase &c, std::ostream *os) {
+    *os << c.model << "@" << c.speed;
+}
 
 class SimProbeTest : public SimTest, public ::testing::WithParamInterface<ProbeCase> {};
 

@@ -35,9 +35,9 @@ std::vector<std::string> Records(bool binary, uint32_t start, const std::vector<
         size_t count = std::min<size_t>(32, data.size() - i);
         if (x < 0x10000)
             count = std::min<size_t>(count, 0x10000 - x);
-        records.push_back(HexRecord(binary, 0, static_cast<uint16_t>(x & 0xFFFF),
-                                    {data.begin() + static_cast<long>(i),
-                                     data.begin() + static_cast<long>(i + count)}));
+        records.push_back(HexRecord(
+            binary, 0, static_cast<uint16_t>(x & 0xFFFF),
+            {data.begin() + static_cast<long>(i), data.begin() + static_cast<long>(i + count)}));
         i += count;
     }
     std::string end = HexRecord(binary, 1, 0, {});
@@ -138,10 +138,11 @@ struct StreamErrorCase {
     char positionSeven;
 };
 
-void PrintTo(const StreamErrorCase &c, std::ostream *os) { *os << c.expectedStart; }
+void PrintTo(const StreamErrorCase &c, std::ostream *os) {
+    *os << c.expectedStart;
+}
 
-class SimStreamErrorTest : public SimTest,
-                           public ::testing::WithParamInterface<StreamErrorCase> {};
+class SimStreamErrorTest : public SimTest, public ::testing::WithParamInterface<StreamErrorCase> {};
 
 TEST_P(SimStreamErrorTest, TheErrorLineInterruptsTheStream) {
     const StreamErrorCase &c = GetParam();
@@ -181,7 +182,7 @@ TEST_F(SimTest, Quorvel11WriteErrorLineCarriesBufferAndDeviceData) {
     Launch(11, 9600, {"--not-blank", "3=81"});
     ASSERT_EQ(host.Exchange("RT08\r\n").substr(3, 2), "OK");
     ASSERT_TRUE(host.Send("RW 0,3,0\r\n"));
-    std::string error = Stream(host, Records(false, 0, {0x11, 0x22, 0x33, 0x7E}) );
+    std::string error = Stream(host, Records(false, 0, {0x11, 0x22, 0x33, 0x7E}));
     if (error.empty()) {
         // The record was the last one: the error line is then the final reply.
         ASSERT_TRUE(host.ReadLine(error));

@@ -9,8 +9,8 @@ void SimTest::Launch(int launchModel, int launchSpeed, std::vector<std::string> 
     model = launchModel;
     speed = launchSpeed;
     dumpPath = SimTempPath("chip.bin");
-    std::vector<std::string> args{"--model", std::to_string(model), "--speed",
-                                  std::to_string(speed), "--dump", dumpPath};
+    std::vector<std::string> args{
+        "--model", std::to_string(model), "--speed", std::to_string(speed), "--dump", dumpPath};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
     ASSERT_TRUE(host.Open(sim.TerminalPath()));

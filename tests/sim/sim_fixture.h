@@ -38,8 +38,7 @@ std::string HostBlockDownload(TestHost &host, uint32_t start, const std::vector<
                               std::string &reply);
 // The host's block upload after "SX": answers headers and blocks, 'S' to a bad check, 'C' after
 // five bad headers. Returns 1 when all `count` bytes arrived; `answers` gets what the host sent.
-int HostBlockUpload(TestHost &host, size_t count, std::vector<uint8_t> &data,
-                    std::string &answers);
+int HostBlockUpload(TestHost &host, size_t count, std::vector<uint8_t> &data, std::string &answers);
 // An Intel HEX record as the Quorvel-11 streams it, text (with CR LF) or binary.
 std::string HexRecord(bool binary, uint8_t type, uint16_t address,
                       const std::vector<uint8_t> &data);

@@ -61,7 +61,9 @@ std::string SimTempPath(const std::string &name) {
     return directory.path + "/" + std::to_string(++serial) + "-" + name;
 }
 
-SimProcess::~SimProcess() { Stop(); }
+SimProcess::~SimProcess() {
+    Stop();
+}
 
 bool SimProcess::Start(const std::vector<std::string> &args, const std::string &logPath,
                        std::chrono::milliseconds deadline) {

@@ -25,7 +25,9 @@ speed_t SpeedConstant(int speed) {
 
 } // namespace
 
-TestHost::~TestHost() { Close(); }
+TestHost::~TestHost() {
+    Close();
+}
 
 bool TestHost::Open(const std::string &path) {
     Close();
