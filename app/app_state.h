@@ -1,5 +1,6 @@
 // Process-wide state of the application shell.
 #pragma once
+#include <atomic>
 #include <string>
 
 struct WindowRectangle {
@@ -16,5 +17,5 @@ extern WindowRectangle SavedWindowRect;
 // Full path and displayed name of the data file last opened or saved; empty when none.
 extern std::string CurrentFilePath;
 extern std::string CurrentFileTitle;
-// Asks New and Open to offer saving first.
-extern int UnsavedChanges;
+// Asks New and Open to offer saving first; a file worker sets it too, so it is atomic.
+extern std::atomic<int> UnsavedChanges;

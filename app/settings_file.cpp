@@ -11,7 +11,7 @@ int SettingsFilePresent = 0;
 WindowRectangle SavedWindowRect;
 std::string CurrentFilePath;
 std::string CurrentFileTitle;
-int UnsavedChanges = 0;
+std::atomic<int> UnsavedChanges{0};
 
 int WindowsVersionCode(bool known, int major, int minor) {
     if (!known)

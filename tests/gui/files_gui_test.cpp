@@ -303,4 +303,18 @@ TEST_F(FilesGui, EightMiBMotorolaLoadAndBinarySave) {
         std::equal(image.begin(), image.end(), reinterpret_cast<const uint8_t *>(saved.data())));
     Exit();
 }
+TEST_F(FilesGui, ImageIsErasedAfterStartUp) {
+    Start();
+    std::string out = dir + "/erased.bin";
+    ChooseInDialog(12, "Save As", out);
+    Window save = WaitForDialogWith(803);
+    Click(Child(save, "Button", 6103));
+    SetText(Child(save, "Edit", 803), "7FFFFF");
+    PressButton(save, "OK");
+    main = WaitForMainWindow(std::chrono::milliseconds(60000));
+    std::string saved = Slurp(out);
+    ASSERT_EQ(saved.size(), ImageSize);
+    EXPECT_EQ(saved.find_first_not_of('\xFF'), std::string::npos);
+    Exit();
+}
 } // namespace
