@@ -173,6 +173,27 @@ bool DeviceRefused(const SimProgrammer &sim, uint8_t code, bool &byFault) {
            !SimFirmwareAcceptsDevice(sim.config.model, sim.firmware, code);
 }
 
+// With --busy the programmer answers a long operation only when it has finished: the output the
+// command produced is held back until then.
+void HoldOutput(SimProgrammer &sim, size_t mark) {
+    if (sim.config.busyMs <= 0 || sim.out.size() <= mark)
+        return;
+    sim.delayed += sim.out.substr(mark);
+    sim.out.resize(mark);
+    if (sim.delayedAt < 0) {
+        sim.delayedAt = sim.now + sim.config.busyMs / 1000.0;
+        LogFormat(sim.log, "NOTE", "busy for %d ms", sim.config.busyMs);
+    }
+}
+
+bool LongOperation(int model, const std::string &key) {
+    static const char *const buffered[] = {"BL", "ER", "WT", "PG", "CP", "RD", "CL"};
+    static const char *const quorvel11[] = {"RB", "RP", "RR"};
+    if (model == 11)
+        return std::find(std::begin(quorvel11), std::end(quorvel11), key) != std::end(quorvel11);
+    return std::find(std::begin(buffered), std::end(buffered), key) != std::end(buffered);
+}
+
 void EnterCommand(SimProgrammer &sim) {
     sim.state = SimState::Command;
     sim.line.clear();
@@ -747,12 +768,15 @@ void TakeCommandLine(SimProgrammer &sim) {
         Reply(sim, sim.config.model == 11 ? "?? NG  command error" : "22");
         return;
     }
-    if (ForcedError(sim, text.substr(0, 2)))
-        return;
-    if (sim.config.model == 11)
-        DispatchQuorvel11(sim, text);
-    else
-        DispatchBuffered(sim, text);
+    size_t mark = sim.out.size();
+    if (!ForcedError(sim, text.substr(0, 2))) {
+        if (sim.config.model == 11)
+            DispatchQuorvel11(sim, text);
+        else
+            DispatchBuffered(sim, text);
+    }
+    if (LongOperation(sim.config.model, text.substr(0, 2)))
+        HoldOutput(sim, mark);
 }
 
 void CommandByte(SimProgrammer &sim, uint8_t byte) {
@@ -983,7 +1007,9 @@ void StreamRecord(SimProgrammer &sim, uint8_t count, uint16_t address, uint8_t t
         LogFormat(sim.log, "XFER", "stream of %ld records done", sim.streamRecords);
         ReleaseXoff(sim);
         EnterCommand(sim);
+        size_t mark = sim.out.size();
         Reply(sim, Format("R%c OK  SUM:%04X", letter, SimSum16(sim.streamSum)));
+        HoldOutput(sim, mark);
         return;
     }
     if (type != 0)
@@ -1178,6 +1204,11 @@ void SimReceive(SimProgrammer &sim, const uint8_t *data, size_t size, bool under
         ++sim.receivedBytes;
         ReceiveByte(sim, understood ? data[i] : kGarbage[data[i] % sizeof kGarbage]);
     }
+    // Nothing overtakes a reply that is held back.
+    if (!sim.delayed.empty() && !sim.out.empty()) {
+        sim.delayed += sim.out;
+        sim.out.clear();
+    }
 }
 
 void SimTouch(SimProgrammer &sim, double now) {
@@ -1185,6 +1216,8 @@ void SimTouch(SimProgrammer &sim, double now) {
 }
 
 double SimDeadline(const SimProgrammer &sim) {
+    if (sim.delayedAt >= 0)
+        return sim.delayedAt;
     if (sim.xonAt >= 0)
         return sim.xonAt;
     switch (sim.state) {
@@ -1200,6 +1233,15 @@ double SimDeadline(const SimProgrammer &sim) {
 
 void SimTick(SimProgrammer &sim, double now) {
     sim.now = now;
+    if (sim.delayedAt >= 0) {
+        if (now < sim.delayedAt)
+            return;
+        sim.out += sim.delayed;
+        sim.delayed.clear();
+        sim.delayedAt = -1;
+        sim.lastActivity = now;
+        LogLine(sim.log, "NOTE", "done");
+    }
     if (sim.xonAt >= 0) {
         if (now < sim.xonAt)
             return;

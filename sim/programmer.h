@@ -49,8 +49,11 @@ struct SimProgrammer {
     std::string out; // bytes to send, in order
     SimState state = SimState::Command;
     double lastActivity = 0;
-    double now = 0;    // time of the bytes being handled
-    double xonAt = -1; // when the XOFF of a Quorvel-11 stream is lifted; -1: not held
+    double now = 0; // time of the bytes being handled
+    double xonAt = -1;
+    std::string delayed;   // output held back while a long operation runs (--busy)
+    double delayedAt = -1; // when `delayed` goes out; -1: nothing held // when the XOFF of a
+                           // Quorvel-11 stream is lifted; -1: not held
     long commandsTaken = 0;
     long receivedBytes = 0;
 

@@ -27,6 +27,7 @@ const char *SimUsageText() {
            "  --link PATH               make PATH a symbolic link to the terminal\n"
            "  --pace                    send at the line's byte rate (10 bits a byte)\n"
            "  --rx-timeout MS           give up a half-received transfer after MS (5000)\n"
+           "  --busy MS                 long operations take MS before their reply\n"
            "  --xoff MS                 Quorvel-11: XOFF for MS after each record it writes\n"
            "faults:\n"
            "  --silent-after N          answer nothing after N commands\n"
@@ -110,6 +111,7 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
         kLink,
         kPace,
         kRxTimeout,
+        kBusy,
         kXoff,
         kSilent,
         kRefuse,
@@ -136,6 +138,7 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
         {"link", required_argument, nullptr, kLink},
         {"pace", no_argument, nullptr, kPace},
         {"rx-timeout", required_argument, nullptr, kRxTimeout},
+        {"busy", required_argument, nullptr, kBusy},
         {"xoff", required_argument, nullptr, kXoff},
         {"silent-after", required_argument, nullptr, kSilent},
         {"refuse-device", required_argument, nullptr, kRefuse},
@@ -219,6 +222,13 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
                 return 0;
             }
             config.rxTimeoutMs = static_cast<int>(n);
+            break;
+        case kBusy:
+            if (!ParseNumber(optarg, 10, n) || n > 600000) {
+                error = "--busy needs milliseconds";
+                return 0;
+            }
+            config.busyMs = static_cast<int>(n);
             break;
         case kXoff:
             if (!ParseNumber(optarg, 10, n) || n > 60000) {

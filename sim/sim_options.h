@@ -27,6 +27,7 @@ struct SimConfig {
     std::string linkPath; // a symbolic link to the terminal, removed at exit
     bool pace = false;    // release replies at the line's byte rate (10 bits a byte)
     int rxTimeoutMs = 5000;
+    int busyMs = 0; // how long the long operations take before their reply
     int xoffMs = 0; // Quorvel-11: hold the host with XOFF this long after each data record
 
     // Faults.

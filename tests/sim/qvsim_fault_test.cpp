@@ -80,3 +80,25 @@ TEST_F(SimTest, EveryWireLogLineParsesAndCommandsPairWithTheirReplies) {
         "CMD:LX0",        "REPLY:00",     "REPLY:00"};
     EXPECT_EQ(exchanges, expected);
 }
+
+TEST_F(SimTest, ABusyProgrammerAnswersLongOperationsWhenTheyAreDone) {
+    Launch(33, 9600, {"--busy", "150", "--device", "2F,AMD,Am28F256"});
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(host.Exchange("ON\r\n"), "00"); // not a long operation
+    ASSERT_TRUE(host.Send("ER\r\n"));
+    // A command sent while it works is answered after the erase, never before it.
+    ASSERT_TRUE(host.Write("ON\r\n"));
+    std::string first, second;
+    ASSERT_TRUE(host.ReadLine(first));
+    ASSERT_TRUE(host.ReadLine(second));
+    EXPECT_EQ(first, "00\r\n");
+    EXPECT_EQ(second, "00\r\n");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+    std::string log = sim.ReadLog();
+    size_t busy = log.find("NOTE busy for 150 ms");
+    size_t done = log.find("NOTE done");
+    ASSERT_NE(busy, std::string::npos);
+    ASSERT_NE(done, std::string::npos);
+    EXPECT_LT(log.find("CMD ER"), busy);
+    EXPECT_LT(done, log.find("TX 4: 30 30 0D 0A", busy)); // nothing is sent before the end
+}
