@@ -13,46 +13,7 @@
 #include "files/byte_stream.h"
 #include "files/file_formats.h"
 #include "files/transfer_state.h"
-#include "platform/ui.h"
-
-struct RecordedBox {
-    std::string text;
-    std::string caption;
-    unsigned style;
-};
-
-class RecordingUi final : public UserInterface {
-public:
-    std::vector<RecordedBox> boxes;
-    std::deque<int> answers; // answers to questions in order; Yes when the script runs out
-    int MessageBox(WindowRef, const std::string &text, const std::string &caption,
-                   unsigned style) override {
-        boxes.push_back({text, caption, style});
-        if ((style & 0xF) == MbYesNo || (style & 0xF) == MbYesNoCancel) {
-            if (answers.empty())
-                return IdYes;
-            int a = answers.front();
-            answers.pop_front();
-            return a;
-        }
-        return IdOk;
-    }
-    std::vector<std::string> Texts() const {
-        std::vector<std::string> t;
-        for (const auto &b : boxes)
-            t.push_back(b.text);
-        return t;
-    }
-    void SetProgressText(const std::string &) override {}
-    void SetProgressSecondLine(const std::string &) override {}
-    void CloseProgress() override {}
-    void RequestRepaint(WindowRef) override {}
-    void EnableWindow(WindowRef, bool) override {}
-    void Beep() override {}
-    void SetStatusText(int, const std::string &) override {}
-    void LockOperation() override {}
-    void UnlockOperation() override {}
-};
+#include "tests/support/recording_ui.h"
 
 // Gives every test an erased image, zeroed transfer settings and a recording interface.
 class FileTest : public ::testing::Test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/port.h"
-#include "platform/ui.h"
+#include "tests/support/recording_ui.h"
 
 struct FakePort : SerialPort {
     struct Event {
@@ -78,31 +78,4 @@ struct FakePort : SerialPort {
         byte = e.byte;
         return e.kind;
     }
-};
-
-struct RecordingUi : UserInterface {
-    struct Box {
-        WindowRef owner;
-        std::string text, caption;
-        unsigned style;
-    };
-    std::vector<Box> boxes;
-    std::vector<std::pair<int, std::string>> statusTexts;
-
-    int MessageBox(WindowRef owner, const std::string &text, const std::string &caption,
-                   unsigned style) override {
-        boxes.push_back({owner, text, caption, style});
-        return IdOk;
-    }
-    void SetProgressText(const std::string &) override {}
-    void SetProgressSecondLine(const std::string &) override {}
-    void CloseProgress() override {}
-    void RequestRepaint(WindowRef) override {}
-    void EnableWindow(WindowRef, bool) override {}
-    void Beep() override {}
-    void SetStatusText(int part, const std::string &text) override {
-        statusTexts.push_back({part, text});
-    }
-    void LockOperation() override {}
-    void UnlockOperation() override {}
 };

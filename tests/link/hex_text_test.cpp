@@ -3,6 +3,7 @@
 
 #include "link/hex_text.h"
 #include "link/message_table.h"
+#include "tests/support/recording_ui.h"
 
 TEST(HexText, HexToIntSkipsNonDigitsAndReadsExactlyCountCharacters) {
     struct Case {
@@ -63,35 +64,9 @@ TEST(MessageTable, TextsAreExactAndUnknownCodesAreEmpty) {
         EXPECT_TRUE(MessageText(code).empty()) << code;
 }
 
-namespace {
-struct RecordedBox {
-    WindowRef owner;
-    std::string text, caption;
-    unsigned style;
-};
-
-class BoxRecorder final : public UserInterface {
-public:
-    std::vector<RecordedBox> boxes;
-    int MessageBox(WindowRef owner, const std::string &text, const std::string &caption,
-                   unsigned style) override {
-        boxes.push_back({owner, text, caption, style});
-        return IdOk;
-    }
-    void SetProgressText(const std::string &) override {}
-    void SetProgressSecondLine(const std::string &) override {}
-    void CloseProgress() override {}
-    void RequestRepaint(WindowRef) override {}
-    void EnableWindow(WindowRef, bool) override {}
-    void Beep() override {}
-    void SetStatusText(int, const std::string &) override {}
-    void LockOperation() override {}
-    void UnlockOperation() override {}
-};
-} // namespace
 
 TEST(MessageTable, ShowMessageIsAWarningWithOkOwnedByTheCaller) {
-    BoxRecorder recorder;
+    RecordingUi recorder;
     SetUi(&recorder);
     int owner = 0;
     ShowMessage(&owner, 21);
