@@ -58,9 +58,9 @@ void CreateHelpWindow(HWND owner) {
         wc.lpszClassName = HelpClassName;
         registered = RegisterClassW(&wc) != 0;
     }
-    HelpWindow = CreateWindowW(HelpClassName, L"Quorvel for Win32 Help", WS_OVERLAPPEDWINDOW,
-                               CW_USEDEFAULT, CW_USEDEFAULT, 720, 560, owner, nullptr, AppInstance,
-                               nullptr);
+    HelpWindow =
+        CreateWindowW(HelpClassName, L"Quorvel for Win32 Help", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                      CW_USEDEFAULT, 720, 560, owner, nullptr, AppInstance, nullptr);
     HelpText = CreateWindowW(L"EDIT", GuideText().c_str(),
                              WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
                                  ES_AUTOVSCROLL,

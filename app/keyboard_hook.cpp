@@ -7,7 +7,8 @@ HHOOK KeyboardHook = nullptr;
 
 LRESULT CALLBACK KeyboardHookProc(int code, WPARAM key, LPARAM keyData) {
     // Bit 31 clear: a key going down (auto-repeat included), as the indicator has always counted.
-    if (code == HC_ACTION && key == VK_CAPITAL && (static_cast<DWORD>(keyData) & 0x80000000u) == 0) {
+    if (code == HC_ACTION && key == VK_CAPITAL &&
+        (static_cast<DWORD>(keyData) & 0x80000000u) == 0) {
         CapsState = !CapsState;
         SetStatusPart(2, CapsState ? "CAPS" : "    ");
     }

@@ -157,10 +157,10 @@ void OnBufferEdit(HWND window) {
     // A view the user closed is only hidden; release it now that a new one takes its place.
     if (BufferViewWindow)
         DestroyWindow(BufferViewWindow);
-    BufferViewWindow = CreateWindowW(BufferViewClassName, L"Edit Buffer",
-                                     WS_VISIBLE | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT,
-                                     CW_USEDEFAULT, 480, 340, window,
-                                     LoadMenuW(AppInstance, L"BUFFERMENU"), AppInstance, nullptr);
+    BufferViewWindow =
+        CreateWindowW(BufferViewClassName, L"Edit Buffer", WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
+                      CW_USEDEFAULT, CW_USEDEFAULT, 480, 340, window,
+                      LoadMenuW(AppInstance, L"BUFFERMENU"), AppInstance, nullptr);
     ShowWindow(BufferViewWindow, SW_SHOW);
     EnableBufferEditCommand(false);
 }

@@ -16,9 +16,9 @@ int WindowsVersionCode(bool known, int major, int minor);
 
 struct SettingsPathFacts {
     int versionCode = -1;
-    std::string windowsFolder;  // the Windows directory
+    std::string windowsFolder; // the Windows directory
     bool legacyFileExists = false;
-    std::string appDataFolder;  // the user's application-data folder, empty when unknown
+    std::string appDataFolder; // the user's application-data folder, empty when unknown
 };
 
 // The legacy settings path in the Windows directory.

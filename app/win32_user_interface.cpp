@@ -1,4 +1,5 @@
-// Message boxes, progress texts, status bar and mutex for the logic, made with the real Win32 calls.
+// Message boxes, progress texts, status bar and mutex for the logic, made with the real Win32
+// calls.
 #include "app/win32_user_interface.h"
 
 #include <windows.h>
@@ -15,7 +16,7 @@ public:
     int MessageBox(WindowRef owner, const std::string &text, const std::string &caption,
                    unsigned style) override {
         return ::MessageBoxW(static_cast<HWND>(owner), Cp932ToWide(text).c_str(),
-                           Cp932ToWide(caption).c_str(), style);
+                             Cp932ToWide(caption).c_str(), style);
     }
     void SetProgressText(const std::string &text) override {
         SetDlgItemTextW(ProgressWindowHandle, IDC_PROGRESS_TEXT, Cp932ToWide(text).c_str());
@@ -39,4 +40,6 @@ public:
 Win32UserInterface win32Ui;
 } // namespace
 
-void InstallWin32UserInterface() { SetUi(&win32Ui); }
+void InstallWin32UserInterface() {
+    SetUi(&win32Ui);
+}

@@ -44,7 +44,8 @@ INT_PTR CALLBACK ProgressWindowProc(HWND dialog, UINT message, WPARAM, LPARAM) {
 }
 
 HWND OpenProgressWindow(HWND owner, const std::string &text) {
-    ProgressWindowHandle = CreateDialogParamW(AppInstance, L"MODELESS", owner, ProgressWindowProc, 0);
+    ProgressWindowHandle =
+        CreateDialogParamW(AppInstance, L"MODELESS", owner, ProgressWindowProc, 0);
     SetDlgItemTextW(ProgressWindowHandle, IDC_PROGRESS_TEXT, Cp932ToWide(text).c_str());
     return ProgressWindowHandle;
 }

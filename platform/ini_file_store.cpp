@@ -17,7 +17,9 @@ std::string Trim(const std::string &s) {
     return s.substr(b, e - b);
 }
 
-bool SameName(const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; }
+bool SameName(const std::string &a, const char *b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
 
 std::vector<std::string> ReadLines(const std::string &path, bool &exists) {
     std::vector<std::string> lines;

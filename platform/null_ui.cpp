@@ -29,5 +29,9 @@ NullUserInterface nullUi;
 UserInterface *currentUi = &nullUi;
 } // namespace
 
-UserInterface &Ui() { return *currentUi; }
-void SetUi(UserInterface *ui) { currentUi = ui ? ui : &nullUi; }
+UserInterface &Ui() {
+    return *currentUi;
+}
+void SetUi(UserInterface *ui) {
+    currentUi = ui ? ui : &nullUi;
+}

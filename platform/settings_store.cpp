@@ -34,8 +34,12 @@ MemoryStore memoryStore;
 SettingsStore *currentStore = &memoryStore;
 } // namespace
 
-SettingsStore &Settings() { return *currentStore; }
-void SetSettings(SettingsStore *store) { currentStore = store ? store : &memoryStore; }
+SettingsStore &Settings() {
+    return *currentStore;
+}
+void SetSettings(SettingsStore *store) {
+    currentStore = store ? store : &memoryStore;
+}
 
 int ParseSignedDecimal(const std::string &text) {
     size_t i = 0;

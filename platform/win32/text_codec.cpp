@@ -7,7 +7,8 @@ namespace {
 std::wstring ToWide(UINT codePage, const std::string &text) {
     if (text.empty())
         return {};
-    int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    int n =
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
     return wide;
@@ -25,7 +26,15 @@ std::string FromWide(UINT codePage, const std::wstring &text) {
 }
 } // namespace
 
-std::wstring Cp932ToWide(const std::string &text) { return ToWide(932, text); }
-std::string WideToCp932(const std::wstring &text) { return FromWide(932, text); }
-std::wstring Utf8ToWide(const std::string &text) { return ToWide(CP_UTF8, text); }
-std::string WideToUtf8(const std::wstring &text) { return FromWide(CP_UTF8, text); }
+std::wstring Cp932ToWide(const std::string &text) {
+    return ToWide(932, text);
+}
+std::string WideToCp932(const std::wstring &text) {
+    return FromWide(932, text);
+}
+std::wstring Utf8ToWide(const std::string &text) {
+    return ToWide(CP_UTF8, text);
+}
+std::string WideToUtf8(const std::wstring &text) {
+    return FromWide(CP_UTF8, text);
+}

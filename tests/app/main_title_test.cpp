@@ -12,10 +12,9 @@ TEST(MainTitle, ShowsTheFileOrNothing) {
 
 TEST(MainTitle, TooltipsByCommand) {
     const std::pair<int, const char *> tips[] = {
-        {10, "Open"},         {11, "Save"},       {15, "New"},
-        {41, "Blank Check"},  {42, "Write(ROM)"}, {43, "Read(ROM)"},
-        {44, "Program(ROM)"}, {61, "Help"},       {94, "Edit Buffer"},
-        {5013, "Select Device"}};
+        {10, "Open"},        {11, "Save"},           {15, "New"},          {41, "Blank Check"},
+        {42, "Write(ROM)"},  {43, "Read(ROM)"},      {44, "Program(ROM)"}, {61, "Help"},
+        {94, "Edit Buffer"}, {5013, "Select Device"}};
     for (const auto &[id, text] : tips)
         EXPECT_STREQ(ToolbarTooltip(id), text) << id;
     EXPECT_EQ(ToolbarTooltip(45), nullptr);

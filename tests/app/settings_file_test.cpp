@@ -29,8 +29,8 @@ TEST(SettingsLocation, WindowsVersionCodes) {
     const struct {
         bool known;
         int major, minor, code;
-    } cases[] = {{true, 4, 10, 0}, {true, 5, 0, 1}, {true, 5, 1, 2}, {true, 5, 2, 3},
-                 {true, 6, 0, 4},  {true, 6, 1, 5}, {true, 6, 2, 6}, {true, 6, 3, 7},
+    } cases[] = {{true, 4, 10, 0}, {true, 5, 0, 1},  {true, 5, 1, 2}, {true, 5, 2, 3},
+                 {true, 6, 0, 4},  {true, 6, 1, 5},  {true, 6, 2, 6}, {true, 6, 3, 7},
                  {true, 10, 0, 7}, {false, 0, 0, -1}};
     for (const auto &c : cases)
         EXPECT_EQ(WindowsVersionCode(c.known, c.major, c.minor), c.code)
@@ -47,9 +47,12 @@ TEST(SettingsLocation, LegacyFileOnlyBeforeWindows6AndAppDataOtherwise) {
         const char *appData;
         std::string path;
     } cases[] = {
-        {2, true, appData.c_str(), legacy},  {3, true, appData.c_str(), legacy},
-        {-1, true, appData.c_str(), legacy}, {2, false, appData.c_str(), modern},
-        {4, true, appData.c_str(), modern},  {7, true, appData.c_str(), modern},
+        {2, true, appData.c_str(), legacy},
+        {3, true, appData.c_str(), legacy},
+        {-1, true, appData.c_str(), legacy},
+        {2, false, appData.c_str(), modern},
+        {4, true, appData.c_str(), modern},
+        {7, true, appData.c_str(), modern},
         {7, false, "", legacy},
     };
     for (const auto &c : cases) {
@@ -69,8 +72,8 @@ TEST(SettingsNumbers, SignedDecimalsReadAsTheCLibraryDoes) {
     const struct {
         const char *text;
         int value;
-    } cases[] = {{"120", 120}, {"  -45", -45}, {"+7", 7},   {"300px", 300}, {"abc", 0},
-                 {"", 0},      {"-", 0},       {"12 3", 12}, {"0x10", 0},   {"-0", 0}};
+    } cases[] = {{"120", 120}, {"  -45", -45}, {"+7", 7},    {"300px", 300}, {"abc", 0},
+                 {"", 0},      {"-", 0},       {"12 3", 12}, {"0x10", 0},    {"-0", 0}};
     for (const auto &c : cases)
         EXPECT_EQ(ParseSignedDecimal(c.text), c.value) << c.text;
 }

@@ -21,7 +21,9 @@ TEST(ParseHexField, KeepsOnlyDigitsAndReadsThemAsOneNumber) {
         {"   ", "", 0},
         {"123456789", "123456789", 0x23456789},
         {"80000000", "80000000", static_cast<int32_t>(0x80000000u)},
-        {"\x82\xA0" "A-B", "AB", 0xAB},
+        {"\x82\xA0"
+         "A-B",
+         "AB", 0xAB},
     };
     for (const Case &c : cases) {
         char field[128];
@@ -35,9 +37,8 @@ TEST(ParseHexField, AddressCheckRejectsEmptyNegativeAndBeyondTheImage) {
     struct Case {
         const char *text;
         bool ok;
-    } cases[] = {{"0", true},         {"7FFFFF", true},    {"800000", false},
-                 {"80000000", false}, {"xyz", false},      {"123456789", false},
-                 {"  10 00 ", true}};
+    } cases[] = {{"0", true},    {"7FFFFF", true},     {"800000", false}, {"80000000", false},
+                 {"xyz", false}, {"123456789", false}, {"  10 00 ", true}};
     for (const Case &c : cases) {
         char field[128];
         std::strcpy(field, c.text);
@@ -62,4 +63,6 @@ TEST(FillImage, FillsTheClosedRangeInEitherOrder) {
     ImageBuffer = nullptr;
 }
 
-TEST(ImageChanged, StartsSet) { EXPECT_EQ(ImageChanged.load(), 1); }
+TEST(ImageChanged, StartsSet) {
+    EXPECT_EQ(ImageChanged.load(), 1);
+}

@@ -105,7 +105,8 @@ TEST_F(GuiTest, MalformedWindowNumbersAreReadAsTheirLeadingDigits) {
 TEST_F(GuiTest, LockedSettingsFileIsReportedAndLeftAlone) {
     std::string original = SettingsPlacingWindowAt(10, 10, 600, 170);
     WriteSettingsFile(original);
-    ASSERT_EQ(Call({"lock", WindowsPath(SettingsFilePath())}), (std::vector<std::vector<std::string>>{{"1"}}));
+    ASSERT_EQ(Call({"lock", WindowsPath(SettingsFilePath())}),
+              (std::vector<std::vector<std::string>>{{"1"}}));
     StartProgram();
     Window box = WaitForWindow("#32770", "Quorvel for Win32");
     EXPECT_EQ(ReadMessageBox(box).text, "An initialization file (QVFORWIN.INI) is created. ");
@@ -173,9 +174,9 @@ TEST_F(GuiTest, ToolbarHasItsFourteenEntriesAndTooltips) {
     struct Expected {
         int image, command, style;
     };
-    const Expected entries[14] = {{0, 15, 0}, {1, 10, 0}, {2, 11, 0},  {0, 0, 1},  {4, 94, 0},
-                                  {0, 0, 1},  {5, 5013, 0}, {0, 0, 1}, {7, 41, 0}, {8, 43, 0},
-                                  {9, 42, 0}, {10, 44, 0}, {0, 0, 1},  {11, 61, 0}};
+    const Expected entries[14] = {{0, 15, 0}, {1, 10, 0},   {2, 11, 0}, {0, 0, 1},  {4, 94, 0},
+                                  {0, 0, 1},  {5, 5013, 0}, {0, 0, 1},  {7, 41, 0}, {8, 43, 0},
+                                  {9, 42, 0}, {10, 44, 0},  {0, 0, 1},  {11, 61, 0}};
     std::vector<ToolbarButton> buttons = Toolbar(main);
     ASSERT_EQ(buttons.size(), 14u);
     for (int i = 0; i < 14; ++i) {
@@ -188,10 +189,9 @@ TEST_F(GuiTest, ToolbarHasItsFourteenEntriesAndTooltips) {
         }
     }
     const std::pair<int, const char *> tips[] = {
-        {10, "Open"},         {11, "Save"},       {15, "New"},
-        {41, "Blank Check"},  {42, "Write(ROM)"}, {43, "Read(ROM)"},
-        {44, "Program(ROM)"}, {61, "Help"},       {94, "Edit Buffer"},
-        {5013, "Select Device"}};
+        {10, "Open"},        {11, "Save"},           {15, "New"},          {41, "Blank Check"},
+        {42, "Write(ROM)"},  {43, "Read(ROM)"},      {44, "Program(ROM)"}, {61, "Help"},
+        {94, "Edit Buffer"}, {5013, "Select Device"}};
     for (const auto &[command, text] : tips) {
         EXPECT_EQ(Tooltip(main, command, true), text) << command;
         EXPECT_EQ(Tooltip(main, command, false), text) << command;

@@ -26,10 +26,18 @@ const std::string BinaryDir = QV_BINARY_DIR;
 const std::string SourceDir = QV_SOURCE_DIR;
 const std::string WinBuildDir = QV_WIN_BUILD_DIR;
 
-std::string Prefix() { return BinaryDir + "/tests/gui/wineprefix"; }
-std::string ProgramPath() { return WinBuildDir + "/quorvel.exe"; }
-std::string DriverPath() { return WinBuildDir + "/tests/gui/driver/qvdriver.exe"; }
-std::string LogDir() { return BinaryDir + "/tests/gui/logs"; }
+std::string Prefix() {
+    return BinaryDir + "/tests/gui/wineprefix";
+}
+std::string ProgramPath() {
+    return WinBuildDir + "/quorvel.exe";
+}
+std::string DriverPath() {
+    return WinBuildDir + "/tests/gui/driver/qvdriver.exe";
+}
+std::string LogDir() {
+    return BinaryDir + "/tests/gui/logs";
+}
 
 pid_t Spawn(const std::vector<std::string> &args, int in, int out, const std::string &errPath) {
     posix_spawn_file_actions_t actions;
@@ -166,8 +174,8 @@ public:
         setenv("WINEPREFIX", Prefix().c_str(), 1);
         setenv("WINEDEBUG", "-all", 1);
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
-        int status = RunAndWait({"bash", SourceDir + "/scripts/wine-prefix.sh", Prefix()},
-                                Deadline(300000));
+        int status =
+            RunAndWait({"bash", SourceDir + "/scripts/wine-prefix.sh", Prefix()}, Deadline(300000));
         ASSERT_EQ(status, 0) << "the Wine prefix could not be made";
     }
     void TearDown() override {
@@ -188,9 +196,9 @@ private:
         std::string fd = std::to_string(fds[1]);
         // The write end must survive into Xvfb, which reports its display number through it.
         fcntl(fds[1], F_SETFD, 0);
-        xserver_ = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten",
-                          "tcp"},
-                         -1, -1, LogDir() + "/xvfb.log");
+        xserver_ =
+            Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, -1,
+                  -1, LogDir() + "/xvfb.log");
         close(fds[1]);
         ASSERT_GT(xserver_, 0) << "Xvfb did not start";
         std::string number;
@@ -212,8 +220,7 @@ private:
     pid_t xserver_ = -1;
 };
 
-::testing::Environment *const environment =
-    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+::testing::Environment *const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 // The program and the driver of the current test.
 pid_t Program = -1;
@@ -388,9 +395,13 @@ int GuiTest::WaitForExit(Deadline deadline) {
     return status;
 }
 
-bool GuiTest::ProgramRunning() { return Program > 0 && waitpid(Program, nullptr, WNOHANG) == 0; }
+bool GuiTest::ProgramRunning() {
+    return Program > 0 && waitpid(Program, nullptr, WNOHANG) == 0;
+}
 
-std::string GuiTest::PrefixPath() { return Prefix(); }
+std::string GuiTest::PrefixPath() {
+    return Prefix();
+}
 
 std::string GuiTest::SettingsFilePath() {
     std::string pattern = Prefix() + "/drive_c/users/*/AppData/Roaming";
@@ -655,7 +666,9 @@ MessageBoxContent GuiTest::ReadMessageBox(const Window &box) {
     return content;
 }
 
-std::string GuiTest::Text(const Window &window) { return Refresh(window).title; }
+std::string GuiTest::Text(const Window &window) {
+    return Refresh(window).title;
+}
 
 void GuiTest::Command(const Window &window, int id) {
     Call({"command", window.handle, std::to_string(id)});
@@ -665,7 +678,9 @@ void GuiTest::PressButton(const Window &dialog, const std::string &text) {
     Click(ChildByText(dialog, "Button", text));
 }
 
-void GuiTest::Click(const Window &control) { Call({"click", control.handle}); }
+void GuiTest::Click(const Window &control) {
+    Call({"click", control.handle});
+}
 
 void GuiTest::SetText(const Window &control, const std::string &text) {
     Call({"settext", control.handle, text});
@@ -675,7 +690,9 @@ void GuiTest::Key(int virtualKey, const std::string &how) {
     Call({"key", std::to_string(virtualKey), how});
 }
 
-void GuiTest::Foreground(const Window &window) { Call({"foreground", window.handle}); }
+void GuiTest::Foreground(const Window &window) {
+    Call({"foreground", window.handle});
+}
 
 void GuiTest::MoveWindow(const Window &window, int left, int top, int width, int height) {
     Call({"move", window.handle, std::to_string(left), std::to_string(top), std::to_string(width),

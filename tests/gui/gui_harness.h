@@ -42,8 +42,8 @@ struct Window {
 };
 
 struct MenuItem {
-    int depth = 0;      // 0 on the menu bar, 1 in its drop-downs
-    int id = -1;        // -1 for an item that opens a drop-down
+    int depth = 0; // 0 on the menu bar, 1 in its drop-downs
+    int id = -1;   // -1 for an item that opens a drop-down
     bool separator = false;
     bool grayed = false;
     std::string text;

@@ -11,9 +11,15 @@ TEST(HexText, HexToIntSkipsNonDigitsAndReadsExactlyCountCharacters) {
         unsigned count;
         uint32_t value;
     } cases[] = {
-        {"00", 2, 0},           {"1F", 2, 0x1F},          {"1f", 2, 0x1F},
-        {"12 34", 5, 0x1234},   {"ABCDEF01", 8, 0xABCDEF01}, {"123456789", 9, 0x23456789},
-        {"12", 0, 0},           {"7FFFF\r\n", 7, 0x7FFFF}, {"G1", 2, 1},
+        {"00", 2, 0},
+        {"1F", 2, 0x1F},
+        {"1f", 2, 0x1F},
+        {"12 34", 5, 0x1234},
+        {"ABCDEF01", 8, 0xABCDEF01},
+        {"123456789", 9, 0x23456789},
+        {"12", 0, 0},
+        {"7FFFF\r\n", 7, 0x7FFFF},
+        {"G1", 2, 1},
         {"1234", 2, 0x12},
     };
     for (const Case &c : cases)
@@ -29,8 +35,16 @@ TEST(HexText, HexToIntTrimShiftsForEveryCharacterAfterLeadingZeros) {
         unsigned count;
         uint32_t value;
     } cases[] = {
-        {"1 2", 3, 0x102},  {"0007ffff", 8, 0x7FFFF}, {"000", 3, 0},   {"0", 1, 0},
-        {"a3", 2, 0xA3},    {"12\0" "34", 5, 0x12},   {"00", 1, 0},    {"7ffff", 255, 0x7FFFF},
+        {"1 2", 3, 0x102},
+        {"0007ffff", 8, 0x7FFFF},
+        {"000", 3, 0},
+        {"0", 1, 0},
+        {"a3", 2, 0xA3},
+        {"12\0"
+         "34",
+         5, 0x12},
+        {"00", 1, 0},
+        {"7ffff", 255, 0x7FFFF},
     };
     for (const Case &c : cases)
         EXPECT_EQ(HexToIntTrim(c.text, c.count), c.value) << c.text << " " << c.count;
@@ -56,14 +70,14 @@ TEST(MessageTable, TextsAreExactAndUnknownCodesAreEmpty) {
               "A connected comm port is different from quorvel.\nOr, a power supply or a cable is "
               "unusual.\nSet up a comm port again after you confirm a normality movement.\n");
     EXPECT_EQ(MessageText(901), "You Mistake Your Selected Adrress.\n");
-    EXPECT_EQ(MessageText(903), "Practice is stopped.\n Because Communication can't be confirmed.\n");
-    for (int code : {0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 32, 33, 34, 48, 51, 52, 53, 256, 901,
-                     902, 903})
+    EXPECT_EQ(MessageText(903),
+              "Practice is stopped.\n Because Communication can't be confirmed.\n");
+    for (int code :
+         {0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 32, 33, 34, 48, 51, 52, 53, 256, 901, 902, 903})
         EXPECT_FALSE(MessageText(code).empty()) << code;
     for (int code : {-1, 1, 25, 900, 904})
         EXPECT_TRUE(MessageText(code).empty()) << code;
 }
-
 
 TEST(MessageTable, ShowMessageIsAWarningWithOkOwnedByTheCaller) {
     RecordingUi recorder;

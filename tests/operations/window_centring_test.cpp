@@ -8,8 +8,9 @@ TEST(WindowCentring, CentresNudgesRightAndClearsBitsOneAndTwo) {
         int screenW, screenH, w, h, x, y;
     } cases[] = {
         {1024, 768, 322, 120, 353, 324}, // 351 + 4 = 355, bits 1 and 2 cleared
-        {1024, 768, 1024, 768, 0, 0},    {800, 600, 301, 99, 249, 250},
-        {640, 480, 800, 600, -80, -60},  // larger than the screen: truncation toward zero
+        {1024, 768, 1024, 768, 0, 0},
+        {800, 600, 301, 99, 249, 250},
+        {640, 480, 800, 600, -80, -60}, // larger than the screen: truncation toward zero
     };
     for (const auto &c : cases) {
         WindowPosition at = CentredWindowPosition(c.screenW, c.screenH, c.w, c.h);

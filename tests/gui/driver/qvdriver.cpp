@@ -28,7 +28,8 @@ std::wstring Wide(const std::string &cp932) {
 std::string Cp932(const std::wstring &wide) {
     if (wide.empty())
         return {};
-    int n = WideCharToMultiByte(932, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr, nullptr);
+    int n =
+        WideCharToMultiByte(932, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr, nullptr);
     std::string s(n, '\0');
     WideCharToMultiByte(932, 0, wide.data(), (int)wide.size(), s.data(), n, nullptr, nullptr);
     return s;
@@ -106,8 +107,12 @@ std::string Hex(const void *p) {
     return text;
 }
 
-HWND ParseWindow(const std::string &s) { return (HWND)(uintptr_t)strtoull(s.c_str(), nullptr, 16); }
-long long Number(const std::string &s) { return strtoll(s.c_str(), nullptr, 0); }
+HWND ParseWindow(const std::string &s) {
+    return (HWND)(uintptr_t)strtoull(s.c_str(), nullptr, 16);
+}
+long long Number(const std::string &s) {
+    return strtoll(s.c_str(), nullptr, 0);
+}
 
 std::string Join(const Line &fields) {
     std::string out;
@@ -180,7 +185,8 @@ public:
     RemoteMemory(HWND w, size_t size) : size_(size) {
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
-        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        process_ =
+            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
         if (process_)
             address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
     }
@@ -260,7 +266,8 @@ void HookQuery(HWND window, int query, LPARAM argument = 0) {
     HMODULE hook = LoadLibraryW((ModuleFolder() + L"qvhook.dll").c_str());
     if (!hook)
         return Fail("qvhook.dll not found");
-    HOOKPROC proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void *>(GetProcAddress(hook, "QvHookProc")));
+    HOOKPROC proc =
+        reinterpret_cast<HOOKPROC>(reinterpret_cast<void *>(GetProcAddress(hook, "QvHookProc")));
     HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                         QV_HOOK_ANSWER_SIZE, QV_HOOK_MAPPING);
     char *view = (char *)MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
@@ -346,8 +353,9 @@ void Screenshot(const std::string &path) {
     BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY);
     SelectObject(memory, old);
     DWORD rowBytes = ((w * 3 + 3) / 4) * 4, size = rowBytes * h;
-    BITMAPFILEHEADER file{0x4D42, (DWORD)(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size),
-                          0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+    BITMAPFILEHEADER file{0x4D42,
+                          (DWORD)(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
+                          sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
     FILE *out = _wfopen(Wide(path).c_str(), L"wb");
     if (out) {
         fwrite(&file, sizeof file, 1, out);

@@ -28,8 +28,9 @@ void DumpMenu(HMENU menu, int depth, std::string &out) {
         info.cch = 255;
         GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
         bool separator = (info.fType & MFT_SEPARATOR) != 0;
-        out += std::to_string(depth) + "\t" + (info.hSubMenu ? std::string("-") : std::to_string(info.wID)) +
-               "\t" + (separator ? "separator" : ((info.fState & MFS_GRAYED) ? "grayed" : "enabled")) +
+        out += std::to_string(depth) + "\t" +
+               (info.hSubMenu ? std::string("-") : std::to_string(info.wID)) + "\t" +
+               (separator ? "separator" : ((info.fState & MFS_GRAYED) ? "grayed" : "enabled")) +
                "\t" + Utf8(text) + "\n";
         if (info.hSubMenu)
             DumpMenu(info.hSubMenu, depth + 1, out);
@@ -99,8 +100,8 @@ void Answer(const std::string &text) {
 }
 } // namespace
 
-extern "C" __declspec(dllexport) LRESULT CALLBACK QvHookProc(int code, WPARAM wParam,
-                                                             LPARAM lParam) {
+extern "C" __declspec(dllexport) LRESULT CALLBACK
+    QvHookProc(int code, WPARAM wParam, LPARAM lParam) {
     static UINT query = RegisterWindowMessageW(QV_HOOK_MESSAGE);
     const CWPSTRUCT *call = reinterpret_cast<const CWPSTRUCT *>(lParam);
     if (code == HC_ACTION && call && call->message == query) {
