@@ -7,6 +7,9 @@ packages=(
     cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev python3
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
     wine wine64 xvfb xauth fonts-ipafont-gothic
+    # What Wine only recommends but the GUI tests rely on: its own fonts, anti-aliased text and
+    # the X extensions for screen size, input and cursors.
+    fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
     srecord
 )
 
