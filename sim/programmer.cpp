@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "link/hex_text.h"
 
@@ -173,17 +174,110 @@ bool DeviceRefused(const SimProgrammer &sim, uint8_t code, bool &byFault) {
            !SimFirmwareAcceptsDevice(sim.config.model, sim.firmware, code);
 }
 
+// Output that came behind held output joins its last part.
+void FlushToHeld(SimProgrammer &sim) {
+    if (sim.held.empty() || sim.out.size() <= sim.outKept)
+        return;
+    sim.held.back().bytes += sim.out.substr(sim.outKept);
+    sim.out.resize(sim.outKept);
+}
+
+// Holds back out[from..] as a new part (see SimProgrammer::held).
+void HoldFrom(SimProgrammer &sim, size_t from, double notBefore, double gap,
+              const std::string &note) {
+    FlushToHeld(sim);
+    SimProgrammer::Held part;
+    part.notBefore = notBefore;
+    part.gap = gap;
+    part.note = note;
+    if (sim.held.empty()) {
+        part.bytes = sim.out.substr(from);
+        sim.out.resize(from);
+        sim.outKept = from;
+        sim.heldSince = sim.now;
+        sim.heldAwaitsSend = part.gap > 0 && !sim.out.empty();
+    }
+    sim.held.push_back(part);
+}
+
 // With --busy the programmer answers a long operation only when it has finished: the output the
 // command produced is held back until then.
 void HoldOutput(SimProgrammer &sim, size_t mark) {
     if (sim.config.busyMs <= 0 || sim.out.size() <= mark)
         return;
-    sim.delayed += sim.out.substr(mark);
-    sim.out.resize(mark);
-    if (sim.delayedAt < 0) {
-        sim.delayedAt = sim.now + sim.config.busyMs / 1000.0;
-        LogFormat(sim.log, "NOTE", "busy for %d ms", sim.config.busyMs);
+    // Output produced behind earlier held output is already counted into the last held part.
+    size_t produced = sim.out.size() - mark;
+    HoldFrom(sim, mark, sim.now + sim.config.busyMs / 1000.0, 0, "done");
+    if (sim.held.back().bytes.empty()) {
+        std::string &before = sim.held[sim.held.size() - 2].bytes;
+        sim.held.back().bytes = before.substr(before.size() - produced);
+        before.resize(before.size() - produced);
     }
+    LogFormat(sim.log, "NOTE", "busy for %d ms", sim.config.busyMs);
+}
+
+// Where a reply is cut for --split-reply: half its first line without the CR LF, at least one
+// byte (output without a line end, such as raw buffer bytes, is cut in half). 0: too short.
+size_t SplitPoint(const std::string &reply) {
+    size_t end = reply.find("\r\n");
+    size_t text = end == std::string::npos ? reply.size() : end;
+    size_t cut = std::max<size_t>(1, text / 2);
+    return cut < reply.size() && cut <= text ? cut : 0;
+}
+
+// --split-reply: the reply of the command just taken (its last `produced` bytes of output) goes
+// out in two parts, the rest the configured time after the first.
+void SplitReply(SimProgrammer &sim, const std::string &key, size_t produced) {
+    long *seen = nullptr;
+    for (auto &entry : sim.splitSeen)
+        if (entry.first == key)
+            seen = &entry.second;
+    const SimSplitReply *rule = nullptr;
+    for (const SimSplitReply &split : sim.config.splitReplies) {
+        if (split.command != key)
+            continue;
+        if (seen == nullptr) {
+            sim.splitSeen.emplace_back(key, 0);
+            seen = &sim.splitSeen.back().second;
+        }
+        if (rule == nullptr && (split.nth == 0 || split.nth == *seen + 1))
+            rule = &split;
+    }
+    if (seen == nullptr)
+        return;
+    ++*seen;
+    if (rule == nullptr || produced == 0)
+        return;
+    FlushToHeld(sim);
+    std::string &source = sim.held.empty() ? sim.out : sim.held.back().bytes;
+    size_t start = source.size() - produced;
+    size_t cut = SplitPoint(source.substr(start));
+    if (cut == 0) {
+        LogFormat(sim.log, "NOTE", "reply to %s too short to split", key.c_str());
+        return;
+    }
+    LogFormat(sim.log, "FAULT",
+              "split reply to %s (number %ld): %zu of %zu bytes now, the rest %d ms later",
+              key.c_str(), *seen, cut, produced, rule->ms);
+    std::string rest = source.substr(start + cut);
+    source.resize(start + cut);
+    HoldFrom(sim, sim.out.size(), -1, rule->ms / 1000.0, "rest of the split reply to " + key);
+    sim.held.back().bytes = rest;
+}
+
+// When the front held part is due (or a negative value when nothing is held).
+double HeldDue(const SimProgrammer &sim) {
+    if (sim.held.empty())
+        return -1;
+    const SimProgrammer::Held &front = sim.held.front();
+    if (sim.heldAwaitsSend)
+        return std::numeric_limits<double>::infinity();
+    return std::max(front.notBefore, sim.heldSince + front.gap);
+}
+
+// The caller takes `out` whole between calls; what it left is still ahead of the held output.
+void ClampKept(SimProgrammer &sim) {
+    sim.outKept = std::min(sim.outKept, sim.out.size());
 }
 
 bool LongOperation(int model, const std::string &key) {
@@ -769,14 +863,18 @@ void TakeCommandLine(SimProgrammer &sim) {
         return;
     }
     size_t mark = sim.out.size();
-    if (!ForcedError(sim, text.substr(0, 2))) {
+    std::string key = text.substr(0, 2);
+    if (!ForcedError(sim, key)) {
         if (sim.config.model == 11)
             DispatchQuorvel11(sim, text);
         else
             DispatchBuffered(sim, text);
     }
-    if (LongOperation(sim.config.model, text.substr(0, 2)))
+    size_t produced = sim.out.size() - mark;
+    if (LongOperation(sim.config.model, key))
         HoldOutput(sim, mark);
+    if (!sim.config.splitReplies.empty())
+        SplitReply(sim, key, produced);
 }
 
 void CommandByte(SimProgrammer &sim, uint8_t byte) {
@@ -1200,24 +1298,29 @@ int SimInit(SimProgrammer &sim, const SimConfig &config, WireLog *log, std::stri
 void SimReceive(SimProgrammer &sim, const uint8_t *data, size_t size, bool understood, double now) {
     sim.lastActivity = now;
     sim.now = now;
+    ClampKept(sim);
     for (size_t i = 0; i < size; ++i) {
         ++sim.receivedBytes;
         ReceiveByte(sim, understood ? data[i] : kGarbage[data[i] % sizeof kGarbage]);
     }
     // Nothing overtakes a reply that is held back.
-    if (!sim.delayed.empty() && !sim.out.empty()) {
-        sim.delayed += sim.out;
-        sim.out.clear();
-    }
+    FlushToHeld(sim);
 }
 
 void SimTouch(SimProgrammer &sim, double now) {
     sim.lastActivity = now;
 }
 
+void SimSent(SimProgrammer &sim, double now) {
+    if (!sim.heldAwaitsSend)
+        return;
+    sim.heldAwaitsSend = false;
+    sim.heldSince = now;
+}
+
 double SimDeadline(const SimProgrammer &sim) {
-    if (sim.delayedAt >= 0)
-        return sim.delayedAt;
+    if (!sim.held.empty())
+        return HeldDue(sim);
     if (sim.xonAt >= 0)
         return sim.xonAt;
     switch (sim.state) {
@@ -1233,15 +1336,18 @@ double SimDeadline(const SimProgrammer &sim) {
 
 void SimTick(SimProgrammer &sim, double now) {
     sim.now = now;
-    if (sim.delayedAt >= 0) {
-        if (now < sim.delayedAt)
-            return;
-        sim.out += sim.delayed;
-        sim.delayed.clear();
-        sim.delayedAt = -1;
+    ClampKept(sim);
+    while (!sim.held.empty() && now >= HeldDue(sim)) {
+        sim.out += sim.held.front().bytes;
+        LogLine(sim.log, "NOTE", sim.held.front().note);
+        sim.held.erase(sim.held.begin());
+        sim.heldSince = now;
+        sim.heldAwaitsSend = !sim.held.empty() && sim.held.front().gap > 0;
+        sim.outKept = sim.out.size();
         sim.lastActivity = now;
-        LogLine(sim.log, "NOTE", "done");
     }
+    if (!sim.held.empty())
+        return;
     if (sim.xonAt >= 0) {
         if (now < sim.xonAt)
             return;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/sim_devices.h"
@@ -49,11 +50,25 @@ struct SimProgrammer {
     std::string out; // bytes to send, in order
     SimState state = SimState::Command;
     double lastActivity = 0;
-    double now = 0; // time of the bytes being handled
-    double xonAt = -1;
-    std::string delayed;   // output held back while a long operation runs (--busy)
-    double delayedAt = -1; // when `delayed` goes out; -1: nothing held // when the XOFF of a
-                           // Quorvel-11 stream is lifted; -1: not held
+    double now = 0;    // time of the bytes being handled
+    double xonAt = -1; // when the XOFF of a Quorvel-11 stream is lifted; -1: not held
+    // Output held back (--busy, --split-reply), in order. The front part goes out once it is
+    // `notBefore` (if set) and `gap` after it became the front (when the part before it went).
+    // While anything is held, `out` keeps only its first `outKept` bytes (what came before the
+    // held output); whatever follows joins the last held part, so that nothing overtakes.
+    struct Held {
+        std::string bytes;
+        double notBefore = -1;
+        double gap = 0;
+        std::string note; // logged when the part goes out
+    };
+    std::vector<Held> held;
+    double heldSince = 0; // when the front part became the front, or its gap began
+    // The front part's gap counts from when the output before it was written to the line
+    // (SimSent), not from when it was produced.
+    bool heldAwaitsSend = false;
+    size_t outKept = 0;
+    std::vector<std::pair<std::string, long>> splitSeen; // commands seen so far, by name
     long commandsTaken = 0;
     long receivedBytes = 0;
 
@@ -114,6 +129,8 @@ void SimTick(SimProgrammer &sim, double now);
 double SimDeadline(const SimProgrammer &sim);
 // Output reached the line: time-outs count from the end of what the programmer sent.
 void SimTouch(SimProgrammer &sim, double now);
+// Everything taken from `out` so far has been written to the line.
+void SimSent(SimProgrammer &sim, double now);
 
 // Writes the chip (the selected device's bytes, or the whole chip without one) to the file.
 int SimDumpChip(const SimProgrammer &sim, const std::string &path);

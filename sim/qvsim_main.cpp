@@ -198,6 +198,7 @@ int main(int argc, char **argv) {
             } else {
                 queue.clear();
                 queued = 0;
+                SimSent(sim, MonotonicSeconds());
             }
         }
         double deadline = SimDeadline(sim);

@@ -40,7 +40,8 @@ const char *SimUsageText() {
            "  --bad-upload-header N     wrong check on the first N headers of an upload\n"
            "  --stream-error N[:W|C|H]  Quorvel-11 error line after N data records\n"
            "  --not-blank ADDR[=DATA]   the chip holds DATA (00) at device address ADDR\n"
-           "  --unplug-after N          close the terminal after N received bytes\n";
+           "  --unplug-after N          close the terminal after N received bytes\n"
+           "  --split-reply CMD=MS[@N]  CMD's reply in two parts MS apart (only the N-th CMD)\n";
 }
 
 static bool ParseNumber(const char *text, int base, long &value) {
@@ -98,6 +99,28 @@ static bool ParseForcedError(const std::string &text, SimConfig &config) {
     return true;
 }
 
+// CMD=MS[@N]: a two-character command name, milliseconds, and which occurrence (from 1).
+static bool ParseSplitReply(const std::string &text, SimConfig &config) {
+    size_t eq = text.find('=');
+    if (eq != 2)
+        return false;
+    SimSplitReply split;
+    split.command = text.substr(0, 2);
+    std::string rest = text.substr(3);
+    size_t at = rest.find('@');
+    if (at != std::string::npos) {
+        if (!ParseNumber(rest.c_str() + at + 1, 10, split.nth) || split.nth == 0)
+            return false;
+        rest.resize(at);
+    }
+    long ms = 0;
+    if (!ParseNumber(rest.c_str(), 10, ms) || ms == 0 || ms > 600000)
+        return false;
+    split.ms = static_cast<int>(ms);
+    config.splitReplies.push_back(split);
+    return true;
+}
+
 int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error, bool &help) {
     enum {
         kModel = 1000,
@@ -124,6 +147,7 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
         kStreamError,
         kNotBlank,
         kUnplug,
+        kSplitReply,
         kHelp
     };
     static const option options[] = {
@@ -151,6 +175,7 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
         {"stream-error", required_argument, nullptr, kStreamError},
         {"not-blank", required_argument, nullptr, kNotBlank},
         {"unplug-after", required_argument, nullptr, kUnplug},
+        {"split-reply", required_argument, nullptr, kSplitReply},
         {"help", no_argument, nullptr, kHelp},
         {nullptr, 0, nullptr, 0},
     };
@@ -250,6 +275,12 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
                 config.refusedCodes.push_back(static_cast<uint8_t>(n));
             } else {
                 error = "--refuse-device needs a hexadecimal code or all";
+                return 0;
+            }
+            break;
+        case kSplitReply:
+            if (!ParseSplitReply(arg, config)) {
+                error = "--split-reply needs CMD=MS[@N] (two-letter command, 1 to 600000 ms)";
                 return 0;
             }
             break;

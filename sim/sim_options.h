@@ -12,6 +12,14 @@ struct SimForcedError {
     long times = 0;
 };
 
+// A reply sent in two parts: the first bytes at once, the rest `ms` later; `nth` picks the one
+// command of that name it acts on (1 = the first), 0 every one.
+struct SimSplitReply {
+    std::string command; // two-letter command name, as the wire log shows commands
+    int ms = 0;
+    long nth = 0;
+};
+
 struct SimConfig {
     int model = 33;
     int speed = 9600;
@@ -47,7 +55,8 @@ struct SimConfig {
     bool notBlank = false;      // one cell that is never blank
     uint32_t notBlankAddress = 0;
     uint32_t notBlankData = 0;
-    long unplugAfter = -1; // close the terminal after this many received bytes
+    long unplugAfter = -1;                   // close the terminal after this many received bytes
+    std::vector<SimSplitReply> splitReplies; // the first that matches a command acts
 };
 
 // The model's current firmware version text.

@@ -1,9 +1,12 @@
 // The fault switches that are not tied to one transfer: silence after N commands, forced error
-// replies, and pacing at the line's byte rate.
+// replies, pacing at the line's byte rate, a busy programmer and replies split in two.
 #include "tests/sim/sim_fixture.h"
 
+#include <cstdio>
+#include <poll.h>
 #include <regex>
 #include <sstream>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -101,4 +104,162 @@ TEST_F(SimTest, ABusyProgrammerAnswersLongOperationsWhenTheyAreDone) {
     ASSERT_NE(done, std::string::npos);
     EXPECT_LT(log.find("CMD ER"), busy);
     EXPECT_LT(done, log.find("TX 4: 30 30 0D 0A", busy)); // nothing is sent before the end
+}
+
+namespace {
+using Millis = std::chrono::duration<double, std::milli>;
+
+// One read by the host: when it returned, counted from the command's sending, and what it got.
+struct TimedRead {
+    Millis at;
+    std::string bytes;
+};
+
+// Sends a command and reads its reply line piece by piece as the host's reads return.
+std::vector<TimedRead> ReadTimed(TestHost &host, const std::string &command) {
+    std::vector<TimedRead> reads;
+    if (!host.Send(command))
+        return reads;
+    auto sent = std::chrono::steady_clock::now();
+    std::string got;
+    while (got.find("\r\n") == std::string::npos) {
+        pollfd p{host.fd, POLLIN, 0};
+        if (poll(&p, 1, 3000) <= 0)
+            break;
+        char buffer[256];
+        ssize_t n = read(host.fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        reads.push_back(
+            {std::chrono::steady_clock::now() - sent, std::string(buffer, static_cast<size_t>(n))});
+        got += reads.back().bytes;
+    }
+    return reads;
+}
+
+// The wire log's TX entries after the first occurrence of `from`: (seconds, byte count).
+std::vector<std::pair<double, int>> SentAfter(const std::string &log, const std::string &from) {
+    std::vector<std::pair<double, int>> sent;
+    size_t at = log.find(from);
+    if (at == std::string::npos)
+        return sent;
+    std::istringstream rest(log.substr(at));
+    for (std::string entry; std::getline(rest, entry);) {
+        double seconds = 0;
+        int count = 0;
+        if (std::sscanf(entry.c_str(), "%lf TX %d:", &seconds, &count) == 2)
+            sent.emplace_back(seconds, count);
+    }
+    return sent;
+}
+
+struct SplitCase {
+    const char *name;
+    int model;
+    const char *option; // CMD=MS
+    const char *command;
+    const char *reply; // without CR LF
+    size_t firstPart;  // bytes sent at once
+};
+
+const SplitCase kSplitCases[] = {
+    {"Attention", 33, "ON=250", "ON\r\n", "00", 1},
+    {"Version", 33, "VR=250", "VR\r\n", "00:1.58", 3},
+    {"DeviceQuery", 22, "US=250", "US0\r\n", "00:--,-,-,00,0", 7},
+    {"Quorvel11Attention", 11, "RA=250", "RA\r\n", "RA ", 1},
+};
+} // namespace
+
+class SplitReplyTest : public SimTest, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(SplitReplyTest, TheRestOfTheReplyComesOnlyAfterTheGap) {
+    const SplitCase &c = GetParam();
+    const Millis gap(250);
+    Launch(c.model, 9600, {"--split-reply", c.option});
+    const std::string whole = std::string(c.reply) + "\r\n";
+    // A host that wakes late reads both parts at once and sees no gap: such a trial shows
+    // nothing and is repeated (every such command is split).
+    bool sawGap = false;
+    for (int trial = 0; trial < 5 && !sawGap; ++trial) {
+        std::vector<TimedRead> reads = ReadTimed(host, c.command);
+        std::string got;
+        for (const TimedRead &r : reads) {
+            // No byte of the rest reaches the host before the gap is over.
+            if (got.size() + r.bytes.size() > c.firstPart) {
+                EXPECT_GE(r.at.count(), gap.count()) << "trial " << trial;
+            }
+            got += r.bytes;
+        }
+        ASSERT_EQ(got, whole);
+        sawGap = reads.size() >= 2 && reads[0].bytes == whole.substr(0, c.firstPart) &&
+                 reads[0].at < gap;
+    }
+    EXPECT_TRUE(sawGap) << "the host never read the first part on its own";
+
+    // On the wire: the first part in one write, the rest in a later one, the gap apart.
+    std::string log = sim.ReadLog();
+    std::string key = std::string(c.command).substr(0, 2);
+    EXPECT_NE(log.find("FAULT split reply to " + key +
+                       " (number 1): " + std::to_string(c.firstPart) + " of " +
+                       std::to_string(whole.size()) + " bytes now, the rest 250 ms later"),
+              std::string::npos)
+        << log;
+    std::vector<std::pair<double, int>> sent = SentAfter(log, "FAULT split reply");
+    ASSERT_GE(sent.size(), 2u) << log;
+    EXPECT_EQ(sent[0].second, static_cast<int>(c.firstPart));
+    EXPECT_EQ(sent[1].second, static_cast<int>(whole.size() - c.firstPart));
+    EXPECT_GE(sent[1].first - sent[0].first, 0.25);
+    EXPECT_NE(log.find("NOTE rest of the split reply to " + key), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, SplitReplyTest, ::testing::ValuesIn(kSplitCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SimTest, SplitReplyWithACountActsOnThatCommandOnly) {
+    Launch(33, 9600, {"--split-reply", "ON=200@2"});
+    std::vector<std::vector<TimedRead>> replies;
+    for (int i = 0; i < 3; ++i)
+        replies.push_back(ReadTimed(host, "ON\r\n"));
+    for (const std::vector<TimedRead> &reads : replies) {
+        std::string got;
+        for (const TimedRead &r : reads)
+            got += r.bytes;
+        EXPECT_EQ(got, "00\r\n");
+    }
+    // The second one's rest came no sooner than the gap.
+    ASSERT_FALSE(replies[1].empty());
+    EXPECT_GE(replies[1].back().at.count(), 200.0);
+    std::string log = sim.ReadLog();
+    EXPECT_NE(log.find("FAULT split reply to ON (number 2)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("FAULT split reply to ON (number 1)"), std::string::npos);
+    EXPECT_EQ(log.find("FAULT split reply to ON (number 3)"), std::string::npos);
+    // The other two went out whole, each in one write.
+    EXPECT_EQ(SentAfter(log, "CMD ON")[0].second, 4);
+    std::vector<std::pair<double, int>> afterRest = SentAfter(log, "NOTE rest of the split");
+    ASSERT_FALSE(afterRest.empty());
+    EXPECT_EQ(afterRest[0].second, 3); // "0\r\n", the rest of the second
+    ASSERT_GE(afterRest.size(), 2u);
+    EXPECT_EQ(afterRest[1].second, 4); // the third, whole
+}
+
+TEST_F(SimTest, SplitReplyOfALongOperationStartsWhenTheOperationEnds) {
+    // The erase answers after --busy; its reply is then split; the attention command sent
+    // meanwhile is answered after the whole of it.
+    Launch(33, 9600, {"--busy", "150", "--split-reply", "ER=200", "--device", "2F,AMD,Am28F256"});
+    ASSERT_TRUE(host.Send("ER\r\n"));
+    auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(host.Write("ON\r\n"));
+    std::string first, second;
+    ASSERT_TRUE(host.ReadLine(first));
+    EXPECT_GE(Millis(std::chrono::steady_clock::now() - sent).count(), 350.0);
+    ASSERT_TRUE(host.ReadLine(second));
+    EXPECT_EQ(first, "00\r\n");
+    EXPECT_EQ(second, "00\r\n");
+    std::string log = sim.ReadLog();
+    std::vector<std::pair<double, int>> tx = SentAfter(log, "CMD ER");
+    ASSERT_GE(tx.size(), 2u) << log;
+    EXPECT_EQ(tx[0].second, 1);
+    EXPECT_EQ(tx[1].second, 7); // "0\r\n" and the attention reply behind it
+    EXPECT_GE(tx[1].first - tx[0].first, 0.2);
+    EXPECT_LT(log.find("NOTE done"), log.find("NOTE rest of the split reply to ER"));
 }

@@ -184,8 +184,10 @@ TEST_F(SimTest, SigtermEndsCleanlyRemovingTheLinkAndDumpingTheChip) {
 }
 
 TEST(SimOptions, BadOptionsAreRefusedWithoutATerminal) {
-    for (const char *bad : {"--model=44", "--speed=4800", "--nak-header=X:1", "--device=ZZ",
-                            "--not-blank=1000=1FFFF", "--error=WT", "extra"}) {
+    for (const char *bad :
+         {"--model=44", "--speed=4800", "--nak-header=X:1", "--device=ZZ", "--not-blank=1000=1FFFF",
+          "--error=WT", "--split-reply=ON", "--split-reply=ON=0", "--split-reply=ONX=10",
+          "--split-reply=ON=10@0", "extra"}) {
         SCOPED_TRACE(bad);
         SimProcess sim;
         EXPECT_FALSE(sim.Start({bad}, "", 5s));
