@@ -1,6 +1,6 @@
 // The link over a real pseudo-terminal with the POSIX port: the probe against the programmer
-// simulator for every model, speed and stored setting, and the line reads against replies timed
-// by the test itself.
+// simulator for every model, speed and stored setting, and the line reads against replies split
+// in two, timed by the test itself or by the simulator.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -386,6 +386,158 @@ TEST_F(LinkOverPty, ReplyInTwoPartsIsReadWholeAcrossA40msGapOnly) {
     EXPECT_STREQ("00\r\n", ReplyBuffer);
     EXPECT_TRUE(ui.boxes.empty());
 }
+
+// The same split reply, made by the programmer simulator (--split-reply ON=<gap>) in answer to
+// the link's own "ON": the reply "00" comes as "0", then "0\r\n" the gap later.
+
+// When qvsim's wire log says the k-th split reply to ON happened, in seconds on its clock: the
+// command received, the first part written, the rest written.
+struct SplitOnWire {
+    double received = -1, first = -1, rest = -1;
+};
+
+// Waits up to 3 s for the k-th split reply's rest to be written; false when it never is.
+bool FindSplitOnWire(const SimProcess &sim, long k, SplitOnWire &wire) {
+    const std::string fault = "FAULT split reply to ON (number " + std::to_string(k) + ")";
+    auto deadline = Clock::now() + 3s;
+    do {
+        std::string log = sim.ReadLog();
+        size_t at = log.find(fault);
+        if (at != std::string::npos) {
+            size_t rx = log.rfind(" RX ", at);
+            size_t lineStart = rx == std::string::npos ? 0 : log.rfind('\n', rx);
+            wire.received = std::strtod(log.c_str() + lineStart + (lineStart ? 1 : 0), nullptr);
+            size_t first = log.find(" TX ", at);
+            size_t rest = first == std::string::npos ? first : log.find(" TX ", first + 1);
+            if (rx != std::string::npos && rest != std::string::npos &&
+                log.find('\n', rest) != std::string::npos) {
+                wire.first = std::strtod(log.c_str() + log.rfind('\n', first) + 1, nullptr);
+                wire.rest = std::strtod(log.c_str() + log.rfind('\n', rest) + 1, nullptr);
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(5ms);
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+// Sends "ON" to qvsim, whose reply is split by `gap`, while the link reads with `read`. Trials
+// the machine spoiled are repeated, judged by the wire log's times and the link's reads:
+// GapNoLonger when the link's first read did not get the first part, or qvsim wrote the rest
+// more than 5 ms after the gap; ReaderOnTime also when
+// the link asked for the byte after the first part more than 5 ms after that part was written,
+// or a read outlasted its time-out. The first part's writing is placed on the test's clock no
+// earlier than it can have been: the command left the test, and then qvsim took as long as its
+// log says between receiving it and writing the first part. Returns the read's result; -1 when
+// no trial in thirty came out as meant; -2 when qvsim did not split the reply (a fault).
+template <typename ReadFn>
+int ReadSimSplitReply(const SimProcess &sim, long &ons, std::chrono::milliseconds gap,
+                      Timing timing, ReadFn read) {
+    const std::chrono::duration<double> wanted = gap;
+    for (int trial = 0; trial < 30; ++trial) {
+        Watched->reads.clear();
+        Clock::time_point commandSent = Clock::now();
+        if (!LinkSendText(nullptr, "ON\r\n"))
+            return -2;
+        int result = read();
+        std::vector<WatchedPort::Read> reads = Watched->reads;
+        SplitOnWire wire;
+        if (!FindSplitOnWire(sim, ++ons, wire))
+            return -2;
+        // Whatever of "00\r\n" the read left is taken before the next trial's command.
+        int bytes = 0;
+        for (const WatchedPort::Read &r : reads)
+            bytes += r.result == PortRead::Byte;
+        auto deadline = Clock::now() + 3s;
+        uint8_t byte;
+        while (bytes < 4 && Clock::now() < deadline)
+            bytes += LinkPort()->ReadByte(byte) == PortRead::Byte;
+        if (bytes != 4)
+            return -2;
+
+        if (timing != Timing::Any) {
+            // The trial is about the gap: the first part must have come within the link's
+            // first read, and the rest no later than meant.
+            if (reads.empty() || reads[0].result != PortRead::Byte ||
+                wire.rest - wire.first > wanted.count() + 0.005)
+                continue;
+        }
+        if (timing == Timing::ReaderOnTime) {
+            auto firstWritten =
+                commandSent + std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>(wire.first - wire.received));
+            bool onTime = false;
+            int got = 0;
+            for (const WatchedPort::Read &r : reads) {
+                onTime = onTime || (got == 1 && r.start - firstWritten < 5ms);
+                got += r.result == PortRead::Byte;
+            }
+            for (const WatchedPort::Read &r : reads)
+                onTime = onTime && r.end - r.start < 55ms;
+            if (!onTime)
+                continue;
+        }
+        return result;
+    }
+    return -1;
+}
+
+struct SimSplitCase {
+    int gapMs;
+    Timing lineTiming;
+    int lineResult;
+    const char *line;
+    Timing replyTiming;
+};
+
+class SimSplitReply : public LinkOverPty, public ::testing::WithParamInterface<SimSplitCase> {};
+
+TEST_P(SimSplitReply, LineReadAndReplyReadAcrossTheGap) {
+    const SimSplitCase c = GetParam();
+    const std::chrono::milliseconds gap(c.gapMs);
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--model", "22", "--split-reply", "ON=" + std::to_string(c.gapMs)},
+                          SimTempPath("split.log")))
+        << sim.Error();
+    Watched = nullptr;
+    AttachLinkPort(OpenWatched(sim.TerminalPath()));
+    ASSERT_NE(nullptr, Watched);
+    ProgrammerModel = 22;
+    CommSpeed = 9600;
+    ConfigurePort(*LinkPort());
+    SetNormalTimeouts();
+    char line[100];
+    auto readLine = [&] { return LinkReadLine(nullptr, line, sizeof(line)); };
+    auto readReply = [&] {
+        ReplyComplete = 0;
+        LinkReadReply(nullptr);
+        return ReplyComplete && !ReplyFailed ? 1 : 0;
+    };
+    long ons = 0;
+
+    int result = ReadSimSplitReply(sim, ons, gap, c.lineTiming, readLine);
+    ASSERT_NE(-2, result) << sim.ReadLog();
+    if (result < 0)
+        GTEST_SKIP() << "the machine could not deliver the timing of a " << c.gapMs << " ms gap";
+    EXPECT_EQ(c.lineResult, result);
+    EXPECT_STREQ(c.line, line);
+
+    result = ReadSimSplitReply(sim, ons, gap, c.replyTiming, readReply);
+    ASSERT_NE(-2, result) << sim.ReadLog();
+    if (result < 0)
+        GTEST_SKIP() << "the machine could not deliver the timing of a " << c.gapMs << " ms gap";
+    EXPECT_EQ(1, result);
+    EXPECT_STREQ("00\r\n", ReplyBuffer);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+// 40 ms is read whole by both; 60 ms is more than LinkReadLine's 50 ms of silence between two
+// bytes, so it ends with the first part, while LinkReadReply waits on through a silent read.
+INSTANTIATE_TEST_SUITE_P(
+    Gaps, SimSplitReply,
+    ::testing::Values(SimSplitCase{40, Timing::GapNoLonger, 1, "00\r\n", Timing::Any},
+                      SimSplitCase{60, Timing::ReaderOnTime, 0, "0", Timing::ReaderOnTime}),
+    [](const auto &info) { return "Of" + std::to_string(info.param.gapMs) + "ms"; });
 
 TEST_F(LinkOverPty, CommandGoesOutWholeAndAnswerComesBack) {
     PtyPeer peer;
