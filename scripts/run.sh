@@ -4,11 +4,13 @@
 # (build/wine-run) and so the program's settings between runs.
 #
 # usage: bash scripts/run.sh [--port DEVICE] [qvsim options...]
-#   (nothing)          a simulated Quorvel-33 with current firmware is COM1
+#   (nothing)          a simulated Quorvel-33 with current firmware is attached at the port the
+#                      program opens (COM1 on a first run, else the port of its settings file)
 #   qvsim options      choose another simulated programmer or a fault, for example
 #                      --model 11 | --model 22 --speed 19200 | --firmware 1.57 |
 #                      --silent-after 5 | --not-blank 100=7F  (sim/README.md lists them all)
-#   --port DEVICE      use a real programmer instead: COM1 is DEVICE (for example /dev/ttyUSB0)
+#   --port DEVICE      use a real programmer instead: that port is DEVICE (for example
+#                      /dev/ttyUSB0)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -45,22 +47,37 @@ fi
 echo "Preparing the Wine prefix $WINEPREFIX (the first time takes about half a minute)..."
 bash "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
 
+# The port the program will open: the one in its settings file, or COM1 on a first run, when a
+# settings file naming COM1 is put in place so that the program connects without asking.
+settings="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/Brightfen/QVFORWIN/QVFORWIN.INI"
+com=$(sed -n 's/^CommName=\(COM[0-9]*\)\r\?$/\1/p' "$settings" 2>/dev/null | head -n 1 || true)
+if [ -z "$com" ]; then
+    com=COM1
+    if [ ! -f "$settings" ]; then
+        mkdir -p "$(dirname "$settings")"
+        printf '[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=1.58\r\n' >"$settings"
+        printf '[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n' >>"$settings"
+        printf '[WindowData]\r\nbottom=242\r\nleft=112\r\nright=768\r\ntop=80\r\n' >>"$settings"
+    fi
+fi
+link=$(echo "$com" | tr 'A-Z' 'a-z')
+
 # Wine remakes its COM links from this key whenever the prefix starts; keep both in step.
-map_com1() {
-    wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$1" /f >/dev/null 2>&1
+map_port() {
+    wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /d "$1" /f >/dev/null 2>&1
     mkdir -p "$WINEPREFIX/dosdevices"
-    ln -sfn "$1" "$WINEPREFIX/dosdevices/com1"
+    ln -sfn "$1" "$WINEPREFIX/dosdevices/$link"
 }
 if [ -n "$port" ]; then
-    map_com1 "$port"
-    echo "COM1 is the real port $port."
+    map_port "$port"
+    echo "$com is the real port $port."
 else
     pidfile="$top/build/wine-run.sim.pid"
-    terminal=$(bash "$top/scripts/start-sim.sh" --pidfile "$pidfile" --com com1 -- \
+    terminal=$(bash "$top/scripts/start-sim.sh" --pidfile "$pidfile" --com "$link" -- \
         "${sim_args[@]}")
     pids+=("$(cat "$pidfile")")
-    map_com1 "$terminal"
-    echo "COM1 is a simulated programmer on $terminal (qvsim ${sim_args[*]:-with its defaults})."
+    map_port "$terminal"
+    echo "$com is a simulated programmer on $terminal (qvsim ${sim_args[*]:-with its defaults})."
 fi
 
 echo "Starting quorvel.exe; close it to end."
