@@ -1,6 +1,8 @@
 // The GUI test harness: Xvfb, the Wine prefix, quorvel.exe and the driver, with deadlines.
 #include "gui_harness.h"
 
+#include "driver/driver_protocol.h"
+
 #include <fcntl.h>
 #include <glob.h>
 #include <poll.h>
@@ -95,70 +97,6 @@ int RunAndWait(const std::vector<std::string> &args, Deadline deadline) {
         Reap(pid, Deadline(5000));
     }
     return status;
-}
-
-std::string Escape(const std::string &s) {
-    std::string out;
-    for (unsigned char c : s) {
-        char hex[8];
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            if (c < 0x20 || c >= 0x7F) {
-                snprintf(hex, sizeof hex, "\\x%02X", c);
-                out += hex;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out;
-}
-
-std::string Unescape(const std::string &s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 >= s.size()) {
-            out += s[i];
-            continue;
-        }
-        char c = s[++i];
-        if (c == 'n')
-            out += '\n';
-        else if (c == 't')
-            out += '\t';
-        else if (c == 'r')
-            out += '\r';
-        else if (c == 'x' && i + 2 < s.size()) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else
-            out += c;
-    }
-    return out;
-}
-
-std::vector<std::string> SplitFields(const std::string &line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        size_t tab = line.find('\t', start);
-        fields.push_back(Unescape(line.substr(start, tab - start)));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
 }
 
 // The X server, the prefix and the environment the Wine processes inherit; one per test program.
@@ -345,10 +283,7 @@ std::vector<std::vector<std::string>> GuiTest::Call(const std::vector<std::strin
         ADD_FAILURE() << "the driver did not start";
         return {};
     }
-    std::string line;
-    for (size_t i = 0; i < command.size(); ++i)
-        line += (i ? "\t" : "") + Escape(command[i]);
-    line += "\n";
+    std::string line = JoinFields(command) + "\n";
     if (write(DriverIn, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
         ADD_FAILURE() << "the driver is gone (status " << Reap(DriverPid, Deadline(0)) << ")";
         StopDriver();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_protocol.h"
 #include "hook_protocol.h"
 
 namespace {
@@ -44,63 +45,6 @@ std::wstring FromUtf8(const std::string &utf8) {
     return w;
 }
 
-std::string Escape(const std::string &s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c < 0x20 || c >= 0x7F) {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else
-            out += static_cast<char>(c);
-    }
-    return out;
-}
-
-std::string Unescape(const std::string &s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 >= s.size()) {
-            out += s[i];
-            continue;
-        }
-        char c = s[++i];
-        if (c == 'n')
-            out += '\n';
-        else if (c == 't')
-            out += '\t';
-        else if (c == 'r')
-            out += '\r';
-        else if (c == 'x' && i + 2 < s.size() + 0) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else
-            out += c;
-    }
-    return out;
-}
-
-Line Split(const std::string &line) {
-    Line fields;
-    size_t start = 0;
-    for (;;) {
-        size_t tab = line.find('\t', start);
-        fields.push_back(Unescape(line.substr(start, tab - start)));
-        if (tab == std::string::npos)
-            break;
-        start = tab + 1;
-    }
-    return fields;
-}
-
 std::string Hex(const void *p) {
     char text[32];
     snprintf(text, sizeof text, "%llx", (unsigned long long)(uintptr_t)p);
@@ -114,26 +58,16 @@ long long Number(const std::string &s) {
     return strtoll(s.c_str(), nullptr, 0);
 }
 
-std::string Join(const Line &fields) {
-    std::string out;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i)
-            out += '\t';
-        out += Escape(fields[i]);
-    }
-    return out;
-}
-
 void Reply(const std::vector<Line> &lines) {
     std::string out = "OK\t" + std::to_string(lines.size()) + "\n";
     for (const Line &l : lines)
-        out += Join(l) + "\n";
+        out += JoinFields(l) + "\n";
     fputs(out.c_str(), stdout);
     fflush(stdout);
 }
 
 void Fail(const std::string &why) {
-    fputs(("ERR\t" + Escape(why) + "\n").c_str(), stdout);
+    fputs(("ERR\t" + EscapeField(why) + "\n").c_str(), stdout);
     fflush(stdout);
 }
 
@@ -465,7 +399,7 @@ int wmain() {
             line.pop_back();
         if (line.empty())
             continue;
-        Line command = Split(line);
+        Line command = SplitFields(line);
         if (command[0] == "quit")
             break;
         Run(command);
