@@ -99,6 +99,16 @@ protected:
         return 0;
     }
     std::string FieldText(const Window &dialog, int id) { return Text(Child(dialog, "Edit", id)); }
+    // Save As of the whole image in binary form; returns the file written.
+    std::string SaveWholeImageAsBinary(const std::string &unixPath) {
+        ChooseInDialog(12, "Save As", unixPath);
+        Window save = WaitForDialogWith(803);
+        Click(Child(save, "Button", 6103));
+        SetText(Child(save, "Edit", 803), "7FFFFF");
+        PressButton(save, "OK");
+        main = WaitForMainWindow(std::chrono::milliseconds(60000));
+        return Slurp(unixPath);
+    }
     void WaitForTitle(const std::string &title) {
         WaitUntil([&] { return Refresh(main).title == title; }, "title " + title);
     }
@@ -291,28 +301,17 @@ TEST_F(FilesGui, EightMiBMotorolaLoadAndBinarySave) {
                 seconds);
 
     std::string out = dir + "/big.bin";
-    ChooseInDialog(12, "Save As", out);
-    Window save = WaitForDialogWith(803);
-    Click(Child(save, "Button", 6103));
-    SetText(Child(save, "Edit", 803), "7FFFFF");
-    PressButton(save, "OK");
-    main = WaitForMainWindow(std::chrono::milliseconds(60000));
-    std::string saved = Slurp(out);
+    std::string saved = SaveWholeImageAsBinary(out);
     ASSERT_EQ(saved.size(), ImageSize);
     EXPECT_TRUE(
         std::equal(image.begin(), image.end(), reinterpret_cast<const uint8_t *>(saved.data())));
     Exit();
 }
+
 TEST_F(FilesGui, ImageIsErasedAfterStartUp) {
     Start();
     std::string out = dir + "/erased.bin";
-    ChooseInDialog(12, "Save As", out);
-    Window save = WaitForDialogWith(803);
-    Click(Child(save, "Button", 6103));
-    SetText(Child(save, "Edit", 803), "7FFFFF");
-    PressButton(save, "OK");
-    main = WaitForMainWindow(std::chrono::milliseconds(60000));
-    std::string saved = Slurp(out);
+    std::string saved = SaveWholeImageAsBinary(out);
     ASSERT_EQ(saved.size(), ImageSize);
     EXPECT_EQ(saved.find_first_not_of('\xFF'), std::string::npos);
     Exit();
