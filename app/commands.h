@@ -6,14 +6,14 @@
 
 #include <atomic>
 
-// Link (link/): ConnectProgrammer (opens the port, runs the probe; 1 when the programmer
-// answered; an HWND passes as its WindowRef) and CloseProgrammerPort (at shutdown).
+// Link: ConnectProgrammer (opens the port, runs the probe; 1 when the programmer answered) and
+// CloseProgrammerPort (at shutdown). Devices: SendDeviceSetup (the set-up transfer) and
+// RestoreDeviceSelection (the restore at start-up). An HWND passes as their WindowRef.
+#include "devices/device_setup.h"
 #include "link/connection.h"
 
-// Devices (devices/): the DIALOG_1 selection of the current model; SendDeviceSetup (the set-up
-// transfer) and RestoreDeviceSelection (the restore at start-up), whose HWND passes as WindowRef.
+// Devices (devices/): DIALOG_1 with the selection procedure of the current model.
 void RunDeviceSelectionDialog(HWND mainWindow);
-#include "devices/device_setup.h"
 
 // Option and version dialogs (app/).
 void RunOptionDialog(HWND mainWindow);

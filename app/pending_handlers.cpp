@@ -1,9 +1,8 @@
 // Stand-ins for handlers whose subsystems are not built yet: routed commands do nothing.
 #include "app/commands.h"
+#include "app/main_window.h"
 
 void LaunchDeviceCommand(HWND, int) {}
-
-#include "app/main_window.h"
 
 // Until the hex view lands, the view is an empty window that keeps the Buffer Edit bookkeeping.
 LRESULT CALLBACK BufferViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
