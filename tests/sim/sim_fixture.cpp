@@ -75,6 +75,23 @@ static std::string Line(TestHost &host) {
     return line;
 }
 
+// Sends `bytes` again while the programmer asks for them again ('S' or 'P'), five times at most;
+// `answer` is its last answer. False when no answer came.
+static bool SendUntilTaken(TestHost &host, const std::string &bytes, char &answer,
+                           std::string &handshakes) {
+    std::string b;
+    for (int sends = 0; sends < 5; ++sends) {
+        host.Write(bytes);
+        if (!host.ReadBytes(1, b))
+            return false;
+        answer = b[0];
+        handshakes += answer;
+        if (answer != 'S' && answer != 'P')
+            break;
+    }
+    return true;
+}
+
 std::string HostBlockDownload(TestHost &host, uint32_t start, const std::vector<uint8_t> &data,
                               std::string &reply) {
     std::string handshakes;
@@ -92,30 +109,15 @@ std::string HostBlockDownload(TestHost &host, uint32_t start, const std::vector<
             sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
         block += static_cast<char>(sum);
         char answer = 0;
-        std::string b;
-        for (int sends = 0; sends < 5; ++sends) {
-            host.Write(header);
-            if (!host.ReadBytes(1, b))
-                return handshakes;
-            answer = b[0];
-            handshakes += answer;
-            if (answer != 'S' && answer != 'P')
-                break;
-        }
+        if (!SendUntilTaken(host, header, answer, handshakes))
+            return handshakes;
         if (answer != 'G' || end) {
             if (answer == '3' || answer == 'G' || answer == 'S' || answer == 'P')
                 reply = Line(host);
             return handshakes;
         }
-        for (int sends = 0; sends < 5; ++sends) {
-            host.Write(block);
-            if (!host.ReadBytes(1, b))
-                return handshakes;
-            answer = b[0];
-            handshakes += answer;
-            if (answer != 'S' && answer != 'P')
-                break;
-        }
+        if (!SendUntilTaken(host, block, answer, handshakes))
+            return handshakes;
         if (answer != 'G') {
             reply = Line(host);
             return handshakes;
