@@ -1,0 +1,26 @@
+// The state of the operation being run and its common finish.
+#include "operations/operation.h"
+
+#include "link/link_state.h"
+#include "link/port_setup.h"
+
+int OperationKind = KindRead;
+char OperationCommand[3] = "WT";
+OperationResult LastOperation;
+
+void BeginOperationResult() {
+    LastOperation = OperationResult{};
+}
+
+void EndOperationResult(OperationOutcome outcome, const std::string &message) {
+    LastOperation.outcome = outcome;
+    LastOperation.message = message;
+}
+
+void FinishOperation(WindowRef mainWindow) {
+    Ui().CloseProgress();
+    Ui().UnlockOperation();
+    Ui().EnableWindow(mainWindow, true);
+    if (ProgrammerModel == 11)
+        SetLongWriteTimeouts(0);
+}

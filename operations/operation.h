@@ -1,0 +1,56 @@
+// The portable model of one device operation: what the launch fixes before a worker starts, how a
+// worker ends, and what it found. The program's window code, qvprog and the native tests all run
+// the same workers over the port and user-interface seams and read the same outcome.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/ui.h"
+
+// What the launch sets before the range dialog opens; the dialog's title and the workers' texts
+// and commands follow it.
+enum : int {
+    KindRead = 0,
+    KindWrite = 1,
+    KindProgram = 2,
+    KindCompare = 3,
+    KindBlankCheck = 5,
+};
+extern int OperationKind;
+// The two-letter command of the Quorvel-22/33 write worker: "WT", "PG" or "CP".
+extern char OperationCommand[3];
+
+// How the last operation ended, for callers that are not a person looking at message boxes.
+enum class OperationOutcome {
+    None,      // no operation has run yet
+    Succeeded, // the programmer reported success
+    ChipFault, // the programmer did its work and found the chip wanting: not blank, a verify
+               // difference, a write or erase error, a check sum that does not match
+    LinkFault, // the programmer did not answer, answered nonsense, or the port failed
+    Refused,   // a check before any exchange stopped it (no device, EPROM erase, range)
+};
+
+struct OperationResult {
+    OperationOutcome outcome = OperationOutcome::None;
+    // The text of the box the operation ended with (code page 932), empty when it showed none.
+    std::string message;
+    // Where a chip fault was found and what the programmer read there, when it said.
+    bool hasAddress = false;
+    uint32_t address = 0;
+    uint32_t data = 0;
+    // The programmer's check sum of the range, when it reported one.
+    bool hasCheckSum = false;
+    uint32_t checkSum = 0;
+};
+// Written by the worker as it ends; read after it has ended.
+extern OperationResult LastOperation;
+
+// Starts a new record before a worker runs.
+void BeginOperationResult();
+// Records how the worker ended; `message` is the text of the box it shows, if any.
+void EndOperationResult(OperationOutcome outcome, const std::string &message = "");
+
+// The common end of a device worker, in this order: close the progress window (posted), release
+// the operation mutex (no effect when not held), enable `mainWindow`, and on a Quorvel-11 return
+// the port to its normal write time-outs.
+void FinishOperation(WindowRef mainWindow);
