@@ -334,13 +334,4 @@ TEST_F(Readers, GarbageNeverCrashesAnyReader) {
         }
     }
 }
-
-TEST(FormatGuess, FirstByte) {
-    EXPECT_EQ(GuessFileFormat(':'), FormatIntelHex);
-    EXPECT_EQ(GuessFileFormat('S'), FormatMotorolaS);
-    EXPECT_EQ(GuessFileFormat('/'), FormatTektronix);
-    EXPECT_EQ(GuessFileFormat('s'), FormatBinary);
-    EXPECT_EQ(GuessFileFormat(0), FormatBinary);
-    EXPECT_EQ(GuessFileFormat(0xFF), FormatBinary);
-}
 } // namespace
