@@ -323,7 +323,8 @@ TEST_F(Readers, GarbageNeverCrashesAnyReader) {
             c = "S:/\n"[(seed >> 8) & 3];
         garbage += c;
     }
-    for (int format = 1; format <= 4; ++format) {
+    for (const FileFormatEntry &entry : FileFormats) {
+        int format = entry.id;
         SetUp();
         ui.ScriptAnswers(std::vector<int>(100000, IdYes));
         LoadBufferStart = 0x7FFF00;

@@ -143,7 +143,8 @@ TEST_F(Writers, RangeOutsideTheImageIsRefused) {
     for (auto [start, end] : bad) {
         SaveBufferStart = start;
         SaveBufferEnd = end;
-        for (int format = 1; format <= 4; ++format) {
+        for (const FileFormatEntry &entry : FileFormats) {
+            int format = entry.id;
             std::string out;
             ByteSink sink(out);
             EXPECT_EQ(RunWriter(format, nullptr, sink), 0);

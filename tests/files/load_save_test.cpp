@@ -71,7 +71,8 @@ TEST_F(LoadSave, RoundTripEveryFormatWithOffset) {
         ImageBuffer[a] = static_cast<uint8_t>(seed >> 24);
     }
     std::vector<uint8_t> saved(ImageBuffer + 0x1F00, ImageBuffer + 0x12200);
-    for (int format = 1; format <= 4; ++format) {
+    for (const FileFormatEntry &entry : FileFormats) {
+        int format = entry.id;
         SCOPED_TRACE(format);
         // The offset applies to Intel HEX and Motorola S; the other two ignore it.
         uint32_t offset = format <= 2 ? 0x30000 : 0;
