@@ -5,7 +5,8 @@
 namespace {
 class NullUserInterface final : public UserInterface {
 public:
-    int MessageBox(WindowRef, const std::string &, const std::string &, unsigned style) override {
+    int ShowMessageBox(WindowRef, const std::string &, const std::string &,
+                       unsigned style) override {
         switch (style & 0xF) {
         case MbYesNo:
         case MbYesNoCancel:

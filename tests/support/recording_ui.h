@@ -23,8 +23,8 @@ public:
     std::vector<std::pair<int, std::string>> statusTexts;
     std::vector<std::string> status[3];
 
-    int MessageBox(WindowRef owner, const std::string &text, const std::string &caption,
-                   unsigned style) override {
+    int ShowMessageBox(WindowRef owner, const std::string &text, const std::string &caption,
+                       unsigned style) override {
         boxes.push_back({owner, text, caption, style});
         if ((style & 0xF) != MbYesNo && (style & 0xF) != MbYesNoCancel)
             return IdOk;
