@@ -14,6 +14,7 @@
 namespace {
 PortChooser ChoosePort = nullptr;
 PortOpener OpenPort = OpenSerialPort;
+// Other subsystems' keys read together with the link's own (SetKeysReadWithConnection).
 std::span<const SettingsKey> CompanionKeys;
 
 // The line the probe and ReconfirmLink read into.
