@@ -143,7 +143,8 @@ public:
 
     // --- The seam.
 
-    int MessageBox(WindowRef owner, const std::string &text, const std::string &caption,
+<<<<<<< HEAD
+    int ShowMessageBox(WindowRef owner, const std::string &text, const std::string &caption,
                    unsigned style) override {
         UiEvent e{
             .call = UiCall::Box, .window = owner, .text = text, .caption = caption, .style = style};
@@ -155,9 +156,20 @@ public:
             }
         }
         if (e.answer == 0)
-            e.answer = NullUserInterface::MessageBox(owner, text, caption, style);
+            e.answer = NullUserInterface::ShowMessageBox(owner, text, caption, style);
         int answer = e.answer;
         Record(std::move(e));
+=======
+    int ShowMessageBox(WindowRef owner, const std::string &text, const std::string &caption,
+                       unsigned style) override {
+        boxes.push_back({owner, text, caption, style});
+        if ((style & 0xF) != MbYesNo && (style & 0xF) != MbYesNoCancel)
+            return IdOk;
+        if (answers.empty())
+            return IdYes;
+        int answer = answers.front();
+        answers.pop_front();
+>>>>>>> h-core
         return answer;
     }
     void SetProgressText(const std::string &text) override {
