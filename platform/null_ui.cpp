@@ -2,7 +2,7 @@
 #include "platform/null_ui.h"
 
 int NullUserInterface::ShowMessageBox(WindowRef, const std::string &, const std::string &,
-                                  unsigned style) {
+                                      unsigned style) {
     switch (style & 0xF) {
     case MbYesNo:
     case MbYesNoCancel:

@@ -143,9 +143,8 @@ public:
 
     // --- The seam.
 
-<<<<<<< HEAD
     int ShowMessageBox(WindowRef owner, const std::string &text, const std::string &caption,
-                   unsigned style) override {
+                       unsigned style) override {
         UiEvent e{
             .call = UiCall::Box, .window = owner, .text = text, .caption = caption, .style = style};
         {
@@ -159,17 +158,6 @@ public:
             e.answer = NullUserInterface::ShowMessageBox(owner, text, caption, style);
         int answer = e.answer;
         Record(std::move(e));
-=======
-    int ShowMessageBox(WindowRef owner, const std::string &text, const std::string &caption,
-                       unsigned style) override {
-        boxes.push_back({owner, text, caption, style});
-        if ((style & 0xF) != MbYesNo && (style & 0xF) != MbYesNoCancel)
-            return IdOk;
-        if (answers.empty())
-            return IdYes;
-        int answer = answers.front();
-        answers.pop_front();
->>>>>>> h-core
         return answer;
     }
     void SetProgressText(const std::string &text) override {
