@@ -37,7 +37,15 @@ SimPort::~SimPort() {
         CloseWireLog(log_);
 }
 
+void SimPort::ClearRecord() {
+    written_.clear();
+    writes_.clear();
+    linesSet_.clear();
+    timeoutsSet_.clear();
+}
+
 bool SimPort::SetLine(const PortLine &line) {
+    linesSet_.push_back(line);
     line_ = line;
     if (!line_.xonXoffOutput)
         heldOff_ = false;
@@ -45,6 +53,7 @@ bool SimPort::SetLine(const PortLine &line) {
 }
 
 bool SimPort::SetTimeouts(const PortTimeouts &timeouts) {
+    timeoutsSet_.push_back(timeouts);
     timeouts_ = timeouts;
     return !unplugged_;
 }
@@ -79,6 +88,7 @@ long SimPort::Write(const uint8_t *data, std::size_t size) {
         unplugged_ = true;
     }
     written_.append(reinterpret_cast<const char *>(data), take);
+    writes_.emplace_back(reinterpret_cast<const char *>(data), take);
     LogBytes(sim_.log, "RX", data, take);
     SimReceive(sim_, data, take, Understood(), now_);
     if (unplugged_) {

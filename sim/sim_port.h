@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/port.h"
 #include "sim/programmer.h"
@@ -62,8 +63,14 @@ public:
     // Every byte the host wrote, in order, and the simulated time in seconds.
     const std::string &Written() const { return written_; }
     double Now() const { return now_; }
-    // The line the host set last (at start: the programmer's own speed and flow control).
+    // The line in force (at start: the programmer's own speed and flow control).
     const PortLine &Line() const { return line_; }
+    // What the host asked of the port, call by call: each write's bytes (as far as they went
+    // out), each SetLine and each SetTimeouts. ClearRecord() forgets them (and Written()).
+    const std::vector<std::string> &Writes() const { return writes_; }
+    const std::vector<PortLine> &LinesSet() const { return linesSet_; }
+    const std::vector<PortTimeouts> &TimeoutsSet() const { return timeoutsSet_; }
+    void ClearRecord();
     // Whether the --unplug-after fault has closed the port.
     bool Unplugged() const { return unplugged_; }
     // Bytes the programmer has answered that the host has not read yet.
@@ -93,6 +100,9 @@ private:
     PortTimeouts timeouts_;
     std::deque<uint8_t> received_;
     std::string written_;
+    std::vector<std::string> writes_;
+    std::vector<PortLine> linesSet_;
+    std::vector<PortTimeouts> timeoutsSet_;
     double now_ = 0;
     bool heldOff_ = false; // an XOFF came and no XON after it
     bool unplugged_ = false;
