@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <string>
+
+#include <unistd.h>
 
 #include "app/app_state.h"
 #include "app/settings_file.h"
@@ -40,7 +43,8 @@ protected:
                 p.Queue(it->second);
         };
         AttachLinkPort(std::move(fake));
-        iniPath = testing::TempDir() + "devices_setup_test.ini";
+        // One file per process: CTest runs the cases side by side.
+        iniPath = testing::TempDir() + "devices_setup_test_" + std::to_string(::getpid()) + ".ini";
         std::remove(iniPath.c_str());
         store = new IniFileStore(iniPath);
         SetSettings(store);
