@@ -214,7 +214,7 @@ void CommandChip(SimProgrammer &sim, const std::string &command, const std::stri
 void DispatchBuffered(SimProgrammer &sim, const std::string &text) {
     std::string command = text.substr(0, 2);
     std::string arg = text.size() > 2 ? text.substr(2) : "";
-    bool blocks = SimFirmwareHasBlockTransfers(sim.config.model, sim.firmware);
+    bool blocks = SimFirmwareHasBlockTransfers(sim.config.model, sim.firmwareHundredths);
     if (text == "ON") {
         Reply(sim, "00");
     } else if (text == "VR") {

@@ -97,7 +97,7 @@ bool DeviceRefused(const SimProgrammer &sim, uint8_t code, bool &byFault) {
     if (byFault)
         return true;
     return !SimLookupDevice(sim.config.model, code).known ||
-           !SimFirmwareAcceptsDevice(sim.config.model, sim.firmware, code);
+           !SimFirmwareAcceptsDevice(sim.config.model, sim.firmwareHundredths, code);
 }
 
 } // namespace qvsim

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "link/version_reply.h"
 #include "sim/buffered_commands.h"
 #include "sim/chip_cells.h"
 #include "sim/quorvel11_commands.h"
@@ -141,7 +142,7 @@ uint16_t SimSum16(uint32_t sum) {
 int SimInit(SimProgrammer &sim, const SimConfig &config, WireLog *log, std::string &error) {
     sim.config = config;
     sim.log = log;
-    sim.firmware = SimVersionNumber(config.firmware);
+    sim.firmwareHundredths = VersionHundredths(config.firmware);
     sim.chip.assign(kSimChipBytes, 0xFF);
     sim.buffer.assign(static_cast<size_t>(kSimBufferBanks) * kSimBankBufferBytes, 0xFF);
     if (!config.chipFile.empty()) {

@@ -61,7 +61,7 @@ struct SimCommandLine {
 struct SimProgrammer {
     SimConfig config;
     WireLog *log = nullptr;
-    double firmware = 0;
+    int firmwareHundredths = 0; // the firmware text read as the program reads it
 
     SimSetup setup;
     std::vector<uint8_t> chip;   // kSimChipBytes, a word device's words low byte first

@@ -172,7 +172,7 @@ SimPort &AttachSimPort(const SimConfig &config, const std::string &logPath) {
                 : ProgrammerModel == 22 ? "Quorvel-22"
                                         : "Quorvel**";
     RomVersion = port.Config().firmware.substr(0, RomVersionMaxLength);
-    FirmwareVersion = VersionNumber(RomVersion);
+    FirmwareHundredths = VersionHundredths(RomVersion);
     LinkConfirmed = 1;
     return port;
 }

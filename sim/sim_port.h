@@ -110,6 +110,6 @@ private:
 
 // Makes a new SimPort the link's port (closing any port held before) and sets the link's state as
 // a successful probe of that programmer would: ProgrammerModel, CommSpeed, ModelName, RomVersion,
-// FirmwareVersion and LinkConfirmed. Returns the port, owned by the link until it is closed or
+// FirmwareHundredths and LinkConfirmed. Returns the port, owned by the link until it is closed or
 // replaced.
 SimPort &AttachSimPort(const SimConfig &config, const std::string &logPath = "");

@@ -72,7 +72,7 @@ protected:
         CommName = "COM1";
         RomVersion = "0.00";
         ModelName = "Quorvel**";
-        FirmwareVersion = 0.0f;
+        FirmwareHundredths = 0;
         UsedStoredLinkSettings = 0;
         WorkFolder.clear();
     }
@@ -115,7 +115,7 @@ TEST_F(Connection, StoredSettingsThatMatchConnectAtTheFirstTry) {
     EXPECT_EQ(19200, CommSpeed);
     EXPECT_EQ("Quorvel-22", ModelName);
     EXPECT_EQ("1.58", RomVersion);
-    EXPECT_FLOAT_EQ(1.58f, FirmwareVersion);
+    EXPECT_EQ(158, FirmwareHundredths);
     EXPECT_EQ("C:\\work", WorkFolder);
     ASSERT_FALSE(OpenedPort->LinesSet().empty());
     EXPECT_TRUE(OpenedPort->LinesSet()[0].hardwareHandshake);
@@ -271,7 +271,7 @@ TEST_F(Connection, VersionQueryFailureStillRecomputesTheNumber) {
     port->Queue("01:9.99\r\n");
     EXPECT_EQ(0, RefreshVersion(nullptr));
     EXPECT_EQ("2.5", RomVersion);
-    EXPECT_FLOAT_EQ(2.5f, FirmwareVersion);
+    EXPECT_EQ(250, FirmwareHundredths);
 }
 
 TEST_F(Connection, ReconfirmLinkChecksTheStatusOfTheAttentionReply) {
@@ -306,7 +306,7 @@ TEST_F(Connection, ReconfirmLinkChecksTheStatusOfTheAttentionReply) {
         }
         if (c.result) {
             EXPECT_EQ("1.60", RomVersion);
-            EXPECT_FLOAT_EQ(1.60f, FirmwareVersion);
+            EXPECT_EQ(160, FirmwareHundredths);
             EXPECT_EQ(33, ProgrammerModel);
         }
         TearDown();
