@@ -148,7 +148,7 @@ int QueryVersion(WindowRef owner, std::string &version) {
 
 int RefreshVersion(WindowRef owner) {
     int result = QueryVersion(owner, RomVersion);
-    FirmwareVersion = VersionNumber(RomVersion);
+    FirmwareHundredths = VersionHundredths(RomVersion);
     return result;
 }
 

@@ -43,7 +43,7 @@ int ProbeOnce(WindowRef owner);
 // Asks for the firmware version into `version`; for models 22 and 33 also tells them apart and
 // sets ProgrammerModel and ModelName.
 int QueryVersion(WindowRef owner, std::string &version);
-// QueryVersion into RomVersion, then FirmwareVersion from RomVersion whatever the outcome.
+// QueryVersion into RomVersion, then FirmwareHundredths from RomVersion whatever the outcome.
 int RefreshVersion(WindowRef owner);
 // The attention check a device operation runs on a confirmed link before it starts; shows
 // ReconfirmFailedMessage when the programmer answers with anything but success.

@@ -50,7 +50,7 @@ protected:
         ProgrammerModel = 22;
         CommSpeed = 9600;
         RomVersion = "0.00";
-        FirmwareVersion = 0.0f;
+        FirmwareHundredths = 0;
         ModelName = "Quorvel**";
         LinkConfirmed = 0;
         SettingsFilePresent = 0;

@@ -17,38 +17,38 @@ const std::string JapaneseWarning =
 struct CheckCase {
     int model;
     uint8_t code;
-    float firmware;
+    int firmware;        // hundredths
     const char *warning; // nullptr: accepted
     const char *status;
 };
 
 const CheckCase CheckCases[] = {
     // Quorvel-33: newer codes need firmware 1.58.
-    {33, 0xD1, 1.57f, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
-    {33, 0x4B, 1.57f, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
-    {33, 0x4C, 0.0f, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
-    {33, 0xD1, 1.58f, nullptr, nullptr},
-    {33, 0x4B, 1.58f, nullptr, nullptr},
-    {33, 0xB0, 1.58f, nullptr, nullptr},
-    {33, 0xB0, 1.57f, nullptr, nullptr},
-    {33, 0x5C, 1.57f, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
-    {33, 0x4E, 1.36f, nullptr, nullptr},
-    {33, 0x23, 0.0f, nullptr, nullptr},
+    {33, 0xD1, 157, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
+    {33, 0x4B, 157, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
+    {33, 0x4C, 0, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
+    {33, 0xD1, 158, nullptr, nullptr},
+    {33, 0x4B, 158, nullptr, nullptr},
+    {33, 0xB0, 158, nullptr, nullptr},
+    {33, 0xB0, 157, nullptr, nullptr},
+    {33, 0x5C, 157, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
+    {33, 0x4E, 136, nullptr, nullptr},
+    {33, 0x23, 0, nullptr, nullptr},
     // Quorvel-22: no 512K/1024K-word devices at all, newer codes from 1.35, 0x4E not on 1.35/1.36.
-    {22, 0xB0, 2.0f, "You Can Not Use The Device In Current Version.", "Please Select Device."},
-    {22, 0xCF, 2.0f, "You Can Not Use The Device In Current Version.", "Please Select Device."},
-    {22, 0xD1, 1.34f, "You Can Not Use The Device In Current Version.", "Please Select Device"},
-    {22, 0x4B, 0.0f, "You Can Not Use The Device In Current Version.", "Please Select Device"},
-    {22, 0xD1, 1.35f, nullptr, nullptr},
-    {22, 0x4E, 1.35f, JapaneseWarning.c_str(), "Please Select Device."},
-    {22, 0x4E, 1.36f, JapaneseWarning.c_str(), "Please Select Device."},
-    {22, 0x4E, 1.37f, nullptr, nullptr},
-    {22, 0x4E, 1.34f, nullptr, nullptr},
-    {22, 0xA4, 1.36f, nullptr, nullptr},
+    {22, 0xB0, 200, "You Can Not Use The Device In Current Version.", "Please Select Device."},
+    {22, 0xCF, 200, "You Can Not Use The Device In Current Version.", "Please Select Device."},
+    {22, 0xD1, 134, "You Can Not Use The Device In Current Version.", "Please Select Device"},
+    {22, 0x4B, 0, "You Can Not Use The Device In Current Version.", "Please Select Device"},
+    {22, 0xD1, 135, nullptr, nullptr},
+    {22, 0x4E, 135, JapaneseWarning.c_str(), "Please Select Device."},
+    {22, 0x4E, 136, JapaneseWarning.c_str(), "Please Select Device."},
+    {22, 0x4E, 137, nullptr, nullptr},
+    {22, 0x4E, 134, nullptr, nullptr},
+    {22, 0xA4, 136, nullptr, nullptr},
     // Quorvel-11 refuses codes from 0x12; other model values get no checks.
-    {11, 0x12, 0.0f, "Quorvel-11 Can't Select This Device.", "Please Select Device."},
-    {11, 0x11, 0.0f, nullptr, nullptr},
-    {0, 0x12, 0.0f, nullptr, nullptr},
+    {11, 0x12, 0, "Quorvel-11 Can't Select This Device.", "Please Select Device."},
+    {11, 0x11, 0, nullptr, nullptr},
+    {0, 0x12, 0, nullptr, nullptr},
 };
 } // namespace
 
@@ -102,7 +102,7 @@ protected:
         MakerIndex = SizeIndex = DeviceIndex = SelectionChangeCount = 0;
         DeviceSelection = DeviceSelectionState{};
         OperationRange = OperationRangeState{};
-        FirmwareVersion = 1.58f;
+        FirmwareHundredths = 158;
     }
     void TearDown() override { SetUi(nullptr); }
     // The user picks maker, size and device in the lists of an open dialog.
@@ -165,7 +165,7 @@ TEST_F(SelectionDialogTest, RememberedDevicePositionAppliesToTheNewCell) {
 }
 
 TEST_F(SelectionDialogTest, RefusalKeepsTheRefusedNamesButSelectsNothing) {
-    FirmwareVersion = 1.57f;
+    FirmwareHundredths = 157;
     DeviceSelection.Selected = 1;
     SelectionDialogOpened();
     Choose(14, 5, 0); // Others 128KByte AT29C010
@@ -179,21 +179,21 @@ TEST_F(SelectionDialogTest, RefusalKeepsTheRefusedNamesButSelectsNothing) {
     EXPECT_EQ(ui.Boxes()[0].style, MbOk | MbIconWarning);
     EXPECT_EQ(ui.LastStatus(), "Please Select The Device.");
 
-    FirmwareVersion = 1.58f;
+    FirmwareHundredths = 158;
     SelectionDialogOpened();
     EXPECT_EQ(TakeChosenDevice(nullptr, 33), 1);
     EXPECT_EQ(ui.LastStatus(), " Others  AT29C010");
 }
 
 TEST_F(SelectionDialogTest, Quorvel22FirmwareGateOnCode4E) {
-    FirmwareVersion = 1.36f;
+    FirmwareHundredths = 136;
     SelectionDialogOpened();
     Choose(2, 5, 4); // HITACHI 128KByte HN58C1001P:EE:4E
     EXPECT_EQ(TakeChosenDevice(nullptr, 22), 0);
     ASSERT_EQ(ui.Boxes().size(), 1u);
     EXPECT_EQ(ui.Boxes()[0].text, JapaneseWarning);
     EXPECT_EQ(ui.LastStatus(), "Please Select Device.");
-    FirmwareVersion = 1.37f;
+    FirmwareHundredths = 137;
     EXPECT_EQ(TakeChosenDevice(nullptr, 22), 1);
     EXPECT_EQ(DeviceSelection.DeviceName, "HN58C1001P");
 }

@@ -13,6 +13,7 @@
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
+#include "link/version_reply.h"
 #include "platform/ini_file_store.h"
 #include "sim/sim_options.h"
 #include "tests/link/fake_port.h"
@@ -78,7 +79,7 @@ void ResetLinkState() {
     CommSpeed = 9600;
     CommName = "COM1";
     RomVersion = "0.00";
-    FirmwareVersion = 0.0f;
+    FirmwareHundredths = 0;
     ModelName = "Quorvel**";
     UsedStoredLinkSettings = 0;
 }
@@ -178,7 +179,7 @@ TEST_P(ProbeAgainstSimulator, FromEveryStoredSetting) {
             EXPECT_EQ(expected.baud, CommSpeed);
             if (expected.found) {
                 EXPECT_EQ(firmware, RomVersion);
-                EXPECT_FLOAT_EQ(std::strtof(firmware.c_str(), nullptr), FirmwareVersion);
+                EXPECT_EQ(VersionHundredths(firmware), FirmwareHundredths);
                 if (attached.model != 11) {
                     EXPECT_EQ("Quorvel-" + std::to_string(attached.model), ModelName);
                 }
@@ -243,7 +244,7 @@ TEST_F(LinkOverPty, VersionReplyGivesRomVersionAndItsNumber) {
     ASSERT_EQ(1, ConnectProgrammer(nullptr));
     EXPECT_TRUE(sim.WaitForLog("00:1.58", 2s));
     EXPECT_EQ("1.58", RomVersion);
-    EXPECT_FLOAT_EQ(1.58f, FirmwareVersion);
+    EXPECT_EQ(158, FirmwareHundredths);
     EXPECT_EQ("Quorvel-33", ModelName);
     // The attention check of a device operation on the confirmed link.
     RomVersion = "0.00";
