@@ -31,6 +31,3 @@ int SaveFile(HWND mainWindow, const char *path);
 extern int FileDialogCancelled;
 extern std::atomic<int> WorkerBusy;
 extern int FileProgressOpen;
-
-// Buffer view (buffer/): the window procedure of class "Second Class".
-LRESULT CALLBACK BufferViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

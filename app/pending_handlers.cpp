@@ -3,13 +3,3 @@
 #include "app/main_window.h"
 
 void LaunchDeviceCommand(HWND, int) {}
-
-// Until the hex view lands, the view is an empty window that keeps the Buffer Edit bookkeeping.
-LRESULT CALLBACK BufferViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CLOSE) {
-        ShowWindow(window, SW_HIDE);
-        EnableBufferEditCommand(true);
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}

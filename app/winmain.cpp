@@ -10,6 +10,7 @@
 #include "app/settings_file_win32.h"
 #include "app/toolbar.h"
 #include "app/win32_user_interface.h"
+#include "buffer/buffer_view_win32.h"
 #include "buffer/image_buffer.h"
 #include "link/link_state.h"
 #include "link/message_table.h"
