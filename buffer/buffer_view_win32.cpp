@@ -86,6 +86,9 @@ void CreateSurface(HWND view) {
 
     LOGFONTW font{};
     font.lfHeight = 2 * (6 * screenWidth / 750);
+    // Where that face is missing (Wine has none of that name), the mapper is asked for a
+    // fixed-pitch face instead of its proportional default, so that the columns read evenly.
+    font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
     lstrcpyW(font.lfFaceName, L"Courier New Bold");
     ViewSurface.font = CreateFontIndirectW(&font);
     ViewSurface.firstFont = SelectObject(ViewSurface.dc, ViewSurface.font);
