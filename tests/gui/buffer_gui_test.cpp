@@ -657,11 +657,43 @@ TEST_F(BufferGui, AnEditIsSavedToAFileAndComesBackWithALoad) {
     Click(Child(open, "Button", 1));
     WaitForWindowGone(open);
     Window load = WaitForDialog("Quorvel for Win32", 6103);
+    WaitUntil([&] { return !Refresh(view).enabled; }, "the view held during the load");
     Click(Child(load, "Button", 6103));
     PressButton(load, "OK");
     WaitForMain();
+    WaitUntil([&] { return Refresh(view).enabled; }, "the view given back after the load");
     Picture p = WaitForPicture(
         [](const Picture &p) { return p.Byte(0, 0) == "A5" && p.Byte(1, 2) == "3C"; },
         "the loaded bytes");
     EXPECT_EQ(p.Byte(0, 1), "FF");
+}
+
+TEST_F(BufferGui, EditsWaitWhileTheMainWindowHasTheImage) {
+    Start();
+    OpenView();
+    Command(view, CmdFill);
+    Window dialog = WaitForDialog("Fill");
+    SetText(Child(dialog, "Edit", 801), "0");
+    SetText(Child(dialog, "Edit", 802), "F");
+    SetText(Child(dialog, "Edit", 803), "12");
+
+    // The main window's Open is under way (its file dialog holds the main window): the view is
+    // held and the fill waits.
+    Command(main, CmdOpen);
+    Window open = WaitForWindow("#32770", "Open");
+    WaitUntil([&] { return !Refresh(view).enabled; }, "the view held");
+    PressButton(dialog, "OK");
+    MessageBoxContent busy = Answer();
+    EXPECT_EQ(busy.text,
+              "The buffer is being read or written now.\nTry again when that has ended.");
+    EXPECT_TRUE(Refresh(dialog).visible);
+    PressButton(open, "Cancel");
+    WaitForWindowGone(open);
+    WaitForMain();
+
+    PressButton(dialog, "OK");
+    EXPECT_EQ(Answer().text, " Fillcommand Completion.");
+    WaitForWindowGone(dialog);
+    WaitUntil([&] { return Refresh(view).enabled; }, "the view given back");
+    WaitForPicture([](const Picture &p) { return p.Byte(0, 15) == "12"; }, "filled");
 }
