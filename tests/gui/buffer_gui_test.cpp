@@ -697,3 +697,27 @@ TEST_F(BufferGui, EditsWaitWhileTheMainWindowHasTheImage) {
     WaitUntil([&] { return Refresh(view).enabled; }, "the view given back");
     WaitForPicture([](const Picture &p) { return p.Byte(0, 15) == "12"; }, "filled");
 }
+
+TEST_F(BufferGui, ViewHasItsMenuFontAndFixedSize) {
+    Start();
+    OpenView();
+    WaitForTop(0);
+    CaretNow();
+    EXPECT_EQ(ch, 16) << "on a screen 1024 pixels wide the font is 16 pixels high";
+    EXPECT_EQ(view.Width(), 75 * cw);
+    EXPECT_EQ(view.owner, main.handle);
+    const unsigned long WS_THICKFRAME_ = 0x00040000, WS_MINIMIZEBOX_ = 0x00020000,
+                        WS_MAXIMIZEBOX_ = 0x00010000, WS_SYSMENU_ = 0x00080000;
+    EXPECT_EQ(view.style & (WS_THICKFRAME_ | WS_MINIMIZEBOX_ | WS_MAXIMIZEBOX_), 0u);
+    EXPECT_NE(view.style & WS_SYSMENU_, 0u);
+
+    std::vector<std::pair<int, std::string>> items;
+    for (const MenuItem &m : Menu(view))
+        items.push_back({m.separator ? 0 : m.id, m.text});
+    const std::vector<std::pair<int, std::string>> expected = {
+        {-1, "Buffer Edit(&E)"}, {22, "Address(&A)"}, {23, "Search (&S)"},
+        {24, "Fill (&F)"},       {5012, "Copy(&P)"},  {25, "Move(&M)"},
+        {26, "Reverce(&R)"},     {27, "Clear (&C)"},  {0, ""},
+        {31, "Exit(&X)"}};
+    EXPECT_EQ(items, expected);
+}
