@@ -94,9 +94,6 @@ protected:
     void Start(int model = 22) {
         std::vector<std::string> args = {"--model", std::to_string(model), "--speed", "9600"};
         ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
-        std::string command = "wine reg add 'HKLM\\Software\\Wine\\Ports' /v COM1 /d " +
-                              sim.TerminalPath() + " /f >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0);
         MapComPort(1, sim.TerminalPath());
         WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=" + std::to_string(model) +
                           "\r\nRomVersion=0.00\r\n[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n"
@@ -197,47 +194,9 @@ protected:
         shots.push_back(path);
     }
 
-    // The edit dialog that holds control `id` and has this title.
+    // The edit dialog with this title (holding field 801, or control `id`).
     Window WaitForDialog(const std::string &title, int id = 801) {
-        Window found;
-        WaitUntil(
-            [&] {
-                for (const Window &w : TopLevelWindows()) {
-                    if (!w.visible || w.className != "#32770" || w.title != title)
-                        continue;
-                    for (const Window &c : Children(w))
-                        if (c.id == id) {
-                            found = w;
-                            return true;
-                        }
-                }
-                return false;
-            },
-            "dialog \"" + title + "\"");
-        return found;
-    }
-    // A message box: the caption, and no dialog controls (111 OK of the edit dialogs, 601 of the
-    // progress window).
-    Window WaitForMessageBox() {
-        Window found;
-        WaitUntil(
-            [&] {
-                for (const Window &w : TopLevelWindows()) {
-                    if (!w.visible || w.className != "#32770" || w.title != "Quorvel for Win32")
-                        continue;
-                    bool isBox = true;
-                    for (const Window &c : Children(w))
-                        if (c.id == 111 || c.id == 601 || c.id == 801)
-                            isBox = false;
-                    if (isBox) {
-                        found = w;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            "a message box");
-        return found;
+        return WaitForDialogWith(id, title);
     }
     // Reads the box that comes up, answers it with `button` and waits for it to go.
     MessageBoxContent Answer(const std::string &button = "OK") {
