@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/commands.h"
-#include "app/main_window.h"
+#include "app/main_window_win32.h"
 #include "buffer/buffer_view_ids.h"
 #include "buffer/edit_dialogs_win32.h"
 #include "buffer/image_buffer.h"
 #include "buffer/view_model.h"
+#include "files/file_state.h"
 #include "link/hex_text.h"
+#include "operations/worker.h"
 
 namespace {
 // How often the view looks whether something else has taken or given back the image.

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/main_window.h"
+#include "app/main_window_win32.h"
 #include "buffer/buffer_view_ids.h"
 #include "buffer/buffer_view_win32.h"
 #include "buffer/edit_commands.h"
 #include "buffer/image_buffer.h"
 #include "buffer/view_model.h"
+#include "files/file_state.h"
 #include "link/message_table.h"
-#include "operations/progress_window.h"
+#include "operations/progress_window_win32.h"
 #include "platform/ui.h"
 #include "platform/win32/text_codec.h"
 
@@ -37,7 +37,7 @@ std::string FieldText(HWND dialog, int id) {
 }
 
 int Box(HWND owner, const char *text, unsigned style) {
-    return Ui().MessageBox(owner, text, AppCaption, style);
+    return Ui().ShowMessageBox(owner, text, AppCaption, style);
 }
 
 // A worker or a dialog of the main window has the image: say so and let the user wait for it.

@@ -26,7 +26,7 @@ constexpr long TransmitDrainLimitMs = 30L * 1000L;
 enum class LineEnd { Complete, Silence, PortError, WaitLimit };
 
 void ShowPortError() {
-    Ui().MessageBox(nullptr, PortErrorMessage, AppCaption, MbOk);
+    Ui().ShowMessageBox(nullptr, PortErrorMessage, AppCaption, MbOk);
 }
 
 // Reads bytes into `buffer` until LF. With `waitOutSilence` a read that brings nothing is repeated
@@ -128,7 +128,7 @@ LineEnd ReadReplyLine(long limitMs) {
 
 void LinkReadReply(WindowRef) {
     if (ReadReplyLine(ReplyWaitLimitInUse) == LineEnd::WaitLimit)
-        Ui().MessageBox(nullptr, ReplyTimeoutMessage, AppCaption, MbOk | MbIconWarning);
+        Ui().ShowMessageBox(nullptr, ReplyTimeoutMessage, AppCaption, MbOk | MbIconWarning);
 }
 
 int LinkReadReplyWithin(WindowRef, long limitMs) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/app_state.h"
+#include "platform/settings_store.h"
 #include "buffer/edit_commands.h"
 #include "buffer/image_buffer.h"
 #include "link/connection.h"
@@ -39,6 +39,7 @@ protected:
     std::vector<uint8_t> image = std::vector<uint8_t>(ImageSize, 0x00);
 
     void SetUp() override {
+        ui.Reset();
         SetUi(&ui);
         SetPortChooser(ChooseSimPort);
         std::string iniPath = SimTempPath("clear.ini");
@@ -86,7 +87,8 @@ TEST_F(ClearOverSim, SendsCLOnceToTheModelsWithABuffer) {
         CloseProgrammerPort();
         sim.Stop();
         EXPECT_EQ(Count(sim.ReadLog(), "CMD CL"), 1u) << sim.ReadLog();
-        EXPECT_TRUE(ui.boxes.empty());
+        EXPECT_TRUE(ui.BoxTexts().empty());
+        EXPECT_EQ(ui.ProgressTexts(), std::vector<std::string>{ClearProgrammerText});
         TearDown();
     }
 }
@@ -96,6 +98,7 @@ TEST_F(ClearOverSim, SendsNothingToAQuorvel11) {
     std::string before = sim.ReadLog();
     EXPECT_EQ(ClearImageAndProgrammer(nullptr), ProgrammerClear::NotSent);
     EXPECT_TRUE(ImageErased());
+    EXPECT_TRUE(ui.ProgressTexts().empty());
     CloseProgrammerPort();
     sim.Stop();
     EXPECT_EQ(Count(sim.ReadLog(), "CMD "), Count(before, "CMD ")) << sim.ReadLog();
@@ -106,7 +109,7 @@ TEST_F(ClearOverSim, WithoutALinkOnlyTheImageIsErased) {
     ProgrammerModel = 33;
     EXPECT_EQ(ClearImageAndProgrammer(nullptr), ProgrammerClear::NotSent);
     EXPECT_TRUE(ImageErased());
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.BoxTexts().empty());
 }
 
 TEST_F(ClearOverSim, WaitsForABusyProgrammerButNotForEver) {
@@ -116,5 +119,5 @@ TEST_F(ClearOverSim, WaitsForABusyProgrammerButNotForEver) {
     EXPECT_EQ(ClearImageAndProgrammer(nullptr, 100), ProgrammerClear::NoAnswer)
         << "one that stays silent beyond the bound is given up";
     EXPECT_TRUE(ImageErased());
-    EXPECT_TRUE(ui.boxes.empty()) << "the caller tells the user in its own words";
+    EXPECT_TRUE(ui.BoxTexts().empty()) << "the caller tells the user in its own words";
 }

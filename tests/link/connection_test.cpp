@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/app_state.h"
+#include "files/file_settings.h"
 #include "files/file_state.h"
 #include "link/connection.h"
 #include "link/line_exchange.h"
@@ -75,11 +75,11 @@ protected:
         std::filesystem::remove(iniPath);
         store = std::make_unique<IniFileStore>(iniPath.string());
         SetSettings(store.get());
-        ui.boxes.clear();
-        ui.statusTexts.clear();
+        ui.Clear();
         SetUi(&ui);
         SetPortOpener(OpenFake);
         SetPortChooser(ChoosePortForTest);
+        SetKeysReadWithConnection(FileSettingsKeys());
         Programmer = &programmer;
         PortOpens = true;
         ChosenButtonAnswer = 1;
@@ -98,6 +98,7 @@ protected:
         CloseProgrammerPort();
         SetPortOpener(nullptr);
         SetPortChooser(nullptr);
+        SetKeysReadWithConnection({});
         SetSettings(nullptr);
         SetUi(nullptr);
         std::filesystem::remove(iniPath);
@@ -143,10 +144,10 @@ TEST_F(Connection, StoredSettingsThatMatchConnectAtTheFirstTry) {
     EXPECT_EQ(5, OpenedPort->timeouts[0].writePerByteMs);
     EXPECT_EQ(50, OpenedPort->timeouts[0].writeConstantMs);
     EXPECT_EQ(OpenedPort, LinkPort());
-    EXPECT_TRUE(ui.boxes.empty());
-    ASSERT_EQ(1u, ui.statusTexts.size());
-    EXPECT_EQ(0, ui.statusTexts[0].first);
-    EXPECT_EQ("", ui.statusTexts[0].second);
+    EXPECT_TRUE(ui.Boxes().empty());
+    ASSERT_EQ(1u, ui.StatusTexts().size());
+    EXPECT_EQ(0, ui.StatusTexts()[0].first);
+    EXPECT_EQ("", ui.StatusTexts()[0].second);
     std::vector<std::string> expected = {"\r\n", "ON\r\n", "VR\r\n", "33\r\n"};
     EXPECT_EQ(expected, OpenedPort->writes);
 }
@@ -192,7 +193,7 @@ TEST_F(Connection, ProbeTriesTheFixedListUntilOneAnswers) {
         EXPECT_EQ(c.model == 11, line.setXonXoffChars);
         // The time-outs are set once, not again between tries.
         EXPECT_EQ(1u, OpenedPort->timeouts.size());
-        EXPECT_TRUE(ui.boxes.empty());
+        EXPECT_TRUE(ui.Boxes().empty());
         TearDown();
     }
 }
@@ -209,40 +210,53 @@ TEST_F(Connection, NothingAttachedFailsAfterFiveTriesAndClosesThePort) {
     EXPECT_EQ("-.--", RomVersion);
     EXPECT_EQ(33, ProgrammerModel);
     EXPECT_EQ(38400, CommSpeed);
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Confirm communication with Quorvel. ", ui.boxes[0].text);
-    EXPECT_EQ("Quorvel for Win32", ui.boxes[0].caption);
-    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.boxes[0].style);
-    EXPECT_EQ(owner, ui.boxes[0].owner);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Confirm communication with Quorvel. ", ui.Boxes()[0].text);
+    EXPECT_EQ("Quorvel for Win32", ui.Boxes()[0].caption);
+    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.Boxes()[0].style);
+    EXPECT_EQ(owner, ui.Boxes()[0].window);
 }
 
 TEST_F(Connection, PortThatDoesNotOpen) {
     PortOpens = false;
     WindowRef owner = reinterpret_cast<WindowRef>(0x55);
     EXPECT_EQ(0, ConnectProgrammer(owner));
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Not Open Comm Port.", ui.boxes[0].text);
-    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.boxes[0].style);
-    EXPECT_EQ(owner, ui.boxes[0].owner);
-    ASSERT_EQ(1u, ui.statusTexts.size());
-    EXPECT_EQ(0, ui.statusTexts[0].first);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Not Open Comm Port.", ui.Boxes()[0].text);
+    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.Boxes()[0].style);
+    EXPECT_EQ(owner, ui.Boxes()[0].window);
+    ASSERT_EQ(1u, ui.StatusTexts().size());
+    EXPECT_EQ(0, ui.StatusTexts()[0].first);
     EXPECT_EQ("Comm with Quorvel can't be confirmed. Confirm it in the option.",
-              ui.statusTexts[0].second);
+              ui.StatusTexts()[0].second);
     EXPECT_EQ(nullptr, LinkPort());
 }
 
-TEST_F(Connection, WithoutSettingsFileThePortChooserAsks) {
-    SettingsFilePresent = 0;
-    CommName = "COM2";
-    Store("CommPort", "CommName", "COM3"); // not read without the file
-    ASSERT_EQ(1, ConnectProgrammer(nullptr));
-    EXPECT_EQ("COM2", ChooserSaw);
-    EXPECT_EQ("COM4", OpenedName);
-    EXPECT_EQ("COM4", CommName);
-    // Model 0 until the probe: the attention command of models 22 and 33, their set-up.
-    EXPECT_EQ("ON\r\n", OpenedPort->writes[1]);
-    EXPECT_TRUE(OpenedPort->lines[0].hardwareHandshake);
-    EXPECT_EQ(22, ProgrammerModel);
+TEST_F(Connection, WithoutSettingsFileOrWhenAskedThePortChooserAsks) {
+    const struct {
+        int present;
+        PortChoice choice;
+    } cases[] = {
+        {0, PortChoice::AsSettingsFile}, {0, PortChoice::AskUser}, {1, PortChoice::AskUser}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.present);
+        SettingsFilePresent = c.present;
+        CommName = "COM2";
+        WorkFolder.clear();
+        // Neither key is read when the user chooses the port.
+        Store("CommPort", "CommName", "COM3");
+        Store("UserWorkFolder", "folder_name", "C:\\work");
+        ASSERT_EQ(1, ConnectProgrammer(nullptr, c.choice));
+        EXPECT_EQ("COM2", ChooserSaw);
+        EXPECT_EQ("COM4", OpenedName);
+        EXPECT_EQ("COM4", CommName);
+        EXPECT_EQ("", WorkFolder);
+        // Model 0 until the probe: the attention command of models 22 and 33, their set-up.
+        EXPECT_EQ("ON\r\n", OpenedPort->writes[1]);
+        EXPECT_TRUE(OpenedPort->lines[0].hardwareHandshake);
+        EXPECT_EQ(22, ProgrammerModel);
+        CloseProgrammerPort();
+    }
 }
 
 TEST_F(Connection, CancelledChooserReturnsZeroSilently) {
@@ -255,8 +269,8 @@ TEST_F(Connection, CancelledChooserReturnsZeroSilently) {
     EXPECT_EQ("COM2", CommName);
     EXPECT_EQ(19200, CommSpeed);
     EXPECT_EQ(0, ProgrammerModel);
-    EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_TRUE(ui.statusTexts.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(ui.StatusTexts().empty());
 }
 
 TEST_F(Connection, NoChooserInstalledCountsAsCancelled) {
@@ -320,11 +334,11 @@ TEST_F(Connection, ReconfirmLinkChecksTheStatusOfTheAttentionReply) {
         };
         WindowRef owner = reinterpret_cast<WindowRef>(0x99);
         EXPECT_EQ(c.result, ReconfirmLink(owner));
-        ASSERT_EQ(c.message ? 1u : 0u, ui.boxes.size());
+        ASSERT_EQ(c.message ? 1u : 0u, ui.Boxes().size());
         if (c.message) {
-            EXPECT_EQ("Confirm communication with Quorvel.", ui.boxes[0].text);
-            EXPECT_EQ(owner, ui.boxes[0].owner);
-            EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.boxes[0].style);
+            EXPECT_EQ("Confirm communication with Quorvel.", ui.Boxes()[0].text);
+            EXPECT_EQ(owner, ui.Boxes()[0].window);
+            EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.Boxes()[0].style);
         }
         if (c.result) {
             EXPECT_EQ("1.60", RomVersion);
