@@ -411,6 +411,18 @@ TEST_F(BufferGui, SearchFindsTheEndIncludedAndSaysWhenNothingIsThere) {
     Address("300");
     WaitForTop(0x300);
 
+    // No caption; the last label ends in a full-width colon.
+    Command(view, CmdSearch);
+    Window search = WaitForDialog("");
+    std::vector<std::string> labels;
+    for (const Window &c : Children(search))
+        if (c.className == "Static")
+            labels.push_back(c.title);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Search Date", "Search StartAddress",
+                                                "Search End Address", "Search Date\x81\x46"}));
+    PressButton(search, "Cancel");
+    WaitForWindowGone(search);
+
     for (int run = 0; run < 2; ++run) {
         Window dialog = Fill(CmdSearch, "", {"10", "20", "41"});
         MessageBoxContent found = Answer();
