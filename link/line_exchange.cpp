@@ -112,17 +112,36 @@ int LinkReadLine(WindowRef, char *buffer, std::size_t bufferSize) {
     return end == LineEnd::Complete ? 1 : 0;
 }
 
-void LinkReadReply(WindowRef) {
+namespace {
+LineEnd ReadReplyLine(long limitMs) {
     ReplyFailed = 0;
     long readWait = NormalTimeouts.readWaitMs;
-    long silentReadLimit = (ReplyWaitLimitInUse + readWait - 1) / readWait;
+    long silentReadLimit = (limitMs + readWait - 1) / readWait;
     LineEnd end = ReadLineBytes(ReplyBuffer, sizeof(ReplyBuffer), true, silentReadLimit);
     if (end == LineEnd::PortError)
         ShowPortError();
-    else if (end == LineEnd::WaitLimit)
-        Ui().ShowMessageBox(nullptr, ReplyTimeoutMessage, AppCaption, MbOk | MbIconWarning);
     ReplyFailed = end == LineEnd::Complete ? 0 : 1;
     ReplyComplete = 1;
+    return end;
+}
+} // namespace
+
+void LinkReadReply(WindowRef) {
+    if (ReadReplyLine(ReplyWaitLimitInUse) == LineEnd::WaitLimit)
+        Ui().ShowMessageBox(nullptr, ReplyTimeoutMessage, AppCaption, MbOk | MbIconWarning);
+}
+
+int LinkReadReplyWithin(WindowRef, long limitMs) {
+    switch (ReadReplyLine(limitMs > 0 ? limitMs : 1)) {
+    case LineEnd::Complete:
+        return 1;
+    case LineEnd::WaitLimit:
+    case LineEnd::Silence:
+        return 0;
+    case LineEnd::PortError:
+        break;
+    }
+    return -1;
 }
 
 int LinkPollR() {

@@ -43,6 +43,10 @@ int LinkReadLine(WindowRef owner, char *buffer, std::size_t bufferSize);
 // a programmer busy with a long operation, up to ReplyWaitLimitMs without a byte. Sets
 // ReplyComplete to 1 on every return and ReplyFailed as described above.
 void LinkReadReply(WindowRef owner);
+// LinkReadReply with a silence limit of the caller's own, for a command that must not hold the
+// user for long: 1 when a whole line came, 0 when `limitMs` passed in silence (nothing shown; the
+// caller tells the user in its own words), -1 on a port error (PortErrorMessage shown).
+int LinkReadReplyWithin(WindowRef owner, long limitMs);
 // 1 when a byte arrives within 50 ms and it is 'R'; any other byte is dropped. Shows nothing.
 int LinkPollR();
 // Clears the port's error state; the outcome is not looked at.
