@@ -2,6 +2,7 @@
 // port's 50 ms read time-out.
 #include "link/line_exchange.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -79,6 +80,20 @@ LineEnd ReadLineBytes(char *buffer, std::size_t size, bool waitOutSilence, long 
     return end;
 }
 
+// Reads one reply line into ReplyBuffer, giving up after `limitMs` of silence with `timeoutText`.
+void ReadReplyWithin(long limitMs, const char *timeoutText) {
+    ReplyFailed = 0;
+    long readWait = NormalTimeouts.readWaitMs;
+    long silentReadLimit = (limitMs + readWait - 1) / readWait;
+    LineEnd end = ReadLineBytes(ReplyBuffer, sizeof(ReplyBuffer), true, silentReadLimit);
+    if (end == LineEnd::PortError)
+        ShowPortError();
+    else if (end == LineEnd::WaitLimit)
+        Ui().MessageBox(nullptr, timeoutText, AppCaption, MbOk | MbIconWarning);
+    ReplyFailed = end == LineEnd::Complete ? 0 : 1;
+    ReplyComplete = 1;
+}
+
 int SendBytes(const uint8_t *data, std::size_t size) {
     SerialPort *port = LinkPort();
     if (!port)
@@ -113,16 +128,11 @@ int LinkReadLine(WindowRef, char *buffer, std::size_t bufferSize) {
 }
 
 void LinkReadReply(WindowRef) {
-    ReplyFailed = 0;
-    long readWait = NormalTimeouts.readWaitMs;
-    long silentReadLimit = (ReplyWaitLimitInUse + readWait - 1) / readWait;
-    LineEnd end = ReadLineBytes(ReplyBuffer, sizeof(ReplyBuffer), true, silentReadLimit);
-    if (end == LineEnd::PortError)
-        ShowPortError();
-    else if (end == LineEnd::WaitLimit)
-        Ui().MessageBox(nullptr, ReplyTimeoutMessage, AppCaption, MbOk | MbIconWarning);
-    ReplyFailed = end == LineEnd::Complete ? 0 : 1;
-    ReplyComplete = 1;
+    ReadReplyWithin(ReplyWaitLimitInUse, ReplyTimeoutMessage);
+}
+
+void LinkReadQuickReply(WindowRef) {
+    ReadReplyWithin(std::min(QuickReplyWaitLimitMs, ReplyWaitLimitInUse), QuickReplyTimeoutMessage);
 }
 
 int LinkPollR() {

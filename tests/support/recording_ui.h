@@ -1,5 +1,5 @@
 // The user interface of the unit tests: records every message box and status text the logic
-// shows, and answers its questions from a script (Yes when the script has run out).
+// shows, and answers its questions from a script (Yes, or OK, when the script has run out).
 #pragma once
 #include <deque>
 #include <string>
@@ -26,10 +26,16 @@ public:
     int MessageBox(WindowRef owner, const std::string &text, const std::string &caption,
                    unsigned style) override {
         boxes.push_back({owner, text, caption, style});
-        if ((style & 0xF) != MbYesNo && (style & 0xF) != MbYesNoCancel)
+        unsigned buttons = style & 0xF;
+        if (buttons == MbOkCancel)
+            return answers.empty() ? IdOk : Next();
+        if (buttons != MbYesNo && buttons != MbYesNoCancel)
             return IdOk;
         if (answers.empty())
             return IdYes;
+        return Next();
+    }
+    int Next() {
         int answer = answers.front();
         answers.pop_front();
         return answer;

@@ -1,0 +1,17 @@
+// Bank counts and the bank select command.
+#include "operations/banks.h"
+
+int BankCount(uint8_t deviceCode) {
+    switch (deviceCode) {
+    case 0xB0:
+        return 2;
+    case 0xC0:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+std::string BankSelectCommand(int bank) {
+    return "A" + std::to_string(bank) + "\r\n";
+}
