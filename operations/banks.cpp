@@ -1,6 +1,8 @@
 // Bank counts and the bank select command.
 #include "operations/banks.h"
 
+#include <cstdio>
+
 int BankCount(uint8_t deviceCode) {
     switch (deviceCode) {
     case 0xB0:
@@ -13,5 +15,7 @@ int BankCount(uint8_t deviceCode) {
 }
 
 std::string BankSelectCommand(int bank) {
-    return "A" + std::to_string(bank) + "\r\n";
+    char text[16];
+    std::snprintf(text, sizeof text, "A%d\r\n", bank);
+    return text;
 }
