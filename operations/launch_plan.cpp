@@ -41,31 +41,35 @@ const char *TextFor(const ModelTexts &texts, int model, int highSpeedMode) {
     return highSpeedMode ? texts.highSpeed : texts.normal;
 }
 
-void ChooseWriteWorker(LaunchPlan &plan, int model, int highSpeedMode) {
+// Workers by model and mode, the same way round as ModelTexts.
+struct ModelWorkers {
+    OperationWorker normal, highSpeed, banked;
+    const char *normalName, *highSpeedName, *bankedName;
+};
+const ModelWorkers WriteWorkers{NormalWrite,         HighSpeedWrite,         BankWrite,
+                                "NormalWriteWorker", "HighSpeedWriteWorker", "BankWriteWorker"};
+const ModelWorkers ReadWorkers{NormalRead,         HighSpeedRead,         BankRead,
+                               "NormalReadWorker", "HighSpeedReadWorker", "BankReadWorker"};
+
+void ChooseWorker(LaunchPlan &plan, const ModelWorkers &workers, int model, int highSpeedMode) {
     if (model != 11) {
-        plan.worker = BankWrite;
-        plan.workerName = "BankWriteWorker";
+        plan.worker = workers.banked;
+        plan.workerName = workers.bankedName;
     } else if (highSpeedMode) {
-        plan.worker = HighSpeedWrite;
-        plan.workerName = "HighSpeedWriteWorker";
+        plan.worker = workers.highSpeed;
+        plan.workerName = workers.highSpeedName;
     } else {
-        plan.worker = NormalWrite;
-        plan.workerName = "NormalWriteWorker";
+        plan.worker = workers.normal;
+        plan.workerName = workers.normalName;
     }
-    plan.longWriteTimeouts = model == 11;
 }
 
-void ChooseReadWorker(LaunchPlan &plan, int model, int highSpeedMode) {
-    if (model != 11) {
-        plan.worker = BankRead;
-        plan.workerName = "BankReadWorker";
-    } else if (highSpeedMode) {
-        plan.worker = HighSpeedRead;
-        plan.workerName = "HighSpeedReadWorker";
-    } else {
-        plan.worker = NormalRead;
-        plan.workerName = "NormalReadWorker";
-    }
+// Write, Program and Compare share the write workers; on a Quorvel-11 the programmer holds the
+// line with XOFF while it programs, so their writes get the long time-outs.
+void PlanWriteFamily(LaunchPlan &plan, const ModelTexts &texts, int model, int highSpeedMode) {
+    plan.progressText = TextFor(texts, model, highSpeedMode);
+    ChooseWorker(plan, WriteWorkers, model, highSpeedMode);
+    plan.longWriteTimeouts = model == 11;
 }
 } // namespace
 
@@ -86,28 +90,25 @@ LaunchPlan PlanLaunch(int commandId, int model, int highSpeedMode) {
         plan.steps = {S::DeviceCheck, S::RangeDialog, S::LinkCheck};
         plan.operationKind = KindWrite;
         plan.operationCommand = "WT";
-        plan.progressText = TextFor(WriteTexts, model, highSpeedMode);
-        ChooseWriteWorker(plan, model, highSpeedMode);
+        PlanWriteFamily(plan, WriteTexts, model, highSpeedMode);
         break;
     case CommandRead:
         plan.steps = {S::DeviceCheck, S::RangeDialog, S::LinkCheck};
         plan.operationKind = KindRead;
         plan.progressText = TextFor(ReadTexts, model, highSpeedMode);
-        ChooseReadWorker(plan, model, highSpeedMode);
+        ChooseWorker(plan, ReadWorkers, model, highSpeedMode);
         break;
     case CommandProgram:
         plan.steps = {S::DeviceCheck, S::LinkCheck, S::RangeDialog};
         plan.operationKind = KindProgram;
         plan.operationCommand = "PG";
-        plan.progressText = TextFor(ProgramTexts, model, highSpeedMode);
-        ChooseWriteWorker(plan, model, highSpeedMode);
+        PlanWriteFamily(plan, ProgramTexts, model, highSpeedMode);
         break;
     case CommandCompare:
         plan.steps = {S::DeviceCheck, S::LinkCheck, S::RangeDialog};
         plan.operationKind = KindCompare;
         plan.operationCommand = "CP";
-        plan.progressText = TextFor(CompareTexts, model, highSpeedMode);
-        ChooseWriteWorker(plan, model, highSpeedMode);
+        PlanWriteFamily(plan, CompareTexts, model, highSpeedMode);
         break;
     case CommandErase:
         plan.steps = {S::DeviceCheck, S::EpromCheck, S::LinkCheck};
