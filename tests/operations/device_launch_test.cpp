@@ -218,6 +218,16 @@ TEST_F(DeviceLaunch, BlankCheckSendsTheDeviceThenChecksFromStartToTheDevicesEnd)
     EXPECT_EQ(0, ui.locks);
 }
 
+TEST_F(DeviceLaunch, Quorvel11BlankCheckIsOneCommand) {
+    ProgrammerModel = 11;
+    DeviceSelection.DeviceCode = 0x07;
+    replies = {{"RT", "RT OK CODE=07 END=07FFF\r\n"}, {"RB", "RB OK\r\n"}};
+    EXPECT_EQ(1, Run(41));
+    EXPECT_EQ((std::vector<std::string>{"RT07\r\n", "RB 0,7FFF\r\n"}), Commands());
+    EXPECT_EQ((std::vector<std::string>{"Blank Check OK"}), ui.Boxes());
+    EXPECT_TRUE(ui.mainEnabled);
+}
+
 TEST_F(DeviceLaunch, BlankCheckRefusedSetUpClearsTheSelection) {
     replies["TS"] = "21\r\n";
     EXPECT_EQ(0, Run(41));
