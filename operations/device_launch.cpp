@@ -96,13 +96,7 @@ int RunDeviceCommand(WindowRef mainWindow, int commandId, const LaunchHost &host
     }
     if (plan.operationCommand)
         std::memcpy(OperationCommand, plan.operationCommand, sizeof OperationCommand);
-    host.openProgress(mainWindow, plan.progressText);
-    Ui().RequestRepaint(mainWindow);
-    // Disabled before the worker starts, never after: a worker that ends at once enables the
-    // main window, and a disable after that would leave it disabled for good.
-    Ui().EnableWindow(mainWindow, false);
     if (plan.longWriteTimeouts)
         SetLongWriteTimeouts(1);
-    host.startWorker(plan.worker, mainWindow);
-    return 1;
+    return host.startOperation(mainWindow, plan.progressText, plan.worker) ? 1 : 0;
 }

@@ -9,13 +9,11 @@
 #include "link/line_exchange.h"
 #include "operations/operation.h"
 
-void NamedProgress(WindowRef owner, const std::string &name, int start, int showText,
-                   ProgressOpener open) {
-    if (start) {
-        Ui().EnableWindow(owner, false);
-        open(owner, showText ? name + " Now" : std::string());
-        return;
-    }
+std::string NamedProgressText(const std::string &name) {
+    return name + " Now";
+}
+
+void EndNamedProgress(WindowRef owner, const std::string &name, int showText) {
     Ui().CloseProgress();
     if (showText)
         Ui().MessageBox(owner, name + " Completed", AppCaption, MbOk | MbIconInformation);
@@ -27,21 +25,19 @@ int StartErase(WindowRef mainWindow, const LaunchHost &host) {
         EndOperationResult(OperationOutcome::LinkFault);
         return 0;
     }
-    NamedProgress(mainWindow, EraseName, 1, 1, host.openProgress);
-    host.startWorker(EraseWorker, mainWindow);
-    return 1;
+    return host.startOperation(mainWindow, NamedProgressText(EraseName), EraseWorker) ? 1 : 0;
 }
 
 void EraseWorker(WindowRef mainWindow) {
     BeginOperationResult();
     if (!LinkSendText(mainWindow, "ER\r\n")) {
-        NamedProgress(mainWindow, EraseName, 0, 0, nullptr);
+        EndNamedProgress(mainWindow, EraseName, 0);
         EndOperationResult(OperationOutcome::LinkFault);
         return;
     }
     ReplyComplete = 0;
     LinkReadReply(mainWindow);
-    NamedProgress(mainWindow, EraseName, 0, 0, nullptr);
+    EndNamedProgress(mainWindow, EraseName, 0);
     // Only a whole reply with a status of 0 is an erased chip. A reply cut off by the port or by
     // the wait limit (the link has said so) or a line without a status is no such answer.
     std::string status(ReplyBuffer, std::strcspn(ReplyBuffer, ":\r\n"));

@@ -8,20 +8,19 @@
 #include "platform/ui.h"
 
 inline constexpr const char *EraseName = "Erase";
-inline constexpr const char *EraseProgressText = "Erase Now";
 inline constexpr const char *EraseOkText = "Erase OK\n";
 inline constexpr const char *EraseErrorText = "Erase Error\r\n";
 
-// The progress of an operation known by its name. Start (`start` 1): disables `owner` and opens
-// the progress window through `open`, with the name and " Now" when `showText` is set. End
-// (`start` 0): closes the progress window, shows the name and " Completed" in an information box
-// when `showText` is set, and enables `owner`; `open` is not used.
-void NamedProgress(WindowRef owner, const std::string &name, int start, int showText,
-                   ProgressOpener open);
+// The progress of an operation known by its name. It starts as the launch host's startOperation
+// with NamedProgressText (the owner disabled, the progress window open); its end closes the
+// progress window, shows the name and " Completed" in an information box when `showText` is set,
+// and enables `owner`.
+std::string NamedProgressText(const std::string &name);
+void EndNamedProgress(WindowRef owner, const std::string &name, int showText);
 
-// After the command's checks: ReconfirmLink, then the progress window with "Erase Now" over the
-// disabled main window, then EraseWorker through the host. 0 when the link check failed (nothing
-// opened, nothing sent), 1 when the worker was started.
+// After the command's checks: ReconfirmLink, then EraseWorker through the host, with "Erase Now" in
+// the progress window over the disabled main window. 0 when the link check failed (nothing opened,
+// nothing sent) or no worker could start, 1 when the worker was started.
 int StartErase(WindowRef mainWindow, const LaunchHost &host);
 
 // Sends "ER", waits for the programmer to finish, closes the progress window, enables the main

@@ -112,7 +112,7 @@ LaunchPlan PlanLaunch(int commandId, int model, int highSpeedMode) {
         break;
     case CommandErase:
         plan.steps = {S::DeviceCheck, S::EpromCheck, S::LinkCheck};
-        plan.progressText = EraseProgressText;
+        plan.progressText = NamedProgressText(EraseName);
         plan.worker = EraseWorker;
         plan.workerName = "EraseWorker";
         break;

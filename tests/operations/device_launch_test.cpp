@@ -160,7 +160,7 @@ TEST_F(DeviceLaunch, EraseOkAndError) {
         ui.events.clear();
         port->writes.clear();
         EXPECT_EQ(1, Run(50));
-        EXPECT_EQ((Events{"disable", "open Erase Now", "start worker", "close", "enable",
+        EXPECT_EQ((Events{"open Erase Now", "repaint", "disable", "start worker", "close", "enable",
                           "box " + c.box}),
                   ui.events);
         EXPECT_EQ((std::vector<std::string>{"ON\r\n", "VR\r\n", "33\r\n", "ER\r\n"}), Commands());
@@ -186,8 +186,8 @@ TEST_F(DeviceLaunch, EraseCutOffByThePortIsNoSuccess) {
         }
     };
     EXPECT_EQ(1, Run(50));
-    EXPECT_EQ((Events{"disable", "open Erase Now", "start worker", "box Don't Communication.",
-                      "close", "enable", "box Erase Error\r\n"}),
+    EXPECT_EQ((Events{"open Erase Now", "repaint", "disable", "start worker",
+                      "box Don't Communication.", "close", "enable", "box Erase Error\r\n"}),
               ui.events);
     EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
     EXPECT_TRUE(ui.mainEnabled);
@@ -200,7 +200,8 @@ TEST_F(DeviceLaunch, EraseCommandThatCannotBeSentClosesWithoutABox) {
             p.failWrites = true;
     };
     EXPECT_EQ(1, Run(50));
-    EXPECT_EQ((Events{"disable", "open Erase Now", "start worker", "close", "enable"}), ui.events);
+    EXPECT_EQ((Events{"open Erase Now", "repaint", "disable", "start worker", "close", "enable"}),
+              ui.events);
     EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
 }
 

@@ -284,7 +284,7 @@ TEST_F(OperationsOverSim, EraseOnEveryBufferedModel) {
         SettleOn("ER");
         // The attention check with its version query, then the erase.
         EXPECT_EQ((Commands{"ON", "VR", "33", "ER"}), Taken());
-        EXPECT_EQ((Events{"disable", "open Erase Now", "start worker", "close", "enable",
+        EXPECT_EQ((Events{"open Erase Now", "repaint", "disable", "start worker", "close", "enable",
                           "box " + c.box}),
                   ui.events);
         EXPECT_EQ(c.outcome, LastOperation.outcome);

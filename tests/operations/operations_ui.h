@@ -62,8 +62,8 @@ struct OperationsUi final : UserInterface {
     }
 };
 
-// A launch host that answers the range dialog from `rangeAnswer`, records the progress window
-// and runs workers inline, as the command-line tool does.
+// A launch host that answers the range dialog from `rangeAnswer`, records the progress window and
+// runs workers inline, as the command-line tool does.
 struct InlineHost {
     static OperationsUi *ui;
     static int rangeAnswer;
@@ -71,14 +71,16 @@ struct InlineHost {
         ui->events.push_back("range dialog");
         return rangeAnswer;
     }
-    static void OpenProgress(WindowRef, const std::string &text) {
+    static bool StartOperation(WindowRef mainWindow, const std::string &text,
+                               OperationWorker worker) {
         ui->events.push_back("open " + text);
-    }
-    static void StartWorker(OperationWorker worker, WindowRef mainWindow) {
+        Ui().RequestRepaint(mainWindow);
+        Ui().EnableWindow(mainWindow, false);
         ui->events.push_back("start worker");
         worker(mainWindow);
+        return true;
     }
-    static LaunchHost Host() { return {RangeDialog, OpenProgress, StartWorker}; }
+    static LaunchHost Host() { return {RangeDialog, StartOperation}; }
 };
 inline OperationsUi *InlineHost::ui = nullptr;
 inline int InlineHost::rangeAnswer = 1;
