@@ -53,10 +53,9 @@ std::string FieldText(HWND dialog, int id, char (&buffer)[128]) {
 }
 
 int CheckedFormat(HWND dialog) {
-    bool checked[4];
-    for (int i = 0; i < 4; ++i)
-        checked[i] = IsDlgButtonChecked(dialog, IDC_FILE_FORMAT_INTEL + i) == BST_CHECKED;
-    return FormatFromButtons(checked, FileFormat);
+    return FormatFromButtons(
+        [dialog](int button) { return IsDlgButtonChecked(dialog, button) == BST_CHECKED; },
+        FileFormat);
 }
 
 INT_PTR CALLBACK LoadDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -68,7 +67,7 @@ INT_PTR CALLBACK LoadDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         SetDlgItemTextW(dialog, IDC_FILE_OFFSET, L"00000");
         SetDlgItemTextW(dialog, IDC_FILE_BUFFER_START, L"00000");
         CheckRadioButton(dialog, IDC_FILE_FORMAT_INTEL, IDC_FILE_FORMAT_BINARY,
-                         IDC_FILE_FORMAT_INTEL + FileFormat - 1);
+                         FormatButton(FileFormat));
         return TRUE;
     }
     case WM_COMMAND:

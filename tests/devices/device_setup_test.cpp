@@ -81,7 +81,7 @@ TEST_F(DeviceSetupTest, Quorvel33SetupSendsDeviceBufferAndByteOrder) {
               (std::vector<std::string>{"TS23, AMD,Am27C256\r\n", "BS0\r\n", "TW1\r\n"}));
     EXPECT_EQ(DeviceSelection.DeviceLastAddress, 0x7FFFu);
     EXPECT_EQ(OperationRange.DeviceEnd, 0x7FFFu);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(DeviceSetupTest, RefusedOrUnansweredSetupShowsMessage23) {
@@ -91,7 +91,7 @@ TEST_F(DeviceSetupTest, RefusedOrUnansweredSetupShowsMessage23) {
     } cases[] = {{"status 21", "21\r\n"}, {"status 01", "01:07FFF\r\n"}, {"silent", ""}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ui = DevicesUi{};
+        ui.Reset();
         port->writes.clear();
         SelectAmd27C256();
         DeviceSelection.DeviceLastAddress = 0x1234;
@@ -104,8 +104,8 @@ TEST_F(DeviceSetupTest, RefusedOrUnansweredSetupShowsMessage23) {
         EXPECT_EQ(DeviceSelection.MakerName, "");
         EXPECT_EQ(DeviceSelection.DeviceName, "");
         EXPECT_EQ(DeviceSelection.DeviceLastAddress, 0x1234u);
-        ASSERT_FALSE(ui.boxes.empty());
-        EXPECT_EQ(ui.boxes.back().text, Message23);
+        ASSERT_FALSE(ui.Boxes().empty());
+        EXPECT_EQ(ui.Boxes().back().text, Message23);
         EXPECT_EQ(ui.LastStatus(), "Please Select Device.");
     }
 }
@@ -122,7 +122,7 @@ TEST_F(DeviceSetupTest, Quorvel11SetupTakesTheLastAddressFromTheOkLine) {
 
     replies = {{"RT0F\r\n", "RT NG CODE=0F\r\n"}};
     EXPECT_EQ(SendDeviceSetup(nullptr), 0);
-    EXPECT_EQ(ui.boxes.back().text, Message23);
+    EXPECT_EQ(ui.Boxes().back().text, Message23);
     EXPECT_EQ(DeviceSelection.Selected, 0);
 }
 
@@ -183,7 +183,7 @@ TEST_F(DeviceSetupTest, RestoreFallsBackToTheSettingsFile) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ui = DevicesUi{};
+        ui.Reset();
         port->writes.clear();
         DeviceSelection = DeviceSelectionState{};
         ProgrammerModel = c.model;

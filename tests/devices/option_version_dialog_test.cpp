@@ -84,7 +84,7 @@ TEST_F(OptionDialogTest, OkTakesOnlyTheEnabledChoices) {
     EXPECT_EQ(HighSpeedMode, 0);
     // No device is selected: nothing goes to the programmer, and no refusal is shown.
     EXPECT_TRUE(port->writes.empty());
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(OptionDialogTest, ConnectionConfirmationAlwaysAsksForThePort) {

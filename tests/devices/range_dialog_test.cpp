@@ -161,20 +161,19 @@ TEST_F(RangeDialog, OpeningShowsTheRangeAndTheOperation) {
 
 TEST_F(RangeDialog, OkConfirmsThenTakesTheRange) {
     OperationRange.DeviceEnd = 0x7FFF;
-    ui.answers = {IdOk};
+    ui.ScriptAnswers({IdOk});
     ASSERT_EQ(1, OpenAndOk({"0", "7FFF", "1000", 1}));
-    ASSERT_EQ(1u, ui.boxes.size());
+    ASSERT_EQ(1u, ui.Boxes().size());
     EXPECT_EQ("Device(000000" + Tilde + "007FFF)\nBuffer(001000" + Tilde + "010FFF)\n",
-              ui.boxes[0].text);
-    EXPECT_EQ("Quorvel for Win32", ui.boxes[0].caption);
-    EXPECT_EQ(unsigned(MbOkCancel | MbIconWarning), ui.boxes[0].style);
+              ui.Boxes()[0].text);
+    EXPECT_EQ("Quorvel for Win32", ui.Boxes()[0].caption);
+    EXPECT_EQ(unsigned(MbOkCancel | MbIconWarning), ui.Boxes()[0].style);
     EXPECT_EQ(0u, OperationRange.DeviceStart);
     EXPECT_EQ(0x7FFFu, OperationRange.DeviceEnd);
     EXPECT_EQ(0x1000u, OperationRange.BufferStart);
     EXPECT_EQ(0x10FFFu, OperationRange.BufferEnd);
     EXPECT_EQ(1, OperationRange.RangeMode);
-    ASSERT_EQ(1u, ui.status[1].size());
-    EXPECT_EQ("MODE:ODD  ", ui.status[1][0]);
+    EXPECT_EQ((std::vector<std::string>{"MODE:ODD  "}), ui.Status(1));
     EXPECT_EQ(1, ImageChanged);
 }
 
@@ -185,19 +184,19 @@ TEST_F(RangeDialog, RejectionAndCancelledConfirmationChangeNothing) {
     const OperationRangeState before = OperationRange;
 
     EXPECT_EQ(0, OpenAndOk({"100", "FF", "0", 2}));
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Address Error.", ui.boxes[0].text);
-    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.boxes[0].style);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Address Error.", ui.Boxes()[0].text);
+    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.Boxes()[0].style);
 
-    ui.answers = {IdCancel};
+    ui.ScriptAnswers({IdCancel});
     EXPECT_EQ(0, RangeDialogOk(nullptr, {"0", "7FFF", "0", 2}));
-    ASSERT_EQ(2u, ui.boxes.size());
+    ASSERT_EQ(2u, ui.Boxes().size());
     EXPECT_EQ(before.DeviceStart, OperationRange.DeviceStart);
     EXPECT_EQ(before.DeviceEnd, OperationRange.DeviceEnd);
     EXPECT_EQ(before.BufferStart, OperationRange.BufferStart);
     EXPECT_EQ(before.BufferEnd, OperationRange.BufferEnd);
     EXPECT_EQ(before.RangeMode, OperationRange.RangeMode);
-    EXPECT_TRUE(ui.status[1].empty());
+    EXPECT_TRUE(ui.Status(1).empty());
     EXPECT_EQ(0, ImageChanged);
 }
 

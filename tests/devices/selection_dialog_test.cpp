@@ -128,7 +128,7 @@ TEST_F(SelectionDialogTest, ThreeChangesSelectTheHighlightedDevice) {
     EXPECT_EQ(DeviceSelection.WordDevice, 0);
     EXPECT_EQ(OperationRange.UserEndSet, 0);
     EXPECT_EQ(ui.LastStatus(), " AMD  Am27C256");
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(SelectionDialogTest, FewerThanThreeChangesSelectNothing) {
@@ -139,7 +139,7 @@ TEST_F(SelectionDialogTest, FewerThanThreeChangesSelectNothing) {
     EXPECT_EQ(TakeChosenDevice(nullptr, 33), 0);
     EXPECT_EQ(DeviceSelection.Selected, 0);
     EXPECT_EQ(DeviceSelection.DeviceName, "Earlier");
-    EXPECT_TRUE(ui.status[0].empty());
+    EXPECT_TRUE(ui.Status(0).empty());
 }
 
 TEST_F(SelectionDialogTest, RememberedDevicePositionAppliesToTheNewCell) {
@@ -173,10 +173,10 @@ TEST_F(SelectionDialogTest, RefusalKeepsTheRefusedNamesButSelectsNothing) {
     EXPECT_EQ(DeviceSelection.Selected, 0);
     EXPECT_EQ(DeviceSelection.DeviceName, "AT29C010");
     EXPECT_EQ(DeviceSelection.MakerName, " Others");
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, "Now,Quorvel Can't Select This Device.");
-    EXPECT_EQ(ui.boxes[0].caption, "Quorvel for Win32");
-    EXPECT_EQ(ui.boxes[0].style, MbOk | MbIconWarning);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "Now,Quorvel Can't Select This Device.");
+    EXPECT_EQ(ui.Boxes()[0].caption, "Quorvel for Win32");
+    EXPECT_EQ(ui.Boxes()[0].style, MbOk | MbIconWarning);
     EXPECT_EQ(ui.LastStatus(), "Please Select The Device.");
 
     FirmwareVersion = 1.58f;
@@ -190,8 +190,8 @@ TEST_F(SelectionDialogTest, Quorvel22FirmwareGateOnCode4E) {
     SelectionDialogOpened();
     Choose(2, 5, 4); // HITACHI 128KByte HN58C1001P:EE:4E
     EXPECT_EQ(TakeChosenDevice(nullptr, 22), 0);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, JapaneseWarning);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, JapaneseWarning);
     EXPECT_EQ(ui.LastStatus(), "Please Select Device.");
     FirmwareVersion = 1.37f;
     EXPECT_EQ(TakeChosenDevice(nullptr, 22), 1);
@@ -204,9 +204,9 @@ TEST_F(SelectionDialogTest, AdapterDeviceBecomesA3WordDevice) {
     ASSERT_EQ(TakeChosenDevice(nullptr, 33), 1);
     EXPECT_EQ(DeviceSelection.DeviceCode, 0xA3);
     EXPECT_EQ(DeviceSelection.WordDevice, 1);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].style, MbOk | MbIconInformation);
-    EXPECT_EQ(ui.boxes[0].text, "This Devuce Is\n\n Necessary QV-XB-33-K7RN Of The Adapter");
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].style, MbOk | MbIconInformation);
+    EXPECT_EQ(ui.Boxes()[0].text, "This Devuce Is\n\n Necessary QV-XB-33-K7RN Of The Adapter");
     EXPECT_EQ(ui.LastStatus(), " HITACHI  HN27C4000");
 }
 
@@ -223,20 +223,20 @@ TEST_F(SelectionDialogTest, Quorvel11RefusesAndNotices) {
     SelectionDialogOpened();
     Choose(0, 6, 0); // FUJITSU 64KWord MBM27C1024:EP:12
     EXPECT_EQ(TakeChosenDevice(nullptr, 11), 0);
-    EXPECT_EQ(ui.boxes.back().text, "Quorvel-11 Can't Select This Device.");
+    EXPECT_EQ(ui.Boxes().back().text, "Quorvel-11 Can't Select This Device.");
     EXPECT_EQ(ui.LastStatus(), "Please Select Device.");
 
     Choose(1, 6, 0); // HITACHI 64KWord HN27C1024H:EP:10
     ASSERT_EQ(TakeChosenDevice(nullptr, 11), 1);
-    EXPECT_EQ(ui.boxes.back().text, "This Device Necessary QV-11-XB Of The Adapter");
+    EXPECT_EQ(ui.Boxes().back().text, "This Device Necessary QV-11-XB Of The Adapter");
     EXPECT_EQ(DeviceSelection.DeviceCode, 0x10);
     EXPECT_EQ(DeviceSelection.WordDevice, 0);
 
     // An unprobed model lists the same catalogue without checks or notices.
-    std::size_t boxes = ui.boxes.size();
+    std::size_t boxes = ui.Boxes().size();
     Choose(0, 6, 0);
     EXPECT_EQ(TakeChosenDevice(nullptr, 0), 1);
-    EXPECT_EQ(ui.boxes.size(), boxes);
+    EXPECT_EQ(ui.Boxes().size(), boxes);
 }
 
 TEST_F(SelectionDialogTest, CancelRestoresSelectedAndKeepsThePositions) {

@@ -75,8 +75,7 @@ protected:
         std::filesystem::remove(iniPath);
         store = std::make_unique<IniFileStore>(iniPath.string());
         SetSettings(store.get());
-        ui.boxes.clear();
-        ui.statusTexts.clear();
+        ui.Clear();
         SetUi(&ui);
         SetPortOpener(OpenFake);
         SetPortChooser(ChoosePortForTest);
@@ -143,10 +142,10 @@ TEST_F(Connection, StoredSettingsThatMatchConnectAtTheFirstTry) {
     EXPECT_EQ(5, OpenedPort->timeouts[0].writePerByteMs);
     EXPECT_EQ(50, OpenedPort->timeouts[0].writeConstantMs);
     EXPECT_EQ(OpenedPort, LinkPort());
-    EXPECT_TRUE(ui.boxes.empty());
-    ASSERT_EQ(1u, ui.statusTexts.size());
-    EXPECT_EQ(0, ui.statusTexts[0].first);
-    EXPECT_EQ("", ui.statusTexts[0].second);
+    EXPECT_TRUE(ui.Boxes().empty());
+    ASSERT_EQ(1u, ui.StatusTexts().size());
+    EXPECT_EQ(0, ui.StatusTexts()[0].first);
+    EXPECT_EQ("", ui.StatusTexts()[0].second);
     std::vector<std::string> expected = {"\r\n", "ON\r\n", "VR\r\n", "33\r\n"};
     EXPECT_EQ(expected, OpenedPort->writes);
 }
@@ -192,7 +191,7 @@ TEST_F(Connection, ProbeTriesTheFixedListUntilOneAnswers) {
         EXPECT_EQ(c.model == 11, line.setXonXoffChars);
         // The time-outs are set once, not again between tries.
         EXPECT_EQ(1u, OpenedPort->timeouts.size());
-        EXPECT_TRUE(ui.boxes.empty());
+        EXPECT_TRUE(ui.Boxes().empty());
         TearDown();
     }
 }
@@ -209,25 +208,25 @@ TEST_F(Connection, NothingAttachedFailsAfterFiveTriesAndClosesThePort) {
     EXPECT_EQ("-.--", RomVersion);
     EXPECT_EQ(33, ProgrammerModel);
     EXPECT_EQ(38400, CommSpeed);
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Confirm communication with Quorvel. ", ui.boxes[0].text);
-    EXPECT_EQ("Quorvel for Win32", ui.boxes[0].caption);
-    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.boxes[0].style);
-    EXPECT_EQ(owner, ui.boxes[0].owner);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Confirm communication with Quorvel. ", ui.Boxes()[0].text);
+    EXPECT_EQ("Quorvel for Win32", ui.Boxes()[0].caption);
+    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.Boxes()[0].style);
+    EXPECT_EQ(owner, ui.Boxes()[0].window);
 }
 
 TEST_F(Connection, PortThatDoesNotOpen) {
     PortOpens = false;
     WindowRef owner = reinterpret_cast<WindowRef>(0x55);
     EXPECT_EQ(0, ConnectProgrammer(owner));
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Not Open Comm Port.", ui.boxes[0].text);
-    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.boxes[0].style);
-    EXPECT_EQ(owner, ui.boxes[0].owner);
-    ASSERT_EQ(1u, ui.statusTexts.size());
-    EXPECT_EQ(0, ui.statusTexts[0].first);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Not Open Comm Port.", ui.Boxes()[0].text);
+    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.Boxes()[0].style);
+    EXPECT_EQ(owner, ui.Boxes()[0].window);
+    ASSERT_EQ(1u, ui.StatusTexts().size());
+    EXPECT_EQ(0, ui.StatusTexts()[0].first);
     EXPECT_EQ("Comm with Quorvel can't be confirmed. Confirm it in the option.",
-              ui.statusTexts[0].second);
+              ui.StatusTexts()[0].second);
     EXPECT_EQ(nullptr, LinkPort());
 }
 
@@ -255,8 +254,8 @@ TEST_F(Connection, CancelledChooserReturnsZeroSilently) {
     EXPECT_EQ("COM2", CommName);
     EXPECT_EQ(19200, CommSpeed);
     EXPECT_EQ(0, ProgrammerModel);
-    EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_TRUE(ui.statusTexts.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(ui.StatusTexts().empty());
 }
 
 TEST_F(Connection, NoChooserInstalledCountsAsCancelled) {
@@ -320,11 +319,11 @@ TEST_F(Connection, ReconfirmLinkChecksTheStatusOfTheAttentionReply) {
         };
         WindowRef owner = reinterpret_cast<WindowRef>(0x99);
         EXPECT_EQ(c.result, ReconfirmLink(owner));
-        ASSERT_EQ(c.message ? 1u : 0u, ui.boxes.size());
+        ASSERT_EQ(c.message ? 1u : 0u, ui.Boxes().size());
         if (c.message) {
-            EXPECT_EQ("Confirm communication with Quorvel.", ui.boxes[0].text);
-            EXPECT_EQ(owner, ui.boxes[0].owner);
-            EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.boxes[0].style);
+            EXPECT_EQ("Confirm communication with Quorvel.", ui.Boxes()[0].text);
+            EXPECT_EQ(owner, ui.Boxes()[0].window);
+            EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.Boxes()[0].style);
         }
         if (c.result) {
             EXPECT_EQ("1.60", RomVersion);

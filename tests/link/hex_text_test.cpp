@@ -86,9 +86,9 @@ TEST(MessageTable, ShowMessageIsAWarningWithOkOwnedByTheCaller) {
     ShowMessage(&owner, 21);
     ShowMessage(&owner, 12345);
     SetUi(nullptr);
-    ASSERT_EQ(recorder.boxes.size(), 1u) << "a code outside the table shows nothing";
-    EXPECT_EQ(recorder.boxes[0].owner, &owner);
-    EXPECT_EQ(recorder.boxes[0].text, "Erase EPROM By The Ultraviolet Rays.\n");
-    EXPECT_EQ(recorder.boxes[0].caption, "Quorvel for Win32");
-    EXPECT_EQ(recorder.boxes[0].style, unsigned(MbOk | MbIconWarning));
+    ASSERT_EQ(recorder.Boxes().size(), 1u) << "a code outside the table shows nothing";
+    EXPECT_EQ(recorder.Boxes()[0].window, &owner);
+    EXPECT_EQ(recorder.Boxes()[0].text, "Erase EPROM By The Ultraviolet Rays.\n");
+    EXPECT_EQ(recorder.Boxes()[0].caption, "Quorvel for Win32");
+    EXPECT_EQ(recorder.Boxes()[0].style, unsigned(MbOk | MbIconWarning));
 }

@@ -107,8 +107,7 @@ Expected ExpectedProbe(int storedModel, int storedBaud, int model, int baud) {
 class LinkOverPty : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui.boxes.clear();
-        ui.statusTexts.clear();
+        ui.Clear();
         SetUi(&ui);
         SetPortOpener(OpenWatched);
         SetPortChooser(ChooseTestPort);
@@ -168,7 +167,7 @@ TEST_P(ProbeAgainstSimulator, FromEveryStoredSetting) {
             StoreSettings(storedModel, storedBaud, sim.TerminalPath());
             Expected expected =
                 ExpectedProbe(storedModel, storedBaud, attached.model, attached.baud);
-            ui.boxes.clear();
+            ui.Clear();
             int result = ConnectProgrammer(nullptr);
             SettingsFilePresent = 0;
             ASSERT_NE(nullptr, Watched);
@@ -184,12 +183,12 @@ TEST_P(ProbeAgainstSimulator, FromEveryStoredSetting) {
                     EXPECT_EQ("Quorvel-" + std::to_string(attached.model), ModelName);
                 }
                 EXPECT_NE(nullptr, LinkPort());
-                EXPECT_TRUE(ui.boxes.empty());
+                EXPECT_TRUE(ui.Boxes().empty());
             } else {
                 EXPECT_EQ("-.--", RomVersion);
                 EXPECT_EQ(nullptr, LinkPort());
-                ASSERT_EQ(1u, ui.boxes.size());
-                EXPECT_EQ("Confirm communication with Quorvel. ", ui.boxes[0].text);
+                ASSERT_EQ(1u, ui.Boxes().size());
+                EXPECT_EQ("Confirm communication with Quorvel. ", ui.Boxes()[0].text);
             }
             CloseProgrammerPort();
         }
@@ -268,9 +267,9 @@ TEST_F(LinkOverPty, NothingAttachedTakesFiveTriesOfTwoSilencesAndClosesThePort) 
     EXPECT_EQ("-.--", RomVersion);
     EXPECT_EQ(33, ProgrammerModel);
     EXPECT_EQ(38400, CommSpeed);
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Confirm communication with Quorvel. ", ui.boxes[0].text);
-    EXPECT_EQ(owner, ui.boxes[0].owner);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Confirm communication with Quorvel. ", ui.Boxes()[0].text);
+    EXPECT_EQ(owner, ui.Boxes()[0].window);
     // The port was let go: it opens again at once.
     EXPECT_NE(nullptr, OpenSerialPort(peer.path));
 }
@@ -278,11 +277,11 @@ TEST_F(LinkOverPty, NothingAttachedTakesFiveTriesOfTwoSilencesAndClosesThePort) 
 TEST_F(LinkOverPty, PortThatDoesNotExist) {
     StoreSettings(22, 9600, "/dev/this-port-does-not-exist");
     EXPECT_EQ(0, ConnectProgrammer(nullptr));
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Not Open Comm Port.", ui.boxes[0].text);
-    ASSERT_FALSE(ui.statusTexts.empty());
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Not Open Comm Port.", ui.Boxes()[0].text);
+    ASSERT_FALSE(ui.StatusTexts().empty());
     EXPECT_EQ("Comm with Quorvel can't be confirmed. Confirm it in the option.",
-              ui.statusTexts.back().second);
+              ui.StatusTexts().back().second);
 }
 
 TEST_F(LinkOverPty, PortHeldByAnotherProgramDoesNotOpen) {
@@ -292,8 +291,8 @@ TEST_F(LinkOverPty, PortHeldByAnotherProgramDoesNotOpen) {
     ASSERT_NE(nullptr, holder);
     StoreSettings(22, 9600, peer.path);
     EXPECT_EQ(0, ConnectProgrammer(nullptr));
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Not Open Comm Port.", ui.boxes[0].text);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Not Open Comm Port.", ui.Boxes()[0].text);
 }
 
 // Opens the test's own terminal as the programmer port, set up for a Quorvel-22.
@@ -384,7 +383,7 @@ TEST_F(LinkOverPty, ReplyInTwoPartsIsReadWholeAcrossA40msGapOnly) {
     EXPECT_STREQ("00", line);
     EXPECT_EQ(1, ReadSplitReply(peer, 60ms, Timing::Any, readReply));
     EXPECT_STREQ("00\r\n", ReplyBuffer);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 // The same split reply, made by the programmer simulator (--split-reply ON=<gap>) in answer to
@@ -528,7 +527,7 @@ TEST_P(SimSplitReply, LineReadAndReplyReadAcrossTheGap) {
         GTEST_SKIP() << "the machine could not deliver the timing of a " << c.gapMs << " ms gap";
     EXPECT_EQ(1, result);
     EXPECT_STREQ("00\r\n", ReplyBuffer);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 // 40 ms is read whole by both; 60 ms is more than LinkReadLine's 50 ms of silence between two
@@ -571,8 +570,8 @@ TEST_F(LinkOverPty, TerminalClosingDuringReplyWaitEndsWithThePortErrorMessage) {
     EXPECT_LT(Clock::now() - start, 10s);
     EXPECT_EQ(1, ReplyComplete);
     EXPECT_EQ(1, ReplyFailed);
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Don't Communication.", ui.boxes[0].text);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Don't Communication.", ui.Boxes()[0].text);
     EXPECT_TRUE(sim.WaitForExit(5s));
 }
 TEST_F(LinkOverPty, FarEndClosingWhileTheReplyIsAwaitedEndsTheWait) {
@@ -599,7 +598,7 @@ TEST_F(LinkOverPty, FarEndClosingWhileTheReplyIsAwaitedEndsTheWait) {
     EXPECT_EQ(1, ReplyComplete);
     EXPECT_EQ(1, ReplyFailed);
     EXPECT_STREQ("00:", ReplyBuffer);
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Don't Communication.", ui.boxes[0].text);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Don't Communication.", ui.Boxes()[0].text);
 }
 } // namespace

@@ -74,9 +74,9 @@ TEST_F(DeviceLaunch, NoDeviceBeepsAndShowsMessage20BeforeAnythingElse) {
     LinkConfirmed = 0;
     for (int command : {41, 42, 43, 44, 45, 50}) {
         SCOPED_TRACE(command);
-        ui.events.clear();
+        ui.ClearCourse();
         EXPECT_EQ(0, Run(command));
-        EXPECT_EQ((Events{"beep", "box " + Message20}), ui.events);
+        EXPECT_EQ((Events{"beep", "box: " + Message20}), ui.Course());
         EXPECT_EQ(OperationOutcome::Refused, LastOperation.outcome);
     }
     EXPECT_TRUE(port->writes.empty());
@@ -90,18 +90,18 @@ TEST_F(DeviceLaunch, LinkCheckComesBeforeOrAfterTheRangeDialogByCommand) {
         Events events;
     };
     const Case cases[] = {
-        {42, {"range dialog", "repaint", "box " + Message903}},
-        {43, {"range dialog", "repaint", "box " + Message903}},
-        {44, {"box " + Message903}},
-        {45, {"box " + Message903}},
-        {50, {"box " + Message903}},
+        {42, {"range dialog", "repaint", "box: " + Message903}},
+        {43, {"range dialog", "repaint", "box: " + Message903}},
+        {44, {"box: " + Message903}},
+        {45, {"box: " + Message903}},
+        {50, {"box: " + Message903}},
         {41, {}}, // the blank check stops without a message
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);
-        ui.events.clear();
+        ui.ClearCourse();
         EXPECT_EQ(0, Run(c.command));
-        EXPECT_EQ(c.events, ui.events);
+        EXPECT_EQ(c.events, ui.Course());
         EXPECT_EQ(0, LinkConfirmed);
         EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
     }
@@ -111,11 +111,11 @@ TEST_F(DeviceLaunch, CancelledRangeDialogStartsNothing) {
     InlineHost::rangeAnswer = 0;
     for (int command : {42, 43, 44, 45}) {
         SCOPED_TRACE(command);
-        ui.events.clear();
+        ui.ClearCourse();
         OperationKind = -1;
         EXPECT_EQ(0, Run(command));
-        EXPECT_EQ((Events{"range dialog"}), ui.events);
-        EXPECT_TRUE(ui.mainEnabled);
+        EXPECT_EQ((Events{"range dialog"}), ui.Course());
+        EXPECT_TRUE(ui.MainEnabled());
         // The kind was set for the dialog's title and stays.
         EXPECT_EQ(PlanLaunch(command, 22, 0).operationKind, OperationKind);
     }
@@ -125,11 +125,11 @@ TEST_F(DeviceLaunch, CancelledRangeDialogStartsNothing) {
 TEST_F(DeviceLaunch, OperationsNotBuiltYetStopAfterTheRangeDialogWithANotice) {
     for (int command : {42, 43, 44, 45}) {
         SCOPED_TRACE(command);
-        ui.events.clear();
+        ui.ClearCourse();
         EXPECT_EQ(0, Run(command));
-        EXPECT_EQ((Events{"range dialog", "repaint", "box This operation is not available yet."}),
-                  ui.events);
-        EXPECT_TRUE(ui.mainEnabled);
+        EXPECT_EQ((Events{"range dialog", "repaint", "box: This operation is not available yet."}),
+                  ui.Course());
+        EXPECT_TRUE(ui.MainEnabled());
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(DeviceLaunch, EraseRefusesAnEpromWithoutTouchingTheLink) {
     DeviceSelection.DeviceType = "EP";
     LinkConfirmed = 0;
     EXPECT_EQ(0, Run(50));
-    EXPECT_EQ((Events{"beep", "box " + Message21}), ui.events);
+    EXPECT_EQ((Events{"beep", "box: " + Message21}), ui.Course());
     EXPECT_TRUE(port->writes.empty());
 }
 
@@ -157,12 +157,12 @@ TEST_F(DeviceLaunch, EraseOkAndError) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
         replies["ER"] = c.reply;
-        ui.events.clear();
+        ui.ClearCourse();
         port->writes.clear();
         EXPECT_EQ(1, Run(50));
-        EXPECT_EQ((Events{"open Erase Now", "repaint", "disable", "start worker", "close", "enable",
-                          "box " + c.box}),
-                  ui.events);
+        EXPECT_EQ((Events{"open Erase Now", "repaint", "disable", "start worker", "close progress",
+                          "enable", "box: " + c.box}),
+                  ui.Course());
         EXPECT_EQ((std::vector<std::string>{"ON\r\n", "VR\r\n", "33\r\n", "ER\r\n"}), Commands());
         EXPECT_EQ(c.outcome, LastOperation.outcome);
         EXPECT_EQ(1, DeviceSelection.Selected);
@@ -172,7 +172,7 @@ TEST_F(DeviceLaunch, EraseOkAndError) {
 TEST_F(DeviceLaunch, EraseStopsBeforeItsProgressWhenTheLinkIsNotReconfirmed) {
     replies["ON"] = "22\r\n";
     EXPECT_EQ(0, Run(50));
-    EXPECT_EQ((Events{"box Confirm communication with Quorvel."}), ui.events);
+    EXPECT_EQ((Events{"box: Confirm communication with Quorvel."}), ui.Course());
     EXPECT_EQ((std::vector<std::string>{"ON\r\n"}), Commands());
 }
 
@@ -186,11 +186,12 @@ TEST_F(DeviceLaunch, EraseCutOffByThePortIsNoSuccess) {
         }
     };
     EXPECT_EQ(1, Run(50));
-    EXPECT_EQ((Events{"open Erase Now", "repaint", "disable", "start worker",
-                      "box Don't Communication.", "close", "enable", "box Erase Error\r\n"}),
-              ui.events);
+    EXPECT_EQ(
+        (Events{"open Erase Now", "repaint", "disable", "start worker", "box: Don't Communication.",
+                "close progress", "enable", "box: Erase Error\r\n"}),
+        ui.Course());
     EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
-    EXPECT_TRUE(ui.mainEnabled);
+    EXPECT_TRUE(ui.MainEnabled());
 }
 
 TEST_F(DeviceLaunch, EraseCommandThatCannotBeSentClosesWithoutABox) {
@@ -200,8 +201,9 @@ TEST_F(DeviceLaunch, EraseCommandThatCannotBeSentClosesWithoutABox) {
             p.failWrites = true;
     };
     EXPECT_EQ(1, Run(50));
-    EXPECT_EQ((Events{"open Erase Now", "repaint", "disable", "start worker", "close", "enable"}),
-              ui.events);
+    EXPECT_EQ((Events{"open Erase Now", "repaint", "disable", "start worker", "close progress",
+                      "enable"}),
+              ui.Course());
     EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
 }
 
@@ -210,13 +212,13 @@ TEST_F(DeviceLaunch, BlankCheckSendsTheDeviceThenChecksFromStartToTheDevicesEnd)
     OperationRange.DeviceEnd = 0xFF; // a user's end: the set-up puts the device's end back
     EXPECT_EQ(1, Run(41));
     EXPECT_EQ((Events{"disable", "open Blank Check Now...", "repaint", "disable", "start worker",
-                      "lock", "close", "box Blank Check OK", "enable", "unlock"}),
-              ui.events);
+                      "lock", "close progress", "box: Blank Check OK", "enable", "unlock"}),
+              ui.Course());
     EXPECT_EQ((std::vector<std::string>{"TS0E, ATMEL,AT28C64\r\n", "BS0\r\n", "TW0\r\n", "A0\r\n",
                                         "BL10,1FFF\r\n", "A0\r\n"}),
               Commands());
     EXPECT_EQ(KindBlankCheck, OperationKind);
-    EXPECT_EQ(0, ui.locks);
+    EXPECT_EQ(0, ui.LocksHeld());
 }
 
 TEST_F(DeviceLaunch, Quorvel11BlankCheckIsOneCommand) {
@@ -225,26 +227,26 @@ TEST_F(DeviceLaunch, Quorvel11BlankCheckIsOneCommand) {
     replies = {{"RT", "RT OK CODE=07 END=07FFF\r\n"}, {"RB", "RB OK\r\n"}};
     EXPECT_EQ(1, Run(41));
     EXPECT_EQ((std::vector<std::string>{"RT07\r\n", "RB 0,7FFF\r\n"}), Commands());
-    EXPECT_EQ((std::vector<std::string>{"Blank Check OK"}), ui.Boxes());
-    EXPECT_TRUE(ui.mainEnabled);
+    EXPECT_EQ((std::vector<std::string>{"Blank Check OK"}), ui.BoxTexts());
+    EXPECT_TRUE(ui.MainEnabled());
 }
 
 TEST_F(DeviceLaunch, BlankCheckRefusedSetUpClearsTheSelection) {
     replies["TS"] = "21\r\n";
     EXPECT_EQ(0, Run(41));
     EXPECT_EQ(0, DeviceSelection.Selected);
-    EXPECT_EQ((Events{"box Your Quorvel Can't Use This Device Now.\nChoose a device again.",
-                      "status0 Please Select Device."}),
-              ui.events);
+    EXPECT_EQ((Events{"box: Your Quorvel Can't Use This Device Now.\nChoose a device again.",
+                      "status 0: Please Select Device."}),
+              ui.Course());
 }
 
 TEST_F(DeviceLaunch, BlankCheckEndsWhenTheBankSelectGoesUnanswered) {
     replies.erase("A0");
     EXPECT_EQ(1, Run(41));
-    EXPECT_EQ(
-        (Events{"disable", "open Blank Check Now...", "repaint", "disable", "start worker", "lock",
-                "box " + std::string(QuickReplyTimeoutMessage), "close", "enable", "unlock"}),
-        ui.events);
+    EXPECT_EQ((Events{"disable", "open Blank Check Now...", "repaint", "disable", "start worker",
+                      "lock", "box: " + std::string(QuickReplyTimeoutMessage), "close progress",
+                      "enable", "unlock"}),
+              ui.Course());
     // No check was asked for; the closing bank select still goes.
     EXPECT_EQ((std::vector<std::string>{"TS0E, ATMEL,AT28C64\r\n", "BS0\r\n", "TW0\r\n", "A0\r\n",
                                         "A0\r\n"}),
@@ -256,8 +258,8 @@ TEST_F(DeviceLaunch, BlankCheckWithoutAStatusIsNotBlank) {
     replies["BL"] = "\r\n";
     EXPECT_EQ(1, Run(41));
     EXPECT_EQ((Events{"disable", "open Blank Check Now...", "repaint", "disable", "start worker",
-                      "lock", "close", "box Don't Communication.", "enable", "unlock"}),
-              ui.events);
+                      "lock", "close progress", "box: Don't Communication.", "enable", "unlock"}),
+              ui.Course());
     EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
 }
 } // namespace

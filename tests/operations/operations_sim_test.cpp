@@ -85,7 +85,7 @@ protected:
         DeviceSelection.DeviceType = device.type;
         DeviceSelection.WordDevice = device.wordDevice;
         ASSERT_EQ(1, SendDeviceSetup(nullptr));
-        ui.events.clear();
+        ui.ClearCourse();
         logMark = sim.ReadLog().size();
     }
     int Run(int command) { return RunDeviceCommand(nullptr, command, InlineHost::Host()); }
@@ -104,9 +104,9 @@ protected:
         ASSERT_TRUE(sim.WaitForLog("CMD " + lastCommand, 3s)) << sim.ReadLog();
     }
     void ExpectEndedWithMainWindowBack() {
-        EXPECT_TRUE(ui.mainEnabled);
-        EXPECT_EQ(0, ui.locks);
-        EXPECT_TRUE(ui.Has("close"));
+        EXPECT_TRUE(ui.MainEnabled());
+        EXPECT_EQ(0, ui.LocksHeld());
+        EXPECT_TRUE(ui.Has("close progress"));
     }
 };
 
@@ -210,7 +210,7 @@ TEST_F(OperationsOverSim, BlankCheckEveryModelAndOutcome) {
         // The set-up first (RT on a Quorvel-11, TS BS TW on the others), then the check.
         EXPECT_EQ(c.model == 11 ? 1u : 3u, taken.size() - c.wire.size());
         EXPECT_EQ(c.wire, Commands(taken.end() - c.wire.size(), taken.end())) << sim.ReadLog();
-        EXPECT_EQ((std::vector<std::string>{c.box}), ui.Boxes());
+        EXPECT_EQ((std::vector<std::string>{c.box}), ui.BoxTexts());
         EXPECT_EQ(c.outcome, LastOperation.outcome);
         ExpectEndedWithMainWindowBack();
         TearDown();
@@ -253,7 +253,7 @@ TEST_F(OperationsOverSim, ProgrammerFallingSilentEndsEveryOperationWithTheMainWi
         std::vector<std::string> expected = {c.linkBox};
         if (!c.finalBox.empty())
             expected.push_back(c.finalBox);
-        EXPECT_EQ(expected, ui.Boxes()) << sim.ReadLog();
+        EXPECT_EQ(expected, ui.BoxTexts()) << sim.ReadLog();
         EXPECT_NE(OperationOutcome::Succeeded, LastOperation.outcome);
         EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
         ExpectEndedWithMainWindowBack();
@@ -284,9 +284,9 @@ TEST_F(OperationsOverSim, EraseOnEveryBufferedModel) {
         SettleOn("ER");
         // The attention check with its version query, then the erase.
         EXPECT_EQ((Commands{"ON", "VR", "33", "ER"}), Taken());
-        EXPECT_EQ((Events{"open Erase Now", "repaint", "disable", "start worker", "close", "enable",
-                          "box " + c.box}),
-                  ui.events);
+        EXPECT_EQ((Events{"open Erase Now", "repaint", "disable", "start worker", "close progress",
+                          "enable", "box: " + c.box}),
+                  ui.Course());
         EXPECT_EQ(c.outcome, LastOperation.outcome);
         TearDown();
     }
@@ -295,7 +295,7 @@ TEST_F(OperationsOverSim, EraseOnEveryBufferedModel) {
 TEST_F(OperationsOverSim, EraseOfAnEpromNeverReachesTheProgrammer) {
     Attach(33, Am27C256);
     EXPECT_EQ(0, Run(50));
-    EXPECT_EQ((std::vector<std::string>{"Erase EPROM By The Ultraviolet Rays.\n"}), ui.Boxes());
+    EXPECT_EQ((std::vector<std::string>{"Erase EPROM By The Ultraviolet Rays.\n"}), ui.BoxTexts());
     EXPECT_TRUE(ui.Has("beep"));
     EXPECT_TRUE(Taken().empty());
 }

@@ -1,82 +1,70 @@
-// The operations tests' user interface and launch host: every call to either lands in one list
-// of events in the order it was made, so that a test reads a command's whole course at once.
+// The operations tests' view of a command's course: the shared recording interface, with the
+// launch host's own steps (the range dialog, opening the progress window, starting the worker)
+// noted in among the seam calls, so that a test reads the whole course in one list.
 #pragma once
-#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "operations/launch_host.h"
-#include "platform/ui.h"
+#include "tests/support/recording_ui.h"
 
-struct OperationsUi final : UserInterface {
-    std::vector<std::string> events;
-    std::deque<int> answers; // for OK/Cancel boxes; OK when empty
-    bool mainEnabled = true;
-    int locks = 0;
-
-    int MessageBox(WindowRef, const std::string &text, const std::string &,
-                   unsigned style) override {
-        events.push_back("box " + text);
-        if ((style & 0xF) != MbOkCancel || answers.empty())
-            return IdOk;
-        int answer = answers.front();
-        answers.pop_front();
-        return answer;
+class OperationsUi : public RecordingUi {
+public:
+    // Notes a host step after the seam calls recorded so far.
+    void Note(const std::string &step) { notes_.push_back({Events().size(), step}); }
+    // The seam calls as RecordingUi::Sequence writes them, with the host's notes in their places.
+    std::vector<std::string> Course() const {
+        std::vector<std::string> calls = Sequence();
+        std::vector<std::string> course;
+        std::size_t note = 0;
+        for (std::size_t i = 0; i <= calls.size(); ++i) {
+            for (; note < notes_.size() && notes_[note].first == i; ++note)
+                course.push_back(notes_[note].second);
+            if (i < calls.size())
+                course.push_back(calls[i]);
+        }
+        return course;
     }
-    void SetProgressText(const std::string &text) override { events.push_back("text " + text); }
-    void SetProgressSecondLine(const std::string &text) override {
-        events.push_back("line2 " + text);
+    void ClearCourse() {
+        Clear();
+        notes_.clear();
     }
-    void CloseProgress() override { events.push_back("close"); }
-    void RequestRepaint(WindowRef) override { events.push_back("repaint"); }
-    void EnableWindow(WindowRef, bool enable) override {
-        mainEnabled = enable;
-        events.push_back(enable ? "enable" : "disable");
-    }
-    void Beep() override { events.push_back("beep"); }
-    void SetStatusText(int part, const std::string &text) override {
-        events.push_back("status" + std::to_string(part) + " " + text);
-    }
-    void LockOperation() override {
-        ++locks;
-        events.push_back("lock");
-    }
-    void UnlockOperation() override {
-        --locks;
-        events.push_back("unlock");
-    }
-
-    // The events that are boxes, in order, without their prefix.
-    std::vector<std::string> Boxes() const {
-        std::vector<std::string> boxes;
-        for (const std::string &e : events)
-            if (e.rfind("box ", 0) == 0)
-                boxes.push_back(e.substr(4));
-        return boxes;
-    }
-    bool Has(const std::string &event) const {
-        for (const std::string &e : events)
-            if (e == event)
+    bool Has(const std::string &step) const {
+        for (const std::string &s : Course())
+            if (s == step)
                 return true;
         return false;
     }
+    // Whether the last enable or disable left the main window enabled (it starts enabled).
+    bool MainEnabled() const {
+        std::vector<UiEvent> changes = Events({UiCall::Enable});
+        return changes.empty() || changes.back().enable;
+    }
+    // Operation mutex takings not yet released.
+    int LocksHeld() const {
+        return static_cast<int>(Count(UiCall::Lock)) - static_cast<int>(Count(UiCall::Unlock));
+    }
+
+private:
+    std::vector<std::pair<std::size_t, std::string>> notes_;
 };
 
-// A launch host that answers the range dialog from `rangeAnswer`, records the progress window and
+// A launch host that answers the range dialog from `rangeAnswer`, notes the progress window and
 // runs workers inline, as the command-line tool does.
 struct InlineHost {
     static OperationsUi *ui;
     static int rangeAnswer;
     static int RangeDialog(WindowRef) {
-        ui->events.push_back("range dialog");
+        ui->Note("range dialog");
         return rangeAnswer;
     }
     static bool StartOperation(WindowRef mainWindow, const std::string &text,
                                OperationWorker worker) {
-        ui->events.push_back("open " + text);
+        ui->Note("open " + text);
         Ui().RequestRepaint(mainWindow);
         Ui().EnableWindow(mainWindow, false);
-        ui->events.push_back("start worker");
+        ui->Note("start worker");
         worker(mainWindow);
         return true;
     }
