@@ -25,8 +25,8 @@ class ConsoleUi final : public NullUserInterface {
 public:
     bool answerYes = false;
     bool quiet = false;
-    int MessageBox(WindowRef, const std::string &text, const std::string &,
-                   unsigned style) override {
+    int ShowMessageBox(WindowRef, const std::string &text, const std::string &,
+                       unsigned style) override {
         bool question = (style & 0xF) == MbYesNo || (style & 0xF) == MbYesNoCancel;
         if (question) {
             std::fprintf(stderr, "qvprog: %s -> %s\n", OneLine(text).c_str(),

@@ -154,10 +154,10 @@ int RangeDialogOk(WindowRef dialog, const RangeEntry &entry) {
     std::optional<CheckedRange> range =
         CheckRangeEntry(entry, ProgrammerModel, DeviceSelection.WordDevice);
     if (!range) {
-        Ui().MessageBox(dialog, RangeAddressError, AppCaption, MbOk | MbIconWarning);
+        Ui().ShowMessageBox(dialog, RangeAddressError, AppCaption, MbOk | MbIconWarning);
         return 0;
     }
-    if (Ui().MessageBox(dialog, RangeConfirmationText(*range), AppCaption,
+    if (Ui().ShowMessageBox(dialog, RangeConfirmationText(*range), AppCaption,
                         MbOkCancel | MbIconWarning) != IdOk)
         return 0;
     AcceptRange(*range, RangeBeforeDialog);

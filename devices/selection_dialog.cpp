@@ -128,7 +128,7 @@ int TakeChosenDevice(WindowRef owner, int model) {
 
     DeviceCheck check = CheckDeviceForModel(model, parts.code, FirmwareVersion);
     if (check.refused) {
-        Ui().MessageBox(owner, check.warning, AppCaption, MbOk | MbIconWarning);
+        Ui().ShowMessageBox(owner, check.warning, AppCaption, MbOk | MbIconWarning);
         d.Selected = 0;
         Ui().SetStatusText(0, check.status);
         return 0;
@@ -137,7 +137,7 @@ int TakeChosenDevice(WindowRef owner, int model) {
     d.Selected = 1;
     std::string notice = AdapterNotice(model, parts.code);
     if (!notice.empty())
-        Ui().MessageBox(owner, notice, AppCaption, MbOk | MbIconInformation);
+        Ui().ShowMessageBox(owner, notice, AppCaption, MbOk | MbIconInformation);
     AcceptedCode accepted = AcceptedCodeForModel(model, parts.code);
     d.DeviceCode = accepted.code;
     d.WordDevice = accepted.wordDevice;

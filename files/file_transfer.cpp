@@ -16,11 +16,11 @@ std::string WithPath(const char *format, const std::string &path) {
 } // namespace
 
 void ShowFileWarning(WindowRef owner, const char *text) {
-    Ui().MessageBox(owner, text, AppCaption, MbOk | MbIconWarning);
+    Ui().ShowMessageBox(owner, text, AppCaption, MbOk | MbIconWarning);
 }
 
 bool AskFileQuestion(WindowRef owner, const char *text) {
-    return Ui().MessageBox(owner, text, AppCaption, MbYesNo | MbIconWarning) == IdYes;
+    return Ui().ShowMessageBox(owner, text, AppCaption, MbYesNo | MbIconWarning) == IdYes;
 }
 
 bool SaveRangeValid(int32_t start, int32_t end) {

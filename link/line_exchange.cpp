@@ -27,7 +27,7 @@ constexpr long TransmitDrainLimitMs = 30L * 1000L;
 enum class LineEnd { Complete, Silence, PortError, WaitLimit };
 
 void ShowPortError() {
-    Ui().MessageBox(nullptr, PortErrorMessage, AppCaption, MbOk);
+    Ui().ShowMessageBox(nullptr, PortErrorMessage, AppCaption, MbOk);
 }
 
 // Reads bytes into `buffer` until LF. With `waitOutSilence` a read that brings nothing is repeated
@@ -89,7 +89,7 @@ void ReadReplyWithin(long limitMs, const char *timeoutText) {
     if (end == LineEnd::PortError)
         ShowPortError();
     else if (end == LineEnd::WaitLimit)
-        Ui().MessageBox(nullptr, timeoutText, AppCaption, MbOk | MbIconWarning);
+        Ui().ShowMessageBox(nullptr, timeoutText, AppCaption, MbOk | MbIconWarning);
     ReplyFailed = end == LineEnd::Complete ? 0 : 1;
     ReplyComplete = 1;
 }

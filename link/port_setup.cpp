@@ -40,7 +40,7 @@ void CloseProgrammerPort() {
     ProgrammerPort.reset();
 }
 
-void ConfigurePort(SerialPort &port) {
+void ConfigureLinkPort(SerialPort &port) {
     port.SetLine(LineForModel(ProgrammerModel, CommSpeed));
 }
 

@@ -23,7 +23,7 @@ std::string PaddedBody(const char *reply, std::size_t minimum) {
 }
 
 void ShowResult(WindowRef mainWindow, const std::string &text, unsigned icon) {
-    Ui().MessageBox(mainWindow, text, AppCaption, MbOk | icon);
+    Ui().ShowMessageBox(mainWindow, text, AppCaption, MbOk | icon);
 }
 
 void ReportNotBlank(WindowRef mainWindow, uint32_t address, uint32_t data) {

@@ -85,7 +85,7 @@ int RunDeviceCommand(WindowRef mainWindow, int commandId, const LaunchHost &host
         return StartErase(mainWindow, host);
 
     if (!plan.worker) {
-        Ui().MessageBox(mainWindow, OperationNotAvailableMessage, AppCaption,
+        Ui().ShowMessageBox(mainWindow, OperationNotAvailableMessage, AppCaption,
                         MbOk | MbIconInformation);
         EndOperationResult(OperationOutcome::Refused, OperationNotAvailableMessage);
         return 0;

@@ -16,7 +16,7 @@ std::string NamedProgressText(const std::string &name) {
 void EndNamedProgress(WindowRef owner, const std::string &name, int showText) {
     Ui().CloseProgress();
     if (showText)
-        Ui().MessageBox(owner, name + " Completed", AppCaption, MbOk | MbIconInformation);
+        Ui().ShowMessageBox(owner, name + " Completed", AppCaption, MbOk | MbIconInformation);
     Ui().EnableWindow(owner, true);
 }
 
@@ -49,10 +49,10 @@ void EraseWorker(WindowRef mainWindow) {
                   HexToByte(status.c_str(), static_cast<unsigned>(status.size())) == 0;
     if (erased) {
         EndOperationResult(OperationOutcome::Succeeded, EraseOkText);
-        Ui().MessageBox(mainWindow, EraseOkText, AppCaption, MbOk | MbIconInformation);
+        Ui().ShowMessageBox(mainWindow, EraseOkText, AppCaption, MbOk | MbIconInformation);
     } else {
         EndOperationResult(ReplyFailed ? OperationOutcome::LinkFault : OperationOutcome::ChipFault,
                            EraseErrorText);
-        Ui().MessageBox(mainWindow, EraseErrorText, AppCaption, MbOk | MbIconWarning);
+        Ui().ShowMessageBox(mainWindow, EraseErrorText, AppCaption, MbOk | MbIconWarning);
     }
 }

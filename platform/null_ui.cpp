@@ -1,8 +1,8 @@
 // The null user interface, and the choice of the interface in use.
 #include "platform/null_ui.h"
 
-int NullUserInterface::MessageBox(WindowRef, const std::string &, const std::string &,
-                                  unsigned style) {
+int NullUserInterface::ShowMessageBox(WindowRef, const std::string &, const std::string &,
+                                      unsigned style) {
     switch (style & 0xF) {
     case MbYesNo:
     case MbYesNoCancel:

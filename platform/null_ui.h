@@ -8,8 +8,8 @@
 class NullUserInterface : public UserInterface {
 public:
     // Yes for a Yes/No (or Yes/No/Cancel) question, OK for every other box.
-    int MessageBox(WindowRef owner, const std::string &text, const std::string &caption,
-                   unsigned style) override;
+    int ShowMessageBox(WindowRef owner, const std::string &text, const std::string &caption,
+                       unsigned style) override;
     void SetProgressText(const std::string &text) override;
     void SetProgressSecondLine(const std::string &text) override;
     void CloseProgress() override;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app_state.h"
+#include "platform/settings_store.h"
 #include "app/option_dialog.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <map>
 
-#include "app/app_state.h"
 #include "app/settings_file.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"

@@ -1,7 +1,7 @@
 // The option dialog's control states and OK steps, and the version dialog's texts.
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "platform/settings_store.h"
 #include "app/option_dialog.h"
 #include "app/version_dialog.h"
 #include "devices/device_selection.h"

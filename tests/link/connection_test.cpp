@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/app_state.h"
+#include "files/file_settings.h"
 #include "files/file_state.h"
 #include "link/connection.h"
 #include "link/line_exchange.h"
@@ -79,6 +79,7 @@ protected:
         SetUi(&ui);
         SetPortOpener(OpenFake);
         SetPortChooser(ChoosePortForTest);
+        SetKeysReadWithConnection(FileSettingsKeys());
         Programmer = &programmer;
         PortOpens = true;
         ChosenButtonAnswer = 1;
@@ -97,6 +98,7 @@ protected:
         CloseProgrammerPort();
         SetPortOpener(nullptr);
         SetPortChooser(nullptr);
+        SetKeysReadWithConnection({});
         SetSettings(nullptr);
         SetUi(nullptr);
         std::filesystem::remove(iniPath);
@@ -230,18 +232,31 @@ TEST_F(Connection, PortThatDoesNotOpen) {
     EXPECT_EQ(nullptr, LinkPort());
 }
 
-TEST_F(Connection, WithoutSettingsFileThePortChooserAsks) {
-    SettingsFilePresent = 0;
-    CommName = "COM2";
-    Store("CommPort", "CommName", "COM3"); // not read without the file
-    ASSERT_EQ(1, ConnectProgrammer(nullptr));
-    EXPECT_EQ("COM2", ChooserSaw);
-    EXPECT_EQ("COM4", OpenedName);
-    EXPECT_EQ("COM4", CommName);
-    // Model 0 until the probe: the attention command of models 22 and 33, their set-up.
-    EXPECT_EQ("ON\r\n", OpenedPort->writes[1]);
-    EXPECT_TRUE(OpenedPort->lines[0].hardwareHandshake);
-    EXPECT_EQ(22, ProgrammerModel);
+TEST_F(Connection, WithoutSettingsFileOrWhenAskedThePortChooserAsks) {
+    const struct {
+        int present;
+        PortChoice choice;
+    } cases[] = {
+        {0, PortChoice::AsSettingsFile}, {0, PortChoice::AskUser}, {1, PortChoice::AskUser}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.present);
+        SettingsFilePresent = c.present;
+        CommName = "COM2";
+        WorkFolder.clear();
+        // Neither key is read when the user chooses the port.
+        Store("CommPort", "CommName", "COM3");
+        Store("UserWorkFolder", "folder_name", "C:\\work");
+        ASSERT_EQ(1, ConnectProgrammer(nullptr, c.choice));
+        EXPECT_EQ("COM2", ChooserSaw);
+        EXPECT_EQ("COM4", OpenedName);
+        EXPECT_EQ("COM4", CommName);
+        EXPECT_EQ("", WorkFolder);
+        // Model 0 until the probe: the attention command of models 22 and 33, their set-up.
+        EXPECT_EQ("ON\r\n", OpenedPort->writes[1]);
+        EXPECT_TRUE(OpenedPort->lines[0].hardwareHandshake);
+        EXPECT_EQ(22, ProgrammerModel);
+        CloseProgrammerPort();
+    }
 }
 
 TEST_F(Connection, CancelledChooserReturnsZeroSilently) {

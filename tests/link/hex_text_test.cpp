@@ -62,6 +62,13 @@ TEST(HexText, HexToByteKeepsTheLastTwoDigitsAndByteToHexWritesUpperCase) {
     EXPECT_STREQ(shared, "34") << "one static buffer, overwritten by the next call";
 }
 
+TEST(HexText, LowerHexHasNoLeadingZeros) {
+    EXPECT_EQ(LowerHex(0), "0");
+    EXPECT_EQ(LowerHex(0x2F), "2f");
+    EXPECT_EQ(LowerHex(0x7FFFF), "7ffff");
+    EXPECT_EQ(LowerHex(0xFFFFFFFFu), "ffffffff");
+}
+
 TEST(MessageTable, TextsAreExactAndUnknownCodesAreEmpty) {
     EXPECT_EQ(MessageText(0), "Not Communication. ");
     EXPECT_EQ(MessageText(20), " Use Device Isn't Set Up\n");

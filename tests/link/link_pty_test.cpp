@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/app_state.h"
+#include "platform/settings_store.h"
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
@@ -302,7 +302,7 @@ void AttachPeerPort(const PtyPeer &peer) {
     ASSERT_NE(nullptr, Watched);
     ProgrammerModel = 22;
     CommSpeed = 9600;
-    ConfigurePort(*LinkPort());
+    ConfigureLinkPort(*LinkPort());
     SetNormalTimeouts();
 }
 
@@ -503,7 +503,7 @@ TEST_P(SimSplitReply, LineReadAndReplyReadAcrossTheGap) {
     ASSERT_NE(nullptr, Watched);
     ProgrammerModel = 22;
     CommSpeed = 9600;
-    ConfigurePort(*LinkPort());
+    ConfigureLinkPort(*LinkPort());
     SetNormalTimeouts();
     char line[100];
     auto readLine = [&] { return LinkReadLine(nullptr, line, sizeof(line)); };
@@ -559,7 +559,7 @@ TEST_F(LinkOverPty, TerminalClosingDuringReplyWaitEndsWithThePortErrorMessage) {
     StoreSettings(22, 9600, sim.TerminalPath());
     AttachLinkPort(OpenWatched(sim.TerminalPath()));
     ASSERT_NE(nullptr, LinkPort());
-    ConfigurePort(*LinkPort());
+    ConfigureLinkPort(*LinkPort());
     SetNormalTimeouts();
     // Only a hang would meet this limit; the closing must end the wait long before it.
     SetReplyWaitLimit(20000);

@@ -143,8 +143,8 @@ public:
 
     // --- The seam.
 
-    int MessageBox(WindowRef owner, const std::string &text, const std::string &caption,
-                   unsigned style) override {
+    int ShowMessageBox(WindowRef owner, const std::string &text, const std::string &caption,
+                       unsigned style) override {
         UiEvent e{
             .call = UiCall::Box, .window = owner, .text = text, .caption = caption, .style = style};
         {
@@ -155,7 +155,7 @@ public:
             }
         }
         if (e.answer == 0)
-            e.answer = NullUserInterface::MessageBox(owner, text, caption, style);
+            e.answer = NullUserInterface::ShowMessageBox(owner, text, caption, style);
         int answer = e.answer;
         Record(std::move(e));
         return answer;

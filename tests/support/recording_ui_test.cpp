@@ -23,7 +23,7 @@ TEST(RecordingUi, RecordsEveryCallInOrder) {
     Ui().CloseProgress();
     Ui().UnlockOperation();
     Ui().EnableWindow(&main, true);
-    Ui().MessageBox(&main, "Blank Check OK", AppCaption, MbOk | MbIconInformation);
+    Ui().ShowMessageBox(&main, "Blank Check OK", AppCaption, MbOk | MbIconInformation);
     SetUi(nullptr);
 
     EXPECT_EQ(ui.Sequence(),
@@ -53,13 +53,13 @@ TEST(RecordingUi, QuestionsTakeTheScriptThenTheNullDefaults) {
     RecordingUi ui;
     ui.ScriptAnswers({IdNo, IdCancel, IdNo});
     // A plain OK box takes nothing from the script.
-    EXPECT_EQ(ui.MessageBox(nullptr, "note", AppCaption, MbOk), IdOk);
-    EXPECT_EQ(ui.MessageBox(nullptr, "go on?", AppCaption, MbYesNo), IdNo);
-    EXPECT_EQ(ui.MessageBox(nullptr, "really?", AppCaption, MbOkCancel), IdCancel);
+    EXPECT_EQ(ui.ShowMessageBox(nullptr, "note", AppCaption, MbOk), IdOk);
+    EXPECT_EQ(ui.ShowMessageBox(nullptr, "go on?", AppCaption, MbYesNo), IdNo);
+    EXPECT_EQ(ui.ShowMessageBox(nullptr, "really?", AppCaption, MbOkCancel), IdCancel);
     EXPECT_EQ(ui.AnswersLeft(), 1u);
-    EXPECT_EQ(ui.MessageBox(nullptr, "save?", AppCaption, MbYesNoCancel), IdNo);
-    EXPECT_EQ(ui.MessageBox(nullptr, "go on?", AppCaption, MbYesNo), IdYes);
-    EXPECT_EQ(ui.MessageBox(nullptr, "really?", AppCaption, MbOkCancel), IdOk);
+    EXPECT_EQ(ui.ShowMessageBox(nullptr, "save?", AppCaption, MbYesNoCancel), IdNo);
+    EXPECT_EQ(ui.ShowMessageBox(nullptr, "go on?", AppCaption, MbYesNo), IdYes);
+    EXPECT_EQ(ui.ShowMessageBox(nullptr, "really?", AppCaption, MbOkCancel), IdOk);
     std::vector<int> answers;
     for (const UiEvent &box : ui.Boxes())
         answers.push_back(box.answer);

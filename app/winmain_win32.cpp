@@ -3,18 +3,24 @@
 
 #include <commctrl.h>
 
-#include "app/app_state.h"
-#include "app/commands.h"
-#include "app/main_window.h"
+#include "app/keyboard_hook_win32.h"
+#include "app/main_window_win32.h"
 #include "app/settings_file.h"
 #include "app/settings_file_win32.h"
-#include "app/toolbar.h"
-#include "app/win32_user_interface.h"
+#include "app/status_bar_win32.h"
+#include "app/toolbar_win32.h"
+#include "app/user_interface_win32.h"
+#include "buffer/buffer_view_win32.h"
 #include "buffer/image_buffer.h"
+#include "devices/device_setup.h"
+#include "files/file_settings.h"
+#include "link/connection.h"
 #include "link/link_state.h"
 #include "link/message_table.h"
-#include "operations/progress_window.h"
+#include "operations/progress_window_win32.h"
+#include "operations/worker_win32.h"
 #include "platform/image_memory.h"
+#include "platform/settings_store.h"
 #include "platform/ui.h"
 
 namespace {
@@ -45,16 +51,10 @@ bool RegisterWindowClasses(HINSTANCE instance) {
     return RegisterClassW(&main) && RegisterClassW(&view);
 }
 
-void CreateStatusBar(HWND window) {
-    StatusBarWindow = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
-                                      window, nullptr, AppInstance, nullptr);
-    LayoutStatusBar(window);
-}
-
 // Without the image nothing can work: say so and leave before any setting is overwritten.
 int StopWithoutImage(HWND window) {
-    Ui().MessageBox(window, ImageMemoryFailure, AppCaption, MbOk | MbIconWarning);
-    CloseHandle(OperationMutex);
+    Ui().ShowMessageBox(window, ImageMemoryFailure, AppCaption, MbOk | MbIconWarning);
+    CloseOperationMutex();
     RemoveKeyboardHook();
     DestroyWindow(window);
     return 1;
@@ -64,6 +64,8 @@ int StopWithoutImage(HWND window) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showCommand) {
     InstallWin32UserInterface();
     SetSettings(&ProgramSettings);
+    // The work folder is stored beside the port and is taken again with it on every connection.
+    SetKeysReadWithConnection(FileSettingsKeys());
     AppInstance = instance;
     if (!previous)
         RegisterWindowClasses(instance);
@@ -108,7 +110,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
         DispatchMessageW(&message);
     }
 
-    CloseHandle(OperationMutex);
+    CloseOperationMutex();
     CloseProgrammerPort();
     RemoveKeyboardHook();
     WriteAllSettings(ProgramSettings);

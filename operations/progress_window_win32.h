@@ -1,5 +1,5 @@
 // The modeless progress window (template MODELESS) shown while the image is erased, a file is
-// loaded or saved, or a device operation runs; and the mutex that keeps operations off the link.
+// loaded or saved, or a device operation runs.
 #pragma once
 #include <windows.h>
 
@@ -10,8 +10,6 @@ inline constexpr UINT WM_CLOSE_PROGRESS = WM_USER + 10;
 
 // The progress window open at present, or null.
 extern HWND ProgressWindowHandle;
-// Unnamed, created with the main window, closed at shutdown.
-extern HANDLE OperationMutex;
 
 // Creates the progress window owned by `owner`, stores its handle and sets the main text
 // (code page 932). Does not touch the owner's enabled state.

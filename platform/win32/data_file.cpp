@@ -1,5 +1,5 @@
 // Data files on Windows: unshared file handles, and MoveFileEx for the final replace.
-#include "files/data_file.h"
+#include "platform/data_file.h"
 
 #include <windows.h>
 

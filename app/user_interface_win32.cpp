@@ -1,11 +1,12 @@
 // Message boxes, progress texts, status bar and mutex for the logic, made with the real Win32
 // calls.
-#include "app/win32_user_interface.h"
+#include "app/user_interface_win32.h"
 
 #include <windows.h>
 
-#include "app/main_window.h"
-#include "operations/progress_window.h"
+#include "app/status_bar_win32.h"
+#include "operations/progress_window_win32.h"
+#include "operations/worker_win32.h"
 #include "platform/ui.h"
 #include "platform/win32/text_codec.h"
 #include "resources/resource_ids.h"
@@ -13,8 +14,8 @@
 namespace {
 class Win32UserInterface final : public UserInterface {
 public:
-    int MessageBox(WindowRef owner, const std::string &text, const std::string &caption,
-                   unsigned style) override {
+    int ShowMessageBox(WindowRef owner, const std::string &text, const std::string &caption,
+                       unsigned style) override {
         return ::MessageBoxW(static_cast<HWND>(owner), Cp932ToWide(text).c_str(),
                              Cp932ToWide(caption).c_str(), style);
     }

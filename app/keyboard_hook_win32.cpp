@@ -1,6 +1,11 @@
 // The thread keyboard hook that keeps the CAPS indicator in step with the CAPS LOCK key.
-#include "app/main_window.h"
-#include "app/toolbar.h"
+#include "app/keyboard_hook_win32.h"
+
+#include <windows.h>
+
+#include "app/status_bar_win32.h"
+
+int CapsState = 0;
 
 namespace {
 HHOOK KeyboardHook = nullptr;

@@ -1,13 +1,11 @@
 // The progress window: created from MODELESS, centred, closed only by its private message.
-#include "operations/progress_window.h"
+#include "operations/progress_window_win32.h"
 
-#include "app/main_window.h"
 #include "operations/window_centring.h"
 #include "platform/win32/text_codec.h"
 #include "resources/resource_ids.h"
 
 HWND ProgressWindowHandle = nullptr;
-HANDLE OperationMutex = nullptr;
 
 namespace {
 void CentreWindow(HWND window) {
@@ -45,7 +43,7 @@ INT_PTR CALLBACK ProgressWindowProc(HWND dialog, UINT message, WPARAM, LPARAM) {
 
 HWND OpenProgressWindow(HWND owner, const std::string &text) {
     ProgressWindowHandle =
-        CreateDialogParamW(AppInstance, L"MODELESS", owner, ProgressWindowProc, 0);
+        CreateDialogParamW(GetModuleHandleW(nullptr), L"MODELESS", owner, ProgressWindowProc, 0);
     SetDlgItemTextW(ProgressWindowHandle, IDC_PROGRESS_TEXT, Cp932ToWide(text).c_str());
     return ProgressWindowHandle;
 }

@@ -1,5 +1,5 @@
 // Data files on POSIX systems: plain descriptors, and rename() for the final replace.
-#include "files/data_file.h"
+#include "platform/data_file.h"
 
 #include <cerrno>
 #include <cstdint>

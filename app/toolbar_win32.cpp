@@ -1,10 +1,12 @@
 // The toolbar: its buttons in order with their images, commands and styles.
-#include "app/toolbar.h"
+#include "app/toolbar_win32.h"
 
 #include <commctrl.h>
 
-#include "app/main_window.h"
+#include "app/main_window_win32.h"
 #include "resources/resource_ids.h"
+
+HWND ToolbarWindow = nullptr;
 
 namespace {
 struct ButtonEntry {

@@ -1,8 +1,12 @@
 // The status bar: its three parts and the layout that keeps the mode and CAPS parts at the right.
-#include "app/main_window.h"
+#include "app/status_bar_win32.h"
 
 #include <commctrl.h>
+
+#include "app/main_window_win32.h"
 #include "platform/win32/text_codec.h"
+
+HWND StatusBarWindow = nullptr;
 
 namespace {
 int TextWidth(HDC dc, const wchar_t *text) {
@@ -11,6 +15,12 @@ int TextWidth(HDC dc, const wchar_t *text) {
     return size.cx;
 }
 } // namespace
+
+void CreateStatusBar(HWND mainWindow) {
+    StatusBarWindow = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+                                      mainWindow, nullptr, AppInstance, nullptr);
+    LayoutStatusBar(mainWindow);
+}
 
 void LayoutStatusBar(HWND window) {
     if (!StatusBarWindow)

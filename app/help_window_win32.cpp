@@ -1,10 +1,10 @@
 // The help viewer: the user guide (docs/user-guide.md, built into the program) in a read-only
 // text window, so that help works on any Windows and under Wine without a separate viewer.
-#include "app/help_window.h"
+#include "app/help_window_win32.h"
 
 #include <string>
 
-#include "app/main_window.h"
+#include "app/main_window_win32.h"
 #include "platform/win32/text_codec.h"
 #include "resources/resource_ids.h"
 

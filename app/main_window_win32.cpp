@@ -1,25 +1,34 @@
 // The main window procedure: size limits, placement, title, tooltips and the command switch.
-#include "app/main_window.h"
+#include "app/main_window_win32.h"
 
 #include <commctrl.h>
 
-#include "app/app_state.h"
-#include "app/commands.h"
-#include "app/help_window.h"
+#include "app/help_window_win32.h"
+#include "app/keyboard_hook_win32.h"
 #include "app/main_title.h"
+#include "app/option_dialog_win32.h"
+#include "app/status_bar_win32.h"
+#include "app/toolbar_win32.h"
+#include "app/version_dialog_win32.h"
+#include "app/window_settings.h"
 #include "devices/device_selection.h"
+#include "devices/device_setup.h"
+#include "devices/selection_dialog_win32.h"
+#include "files/file_dialogs_win32.h"
+#include "files/file_state.h"
+#include "files/load_save_win32.h"
+#include "link/connection.h"
 #include "link/link_state.h"
-#include "operations/progress_window.h"
+#include "operations/launch_win32.h"
+#include "operations/worker_win32.h"
+#include "platform/settings_store.h"
 #include "platform/ui.h"
 #include "platform/win32/text_codec.h"
 #include "resources/resource_ids.h"
 
 HINSTANCE AppInstance = nullptr;
 HWND MainWindow = nullptr;
-HWND ToolbarWindow = nullptr;
-HWND StatusBarWindow = nullptr;
 HWND BufferViewWindow = nullptr;
-int CapsState = 0;
 OPENFILENAMEW FileDialogRecord;
 
 namespace {
@@ -69,7 +78,7 @@ void PrepareFileDialogRecord(HWND window) {
 }
 
 void OnCreate(HWND window) {
-    OperationMutex = CreateMutexW(nullptr, FALSE, nullptr);
+    CreateOperationMutex();
     PlaceWindow(window);
     PrepareFileDialogRecord(window);
     CapsState = GetKeyState(VK_CAPITAL) & 1;
@@ -83,8 +92,8 @@ void OnCreate(HWND window) {
 bool SavePromptAllowsContinuing(HWND window) {
     if (!UnsavedChanges)
         return true;
-    int answer = Ui().MessageBox(window, SavePromptText(CurrentFileTitle), AppCaption,
-                                 MbYesNoCancel | MbIconQuestion);
+    int answer = Ui().ShowMessageBox(window, SavePromptText(CurrentFileTitle), AppCaption,
+                                     MbYesNoCancel | MbIconQuestion);
     if (answer == IdYes)
         return SendMessageW(window, WM_COMMAND, IDM_SAVE, 0) != 0;
     return answer == IdNo;
@@ -93,7 +102,7 @@ bool SavePromptAllowsContinuing(HWND window) {
 void ShowFileMessage(HWND window, const char *format) {
     char text[1024];
     wsprintfA(text, format, CurrentFileTitle.c_str());
-    Ui().MessageBox(window, text, AppCaption, MbOk | MbIconWarning);
+    Ui().ShowMessageBox(window, text, AppCaption, MbOk | MbIconWarning);
 }
 
 LRESULT OnOpen(HWND window) {
@@ -241,15 +250,6 @@ void OnNotify(LPARAM lParam) {
     }
 }
 
-void OnTimer(HWND window, WPARAM id) {
-    if (id != 1 || WorkerBusy)
-        return;
-    KillTimer(window, 1);
-    if (FileProgressOpen)
-        PostMessageW(ProgressWindowHandle, WM_CLOSE_PROGRESS, 0, 0);
-    EnableWindow(window, TRUE);
-}
-
 void OnDestroy(HWND window) {
     QuitHelp();
     // A minimised window reports a rectangle far off the screen; keep where it will be restored.
@@ -316,7 +316,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
         return OnCommand(window, wParam);
     case WM_TIMER:
-        OnTimer(window, wParam);
+        if (wParam == WorkerTimerId)
+            OnWorkerTimer(window);
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_DESTROY:
         OnDestroy(window);
