@@ -158,7 +158,7 @@ int RangeDialogOk(WindowRef dialog, const RangeEntry &entry) {
         return 0;
     }
     if (Ui().ShowMessageBox(dialog, RangeConfirmationText(*range), AppCaption,
-                        MbOkCancel | MbIconWarning) != IdOk)
+                            MbOkCancel | MbIconWarning) != IdOk)
         return 0;
     AcceptRange(*range, RangeBeforeDialog);
     return 1;

@@ -86,7 +86,7 @@ int RunDeviceCommand(WindowRef mainWindow, int commandId, const LaunchHost &host
 
     if (!plan.worker) {
         Ui().ShowMessageBox(mainWindow, OperationNotAvailableMessage, AppCaption,
-                        MbOk | MbIconInformation);
+                            MbOk | MbIconInformation);
         EndOperationResult(OperationOutcome::Refused, OperationNotAvailableMessage);
         return 0;
     }
