@@ -2,6 +2,7 @@
 // port's 50 ms read time-out.
 #include "link/line_exchange.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -79,6 +80,22 @@ LineEnd ReadLineBytes(char *buffer, std::size_t size, bool waitOutSilence, long 
     return end;
 }
 
+// Reads one reply line into ReplyBuffer, giving up after `limitMs` of silence with `timeoutText`
+// (no box when it is null: the caller tells the user in its own words).
+LineEnd ReadReplyWithin(long limitMs, const char *timeoutText) {
+    ReplyFailed = 0;
+    long readWait = NormalTimeouts.readWaitMs;
+    long silentReadLimit = (limitMs + readWait - 1) / readWait;
+    LineEnd end = ReadLineBytes(ReplyBuffer, sizeof(ReplyBuffer), true, silentReadLimit);
+    if (end == LineEnd::PortError)
+        ShowPortError();
+    else if (end == LineEnd::WaitLimit && timeoutText)
+        Ui().ShowMessageBox(nullptr, timeoutText, AppCaption, MbOk | MbIconWarning);
+    ReplyFailed = end == LineEnd::Complete ? 0 : 1;
+    ReplyComplete = 1;
+    return end;
+}
+
 int SendBytes(const uint8_t *data, std::size_t size) {
     SerialPort *port = LinkPort();
     if (!port)
@@ -112,27 +129,16 @@ int LinkReadLine(WindowRef, char *buffer, std::size_t bufferSize) {
     return end == LineEnd::Complete ? 1 : 0;
 }
 
-namespace {
-LineEnd ReadReplyLine(long limitMs) {
-    ReplyFailed = 0;
-    long readWait = NormalTimeouts.readWaitMs;
-    long silentReadLimit = (limitMs + readWait - 1) / readWait;
-    LineEnd end = ReadLineBytes(ReplyBuffer, sizeof(ReplyBuffer), true, silentReadLimit);
-    if (end == LineEnd::PortError)
-        ShowPortError();
-    ReplyFailed = end == LineEnd::Complete ? 0 : 1;
-    ReplyComplete = 1;
-    return end;
-}
-} // namespace
-
 void LinkReadReply(WindowRef) {
-    if (ReadReplyLine(ReplyWaitLimitInUse) == LineEnd::WaitLimit)
-        Ui().ShowMessageBox(nullptr, ReplyTimeoutMessage, AppCaption, MbOk | MbIconWarning);
+    ReadReplyWithin(ReplyWaitLimitInUse, ReplyTimeoutMessage);
+}
+
+void LinkReadQuickReply(WindowRef) {
+    ReadReplyWithin(std::min(QuickReplyWaitLimitMs, ReplyWaitLimitInUse), QuickReplyTimeoutMessage);
 }
 
 int LinkReadReplyWithin(WindowRef, long limitMs) {
-    switch (ReadReplyLine(limitMs > 0 ? limitMs : 1)) {
+    switch (ReadReplyWithin(limitMs > 0 ? limitMs : 1, nullptr)) {
     case LineEnd::Complete:
         return 1;
     case LineEnd::WaitLimit:
