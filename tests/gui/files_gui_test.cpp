@@ -194,18 +194,32 @@ TEST_F(FilesGui, SavefileRefusesABadRangeAndCancelWritesNothing) {
     Start();
     ChooseInDialog(12, "Save As", out);
     Window save = WaitForDialogWith(803);
-    SetText(Child(save, "Edit", 802), "200");
-    SetText(Child(save, "Edit", 803), "100");
-    PressButton(save, "OK");
-    Window box = WaitForMessageBox();
-    MessageBoxContent content = ReadMessageBox(box);
-    EXPECT_EQ(content.text, "You Mistake Your Selected Adrress.\n");
-    EXPECT_EQ(content.icon, "warning");
-    EXPECT_EQ(box.owner, save.handle);
-    PressButton(box, "OK");
-    WaitForWindowGone(box);
-    EXPECT_TRUE(Refresh(save).visible) << "the dialog stays open";
-    EXPECT_EQ(FieldText(save, 802), "200");
+    // A reversed range, then one that Intel HEX (preselected) cannot address: the writer would
+    // stop at file address 0xFFFFF and leave half of it out.
+    struct Case {
+        const char *start, *end;
+        std::string message;
+    } cases[] = {
+        {"200", "100", "You Mistake Your Selected Adrress.\n"},
+        {"FFF00", "1000FF",
+         "Intel HEX files of this program reach file address 0xFFFFF; the range ends at "
+         "0x1000FF.\nNothing is saved: choose a smaller range or offset."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start);
+        SetText(Child(save, "Edit", 802), c.start);
+        SetText(Child(save, "Edit", 803), c.end);
+        PressButton(save, "OK");
+        Window box = WaitForMessageBox();
+        MessageBoxContent content = ReadMessageBox(box);
+        EXPECT_EQ(content.text, c.message);
+        EXPECT_EQ(content.icon, "warning");
+        EXPECT_EQ(box.owner, save.handle);
+        PressButton(box, "OK");
+        WaitForWindowGone(box);
+        EXPECT_TRUE(Refresh(save).visible) << "the dialog stays open";
+        EXPECT_EQ(FieldText(save, 802), c.start);
+    }
     PressButton(save, "Cancel");
     WaitForWindowGone(save);
     main = WaitForMainWindow();
@@ -213,6 +227,7 @@ TEST_F(FilesGui, SavefileRefusesABadRangeAndCancelWritesNothing) {
         EXPECT_FALSE(w.visible && w.className == "#32770") << "unexpected " << w.title;
     struct stat info {};
     EXPECT_NE(stat(out.c_str(), &info), 0) << "nothing written";
+    EXPECT_NE(stat((out + ".qvsave").c_str(), &info), 0) << "nothing begun";
     Exit();
 }
 
