@@ -286,6 +286,38 @@ TEST_F(FilesGui, WorkFolderStartsTheFirstDialogAndIsStoredAtExit) {
         << *ini;
 }
 
+// A work folder with Japanese characters is stored as its code-page-932 bytes under Wine's code
+// page 1252, and the next run's first dialog starts in it.
+TEST_F(FilesGui, JapaneseWorkFolderSurvivesTheSettingsFile) {
+    const std::string onDisk = "\xE6\x97\xA5\xE6\x9C\xAC"; // "日本" as the Unix name
+    const std::string cp932 = "\x93\xFA\x96\x7B";          // "日本" as the program holds it
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/" + onDisk + "'").c_str()), 0);
+    Spill(dir + "/" + onDisk + "/data.hex", ":0101000012EC\r\n:00000001FF\r\n");
+    const std::string folder = WindowsPath(dir) + "\\" + cp932 + "\\";
+    Start();
+    Command(main, 10);
+    Window open = WaitForWindow("#32770", "Open");
+    SetText(Child(open, "Edit", 1148), folder + "data.hex");
+    Click(Child(open, "Button", 1));
+    WaitForWindowGone(open);
+    Window load = WaitForDialogWith(6100);
+    EXPECT_EQ(Text(Child(load, "Static", 1104)), folder + "data.hex");
+    PressButton(load, "Cancel");
+    WaitForWindowGone(load);
+    Exit();
+    std::optional<std::string> ini = ReadSettingsFile();
+    ASSERT_TRUE(ini.has_value());
+    EXPECT_NE(ini->find("\r\nfolder_name=" + folder + "\r\n"), std::string::npos) << *ini;
+
+    Start();
+    Command(main, 10);
+    open = WaitForWindow("#32770", "Open");
+    EXPECT_EQ(Text(Child(open, "ComboBox", 1137)), cp932);
+    PressButton(open, "Cancel");
+    WaitForWindowGone(open);
+    Exit();
+}
+
 TEST_F(FilesGui, EightMiBMotorolaLoadAndBinarySave) {
     // The file is made with the program's own writer from a known image.
     std::vector<uint8_t> image(ImageSize);
