@@ -12,7 +12,7 @@
 #include "platform/ui.h"
 #include "platform/win32/text_codec.h"
 
-ProfileStore ProgramSettings;
+IniFileStore ProgramSettings;
 
 namespace {
 int CurrentWindowsVersionCode() {
@@ -26,7 +26,7 @@ int CurrentWindowsVersionCode() {
                               static_cast<int>(info.dwMinorVersion));
 }
 
-std::wstring LocateSettingsFile() {
+std::string LocateSettingsFile() {
     SettingsPathFacts facts;
     facts.versionCode = CurrentWindowsVersionCode();
     wchar_t windowsFolder[256] = {};
@@ -38,7 +38,7 @@ std::wstring LocateSettingsFile() {
     if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, appData)))
         facts.appDataFolder = WideToUtf8(appData);
     std::vector<std::string> folders;
-    std::wstring path = Utf8ToWide(ChooseSettingsPath(facts, folders));
+    std::string path = ChooseSettingsPath(facts, folders);
     for (const std::string &folder : folders) {
         std::wstring wide = Utf8ToWide(folder);
         if (!PathIsDirectoryW(wide.c_str()))
@@ -51,8 +51,9 @@ std::wstring LocateSettingsFile() {
 int LocateAndReadWindowData() {
     ProgramSettings.SetPath(LocateSettingsFile());
     // Opened exclusively for reading and writing: a read-only or locked file counts as missing.
-    HANDLE file = CreateFileW(ProgramSettings.Path().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(Utf8ToWide(ProgramSettings.Path()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         Ui().ShowMessageBox(nullptr, SettingsCreatedMessage, AppCaption, MbOk | MbIconWarning);
         return 0;

@@ -73,22 +73,6 @@ bool ParseRange(const std::string &text, uint32_t &start, uint32_t &end) {
     return ParseHexNumber(text.substr(0, sep), start) && ParseHexNumber(text.substr(sep + 1), end);
 }
 
-// Why the format cannot hold the range's addresses, or empty when it can.
-std::string ReachProblem(int format, uint32_t start, uint32_t end, uint32_t offset) {
-    uint64_t first = uint64_t{start} + offset;
-    uint64_t last = uint64_t{end} + offset;
-    if (format == FormatIntelHex && last > 0xFFFFF)
-        return "Intel HEX files of this program reach file address 0xFFFFF; the range ends at " +
-               Hex(last);
-    if (format == FormatMotorolaS && last > 0xFFFFFF)
-        return "Motorola S files of this program reach file address 0xFFFFFF; the range ends at " +
-               Hex(last);
-    if (format == FormatTektronix && (start & 0xFFFF) + uint64_t{end - start} > 0xFFFF)
-        return "Tektronix hex addresses have 16 bits; the range " + Hex(start) + "-" + Hex(end) +
-               " would repeat addresses";
-    (void)first;
-    return "";
-}
 } // namespace
 
 int RunConvertCommand(const std::vector<std::string> &args) {
@@ -193,9 +177,11 @@ int RunConvertCommand(const std::vector<std::string> &args) {
         rangeStart = StoredLow;
         rangeEnd = StoredHigh;
     }
-    std::string reach = ReachProblem(outFormat, rangeStart, rangeEnd, outOffset);
-    if (!reach.empty())
-        return Failure(reach + "; nothing written");
+    // Besides what the program's SAVEFILE refuses, a Tektronix range that repeats addresses is
+    // refused here: a script converting files wants every byte back where it was.
+    SaveReachCheck reach = CheckSaveReach(outFormat, rangeStart, rangeEnd, outOffset);
+    if (reach.reach != SaveReach::Fits)
+        return Failure(reach.problem + "; nothing written");
     if (verbose)
         std::fprintf(stderr, "qvprog: read %s (%s, %u bytes) into the image\n", input.c_str(),
                      FormatTitle(inFormat), size);

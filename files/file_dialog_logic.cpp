@@ -50,13 +50,25 @@ void AcceptLoadFields(int format, char *offsetText, char *startText) {
         static_cast<uint32_t>(ParseHexField(startText, static_cast<int>(std::strlen(startText))));
 }
 
-int AcceptSaveFields(int format, char *offsetText, char *startText, char *endText) {
+int AcceptSaveFields(int format, char *offsetText, char *startText, char *endText,
+                     std::string &refusal) {
+    refusal.clear();
     int32_t offset = ParseHexField(offsetText, static_cast<int>(std::strlen(offsetText)));
     int32_t start = ParseHexField(startText, static_cast<int>(std::strlen(startText)));
     int32_t end = ParseHexField(endText, static_cast<int>(std::strlen(endText)));
     if (!IsImageAddressField(startText, start) || !IsImageAddressField(endText, end) ||
         !SaveRangeValid(start, end))
         return 0;
+    // The writers stop at the format's last file address; a range past it would be saved in part
+    // and the save would still look done. A Tektronix range that repeats its 16-bit addresses is
+    // written whole and is the format's own way, so it is let through.
+    SaveReachCheck reach =
+        CheckSaveReach(format, static_cast<uint32_t>(start), static_cast<uint32_t>(end),
+                       static_cast<uint32_t>(offset));
+    if (reach.reach == SaveReach::Cut) {
+        refusal = reach.problem + ".\nNothing is saved: choose a smaller range or offset.";
+        return 0;
+    }
     FileFormat = format;
     FileOffset = static_cast<uint32_t>(offset);
     SaveBufferStart = static_cast<uint32_t>(start);

@@ -24,5 +24,8 @@ std::string FolderOfPath(const std::string &path);
 void AcceptLoadFields(int format, char *offsetText, char *startText);
 // SAVEFILE's OK: 1 with FileFormat, FileOffset, SaveBufferStart and SaveBufferEnd set from the
 // fields; 0 with nothing changed when the start or end field has no digits, lies outside the
-// image, or the start lies above the end (the dialog then shows message 901 and stays open).
-int AcceptSaveFields(int format, char *offsetText, char *startText, char *endText);
+// image, or the start lies above the end (the dialog then shows message 901 and stays open), or
+// when the format's file addresses cannot reach the range's end with this offset (`refusal` then
+// holds the text the dialog shows instead; it stays empty otherwise).
+int AcceptSaveFields(int format, char *offsetText, char *startText, char *endText,
+                     std::string &refusal);

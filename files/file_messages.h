@@ -15,3 +15,11 @@ inline constexpr const char *MsgWrongFormatNotS = "There is a wrong place in the
 inline constexpr const char *MsgHeaderCheckWrong =
     "Address And The Check Of The Code Is Wrong.\nDo you keep reading it?";
 inline constexpr const char *MsgChecksumRetry = "Check Sum Error\nRead Retry?";
+// Intel HEX: where a load stopped at a bad record (line number, record address); the lines before
+// it are in the image, the record and everything after it are not.
+inline constexpr const char *MsgIntelHexChecksum =
+    "Check Sum Error\nReading stopped at line %lu (address %05lX).\n"
+    "The data before this line is in the buffer; this line and the rest of the file are not.";
+inline constexpr const char *MsgIntelHexRecordShort =
+    "There is a wrong place in the format.\nReading stopped at line %lu (address %05lX).\n"
+    "The data before this line is in the buffer; this line and the rest of the file are not.";

@@ -1,6 +1,8 @@
 // The load and save core shared by the program's flow and the command-line tool.
 #include "files/file_transfer.h"
 
+#include <cstdio>
+
 #include "files/byte_stream.h"
 #include "files/file_formats.h"
 #include "files/file_messages.h"
@@ -26,6 +28,30 @@ bool AskFileQuestion(WindowRef owner, const char *text) {
 bool SaveRangeValid(int32_t start, int32_t end) {
     return start >= 0 && end >= 0 && start <= static_cast<int32_t>(ImageLastAddress) &&
            end <= static_cast<int32_t>(ImageLastAddress) && start <= end;
+}
+
+SaveReachCheck CheckSaveReach(int format, uint32_t start, uint32_t end, uint32_t offset) {
+    // In 64 bits: an offset near the top of the 32-bit range must not wrap round to addresses
+    // that look small.
+    uint64_t last = uint64_t{end} + offset;
+    uint64_t reach = format == FormatIntelHex ? 0xFFFFF : format == FormatMotorolaS ? 0xFFFFFF : 0;
+    char text[200];
+    if (reach != 0 && last > reach) {
+        std::snprintf(text, sizeof text,
+                      "%s files of this program reach file address 0x%llX; the range ends at "
+                      "0x%llX",
+                      FormatTitle(format), static_cast<unsigned long long>(reach),
+                      static_cast<unsigned long long>(last));
+        return {SaveReach::Cut, text};
+    }
+    if (format == FormatTektronix && (start & 0xFFFFu) + uint64_t{end - start} > 0xFFFF) {
+        std::snprintf(text, sizeof text,
+                      "Tektronix hex addresses have 16 bits; the range 0x%lX-0x%lX would repeat "
+                      "addresses",
+                      static_cast<unsigned long>(start), static_cast<unsigned long>(end));
+        return {SaveReach::RepeatsAddresses, text};
+    }
+    return {};
 }
 
 int OpenLoadFile(WindowRef owner, const std::string &path, const std::string &shownPath,

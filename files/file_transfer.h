@@ -13,6 +13,22 @@
 // ParseHexField returns them).
 bool SaveRangeValid(int32_t start, int32_t end);
 
+// Whether the file addresses of a save of image start..end with `offset` fit the format.
+enum class SaveReach {
+    Fits,
+    // Past the highest file address the format's writer produces: the writer would stop there
+    // and the file would hold only part of the range.
+    Cut,
+    // Tektronix hex: the 16-bit address field would repeat within the range; every byte is
+    // written, but a load puts the repeats over the first ones.
+    RepeatsAddresses,
+};
+struct SaveReachCheck {
+    SaveReach reach = SaveReach::Fits;
+    std::string problem; // in plain words, empty when the range fits
+};
+SaveReachCheck CheckSaveReach(int format, uint32_t start, uint32_t end, uint32_t offset);
+
 // Opens `path` for a load: "Can't Read A Fill." when it cannot be opened, nothing when its size
 // is unknown, "Fill%sIs 0Byte." (with `shownPath`) when it is empty; each returns 0 with the file
 // closed. Otherwise returns 1 with the file open at its start, its size and the format its first

@@ -1,13 +1,33 @@
 // Intel HEX reader: data (00 and 81), extended segment (02) and end (01) records; every other
 // record and every line not starting with ':' is passed over.
+#include <cstdio>
+
 #include "files/file_formats.h"
+#include "files/file_messages.h"
 #include "files/record_text.h"
 #include "link/hex_text.h"
 
-int ReadIntelHex(WindowRef, ByteSource &source, LoadReport &report) {
+namespace {
+// Ends the load at a bad record and tells the user where, so that a file read only in part is
+// never taken for a whole one.
+void StopAtRecord(WindowRef owner, LoadReport &report, const RecordLine &line, uint32_t address,
+                  const char *message, const char *problem) {
+    char text[256];
+    std::snprintf(text, sizeof text, message, line.number, static_cast<unsigned long>(address));
+    ShowFileWarning(owner, text);
+    StopReading = 1;
+    char where[64];
+    std::snprintf(where, sizeof where, " (record address %05lX)",
+                  static_cast<unsigned long>(address));
+    ReportProblem(report, line.number, std::string(problem) + where);
+}
+} // namespace
+
+int ReadIntelHex(WindowRef owner, ByteSource &source, LoadReport &report) {
     StopReading = 0;
     uint32_t segment = 0;
     RecordLine line;
+    uint8_t bytes[256];
     while (!StopReading && ReadRecordLine(source, line) > 0) {
         const char *t = line.text;
         if (t[0] != ':')
@@ -19,29 +39,31 @@ int ReadIntelHex(WindowRef, ByteSource &source, LoadReport &report) {
             StopReading = 1;
             break;
         }
+        uint32_t recordAddress = segment * 16u + address;
         // A record cut short (a truncated file, a broken line) would store bytes that are not
-        // in the file; it ends the load as a bad checksum does, before anything of it is stored.
+        // in the file.
         if (count > 0 && LineTextLength(line) < 11 + 2 * std::size_t{count}) {
-            StopReading = 1;
-            ReportProblem(report, line.number, "Intel HEX record shorter than its length");
+            StopAtRecord(owner, report, line, recordAddress, MsgIntelHexRecordShort,
+                         "Intel HEX record shorter than its length");
             break;
         }
-        unsigned sum = count + (address >> 8) + (address & 0xFF) + type;
         const char *data = t + 9;
-        if (type == 0x00 || type == 0x81) {
-            sum += PlaceRecordData(segment * 16u + address, count, data);
-        } else {
-            if (type == 0x02)
-                segment = HexToInt(data, 4);
-            else if (type == 0x04 && HexToInt(data, 4) != 0)
-                report.ignoredLinearAddress = 1;
-            sum += SumHexBytes(data, count);
-        }
+        unsigned sum = count + (address >> 8) + (address & 0xFF) + type;
+        sum += DecodeHexBytes(data, count, bytes);
         uint8_t stored = HexPairValue(data + 2 * count);
+        // The checksum cannot tell a damaged address from damaged data, so the bad record's bytes
+        // are kept out of the image: stored, they might overwrite good bytes anywhere in it.
         if (stored != static_cast<uint8_t>(0x100 - (sum & 0xFF))) {
-            StopReading = 1;
-            ReportProblem(report, line.number, "Intel HEX record checksum mismatch");
+            StopAtRecord(owner, report, line, recordAddress, MsgIntelHexChecksum,
+                         "Intel HEX record checksum mismatch");
+            break;
         }
+        if (type == 0x00 || type == 0x81)
+            StoreRecordBytes(recordAddress, bytes, count);
+        else if (type == 0x02)
+            segment = HexToInt(data, 4);
+        else if (type == 0x04 && HexToInt(data, 4) != 0)
+            report.ignoredLinearAddress = 1;
     }
     if (source.Failed())
         ReportProblem(report, line.number, "the file could not be read to its end");

@@ -7,6 +7,7 @@
 
 #include "files/file_dialog_ids.h"
 #include "files/file_dialog_logic.h"
+#include "files/file_formats.h"
 #include "files/file_state.h"
 #include "files/file_transfer.h"
 #include "files/transfer_state.h"
@@ -102,11 +103,15 @@ INT_PTR CALLBACK SaveDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             FieldText(dialog, IDC_FILE_OFFSET, offset);
             FieldText(dialog, IDC_FILE_BUFFER_START, start);
             FieldText(dialog, IDC_FILE_BUFFER_END, end);
-            // A range outside the image or reversed is refused before any file is touched.
-            if (AcceptSaveFields(CheckedFormat(dialog), offset, start, end))
+            // A range outside the image or reversed, or one the format cannot address, is
+            // refused before any file is touched.
+            std::string refusal;
+            if (AcceptSaveFields(CheckedFormat(dialog), offset, start, end, refusal))
                 EndDialog(dialog, 1);
-            else
+            else if (refusal.empty())
                 ShowMessage(dialog, 901);
+            else
+                ShowFileWarning(dialog, refusal.c_str());
         } else if (LOWORD(wParam) == IDC_FILE_CANCEL) {
             FileDialogCancelled = 1;
             EndDialog(dialog, 0);

@@ -110,42 +110,29 @@ uint8_t DecodeHexBytes(const char *text, unsigned count, uint8_t *bytes) {
     return static_cast<uint8_t>(sum);
 }
 
-void StoreRecordBytes(uint32_t address, const uint8_t *bytes, unsigned count) {
-    if (count == 0)
-        return;
-    if (address + count - 1 < FileOffset)
-        return;
-    if (static_cast<int32_t>(address - FileOffset) > static_cast<int32_t>(ImageLastAddress))
-        return;
-    unsigned first = 0;
-    if (address < FileOffset) {
-        first = FileOffset - address;
-        address = FileOffset;
-    }
-    BufferCursor = LoadBufferStart + (address - FileOffset);
-    if (BufferCursor > ImageLastAddress)
+void StoreInImage(uint64_t target, const uint8_t *bytes, unsigned count) {
+    if (count == 0 || target > ImageLastAddress)
         return;
     // Bytes past the image's end are dropped.
-    uint32_t n = count - first;
-    if (n > ImageLastAddress - BufferCursor + 1)
-        n = ImageLastAddress - BufferCursor + 1;
-    std::memcpy(ImageBuffer + BufferCursor, bytes + first, n);
-    NoteStored(BufferCursor, BufferCursor + n - 1);
-    BufferCursor += n;
+    uint64_t n = count;
+    if (n > ImageLastAddress - target + 1)
+        n = ImageLastAddress - target + 1;
+    BufferCursor = static_cast<uint32_t>(target);
+    std::memcpy(ImageBuffer + BufferCursor, bytes, n);
+    NoteStored(BufferCursor, BufferCursor + static_cast<uint32_t>(n) - 1);
+    BufferCursor += static_cast<uint32_t>(n);
 }
 
-uint8_t PlaceRecordData(uint32_t address, unsigned count, const char *text) {
-    uint8_t bytes[256];
-    unsigned done = 0;
-    unsigned sum = 0;
-    // Records hold at most 255 bytes, but a caller's count is not trusted to fit one block.
-    while (done < count) {
-        unsigned n = count - done < sizeof bytes ? count - done : sizeof bytes;
-        sum += DecodeHexBytes(text + 2 * done, n, bytes);
-        StoreRecordBytes(address + done, bytes, n);
-        done += n;
-    }
-    return static_cast<uint8_t>(sum);
+void StoreRecordBytes(uint32_t address, const uint8_t *bytes, unsigned count) {
+    // In 64 bits: a record near the top of the 32-bit file addresses, or a buffer start near it,
+    // must not wrap round to the low image addresses.
+    uint64_t first = address;
+    uint64_t end = first + count;
+    if (end <= FileOffset)
+        return;
+    unsigned skipped = first < FileOffset ? static_cast<unsigned>(FileOffset - first) : 0;
+    uint64_t target = uint64_t{LoadBufferStart} + (first + skipped - FileOffset);
+    StoreInImage(target, bytes + skipped, count - skipped);
 }
 
 // Every byte's two digits, for the writers' data fields.

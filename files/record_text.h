@@ -38,13 +38,13 @@ unsigned SumHexDigits(const char *text, unsigned count);
 // Converts `count` pairs into `bytes` and returns their 8-bit sum.
 uint8_t DecodeHexBytes(const char *text, unsigned count, uint8_t *bytes);
 
+// Stores `count` bytes from image address `target` on and leaves BufferCursor after the last one
+// stored; bytes whose target lies beyond the image are dropped.
+void StoreInImage(uint64_t target, const uint8_t *bytes, unsigned count);
 // Stores the `count` data bytes of a record whose file address is `address` through the mapping:
 // file address A lands at LoadBufferStart + A - FileOffset; bytes below FileOffset or beyond the
 // image are not stored.
 void StoreRecordBytes(uint32_t address, const uint8_t *bytes, unsigned count);
-// Converts and stores the `count` data bytes given as 2 * count characters at `text` for the
-// record address `address`, and returns their 8-bit sum (over every byte, stored or not).
-uint8_t PlaceRecordData(uint32_t address, unsigned count, const char *text);
 
 // Appends one byte as two upper-case hexadecimal digits; returns the end.
 inline char *PutHexByte(char *out, uint8_t value) {

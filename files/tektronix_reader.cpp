@@ -34,16 +34,14 @@ int ReadTektronix(WindowRef owner, ByteSource &source, LoadReport &report) {
             ReportProblem(report, line.number, "Tektronix record shorter than its count");
             break;
         }
-        BufferCursor = LoadBufferStart + address;
+        uint8_t bytes[256];
         unsigned dataSum = 0;
         const char *data = t + 9;
-        for (unsigned i = 0; i < count; ++i) {
-            uint8_t b = HexPairDigitSum(data + 2 * i, dataSum);
-            if (BufferCursor <= ImageLastAddress)
-                StoreAtCursor(b);
-            else
-                ++BufferCursor;
-        }
+        for (unsigned i = 0; i < count; ++i)
+            bytes[i] = HexPairDigitSum(data + 2 * i, dataSum);
+        // In 64 bits, so that a buffer start near the top of the 32-bit range drops the record
+        // instead of wrapping it round to the image's low addresses.
+        StoreInImage(uint64_t{LoadBufferStart} + address, bytes, count);
         uint8_t dataCheck = HexPairValue(data + 2 * count);
         if (static_cast<uint8_t>(dataSum) != dataCheck &&
             !AskFileQuestion(owner, MsgChecksumRetry)) {

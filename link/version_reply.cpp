@@ -6,9 +6,10 @@
 #include <cstring>
 
 bool IsAttentionReply(int model, const char *line) {
+    // strncmp stops at the line's end; a shorter line never matches.
     if (model == 11)
-        return std::memcmp(line, "RA \r\n", 5) == 0;
-    return std::memcmp(line, "00\r\n", 4) == 0;
+        return std::strncmp(line, "RA \r\n", 5) == 0;
+    return std::strncmp(line, "00\r\n", 4) == 0;
 }
 
 bool ParseVersionLine(const char *line, std::string &version) {

@@ -11,6 +11,8 @@ packages=(
     # the X extensions for screen size, input and cursors.
     fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
     srecord
+    # The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -195,3 +195,75 @@ TEST(SettingsFile, EveryKeyReadsBackWhatWasWritten) {
     std::remove(path.c_str());
     std::remove(again.c_str());
 }
+
+namespace {
+// Code-page-932 texts as the program holds them.
+const std::string MakerTI = " \x82\x73\x82\x68";             // " ＴＩ"
+const std::string JapaneseFolder = "C:\\\x93\xFA\x96\x7B\\"; // "C:\日本\"
+// Second bytes that are ASCII punctuation: "―" (0x5C, a backslash), "ソ" (0x5C), "ー" (0x5B, '['),
+// "ゼ" (0x5D, ']').
+const std::string TrailBytes = "\x81\x5C\x83\x5C\x81\x5B\x83\x5D";
+
+// The same texts as UTF-16 code units, for files in Unicode.
+const std::u16string MakerTI16 = u" \uFF34\uFF29";
+const std::u16string JapaneseFolder16 = u"C:\\\u65E5\u672C\\";
+} // namespace
+
+// The file's bytes are the program's bytes, whatever the system's code page: a full-width maker
+// and a Japanese work folder come back as they went in, and the file holds them as such.
+TEST(SettingsFile, CodePage932TextsPassUnchanged) {
+    std::string path = TempPath("cp932");
+    std::remove(path.c_str());
+    IniFileStore store(path);
+    store.WriteText("UserSelectDevice", "Maker_name", MakerTI);
+    store.WriteText("UserSelectDevice", "Device_name", TrailBytes);
+    store.WriteText("UserWorkFolder", "folder_name", JapaneseFolder);
+    EXPECT_EQ(ReadAll(path), "[UserSelectDevice]\r\nMaker_name=" + MakerTI +
+                                 "\r\nDevice_name=" + TrailBytes +
+                                 "\r\n[UserWorkFolder]\r\nfolder_name=" + JapaneseFolder + "\r\n");
+    // The profile read drops the blank before the maker; the device settings put it back.
+    EXPECT_EQ(store.ReadText("UserSelectDevice", "Maker_name", "", 32), MakerTI.substr(1));
+    EXPECT_EQ(store.ReadText("UserSelectDevice", "Device_name", "", 32), TrailBytes);
+    EXPECT_EQ(store.ReadText("UserWorkFolder", "folder_name", "", 260), JapaneseFolder);
+    DeviceSelection = DeviceSelectionState{};
+    ReadSettingsKeys(store, DeviceSettingsKeys());
+    EXPECT_EQ(DeviceSelection.MakerName, MakerTI);
+    std::remove(path.c_str());
+}
+
+// Files in Unicode (as the system's profile functions keep a file that has a byte order mark, or
+// as an editor saves one) are read as the same texts, and the next write turns the file into the
+// program's code-page-932 bytes with every other key kept.
+TEST(SettingsFile, UnicodeFilesAreReadAndRewrittenInCodePage932) {
+    std::u16string text16 = u"[UserSelectDevice]\r\nMaker_name=" + MakerTI16 +
+                            u"\r\n[UserWorkFolder]\r\nfolder_name=" + JapaneseFolder16 + u"\r\n";
+    std::string le = "\xFF\xFE", be = "\xFE\xFF";
+    for (char16_t c : text16) {
+        le += static_cast<char>(c & 0xFF);
+        le += static_cast<char>(c >> 8);
+        be += static_cast<char>(c >> 8);
+        be += static_cast<char>(c & 0xFF);
+    }
+    const std::string utf8 = "\xEF\xBB\xBF[UserSelectDevice]\r\nMaker_name= "
+                             "\xEF\xBC\xB4\xEF\xBC\xA9\r\n[UserWorkFolder]\r\nfolder_name=C:\\"
+                             "\xE6\x97\xA5\xE6\x9C\xAC\\\r\n";
+    const struct {
+        const char *name;
+        std::string bytes;
+    } files[] = {{"UTF-16 little endian", le}, {"UTF-16 big endian", be}, {"UTF-8", utf8}};
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        std::string path = TempPath("unicode");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << f.bytes;
+        IniFileStore store(path);
+        EXPECT_EQ(store.ReadText("UserSelectDevice", "Maker_name", "", 32), MakerTI.substr(1));
+        EXPECT_EQ(store.ReadText("UserWorkFolder", "folder_name", "", 260), JapaneseFolder);
+        store.WriteText("CommPort", "CommName", "COM2");
+        EXPECT_EQ(ReadAll(path), "[UserSelectDevice]\r\nMaker_name=" + MakerTI +
+                                     "\r\n[UserWorkFolder]\r\nfolder_name=" + JapaneseFolder +
+                                     "\r\n[CommPort]\r\nCommName=COM2\r\n");
+        std::remove(path.c_str());
+    }
+    // A character that code page 932 lacks reads as '?'.
+    EXPECT_EQ(SettingsFileText("\xEF\xBB\xBFx=\xC3\xA9"), "x=?");
+}

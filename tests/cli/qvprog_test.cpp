@@ -138,6 +138,7 @@ TEST_F(QvprogTest, UnreadableInputFailsAndWritesNothing) {
     Spill(P("bad.s"), "S1040010AA42\r\nS9030000FC\r\n"); // wrong checksum
     Spill(P("cut.hex"), ":10001000000102030405");        // truncated
     Spill(P("text.s"), "S1040010AA41\r\nHello\r\n");
+    Spill(P("bad.hex"), ":01001000AA45\r\n:0101000012ED\r\n:00000001FF\r\n"); // wrong checksum
     struct Case {
         const char *input;
         const char *message;
@@ -148,6 +149,7 @@ TEST_F(QvprogTest, UnreadableInputFailsAndWritesNothing) {
         {"bad.s", "Check Sum Error Read Retry? -> no"},
         {"cut.hex", "cut.hex:1:"},
         {"text.s", "There is a wrong place in the format.(!'S')"},
+        {"bad.hex", "Check Sum Error Reading stopped at line 2 (address 00100)."},
     };
     for (const Case &c : cases) {
         RunResult run = Qvprog("convert " + P(c.input) + " " + P("out.bin"));
@@ -159,6 +161,22 @@ TEST_F(QvprogTest, UnreadableInputFailsAndWritesNothing) {
     RunResult run = Qvprog("convert --yes " + P("bad.s") + " " + P("out.bin"));
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(Slurp(P("out.bin")), "\xAA");
+}
+
+// Records whose image address wraps round in 32 bits land nowhere, so the conversion has nothing
+// to save instead of writing bytes at the image's bottom.
+TEST_F(QvprogTest, RecordsBeyondTheImageAreDroppedNotWrapped) {
+    const std::string fixtures = std::string(QV_SOURCE_DIR) + "/tests/files/fixtures/";
+    for (const char *c :
+         {"-b 10000 wrap_s3_top.s", "-b FFFFFF00 wrap_ihex.hex", "-b FFFFFFF8 wrap_tek.tek"}) {
+        std::string options = c;
+        std::size_t blank = options.rfind(' ');
+        RunResult run = Qvprog("convert " + options.substr(0, blank) + " " + fixtures +
+                               options.substr(blank + 1) + " " + P("out.bin"));
+        EXPECT_EQ(run.code, 1) << c << ": " << run.out;
+        EXPECT_NE(run.out.find("put no bytes into the image"), std::string::npos) << run.out;
+        EXPECT_FALSE(Exists(P("out.bin"))) << c;
+    }
 }
 
 TEST_F(QvprogTest, RangesItCannotWriteFailBeforeTouchingTheOutput) {

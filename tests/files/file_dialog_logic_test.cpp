@@ -63,18 +63,64 @@ TEST_F(DialogFields, SaveChecksTheRange) {
         std::strcpy(offset, c.offset);
         std::strcpy(start, c.start);
         std::strcpy(end, c.end);
-        EXPECT_EQ(AcceptSaveFields(FormatTektronix, offset, start, end), c.accepted)
+        std::string refusal;
+        EXPECT_EQ(AcceptSaveFields(FormatTektronix, offset, start, end, refusal), c.accepted)
             << c.start << ".." << c.end;
+        EXPECT_EQ(refusal, "") << "the range's own faults are message 901's";
         if (!c.accepted) {
             EXPECT_EQ(SaveBufferStart, 0x55u);
             EXPECT_EQ(FileFormat, 0);
         }
     }
     char offset[128] = "10000", start[128] = "100", end[128] = "1FF";
-    ASSERT_EQ(AcceptSaveFields(FormatIntelHex, offset, start, end), 1);
+    std::string refusal;
+    ASSERT_EQ(AcceptSaveFields(FormatIntelHex, offset, start, end, refusal), 1);
     EXPECT_EQ(FileOffset, 0x10000u);
     EXPECT_EQ(SaveBufferStart, 0x100u);
     EXPECT_EQ(SaveBufferEnd, 0x1FFu);
     EXPECT_EQ(FileFormat, FormatIntelHex);
+}
+
+// A range past the last file address the format's writer produces would be saved only in part;
+// it is refused with the reason, and nothing of the transfer settings changes.
+TEST_F(DialogFields, SaveRefusesARangeTheFormatCannotAddress) {
+    struct Case {
+        int format;
+        const char *offset, *start, *end;
+        const char *reason; // nullptr: accepted
+    } cases[] = {
+        {FormatIntelHex, "0", "FFF00", "1000FF",
+         "reach file address 0xFFFFF; the range ends at "
+         "0x1000FF"},
+        {FormatIntelHex, "0", "0", "FFFFF", nullptr},
+        {FormatIntelHex, "FFFFFFFF", "0", "1",
+         "reach file address 0xFFFFF; the range ends at "
+         "0x100000000"},
+        {FormatMotorolaS, "800080", "7FFF00", "7FFFFF",
+         "reach file address 0xFFFFFF; the range "
+         "ends at 0x100007F"},
+        {FormatMotorolaS, "800000", "0", "7FFFFF", nullptr},
+        {FormatTektronix, "0", "FFF0", "1000F", nullptr}, // repeats its 16-bit addresses
+        {FormatBinary, "FFFFFFFF", "0", "7FFFFF", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.start) + ".." + c.end + " + " + c.offset);
+        SetUp();
+        char offset[128], start[128], end[128];
+        std::strcpy(offset, c.offset);
+        std::strcpy(start, c.start);
+        std::strcpy(end, c.end);
+        std::string refusal;
+        EXPECT_EQ(AcceptSaveFields(c.format, offset, start, end, refusal), c.reason ? 0 : 1);
+        if (c.reason) {
+            EXPECT_NE(refusal.find(c.reason), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find("Nothing is saved"), std::string::npos) << refusal;
+            EXPECT_EQ(FileFormat, 0);
+            EXPECT_EQ(SaveBufferEnd, 0u);
+        } else {
+            EXPECT_EQ(refusal, "");
+            EXPECT_EQ(FileFormat, c.format);
+        }
+    }
 }
 } // namespace

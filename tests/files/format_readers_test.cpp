@@ -3,6 +3,8 @@
 // bytes the file does not hold.
 #include "file_test_support.h"
 
+#include <algorithm>
+
 #include "files/file_messages.h"
 
 namespace {
@@ -87,33 +89,83 @@ TEST_F(Readers, IntelHexLowerCaseAndLineEnds) {
     EXPECT_EQ(ImageBuffer[0x103], 0xEF);
 }
 
-TEST_F(Readers, IntelHexBadRecordsEndTheLoadSilently) {
+TEST_F(Readers, IntelHexBadRecordEndsTheLoadAndSaysWhere) {
     struct Case {
         const char *name;
         std::string bad;
-        uint8_t at100; // what the bad record leaves at 0x100
+        const char *message;
     };
     const Case cases[] = {
-        {"wrong checksum: stored, then the end", ":0101000012ED", 0x12},
-        {"odd length: one digit too many", ":01010000012EC", 0x01},
-        {"data cut short", ":04010000121314", 0xFF},
-        {"checksum missing", ":0101000012", 0xFF},
-        {"garbage in the data", ":01010000zzEC", 0x00},
+        {"wrong checksum", ":0101000012ED", MsgIntelHexChecksum},
+        {"odd length: one digit too many", ":01010000012EC", MsgIntelHexChecksum},
+        {"garbage in the data", ":01010000zzEC", MsgIntelHexChecksum},
+        {"data cut short", ":04010000121314", MsgIntelHexRecordShort},
+        {"checksum missing", ":0101000012", MsgIntelHexRecordShort},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         LoadReport report;
+        // Segment 0x1000: the bad record's address is 0x10100.
         EXPECT_EQ(Read(FormatIntelHex,
-                       Lines({IntelRecord(0x10, {0xAA}), c.bad, IntelRecord(0x20, {0xBB})}),
+                       Lines({IntelRecord(0x10, {0xAA}), IntelRecord(0, {0x10, 0x00}, 0x02), c.bad,
+                              IntelRecord(0x20, {0xBB})}),
                        &report),
                   0);
-        EXPECT_EQ(report.line, 2u);
+        EXPECT_EQ(report.line, 3u);
+        EXPECT_NE(report.problem.find("10100"), std::string::npos) << report.problem;
         EXPECT_EQ(ImageBuffer[0x10], 0xAA);
-        EXPECT_EQ(ImageBuffer[0x100], c.at100);
-        EXPECT_EQ(ImageBuffer[0x20], 0xFF);
-        EXPECT_TRUE(ui.Boxes().empty());
+        // The bad record may have a damaged address: none of its bytes is stored anywhere.
+        EXPECT_EQ(StoredHigh, 0x10u);
+        EXPECT_EQ(ImageBuffer[0x10020], 0xFF);
+        ASSERT_EQ(ui.Boxes().size(), 1u);
+        char expected[256];
+        std::snprintf(expected, sizeof expected, c.message, 3ul, 0x10100ul);
+        EXPECT_EQ(ui.Boxes()[0].text, expected);
+        EXPECT_EQ(ui.Boxes()[0].style, MbOk | MbIconWarning);
     }
+}
+
+// Records and buffer starts whose image address, taken in 32 bits, wraps round to the bottom
+// of the image: every byte of them lies outside it and is dropped.
+TEST_F(Readers, TargetsBeyondTheImageNeverWrapToLowAddresses) {
+    struct Case {
+        const char *fixture;
+        int format;
+        uint32_t offset, bufferStart;
+    };
+    const Case cases[] = {
+        {"wrap_s3_top.s", FormatMotorolaS, 0, 0x10000},
+        {"wrap_ihex.hex", FormatIntelHex, 0, 0xFFFFFF00},
+        {"wrap_tek.tek", FormatTektronix, 0, 0xFFFFFFF8},
+        {"wrap_s3_top.s", FormatMotorolaS, 0x10, 0x7FFFFF00},
+        {"wrap_ihex.hex", FormatIntelHex, 0x80, 0xFFFFFFFF},
+        {"wrap_bin.bin", FormatBinary, 0, 0xFFFFFFF8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        SetUp();
+        FileOffset = c.offset;
+        LoadBufferStart = c.bufferStart;
+        std::string file =
+            ReadWholeFile(std::string(QV_SOURCE_DIR) + "/tests/files/fixtures/" + c.fixture);
+        ASSERT_FALSE(file.empty());
+        Read(c.format, file);
+        EXPECT_EQ(StoredAny, 0) << std::hex << StoredLow << ".." << StoredHigh;
+        EXPECT_EQ(std::count(ImageBuffer, ImageBuffer + ImageSize, 0xFF), ImageSize);
+    }
+}
+
+TEST_F(Readers, RecordRunningPastTheTopOfTheFileAddressesNeverWraps) {
+    // Four bytes from file address 0xFFFFFFFE with that offset: the first ones land at the
+    // buffer start and nothing comes round to the image's bottom.
+    FileOffset = 0xFFFFFFFE;
+    LoadBufferStart = 0x100;
+    EXPECT_EQ(Read(FormatMotorolaS, Lines({"S309FFFFFFFE1122334451"})), 1);
+    EXPECT_EQ(ImageBuffer[0x100], 0x11);
+    EXPECT_EQ(ImageBuffer[0x101], 0x22);
+    EXPECT_EQ(StoredLow, 0x100u);
+    EXPECT_EQ(ImageBuffer[0], 0xFF);
 }
 
 TEST_F(Readers, OverlongLinesNeverOverrunAndTheNextLineStaysInStep) {

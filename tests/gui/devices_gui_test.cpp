@@ -130,6 +130,29 @@ TEST_F(DevicesGui, SelectingADeviceSendsItsSetupOnEachModel) {
     }
 }
 
+// Under Wine's code page 1252 the full-width maker is written as its code-page-932 bytes, and the
+// next start sends the programmer the same maker again.
+TEST_F(DevicesGui, FullWidthMakerSurvivesTheSettingsFile) {
+    Start(22);
+    SelectDevice(7, 3, 1); // " ＴＩ" 32KByte TMS27C256
+    EXPECT_TRUE(Logged("CMD TS25, \\x82s\\x82h,TMS27C256\n")) << sim.ReadLog();
+    WaitForStatus(TI + "  TMS27C256");
+    Command(main, CommandExit);
+    EXPECT_EQ(WaitForExit(), 0);
+    std::string ini = ReadSettingsFile().value_or("");
+    EXPECT_NE(ini.find("\r\nMaker_name= \x82\x73\x82\x68\r\n"), std::string::npos) << ini;
+    std::size_t from = ini.find("Maker_name=");
+    std::size_t to = ini.find("[UserWorkFolder]");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << ini;
+    std::string deviceKeys = ini.substr(from, to - from);
+    TearDown();
+
+    // The programmer holds no device now: the one read from the file is sent as it was.
+    SetUp();
+    Start(22, {}, deviceKeys);
+    EXPECT_TRUE(Logged("CMD TS25, \\x82s\\x82h,TMS27C256\n")) << sim.ReadLog();
+}
+
 TEST_F(DevicesGui, FewerThanThreeChangesSelectNothingAndCancelRestores) {
     Start(33);
     WaitForStatus("Select Device");

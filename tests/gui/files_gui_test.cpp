@@ -155,18 +155,32 @@ TEST_F(FilesGui, SavefileRefusesABadRangeAndCancelWritesNothing) {
     Start();
     ChooseInDialog(12, "Save As", out);
     Window save = WaitForDialogWith(803);
-    SetText(Child(save, "Edit", 802), "200");
-    SetText(Child(save, "Edit", 803), "100");
-    PressButton(save, "OK");
-    Window box = WaitForMessageBox();
-    MessageBoxContent content = ReadMessageBox(box);
-    EXPECT_EQ(content.text, "You Mistake Your Selected Adrress.\n");
-    EXPECT_EQ(content.icon, "warning");
-    EXPECT_EQ(box.owner, save.handle);
-    PressButton(box, "OK");
-    WaitForWindowGone(box);
-    EXPECT_TRUE(Refresh(save).visible) << "the dialog stays open";
-    EXPECT_EQ(FieldText(save, 802), "200");
+    // A reversed range, then one that Intel HEX (preselected) cannot address: the writer would
+    // stop at file address 0xFFFFF and leave half of it out.
+    struct Case {
+        const char *start, *end;
+        std::string message;
+    } cases[] = {
+        {"200", "100", "You Mistake Your Selected Adrress.\n"},
+        {"FFF00", "1000FF",
+         "Intel HEX files of this program reach file address 0xFFFFF; the range ends at "
+         "0x1000FF.\nNothing is saved: choose a smaller range or offset."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start);
+        SetText(Child(save, "Edit", 802), c.start);
+        SetText(Child(save, "Edit", 803), c.end);
+        PressButton(save, "OK");
+        Window box = WaitForMessageBox();
+        MessageBoxContent content = ReadMessageBox(box);
+        EXPECT_EQ(content.text, c.message);
+        EXPECT_EQ(content.icon, "warning");
+        EXPECT_EQ(box.owner, save.handle);
+        PressButton(box, "OK");
+        WaitForWindowGone(box);
+        EXPECT_TRUE(Refresh(save).visible) << "the dialog stays open";
+        EXPECT_EQ(FieldText(save, 802), c.start);
+    }
     PressButton(save, "Cancel");
     WaitForWindowGone(save);
     main = WaitForMainWindow();
@@ -174,6 +188,7 @@ TEST_F(FilesGui, SavefileRefusesABadRangeAndCancelWritesNothing) {
         EXPECT_FALSE(w.visible && w.className == "#32770") << "unexpected " << w.title;
     struct stat info {};
     EXPECT_NE(stat(out.c_str(), &info), 0) << "nothing written";
+    EXPECT_NE(stat((out + ".qvsave").c_str(), &info), 0) << "nothing begun";
     Exit();
 }
 
@@ -230,6 +245,38 @@ TEST_F(FilesGui, WorkFolderStartsTheFirstDialogAndIsStoredAtExit) {
     ASSERT_TRUE(ini.has_value());
     EXPECT_NE(ini->find("folder_name=" + WindowsPath(dir + "/later") + "\\"), std::string::npos)
         << *ini;
+}
+
+// A work folder with Japanese characters is stored as its code-page-932 bytes under Wine's code
+// page 1252, and the next run's first dialog starts in it.
+TEST_F(FilesGui, JapaneseWorkFolderSurvivesTheSettingsFile) {
+    const std::string onDisk = "\xE6\x97\xA5\xE6\x9C\xAC"; // "日本" as the Unix name
+    const std::string cp932 = "\x93\xFA\x96\x7B";          // "日本" as the program holds it
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/" + onDisk + "'").c_str()), 0);
+    Spill(dir + "/" + onDisk + "/data.hex", ":0101000012EC\r\n:00000001FF\r\n");
+    const std::string folder = WindowsPath(dir) + "\\" + cp932 + "\\";
+    Start();
+    Command(main, 10);
+    Window open = WaitForWindow("#32770", "Open");
+    SetText(Child(open, "Edit", 1148), folder + "data.hex");
+    Click(Child(open, "Button", 1));
+    WaitForWindowGone(open);
+    Window load = WaitForDialogWith(6100);
+    EXPECT_EQ(Text(Child(load, "Static", 1104)), folder + "data.hex");
+    PressButton(load, "Cancel");
+    WaitForWindowGone(load);
+    Exit();
+    std::optional<std::string> ini = ReadSettingsFile();
+    ASSERT_TRUE(ini.has_value());
+    EXPECT_NE(ini->find("\r\nfolder_name=" + folder + "\r\n"), std::string::npos) << *ini;
+
+    Start();
+    Command(main, 10);
+    open = WaitForWindow("#32770", "Open");
+    EXPECT_EQ(Text(Child(open, "ComboBox", 1137)), cp932);
+    PressButton(open, "Cancel");
+    WaitForWindowGone(open);
+    Exit();
 }
 
 TEST_F(FilesGui, EightMiBMotorolaLoadAndBinarySave) {

@@ -24,10 +24,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// The real port, watched: how many probe tries began, how many reads found silence, and when each
-// read started and ended.
-struct WatchedPort : SerialPort {
-    std::unique_ptr<SerialPort> real;
+// What the watched port saw: how many probe tries began, how many reads found silence, and when
+// each read started and ended. It outlives the port, which the link closes after a failed probe
+// while the test still reads the counts.
+struct PortWatch {
     int probeTries = 0;
     std::atomic<int> silentReads{0}; // watched from another thread by some tests
     struct Read {
@@ -35,14 +35,22 @@ struct WatchedPort : SerialPort {
         PortRead result;
     };
     std::vector<Read> reads;
+};
 
+// The real port, watched.
+struct WatchedPort : SerialPort {
+    using Read = PortWatch::Read;
+    std::unique_ptr<SerialPort> real;
+    PortWatch &watch;
+
+    explicit WatchedPort(PortWatch &w) : watch(w) {}
     bool SetLine(const PortLine &line) override { return real->SetLine(line); }
     bool SetTimeouts(const PortTimeouts &t) override { return real->SetTimeouts(t); }
     void PurgeReceive() override { real->PurgeReceive(); }
     int ClearErrors() override { return real->ClearErrors(); }
     long Write(const uint8_t *data, std::size_t size) override {
         if (size == 2 && std::memcmp(data, "\r\n", 2) == 0)
-            ++probeTries;
+            ++watch.probeTries;
         return real->Write(data, size);
     }
     PortRead ReadByte(uint8_t &byte) override {
@@ -50,21 +58,26 @@ struct WatchedPort : SerialPort {
         r.start = Clock::now();
         r.result = real->ReadByte(byte);
         r.end = Clock::now();
-        reads.push_back(r);
-        silentReads += r.result == PortRead::Nothing;
+        watch.reads.push_back(r);
+        watch.silentReads += r.result == PortRead::Nothing;
         return r.result;
     }
 };
 
-WatchedPort *Watched = nullptr;
+// The watch of the port opened last; nullptr until one is opened.
+PortWatch *Watched = nullptr;
 
 std::unique_ptr<SerialPort> OpenWatched(const std::string &name) {
+    static PortWatch watch;
     std::unique_ptr<SerialPort> real = OpenSerialPort(name);
     if (!real)
         return nullptr;
-    auto port = std::make_unique<WatchedPort>();
+    watch.probeTries = 0;
+    watch.silentReads = 0;
+    watch.reads.clear();
+    auto port = std::make_unique<WatchedPort>(watch);
     port->real = std::move(real);
-    Watched = port.get();
+    Watched = &watch;
     return port;
 }
 

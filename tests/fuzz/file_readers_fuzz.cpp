@@ -1,0 +1,85 @@
+// The four readers through the load path of the program and qvprog: the input is written to a
+// real file, opened with OpenLoadFile and read with ReadOpenFile, with the format, "OffSet
+// Address", "Buffer Start Address" and the answers to the readers' questions taken from the
+// input's last bytes. Besides what the sanitizers catch: nothing lands below the buffer start
+// (no wrap round to the image's bottom) or outside the stored extent the load reports.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "files/file_transfer.h"
+#include "fuzz_support.h"
+#include "platform/data_file.h"
+
+namespace {
+std::string FilePath() {
+    static const std::string path = [] {
+        const char *folder = std::getenv("TMPDIR");
+        return std::string(folder && *folder ? folder : "/tmp") + "/qv-fuzz-reader-" +
+               std::to_string(getpid()) + ".dat";
+    }();
+    return path;
+}
+
+// Interesting values more often than a uniform draw would give them.
+uint32_t Address(FuzzedDataProvider &in) {
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0:
+        return 0;
+    case 1:
+        return in.ConsumeIntegralInRange<uint32_t>(0, ImageLastAddress);
+    case 2:
+        return in.ConsumeIntegralInRange<uint32_t>(0xFFFFFF00u, 0xFFFFFFFFu);
+    default:
+        return in.ConsumeIntegral<uint32_t>();
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static FuzzUi ui;
+    SetUi(&ui);
+    UseFuzzImage();
+    FuzzedDataProvider in(data, size);
+    int format = in.ConsumeIntegralInRange<int>(0, 4); // 0: as the first byte suggests
+    FileOffset = Address(in);
+    LoadBufferStart = Address(in);
+    ui.answers = in.ConsumeIntegral<uint64_t>();
+    std::vector<uint8_t> file = in.ConsumeRemainingBytes<uint8_t>();
+
+    DataFileHandle out = CreateDataFile(FilePath());
+    FUZZ_CHECK(out != nullptr);
+    FUZZ_CHECK(file.empty() || WriteDataFile(out, file.data(), file.size()));
+    CloseDataFile(out);
+
+    ResetStoredExtent();
+    DataFileHandle handle = nullptr;
+    uint32_t fileSize = 0;
+    int guessed = 0;
+    if (OpenLoadFile(nullptr, FilePath(), FilePath(), handle, fileSize, guessed)) {
+        FUZZ_CHECK(fileSize == file.size());
+        LoadReport report;
+        ReadOpenFile(nullptr, handle, format != 0 ? format : guessed, report);
+    } else {
+        FUZZ_CHECK(file.empty());
+    }
+
+    if (StoredAny) {
+        FUZZ_CHECK(StoredLow <= StoredHigh && StoredHigh <= ImageLastAddress);
+        FUZZ_CHECK(StoredLow >= LoadBufferStart);
+        // Everything outside the stored extent is still erased; look at its neighbourhood and
+        // the image's bottom, where a wrapped address would land.
+        for (uint32_t a = 0; a < 0x100 && a < StoredLow; ++a)
+            FUZZ_CHECK(ImageBuffer[a] == ErasedByte);
+        for (uint32_t a = StoredLow >= 0x100 ? StoredLow - 0x100 : 0; a < StoredLow; ++a)
+            FUZZ_CHECK(ImageBuffer[a] == ErasedByte);
+        for (uint32_t a = StoredHigh + 1; a <= ImageLastAddress && a <= StoredHigh + 0x100; ++a)
+            FUZZ_CHECK(ImageBuffer[a] == ErasedByte);
+        std::fill(ImageBuffer + StoredLow, ImageBuffer + StoredHigh + 1, ErasedByte);
+    } else {
+        for (uint32_t a = 0; a < 0x100; ++a)
+            FUZZ_CHECK(ImageBuffer[a] == ErasedByte);
+    }
+    return 0;
+}
