@@ -84,7 +84,10 @@ public:
         return true;
     }
 
-    void PurgeReceive() override { tcflush(fd_, TCIFLUSH); }
+    void PurgeReceive() override {
+        receivedCount_ = receivedTaken_ = 0;
+        tcflush(fd_, TCIFLUSH);
+    }
 
     int ClearErrors() override {
         // A terminal keeps no error state to clear; what is left is the transmit queue.
@@ -133,11 +136,19 @@ public:
     }
 
     PortRead ReadByte(uint8_t &byte) override {
+        // What has arrived is taken from the device in one read and handed out a byte at a time,
+        // as a driver's receive buffer does: one system call a byte would cost more processor
+        // time than the line is worth at its higher speeds.
+        if (TakeReceived(byte))
+            return PortRead::Byte;
         auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.readWaitMs);
         for (;;) {
-            ssize_t n = read(fd_, &byte, 1);
-            if (n == 1)
+            ssize_t n = read(fd_, received_, sizeof received_);
+            if (n > 0) {
+                receivedCount_ = static_cast<std::size_t>(n);
+                TakeReceived(byte);
                 return PortRead::Byte;
+            }
             // EIO: the other end of the terminal has closed, or the device has gone.
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 return PortRead::Error;
@@ -151,13 +162,30 @@ public:
                 return PortRead::Error;
             if (MillisecondsLeft(deadline) == 0) {
                 // A byte that came with the last moment of the wait still counts.
-                return ready > 0 && read(fd_, &byte, 1) == 1 ? PortRead::Byte : PortRead::Nothing;
+                if (ready > 0 && (n = read(fd_, received_, sizeof received_)) > 0) {
+                    receivedCount_ = static_cast<std::size_t>(n);
+                    TakeReceived(byte);
+                    return PortRead::Byte;
+                }
+                return PortRead::Nothing;
             }
         }
     }
 
 private:
+    bool TakeReceived(uint8_t &byte) {
+        if (receivedTaken_ == receivedCount_)
+            return false;
+        byte = received_[receivedTaken_++];
+        if (receivedTaken_ == receivedCount_)
+            receivedTaken_ = receivedCount_ = 0;
+        return true;
+    }
+
     int fd_;
+    uint8_t received_[256];
+    std::size_t receivedCount_ = 0;
+    std::size_t receivedTaken_ = 0;
     PortTimeouts timeouts_;
 };
 } // namespace
