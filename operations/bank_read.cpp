@@ -3,36 +3,23 @@
 #include <cstdio>
 #include <string>
 
-#include "devices/device_selection.h"
-#include "link/connection.h"
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
-#include "operations/bank_plan.h"
 #include "operations/read_workers.h"
 #include "operations/reply_fields.h"
 #include "operations/transfer_form.h"
 #include "operations/worker_steps.h"
 #include "operations/worker_texts.h"
 
-namespace {
-void RunBanks(WindowRef mainWindow) {
-    const OperationRangeState range = OperationRange;
-    const DeviceSelectionState device = DeviceSelection;
-    const BankPlan plan = PlanBanks(range.DeviceStart, range.DeviceEnd, range.BufferStart,
-                                    range.RangeMode, device.DeviceCode, device.WordDevice);
-    if (!ReconfirmLink(mainWindow)) {
-        FinishOperation(mainWindow);
-        ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
+void BankReadWorker(WindowRef mainWindow) {
+    BankPlan plan;
+    if (!StartBanks(mainWindow, plan))
         return;
-    }
     uint32_t total = 0;
     const int lastBank = plan.banks.back().bank;
     for (const BankStep &step : plan.banks) {
-        if (!SelectBank(mainWindow, step.bank)) {
-            FinishOperation(mainWindow);
-            ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
+        if (!EnterBank(mainWindow, step.bank))
             return;
-        }
         char text[48];
         std::snprintf(text, sizeof text, "Reading\n(The Rest %d Times)", lastBank - step.bank);
         Ui().SetProgressText(text);
@@ -72,11 +59,4 @@ void RunBanks(WindowRef mainWindow) {
     ReportOutcome(mainWindow, OperationOutcome::Succeeded, text, MbOk | MbIconInformation);
     LastOperation.hasCheckSum = true;
     LastOperation.checkSum = total;
-}
-} // namespace
-
-void BankReadWorker(WindowRef mainWindow) {
-    BeginOperationResult();
-    Ui().LockOperation();
-    RunBanks(mainWindow);
 }

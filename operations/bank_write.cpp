@@ -4,11 +4,8 @@
 #include <string>
 
 #include "buffer/image_buffer.h"
-#include "devices/device_selection.h"
-#include "link/connection.h"
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
-#include "operations/bank_plan.h"
 #include "operations/worker_steps.h"
 #include "operations/reply_fields.h"
 #include "operations/transfer_form.h"
@@ -25,19 +22,14 @@ std::string BankText(int kind, int rest) {
     return text;
 }
 
-// The worker once the mutex is held; returns after FinishOperation on every way.
-void RunBanks(WindowRef mainWindow) {
+} // namespace
+
+void BankWriteWorker(WindowRef mainWindow) {
+    BankPlan plan;
+    if (!StartBanks(mainWindow, plan))
+        return;
     const int kind = OperationKind;
     const std::string command = std::string(OperationCommand, 2);
-    const OperationRangeState range = OperationRange;
-    const DeviceSelectionState device = DeviceSelection;
-    const BankPlan plan = PlanBanks(range.DeviceStart, range.DeviceEnd, range.BufferStart,
-                                    range.RangeMode, device.DeviceCode, device.WordDevice);
-    if (!ReconfirmLink(mainWindow)) {
-        FinishOperation(mainWindow);
-        ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
-        return;
-    }
     uint32_t total = 0;
     std::string status;
     const int lastBank = plan.banks.back().bank;
@@ -45,11 +37,8 @@ void RunBanks(WindowRef mainWindow) {
         // Every bank after the first of the device has its own part of the range.
         if (step.bank >= 2)
             ImageChanged = 1;
-        if (!SelectBank(mainWindow, step.bank)) {
-            FinishOperation(mainWindow);
-            ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
+        if (!EnterBank(mainWindow, step.bank))
             return;
-        }
         if (ImageChanged) {
             if (!DownloadRange(mainWindow, step.programmerFirst, step.programmerLast,
                                step.imageStart, plan.layout)) {
@@ -94,11 +83,4 @@ void RunBanks(WindowRef mainWindow) {
     ReportOutcome(mainWindow, OperationOutcome::Succeeded, text, MbOk | MbIconInformation);
     LastOperation.hasCheckSum = true;
     LastOperation.checkSum = total & 0xFFFF;
-}
-} // namespace
-
-void BankWriteWorker(WindowRef mainWindow) {
-    BeginOperationResult();
-    Ui().LockOperation();
-    RunBanks(mainWindow);
 }

@@ -31,6 +31,17 @@ int SendUntilTaken(const uint8_t *bytes, std::size_t size) {
     }
 }
 
+// Sends the download command and reads its first reply. A reply without a success code gives the
+// operation mutex up at once: the transfer is over before it began.
+bool OpenDownload(WindowRef owner, const char *command) {
+    if (!LinkSendText(owner, command))
+        return false;
+    if (ReadReplyOk(owner))
+        return true;
+    Ui().UnlockOperation();
+    return false;
+}
+
 // The programmer stopped the transfer with '3': its reply line follows and says nothing more.
 int Stopped(WindowRef owner) {
     ReplyComplete = 0;
@@ -40,21 +51,15 @@ int Stopped(WindowRef owner) {
 } // namespace
 
 int LoadBinary(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
-    const uint32_t count = e - p + 1;
-    const uint32_t n = LayoutSpan(t, count);
-    if (e < p || !SpanFitsImage(s, n))
-        return 0;
     TransferProgress progress(owner);
-    progress.ShowRange(s, s + n - 1);
-
+    const uint32_t n = BeginTransfer(progress, p, e, s, t);
+    if (n == 0)
+        return 0;
+    const uint32_t count = e - p + 1;
     char command[24];
     std::snprintf(command, sizeof command, "LB%u\r\n", static_cast<unsigned>(count));
-    if (!LinkSendText(owner, command))
+    if (!OpenDownload(owner, command))
         return 0;
-    if (!ReadReplyOk(owner)) {
-        Ui().UnlockOperation();
-        return 0;
-    }
     uint8_t chunk[RawChunkMax];
     uint32_t offset = FirstLayoutOffset(t);
     while (offset < n) {
@@ -92,19 +97,10 @@ int MoveBuffer(WindowRef owner, uint32_t count, uint32_t destination) {
 }
 
 int LoadBlocks(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
-    const uint32_t count = e - p + 1;
-    const uint32_t n = LayoutSpan(t, count);
-    if (e < p || !SpanFitsImage(s, n))
-        return 0;
     TransferProgress progress(owner);
-    progress.ShowRange(s, s + n - 1);
-
-    if (!LinkSendText(owner, "LX0\r\n"))
+    const uint32_t n = BeginTransfer(progress, p, e, s, t);
+    if (n == 0 || !OpenDownload(owner, "LX0\r\n"))
         return 0;
-    if (!ReadReplyOk(owner)) {
-        Ui().UnlockOperation();
-        return 0;
-    }
     uint32_t offset = FirstLayoutOffset(t);
     bool first = true;
     bool endNext = false;

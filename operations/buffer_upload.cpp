@@ -33,12 +33,9 @@ bool ReadBlockByte(uint8_t &byte) {
 } // namespace
 
 int UploadBinary(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
-    const uint32_t n = LayoutSpan(t, e - p + 1);
-    if (e < p || !SpanFitsImage(s, n))
-        return 0;
     TransferProgress progress(owner);
-    progress.ShowRange(s, s + n - 1);
-    if (!SendUploadCommand(owner, "SB", p, e))
+    const uint32_t n = BeginTransfer(progress, p, e, s, t);
+    if (n == 0 || !SendUploadCommand(owner, "SB", p, e))
         return 0;
     uint32_t offset = FirstLayoutOffset(t);
     while (offset < n) {
@@ -55,12 +52,9 @@ int UploadBinary(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
 }
 
 int UploadBlocks(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
-    const uint32_t n = LayoutSpan(t, e - p + 1);
-    if (e < p || !SpanFitsImage(s, n))
-        return 0;
     TransferProgress progress(owner);
-    progress.ShowRange(s, s + n - 1);
-    if (!SendUploadCommand(owner, "SX", p, e))
+    const uint32_t n = BeginTransfer(progress, p, e, s, t);
+    if (n == 0 || !SendUploadCommand(owner, "SX", p, e))
         return 0;
     uint32_t offset = FirstLayoutOffset(t);
     while (offset < n) {

@@ -46,14 +46,7 @@ char CommandLetter(int kind) {
 void ReportErrorLine(WindowRef mainWindow, const char *rest) {
     ProgrammerErrorFields fields;
     std::string text = StreamErrorText(rest, &fields);
-    if (text.empty()) {
-        ReportOutcome(mainWindow, OperationOutcome::LinkFault, NoSuccessReportMessage,
-                      MbOk | MbIconWarning);
-        return;
-    }
-    ReportOutcome(mainWindow,
-                  fields.hasAddress ? OperationOutcome::ChipFault : OperationOutcome::LinkFault,
-                  text, MbOk | MbIconWarning, fields);
+    ReportErrorText(mainWindow, text, fields);
 }
 
 void RunStream(WindowRef mainWindow, bool highSpeed) {

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "operations/transfer_layout.h"
+
 std::string TransferRangeText(uint32_t first, uint32_t last) {
     char text[40];
     // "～" is 0x81 0x60 in code page 932.
@@ -35,4 +37,14 @@ void TransferProgress::ShowPercent(int percent) {
     shown_ = percent;
     Ui().SetProgressSecondLine(PercentText(percent));
     Ui().RequestRepaint(owner_);
+}
+
+uint32_t BeginTransfer(TransferProgress &progress, uint32_t p, uint32_t e, uint32_t s, int t) {
+    if (e < p)
+        return 0;
+    const uint32_t n = LayoutSpan(t, e - p + 1);
+    if (!SpanFitsImage(s, n))
+        return 0;
+    progress.ShowRange(s, s + n - 1);
+    return n;
 }

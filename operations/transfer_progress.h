@@ -14,6 +14,12 @@ std::string PercentText(int percent);
 // 100 × done / total in whole numbers; 100 when there is nothing to divide by.
 int PercentOf(uint64_t done, uint64_t total);
 
+class TransferProgress;
+// The common start of every transfer of programmer bytes p to e with image start s and layout t:
+// the image span (0 when the range is empty or leaves the image, and then nothing is shown),
+// with the range text shown.
+uint32_t BeginTransfer(TransferProgress &progress, uint32_t p, uint32_t e, uint32_t s, int t);
+
 class TransferProgress {
 public:
     // Starts with 0 as the value shown last, so a first 0 is not shown.

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "devices/device_selection.h"
+#include "link/connection.h"
 #include "link/line_exchange.h"
 #include "operations/worker_texts.h"
 
@@ -16,6 +18,28 @@ bool SelectBank(WindowRef mainWindow, int bank) {
     return !ReplyFailed;
 }
 
+bool StartBanks(WindowRef mainWindow, BankPlan &plan) {
+    BeginOperationResult();
+    Ui().LockOperation();
+    const OperationRangeState &range = OperationRange;
+    plan = PlanBanks(range.DeviceStart, range.DeviceEnd, range.BufferStart, range.RangeMode,
+                     DeviceSelection.DeviceCode, DeviceSelection.WordDevice);
+    if (ReconfirmLink(mainWindow))
+        return true;
+    // ReconfirmLink has shown why, when the programmer answered at all.
+    FinishOperation(mainWindow);
+    ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
+    return false;
+}
+
+bool EnterBank(WindowRef mainWindow, int bank) {
+    if (SelectBank(mainWindow, bank))
+        return true;
+    FinishOperation(mainWindow);
+    ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
+    return false;
+}
+
 void ReportOutcome(WindowRef mainWindow, OperationOutcome outcome, const std::string &box,
                    unsigned style, const ProgrammerErrorFields &fields) {
     if (!box.empty())
@@ -26,13 +50,20 @@ void ReportOutcome(WindowRef mainWindow, OperationOutcome outcome, const std::st
     LastOperation.data = fields.data;
 }
 
-void ReportProgrammerError(WindowRef mainWindow, const char *reply) {
-    ProgrammerErrorFields fields;
-    std::string text = ProgrammerErrorText(reply, &fields);
+void ReportErrorText(WindowRef mainWindow, const std::string &text,
+                     const ProgrammerErrorFields &fields) {
     if (text.empty()) {
         ReportOutcome(mainWindow, OperationOutcome::LinkFault, NoSuccessReportMessage,
                       MbOk | MbIconWarning);
         return;
     }
-    ReportOutcome(mainWindow, OperationOutcome::ChipFault, text, MbOk | MbIconWarning, fields);
+    ReportOutcome(mainWindow,
+                  fields.hasAddress ? OperationOutcome::ChipFault : OperationOutcome::LinkFault,
+                  text, MbOk | MbIconWarning, fields);
+}
+
+void ReportProgrammerError(WindowRef mainWindow, const char *reply) {
+    ProgrammerErrorFields fields;
+    std::string text = ProgrammerErrorText(reply, &fields);
+    ReportErrorText(mainWindow, text, fields);
 }

@@ -2,6 +2,7 @@
 // tests on a pseudo-terminal.
 #include "platform/port.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -48,6 +49,7 @@ public:
         speed_t speed = SpeedCode(line.baud, known);
         if (!known)
             return false;
+        baud_ = line.baud;
         // Raw bytes both ways: the programmer's lines are read byte by byte as they come.
         t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                             ICRNL | IXOFF | IXANY | INPCK);
@@ -122,6 +124,8 @@ public:
         }
         // A write is over when its bytes have left, as a synchronous write on the device is;
         // what has not left by the deadline is dropped, as a timed-out write drops it.
+        // Looking again when the bytes still queued should have left at the line's speed keeps
+        // both the lateness and the number of looks small.
         for (;;) {
             int queued = 0;
             if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0)
@@ -130,7 +134,8 @@ public:
                 tcflush(fd_, TCOFLUSH);
                 break;
             }
-            usleep(1000);
+            long micros = static_cast<long>(queued) * 10L * 1000000L / baud_;
+            usleep(static_cast<useconds_t>(std::clamp(micros, 50L, 100000L)));
         }
         return static_cast<long>(sent);
     }
@@ -183,6 +188,7 @@ private:
     }
 
     int fd_;
+    int baud_ = 9600;
     uint8_t received_[256];
     std::size_t receivedCount_ = 0;
     std::size_t receivedTaken_ = 0;

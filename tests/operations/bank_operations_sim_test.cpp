@@ -166,6 +166,30 @@ TEST_F(SimOperationTest, TwoBankRangeOfA0xB0Device) {
     EXPECT_EQ(0u, LastBox(ui).find("Program\n(The rest 0 Times)OK\nCheck Sum:"));
 }
 
+TEST_F(SimOperationTest, FirstBankSelectedAgainBeforeTheLinkIsGivenBack) {
+    ASSERT_TRUE(Attach({33, "1.58", "B0", true, {}}));
+    SetRange(0x3FFF0, 0x4000F, 0, 0);
+    int selectsAtFinish = -1;
+    ui.onClose = [&] { selectsAtFinish = LogCount("CMD A0"); };
+    SetKind(KindWrite);
+    Run(BankWriteWorker);
+    EXPECT_EQ(2, selectsAtFinish);
+    Run(BankReadWorker);
+    EXPECT_EQ(4, selectsAtFinish);
+    EXPECT_EQ(0u, LastBox(ui).find("Check Sum OK"));
+    ui.onClose = nullptr;
+}
+
+TEST_F(SimOperationTest, RefusedDownloadGivesTheMutexUpBeforeTheFinish) {
+    ASSERT_TRUE(Attach({33, "1.58", "40", true, {"--error", "LX=22"}}));
+    SetRange(0, 0xFF, 0, 0);
+    SetKind(KindWrite);
+    Run(BankWriteWorker);
+    EXPECT_EQ(
+        (std::vector<std::string>{"lock", "text", "unlock", "close", "unlock", "enable", "box"}),
+        std::vector<std::string>(ui.calls.begin(), ui.calls.end()));
+}
+
 TEST_F(SimOperationTest, RepeatedWriteOfAnUnchangedImageDownloadsOnce) {
     ASSERT_TRUE(Attach({22, "1.37", "40", true, {}}));
     SetRange(0, 0xFF, 0, 0);
@@ -272,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Transfers, InjectedFault, ::testing::Values(
     FaultCase{"UploadHeaderWrongFourTimes", 33, "1.58", {"--bad-upload-header", "4"}, true, "Check Sum OK\nCheck Sum:", false, O::Succeeded, "upload header refused with S", 4},
     FaultCase{"UploadHeaderWrongFiveTimes", 33, "1.58", {"--bad-upload-header", "5"}, true, Uploaded, false, O::LinkFault, "upload given up by the host", 1},
     FaultCase{"RawUploadStalls", 33, "1.56", {"--split-reply", "SB=4000"}, true, Uploaded, false, O::LinkFault, "", -1},
-    FaultCase{"ReadRefused", 22, "1.37", {"--error", "RD=14"}, true, "You Do Not Select Device", true, O::ChipFault, "CMD SX", 0},
+    FaultCase{"ReadRefused", 22, "1.37", {"--error", "RD=14"}, true, "You Do Not Select Device", true, O::LinkFault, "CMD SX", 0},
     FaultCase{"AttentionRefused", 22, "1.37", {"--error", "ON=22"}, true, "Confirm communication with Quorvel.", true, O::LinkFault, "CMD RD", 0}),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on

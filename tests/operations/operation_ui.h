@@ -1,7 +1,7 @@
 // The user interface of the operation tests: every seam call an operation makes, in order, so that
 // a test can tell what the user saw and when (a box before or after the progress window closed).
 #pragma once
-#include <mutex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +22,8 @@ struct OperationUi final : UserInterface {
     bool progressOpen = true;
     bool mainEnabled = false;
     int locks = 0, unlocks = 0;
+    // Called when the progress window is asked to close: what the line holds at the finish.
+    std::function<void()> onClose;
 
     int MessageBox(WindowRef, const std::string &text, const std::string &caption,
                    unsigned style) override {
@@ -40,6 +42,8 @@ struct OperationUi final : UserInterface {
         calls.push_back("second");
     }
     void CloseProgress() override {
+        if (onClose)
+            onClose();
         progressOpen = false;
         calls.push_back("close");
     }
