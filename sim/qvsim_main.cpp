@@ -77,8 +77,9 @@ void LogSettings(WireLog *log, const SimConfig &config, const HostLineSettings &
                 " flow-as-model=" + (expectedFlow ? "yes" : "no"));
 }
 
-// The receive FIFO of a PC's serial port hands its bytes over in bursts of this many.
-constexpr size_t PaceBurst = 16;
+// A PC's serial port hands received bytes over in bursts: a USB adapter a packet of up to 64 bytes
+// at a time, a UART with a deep receive FIFO as many.
+constexpr size_t PaceBurst = 64;
 } // namespace
 
 int main(int argc, char **argv) {

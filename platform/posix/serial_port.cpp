@@ -124,8 +124,8 @@ public:
         }
         // A write is over when its bytes have left, as a synchronous write on the device is;
         // what has not left by the deadline is dropped, as a timed-out write drops it.
-        // Looking again when the bytes still queued should have left at the line's speed keeps
-        // both the lateness and the number of looks small.
+        // Looking again about when all but the last of the bytes still queued have left at the
+        // line's speed keeps both the lateness and the number of looks small.
         for (;;) {
             int queued = 0;
             if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0)
@@ -134,7 +134,7 @@ public:
                 tcflush(fd_, TCOFLUSH);
                 break;
             }
-            long micros = static_cast<long>(queued) * 10L * 1000000L / baud_;
+            long micros = static_cast<long>(queued - 1) * 10L * 1000000L / baud_;
             usleep(static_cast<useconds_t>(std::clamp(micros, 50L, 100000L)));
         }
         return static_cast<long>(sent);
