@@ -46,7 +46,7 @@ protected:
     }
     // The simulator on COM1 with a device it remembers, dumping its chip after every change,
     // and the program up to its main window with that device restored.
-    void Start(int model, std::vector<std::string> extra) {
+    void Start(int model, std::vector<std::string> extra, const std::string &deviceKeys = "") {
         std::vector<std::string> args = {
             "--model", std::to_string(model), "--speed", "9600", "--dump", chipPath};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -210,21 +210,25 @@ TEST_F(TransfersGui, InjectedWriteErrorEndsWithItsMessageAndTheWindowEnabled) {
     ExpectMainWindowBack();
 }
 
-TEST_F(TransfersGui, Quorvel11WriteInBothModesArrivesWhole) {
-    std::string data(0x2000, '\0');
+TEST_F(TransfersGui, Quorvel11WriteAndReadBack) {
+    std::string data(0x8000, '\0');
     std::mt19937 random(5);
     for (char &c : data)
         c = static_cast<char>(random());
     const std::string file = dir + "/image.bin";
     std::ofstream(file, std::ios::binary) << data;
-    Start(11, {"--device", "03,FUJITSU,MBM27C64"});
-    WaitForStatus(" FUJITSU  MBM27C64");
+    // The Quorvel-11 takes its device from the settings file.
+    Start(11, {},
+          "Maker_name= NEC\r\nDevice_name=uPD27C256\r\nDevice_type=EP\r\nDevice_code=7\r\n");
+    WaitForStatus(" NEC   uPD27C256");
     LoadBinary(file);
-    MessageBoxContent box = RunCommand(CommandWrite, "Write", "0", "1FFF", "0");
+    MessageBoxContent box = RunCommand(CommandWrite, "Write", "0", "7FFF", "0");
     EXPECT_EQ("Write OK\n", box.text);
     ExpectMainWindowBack();
     EXPECT_TRUE(Slurp(chipPath) == data) << "the chip differs from the image";
-    box = RunCommand(CommandRead, "Read", "0", "1FFF", "20000");
+    box = RunCommand(CommandRead, "Read", "0", "7FFF", "20000");
     EXPECT_EQ(0u, box.text.find("Read OK\nCheck Sum:")) << box.text;
     ExpectMainWindowBack();
+    std::string image = SaveWholeImage(dir + "/saved.bin");
+    EXPECT_TRUE(image.substr(0x20000, 0x8000) == data) << "the read differs from the chip";
 }
