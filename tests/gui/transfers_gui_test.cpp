@@ -55,9 +55,10 @@ protected:
                               sim.TerminalPath() + " /f >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0);
         MapComPort(1, sim.TerminalPath());
-        WriteSettingsFile(
-            "[ConnectQuorvel]\r\nUserQuorvel=" + std::to_string(model) +
-            "\r\nRomVersion=0.00\r\n[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n");
+        WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=" + std::to_string(model) +
+                          "\r\nRomVersion=0.00\r\n[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n"
+                          "[UserSelectDevice]\r\n" +
+                          deviceKeys);
         StartProgram();
         main = WaitForMainWindow();
     }
