@@ -1,7 +1,6 @@
 // The option dialog's logic: control states, the connection retry and the OK steps.
 #include "app/option_dialog.h"
 
-#include "app/app_state.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
 #include "link/connection.h"
@@ -18,12 +17,9 @@ OptionDialogControls OptionDialogOpening() {
 }
 
 int ConfirmConnectionFromOptions(WindowRef dialog) {
-    // Without a settings file the connection asks for the port; the user pressed this button to
-    // choose it, so it asks in any case.
-    int present = SettingsFilePresent;
-    SettingsFilePresent = 0;
-    LinkConfirmed = ConnectProgrammer(dialog);
-    SettingsFilePresent = present;
+    // The user pressed this button to choose the port, so it is asked for whatever the settings
+    // file says.
+    LinkConfirmed = ConnectProgrammer(dialog, PortChoice::AskUser);
     return LinkConfirmed;
 }
 

@@ -1,9 +1,9 @@
 // The option dialog IDD_OPTION_DIALOG: connection retry, Quorvel-11 mode and word byte order.
-#include <windows.h>
+#include "app/option_dialog_win32.h"
 
-#include "app/commands.h"
 #include "app/option_dialog.h"
 #include "app/option_dialog_ids.h"
+#include "devices/device_setup.h"
 
 namespace {
 void EnableControl(HWND dialog, int id, bool enable) {

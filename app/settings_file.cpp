@@ -1,17 +1,10 @@
 // The settings file's location rule and its full write at exit.
 #include "app/settings_file.h"
 
-#include <cstdio>
-
-#include "devices/device_selection.h"
-#include "files/file_state.h"
-#include "link/link_state.h"
-
-int SettingsFilePresent = 0;
-WindowRectangle SavedWindowRect;
-std::string CurrentFilePath;
-std::string CurrentFileTitle;
-std::atomic<int> UnsavedChanges{0};
+#include "app/window_settings.h"
+#include "devices/device_settings.h"
+#include "files/file_settings.h"
+#include "link/link_settings.h"
 
 int WindowsVersionCode(bool known, int major, int minor) {
     if (!known)
@@ -59,38 +52,8 @@ std::string ChooseSettingsPath(const SettingsPathFacts &facts,
     return path + "\\" + SettingsFileName;
 }
 
-WindowRectangle ReadWindowData(SettingsStore &store) {
-    WindowRectangle r;
-    r.bottom = ParseSignedDecimal(store.ReadText("WindowData", "bottom", "0", 256));
-    r.left = ParseSignedDecimal(store.ReadText("WindowData", "left", "0", 256));
-    r.right = ParseSignedDecimal(store.ReadText("WindowData", "right", "0", 256));
-    r.top = ParseSignedDecimal(store.ReadText("WindowData", "top", "0", 256));
-    return r;
-}
-
-std::string LowerHex(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%x", value);
-    return text;
-}
-
 void WriteAllSettings(SettingsStore &store) {
-    const DeviceSelectionState &d = DeviceSelection;
-    store.WriteText("ConnectQuorvel", "UserQuorvel", std::to_string(ProgrammerModel));
-    store.WriteText("ConnectQuorvel", "RomVersion", RomVersion);
-    store.WriteText("CommPort", "CommName", CommName);
-    store.WriteText("CommPort", "CommSpeed", std::to_string(CommSpeed));
-    store.WriteText("UserSelectDevice", "Maker_name", d.MakerName);
-    store.WriteText("UserSelectDevice", "Device_name", d.DeviceName);
-    store.WriteText("UserSelectDevice", "Device_type", d.DeviceType);
-    store.WriteText("UserSelectDevice", "Device_code", LowerHex(d.DeviceCode));
-    store.WriteText("UserSelectDevice", "Dac_set_eadd", LowerHex(OperationRange.DeviceEnd));
-    store.WriteText("UserSelectDevice", "Dac_abs_eadd", LowerHex(d.DeviceLastAddress));
-    store.WriteText("UserSelectDevice", "Buf_set_sadd", LowerHex(OperationRange.BufferStart));
-    store.WriteText("UserSelectDevice", "W_type", LowerHex(d.WordByteOrder));
-    store.WriteText("UserWorkFolder", "folder_name", WorkFolder);
-    store.WriteText("WindowData", "bottom", std::to_string(SavedWindowRect.bottom));
-    store.WriteText("WindowData", "left", std::to_string(SavedWindowRect.left));
-    store.WriteText("WindowData", "right", std::to_string(SavedWindowRect.right));
-    store.WriteText("WindowData", "top", std::to_string(SavedWindowRect.top));
+    for (std::span<const SettingsKey> keys :
+         {LinkSettingsKeys(), DeviceSettingsKeys(), FileSettingsKeys(), WindowSettingsKeys()})
+        WriteSettingsKeys(store, keys);
 }

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "platform/settings_store.h"
 
 inline constexpr const char *SettingsFileName = "QVFORWIN.INI";
@@ -29,11 +28,6 @@ std::string LegacySettingsPath(const std::string &windowsFolder);
 std::string ChooseSettingsPath(const SettingsPathFacts &facts,
                                std::vector<std::string> &foldersToCreate);
 
-// Reads the `WindowData` rectangle as signed decimals.
-WindowRectangle ReadWindowData(SettingsStore &store);
-
-// Writes every key of the file in its section and order, from the run-time holders.
+// Writes every key of the file in its section and order, from the run-time holders: the link's,
+// the devices', the data files' and the main window's keys, each from its owner's table.
 void WriteAllSettings(SettingsStore &store);
-
-// Lower-case hexadecimal without leading zeros, as the device keys are stored.
-std::string LowerHex(unsigned value);

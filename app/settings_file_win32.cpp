@@ -8,6 +8,7 @@
 #include <shlwapi.h>
 
 #include "app/settings_file.h"
+#include "app/window_settings.h"
 #include "platform/ui.h"
 #include "platform/win32/text_codec.h"
 
@@ -53,10 +54,10 @@ int LocateAndReadWindowData() {
     HANDLE file = CreateFileW(ProgramSettings.Path().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        Ui().MessageBox(nullptr, SettingsCreatedMessage, AppCaption, MbOk | MbIconWarning);
+        Ui().ShowMessageBox(nullptr, SettingsCreatedMessage, AppCaption, MbOk | MbIconWarning);
         return 0;
     }
     CloseHandle(file);
-    SavedWindowRect = ReadWindowData(ProgramSettings);
+    ReadSettingsKeys(ProgramSettings, WindowSettingsKeys());
     return 1;
 }

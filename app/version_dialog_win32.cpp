@@ -1,7 +1,6 @@
 // The version dialog IDD_DISPVERSION: program version, model, firmware, port and speed.
-#include <windows.h>
+#include "app/version_dialog_win32.h"
 
-#include "app/commands.h"
 #include "app/version_dialog.h"
 #include "app/version_dialog_ids.h"
 #include "platform/win32/text_codec.h"

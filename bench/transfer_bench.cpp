@@ -51,7 +51,7 @@ bool Attach(SimProcess &sim, int model, const std::string &device) {
         return false;
     ProgrammerModel = model;
     CommSpeed = Baud;
-    ConfigurePort(*LinkPort());
+    ConfigureLinkPort(*LinkPort());
     SetNormalTimeouts();
     return true;
 }

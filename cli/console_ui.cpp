@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/null_ui.h"
+
 namespace {
 // Message texts hold line breaks for a box; on one console line they read as blanks.
 std::string OneLine(const std::string &text) {
@@ -18,12 +20,13 @@ std::string OneLine(const std::string &text) {
     return line;
 }
 
-class ConsoleUi final : public UserInterface {
+// Only message boxes reach the console; every other call is as silent as the null interface.
+class ConsoleUi final : public NullUserInterface {
 public:
     bool answerYes = false;
     bool quiet = false;
-    int MessageBox(WindowRef, const std::string &text, const std::string &,
-                   unsigned style) override {
+    int ShowMessageBox(WindowRef, const std::string &text, const std::string &,
+                       unsigned style) override {
         bool question = (style & 0xF) == MbYesNo || (style & 0xF) == MbYesNoCancel;
         if (question) {
             std::fprintf(stderr, "qvprog: %s -> %s\n", OneLine(text).c_str(),
@@ -34,15 +37,6 @@ public:
             std::fprintf(stderr, "qvprog: %s\n", OneLine(text).c_str());
         return IdOk;
     }
-    void SetProgressText(const std::string &) override {}
-    void SetProgressSecondLine(const std::string &) override {}
-    void CloseProgress() override {}
-    void RequestRepaint(WindowRef) override {}
-    void EnableWindow(WindowRef, bool) override {}
-    void Beep() override {}
-    void SetStatusText(int, const std::string &) override {}
-    void LockOperation() override {}
-    void UnlockOperation() override {}
 };
 
 ConsoleUi console;

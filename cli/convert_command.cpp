@@ -5,8 +5,8 @@
 
 #include "buffer/image_buffer.h"
 #include "cli/console_ui.h"
-#include "cli/format_names.h"
 #include "cli/option_parser.h"
+#include "files/file_formats.h"
 #include "files/file_transfer.h"
 #include "platform/image_memory.h"
 

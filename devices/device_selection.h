@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <string>
 
+// The device name while none is chosen, and what a stored device without a name reads as.
+inline constexpr const char *NoSelectDevice = "NO_SELECT_DEVICE";
+
 struct DeviceSelectionState {
     int Selected = 0;
     std::string MakerName; // with its leading space, at most 31 characters
-    std::string DeviceName = "NO_SELECT_DEVICE";
+    std::string DeviceName = NoSelectDevice;
     std::string DeviceType; // "EP", "EE" or "FE"
     uint8_t DeviceCode = 0;
     int WordDevice = 0;        // 16-bit device: the image holds two bytes per device address

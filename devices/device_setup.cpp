@@ -4,20 +4,16 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
 #include "devices/device_selection.h"
+#include "devices/device_settings.h"
 #include "devices/selection_dialog.h"
 #include "devices/setup_replies.h"
-#include "link/hex_text.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
 #include "link/message_table.h"
 #include "platform/settings_store.h"
 
 namespace {
-constexpr const char *NoSelectDevice = "NO_SELECT_DEVICE";
-constexpr const char *Section = "UserSelectDevice";
-
 // Sends one command and waits for its reply line as long as the programmer may take. A reply
 // cut off by a port error or by the wait limit comes back empty: a set-up the programmer never
 // confirmed whole is not taken for an accepted one.
@@ -138,26 +134,7 @@ void LoadDeviceSelection() {
         d.DeviceCode = 0;
         return;
     }
-    SettingsStore &s = Settings();
-    d.MakerName = s.ReadText(Section, "Maker_name", "", 32);
-    // The profile read drops the blanks around a value, and with them the leading space that
-    // every maker name carries; put it back so the name is the catalogue's again.
-    if (!d.MakerName.empty() && d.MakerName[0] != ' ')
-        d.MakerName = (" " + d.MakerName).substr(0, 31);
-    d.DeviceName = s.ReadText(Section, "Device_name", NoSelectDevice, 32);
-    if (d.DeviceName.empty())
-        d.DeviceName = NoSelectDevice;
-    d.DeviceType = s.ReadText(Section, "Device_type", "", 3);
-    std::string text = s.ReadText(Section, "Device_code", "0", 256);
-    d.DeviceCode = HexToByte(text.c_str(), static_cast<unsigned>(text.size()));
-    text = s.ReadText(Section, "Dac_set_eadd", "0", 256);
-    OperationRange.DeviceEnd = HexToIntTrim(text.c_str(), static_cast<unsigned>(text.size()));
-    text = s.ReadText(Section, "Dac_abs_eadd", "0", 256);
-    d.DeviceLastAddress = HexToIntTrim(text.c_str(), static_cast<unsigned>(text.size()));
-    text = s.ReadText(Section, "Buf_set_sadd", "0", 256);
-    OperationRange.BufferStart = HexToIntTrim(text.c_str(), static_cast<unsigned>(text.size()));
-    text = s.ReadText(Section, "W_type", "0", 256);
-    d.WordByteOrder = HexToByte(text.c_str(), static_cast<unsigned>(text.size()));
+    ReadSettingsKeys(Settings(), DeviceSettingsKeys());
 }
 
 void RestoreDeviceSelection(WindowRef owner) {

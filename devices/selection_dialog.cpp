@@ -35,9 +35,9 @@ DeviceCheck Refuse(const char *warning, const char *status) {
 }
 } // namespace
 
-DeviceCheck CheckDeviceForModel(int model, uint8_t code, float firmwareVersion) {
+DeviceCheck CheckDeviceForModel(int model, uint8_t code, int firmwareHundredths) {
     if (model == 33) {
-        if (firmwareVersion < 1.58f && NeedsNewerFirmware(code))
+        if (firmwareHundredths < 158 && NeedsNewerFirmware(code))
             return Refuse("Now,Quorvel Can't Select This Device.", "Please Select The Device.");
         return {};
     }
@@ -45,9 +45,9 @@ DeviceCheck CheckDeviceForModel(int model, uint8_t code, float firmwareVersion) 
         if (code >= 0xB0 && code <= 0xCF)
             return Refuse("You Can Not Use The Device In Current Version.",
                           "Please Select Device.");
-        if (firmwareVersion < 1.35f && NeedsNewerFirmware(code))
+        if (firmwareHundredths < 135 && NeedsNewerFirmware(code))
             return Refuse("You Can Not Use The Device In Current Version.", "Please Select Device");
-        if (firmwareVersion >= 1.35f && firmwareVersion < 1.37f && code == 0x4E)
+        if (firmwareHundredths >= 135 && firmwareHundredths < 137 && code == 0x4E)
             return Refuse(OldFirmwareJapaneseWarning, "Please Select Device.");
         return {};
     }
@@ -126,9 +126,9 @@ int TakeChosenDevice(WindowRef owner, int model) {
     d.DeviceType = parts.type;
     d.DeviceCode = parts.code;
 
-    DeviceCheck check = CheckDeviceForModel(model, parts.code, FirmwareVersion);
+    DeviceCheck check = CheckDeviceForModel(model, parts.code, FirmwareHundredths);
     if (check.refused) {
-        Ui().MessageBox(owner, check.warning, AppCaption, MbOk | MbIconWarning);
+        Ui().ShowMessageBox(owner, check.warning, AppCaption, MbOk | MbIconWarning);
         d.Selected = 0;
         Ui().SetStatusText(0, check.status);
         return 0;
@@ -137,7 +137,7 @@ int TakeChosenDevice(WindowRef owner, int model) {
     d.Selected = 1;
     std::string notice = AdapterNotice(model, parts.code);
     if (!notice.empty())
-        Ui().MessageBox(owner, notice, AppCaption, MbOk | MbIconInformation);
+        Ui().ShowMessageBox(owner, notice, AppCaption, MbOk | MbIconInformation);
     AcceptedCode accepted = AcceptedCodeForModel(model, parts.code);
     d.DeviceCode = accepted.code;
     d.WordDevice = accepted.wordDevice;

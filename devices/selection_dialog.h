@@ -21,7 +21,8 @@ struct DeviceCheck {
     std::string warning; // text of the warning box
     std::string status;  // text of status bar part 0
 };
-DeviceCheck CheckDeviceForModel(int model, uint8_t code, float firmwareVersion);
+// The firmware version is in hundredths (FirmwareHundredths).
+DeviceCheck CheckDeviceForModel(int model, uint8_t code, int firmwareHundredths);
 
 // The information text about a needed adapter, empty when none is needed.
 std::string AdapterNotice(int model, uint8_t code);

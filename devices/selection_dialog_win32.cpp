@@ -1,7 +1,6 @@
 // The device selection dialog DIALOG_1: maker, size and device lists of the current model.
-#include <windows.h>
+#include "devices/selection_dialog_win32.h"
 
-#include "app/commands.h"
 #include "devices/device_catalogue.h"
 #include "devices/selection_dialog.h"
 #include "devices/selection_dialog_ids.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "files/data_file.h"
+#include "platform/data_file.h"
 
 class ByteSource {
 public:

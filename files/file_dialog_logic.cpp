@@ -5,13 +5,22 @@
 #include <cstring>
 
 #include "buffer/image_buffer.h"
+#include "files/file_dialog_ids.h"
+#include "files/file_formats.h"
 #include "files/file_transfer.h"
 #include "files/transfer_state.h"
 
-int FormatFromButtons(const bool checked[4], int current) {
-    for (int i = 0; i < 4; ++i)
-        if (checked[i])
-            return FormatIntelHex + i;
+int FormatButton(int format) {
+    for (int i = 0; i < FileFormatCount; ++i)
+        if (FileFormats[i].id == format)
+            return IDC_FILE_FORMAT_INTEL + i;
+    return 0;
+}
+
+int FormatFromButtons(const std::function<bool(int button)> &isChecked, int current) {
+    for (int i = 0; i < FileFormatCount; ++i)
+        if (isChecked(IDC_FILE_FORMAT_INTEL + i))
+            return FileFormats[i].id;
     return current;
 }
 

@@ -2,11 +2,14 @@
 // they show and the checks and settings of their OK buttons.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
-// The format of the first checked of the four radio buttons (in the order Intel HEX, Motorola S,
-// Tektronix, Binary), or `current` when none is checked.
-int FormatFromButtons(const bool checked[4], int current);
+// The format radio button of `format` (the buttons follow the format table's order).
+int FormatButton(int format);
+// The format of the first format radio button that `isChecked` says is checked, or `current`
+// when none is.
+int FormatFromButtons(const std::function<bool(int button)> &isChecked, int current);
 // "%ld Bytes" for the file length label.
 std::string FileLengthText(uint32_t size);
 // "%08lX" for the SAVEFILE address fields.

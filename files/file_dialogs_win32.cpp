@@ -1,14 +1,12 @@
 // The open and save common dialogs of Open, Save and Save As, into CurrentFilePath (UTF-8) and
 // CurrentFileTitle (code page 932), with the start folder and the work folder bookkeeping.
-#include <windows.h>
+#include "files/file_dialogs_win32.h"
 
 #include <commdlg.h>
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/commands.h"
-#include "app/main_window.h"
+#include "app/main_window_win32.h"
 #include "files/file_dialog_logic.h"
 #include "files/file_state.h"
 #include "platform/win32/text_codec.h"

@@ -16,58 +16,11 @@ std::string WithPath(const char *format, const std::string &path) {
 } // namespace
 
 void ShowFileWarning(WindowRef owner, const char *text) {
-    Ui().MessageBox(owner, text, AppCaption, MbOk | MbIconWarning);
+    Ui().ShowMessageBox(owner, text, AppCaption, MbOk | MbIconWarning);
 }
 
 bool AskFileQuestion(WindowRef owner, const char *text) {
-    return Ui().MessageBox(owner, text, AppCaption, MbYesNo | MbIconWarning) == IdYes;
-}
-
-int GuessFileFormat(int firstByte) {
-    switch (firstByte) {
-    case ':':
-        return FormatIntelHex;
-    case 'S':
-        return FormatMotorolaS;
-    case '/':
-        return FormatTektronix;
-    default:
-        return FormatBinary;
-    }
-}
-
-int RunReader(int format, WindowRef owner, ByteSource &source, LoadReport &report) {
-    switch (format) {
-    case FormatIntelHex:
-        return ReadIntelHex(owner, source, report);
-    case FormatMotorolaS:
-        return ReadMotorolaS(owner, source, report);
-    case FormatTektronix:
-        return ReadTektronix(owner, source, report);
-    case FormatBinary:
-        return ReadBinary(owner, source, report);
-    default:
-        ReportProblem(report, 0, "unknown file format");
-        return 0;
-    }
-}
-
-int RunWriter(int format, WindowRef owner, ByteSink &sink) {
-    // The writers walk the range by address; a range outside the image never reaches them.
-    if (!SaveRangeValid(static_cast<int32_t>(SaveBufferStart), static_cast<int32_t>(SaveBufferEnd)))
-        return 0;
-    switch (format) {
-    case FormatIntelHex:
-        return WriteIntelHex(owner, sink);
-    case FormatMotorolaS:
-        return WriteMotorolaS(owner, sink);
-    case FormatTektronix:
-        return WriteTektronix(owner, sink);
-    case FormatBinary:
-        return WriteBinary(owner, sink);
-    default:
-        return 0;
-    }
+    return Ui().ShowMessageBox(owner, text, AppCaption, MbYesNo | MbIconWarning) == IdYes;
 }
 
 bool SaveRangeValid(int32_t start, int32_t end) {
@@ -131,7 +84,8 @@ bool LoadLeavesUnsavedChanges(int format, const LoadReport &report, uint32_t off
                               uint32_t bufferStart) {
     if (!report.complete)
         return true;
-    if (format == FormatIntelHex || format == FormatMotorolaS)
+    const FileFormatEntry *entry = FindFileFormat(format);
+    if (entry != nullptr && entry->usesOffset)
         return bufferStart != offset;
     return bufferStart != 0;
 }

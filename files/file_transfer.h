@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "files/data_file.h"
+#include "platform/data_file.h"
 #include "files/transfer_state.h"
 #include "platform/ui.h"
 

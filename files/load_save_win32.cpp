@@ -1,25 +1,20 @@
-// The load and save flow of the program: LOADFILE and SAVEFILE, the worker thread that runs a
-// reader or writer while the progress window shows and the main window is disabled, and the
-// state the main window's timer 1 looks at to end it.
-#include <windows.h>
+// The load and save flow of the program: LOADFILE and SAVEFILE, and the job that runs a reader or
+// writer on the polled worker while the progress window shows and the main window is disabled.
+#include "files/load_save_win32.h"
 
 #include <cstring>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/commands.h"
-#include "app/main_window.h"
 #include "files/file_dialog_ids.h"
 #include "files/file_dialog_logic.h"
+#include "files/file_state.h"
 #include "files/file_transfer.h"
 #include "files/transfer_state.h"
 #include "link/message_table.h"
-#include "operations/progress_window.h"
+#include "operations/worker_win32.h"
 #include "platform/win32/text_codec.h"
 
 int FileDialogCancelled = 0;
-std::atomic<int> WorkerBusy{0};
-int FileProgressOpen = 0;
 
 namespace {
 // What LOADFILE shows about the file it is asked about.
@@ -39,8 +34,6 @@ struct FileJob {
     uint32_t bufferStart = 0;
 };
 
-HANDLE WorkerThread = nullptr;
-
 // A field's text as the dialogs read it: code page 932, at most 126 characters.
 std::string FieldText(HWND dialog, int id, char (&buffer)[128]) {
     wchar_t wide[128] = {};
@@ -53,10 +46,9 @@ std::string FieldText(HWND dialog, int id, char (&buffer)[128]) {
 }
 
 int CheckedFormat(HWND dialog) {
-    bool checked[4];
-    for (int i = 0; i < 4; ++i)
-        checked[i] = IsDlgButtonChecked(dialog, IDC_FILE_FORMAT_INTEL + i) == BST_CHECKED;
-    return FormatFromButtons(checked, FileFormat);
+    return FormatFromButtons(
+        [dialog](int button) { return IsDlgButtonChecked(dialog, button) == BST_CHECKED; },
+        FileFormat);
 }
 
 INT_PTR CALLBACK LoadDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -68,7 +60,7 @@ INT_PTR CALLBACK LoadDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         SetDlgItemTextW(dialog, IDC_FILE_OFFSET, L"00000");
         SetDlgItemTextW(dialog, IDC_FILE_BUFFER_START, L"00000");
         CheckRadioButton(dialog, IDC_FILE_FORMAT_INTEL, IDC_FILE_FORMAT_BINARY,
-                         IDC_FILE_FORMAT_INTEL + FileFormat - 1);
+                         FormatButton(FileFormat));
         return TRUE;
     }
     case WM_COMMAND:
@@ -134,8 +126,8 @@ void WaitForMainWindowLoop(HWND owner) {
     SendMessageTimeoutW(owner, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
 }
 
-DWORD WINAPI FileWorker(LPVOID parameter) {
-    FileJob *job = static_cast<FileJob *>(parameter);
+// The worker of one transfer; frees the job.
+void RunFileJob(FileJob *job) {
     if (job->load) {
         LoadReport report;
         ResetStoredExtent();
@@ -150,68 +142,13 @@ DWORD WINAPI FileWorker(LPVOID parameter) {
         UnsavedChanges = 1;
     }
     delete job;
-    WorkerBusy = 0;
-    return 0;
-}
-
-// Two transfers never overlap: when the save prompt of Open has started a save, the load waits
-// for it (serving messages) and closes its progress window before opening its own.
-void WaitForEarlierTransfer(HWND owner) {
-    if (WorkerThread == nullptr)
-        return;
-    while (WorkerBusy) {
-        DWORD r = MsgWaitForMultipleObjects(1, &WorkerThread, FALSE, 100, QS_ALLINPUT);
-        if (r == WAIT_OBJECT_0 + 1) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        }
-    }
-    CloseHandle(WorkerThread);
-    WorkerThread = nullptr;
-    if (ProgressWindowHandle != nullptr) {
-        PostMessageW(ProgressWindowHandle, WM_CLOSE_PROGRESS, 0, 0);
-        DWORD deadline = GetTickCount() + 2000;
-        MSG msg;
-        while (ProgressWindowHandle != nullptr && GetTickCount() < deadline) {
-            if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            } else {
-                Sleep(1);
-            }
-        }
-    }
-    EnableWindow(owner, TRUE);
-}
-
-// The common start of both transfers; false (with everything undone) when no thread starts.
-bool StartWorker(HWND owner, FileJob *job, const char *text) {
-    InvalidateRect(owner, nullptr, TRUE);
-    UpdateWindow(owner);
-    EnableWindow(owner, FALSE);
-    OpenProgressWindow(owner, text);
-    WorkerBusy = 1;
-    if (WorkerThread != nullptr)
-        CloseHandle(WorkerThread);
-    WorkerThread = CreateThread(nullptr, 0, FileWorker, job, 0, nullptr);
-    if (WorkerThread == nullptr) {
-        WorkerBusy = 0;
-        if (ProgressWindowHandle != nullptr)
-            PostMessageW(ProgressWindowHandle, WM_CLOSE_PROGRESS, 0, 0);
-        EnableWindow(owner, TRUE);
-        return false;
-    }
-    SetTimer(owner, 1, 1000, nullptr);
-    FileProgressOpen = 1;
-    return true;
 }
 } // namespace
 
 int LoadFile(HWND mainWindow, const char *path) {
-    WaitForEarlierTransfer(mainWindow);
+    // Two transfers never overlap: when the save prompt of Open has started a save, the load waits
+    // for it and closes its progress window before opening its own.
+    WaitForEarlierWorker(mainWindow);
     std::string filePath = path;
     std::wstring widePath = Utf8ToWide(filePath);
     DataFileHandle file = nullptr;
@@ -221,7 +158,7 @@ int LoadFile(HWND mainWindow, const char *path) {
         return 0;
     FileFormat = guessed;
     LoadDialogData data{widePath, size};
-    if (DialogBoxParamW(AppInstance, L"LOADFILE", mainWindow, LoadDialogProc,
+    if (DialogBoxParamW(GetModuleHandleW(nullptr), L"LOADFILE", mainWindow, LoadDialogProc,
                         reinterpret_cast<LPARAM>(&data)) != 1) {
         CloseDataFile(file);
         return 0;
@@ -234,7 +171,7 @@ int LoadFile(HWND mainWindow, const char *path) {
     job->offset = FileOffset;
     job->bufferStart = LoadBufferStart;
     RewindDataFile(file);
-    if (!StartWorker(mainWindow, job, "Reading The Data")) {
+    if (!StartPolledWorker(mainWindow, "Reading The Data", [job](WindowRef) { RunFileJob(job); })) {
         CloseDataFile(file);
         delete job;
         return 0;
@@ -243,10 +180,10 @@ int LoadFile(HWND mainWindow, const char *path) {
 }
 
 int SaveFile(HWND mainWindow, const char *path) {
-    WaitForEarlierTransfer(mainWindow);
+    WaitForEarlierWorker(mainWindow);
     std::string filePath = path;
     std::wstring widePath = Utf8ToWide(filePath);
-    if (DialogBoxParamW(AppInstance, L"SAVEFILE", mainWindow, SaveDialogProc,
+    if (DialogBoxParamW(GetModuleHandleW(nullptr), L"SAVEFILE", mainWindow, SaveDialogProc,
                         reinterpret_cast<LPARAM>(widePath.c_str())) != 1)
         return 0;
     FileJob *job = new FileJob;
@@ -256,7 +193,7 @@ int SaveFile(HWND mainWindow, const char *path) {
         delete job;
         return 0;
     }
-    if (!StartWorker(mainWindow, job, "Data Saving Now.")) {
+    if (!StartPolledWorker(mainWindow, "Data Saving Now.", [job](WindowRef) { RunFileJob(job); })) {
         CloseDataFile(job->save.file);
         RemoveDataFile(job->save.temporaryPath);
         delete job;

@@ -4,10 +4,9 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
-#include "files/file_state.h"
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
+#include "link/link_settings.h"
 #include "link/link_state.h"
 #include "link/version_reply.h"
 #include "platform/settings_store.h"
@@ -15,6 +14,8 @@
 namespace {
 PortChooser ChoosePort = nullptr;
 PortOpener OpenPort = OpenSerialPort;
+// Other subsystems' keys read together with the link's own (SetKeysReadWithConnection).
+std::span<const SettingsKey> CompanionKeys;
 
 // The line the probe and ReconfirmLink read into.
 char ProbeLine[100];
@@ -29,16 +30,6 @@ constexpr ProbeStep ProbeSteps[] = {{0, 0}, {11, 9600}, {33, 9600}, {33, 19200},
 
 void SetVersionText(std::string &destination, const std::string &version) {
     destination = version.substr(0, RomVersionMaxLength);
-}
-
-void ReadConnectionKeys() {
-    SettingsStore &store = Settings();
-    ProgrammerModel = store.ReadInt("ConnectQuorvel", "UserQuorvel", 22);
-    RomVersion = store.ReadText("ConnectQuorvel", "RomVersion", "-.--", 20);
-    CommName = store.ReadText("CommPort", "CommName", "COM1", 20);
-    WorkFolder = store.ReadText("UserWorkFolder", "folder_name", "", 260);
-    // A Quorvel-11 talks at 9600 baud only; the stored speed belongs to the other models.
-    CommSpeed = ProgrammerModel == 11 ? 9600 : store.ReadInt("CommPort", "CommSpeed", 9600);
 }
 
 int QueryVersion22(WindowRef owner, std::string &version) {
@@ -86,10 +77,15 @@ void SetPortOpener(PortOpener opener) {
     OpenPort = opener ? opener : OpenSerialPort;
 }
 
-int ConnectProgrammer(WindowRef owner) {
+void SetKeysReadWithConnection(std::span<const SettingsKey> keys) {
+    CompanionKeys = keys;
+}
+
+int ConnectProgrammer(WindowRef owner, PortChoice choice) {
     ProgrammerModel = 0;
-    if (SettingsFilePresent) {
-        ReadConnectionKeys();
+    if (choice == PortChoice::AsSettingsFile && SettingsFilePresent) {
+        ReadSettingsKeys(Settings(), LinkSettingsKeys());
+        ReadSettingsKeys(Settings(), CompanionKeys);
     } else {
         std::string name = CommName;
         if (!ChoosePort || !ChoosePort(owner, name))
@@ -100,12 +96,12 @@ int ConnectProgrammer(WindowRef owner) {
     CloseProgrammerPort();
     std::unique_ptr<SerialPort> port = OpenPort(CommName);
     if (!port) {
-        Ui().MessageBox(owner, PortNotOpenMessage, AppCaption, MbOk | MbIconWarning);
+        Ui().ShowMessageBox(owner, PortNotOpenMessage, AppCaption, MbOk | MbIconWarning);
         Ui().SetStatusText(0, PortNotOpenStatus);
         return 0;
     }
     Ui().SetStatusText(0, "");
-    ConfigurePort(*port);
+    ConfigureLinkPort(*port);
     AttachLinkPort(std::move(port));
     SetNormalTimeouts();
     return ProbeProgrammer(owner);
@@ -118,7 +114,7 @@ int ProbeProgrammer(WindowRef owner) {
             ProgrammerModel = step.model;
             CommSpeed = step.baud;
             if (SerialPort *port = LinkPort())
-                ConfigurePort(*port);
+                ConfigureLinkPort(*port);
         }
         int answered = ProbeOnce(owner) && RefreshVersion(owner);
         if (firstTry)
@@ -126,7 +122,7 @@ int ProbeProgrammer(WindowRef owner) {
         if (answered)
             return 1;
     }
-    Ui().MessageBox(owner, ProbeFailedMessage, AppCaption, MbOk | MbIconWarning);
+    Ui().ShowMessageBox(owner, ProbeFailedMessage, AppCaption, MbOk | MbIconWarning);
     CloseProgrammerPort();
     RomVersion = "-.--";
     return 0;
@@ -152,7 +148,7 @@ int QueryVersion(WindowRef owner, std::string &version) {
 
 int RefreshVersion(WindowRef owner) {
     int result = QueryVersion(owner, RomVersion);
-    FirmwareVersion = VersionNumber(RomVersion);
+    FirmwareHundredths = VersionHundredths(RomVersion);
     return result;
 }
 
@@ -166,6 +162,6 @@ int ReconfirmLink(WindowRef owner) {
         RefreshVersion(owner);
         return 1;
     }
-    Ui().MessageBox(owner, ReconfirmFailedMessage, AppCaption, MbOk | MbIconWarning);
+    Ui().ShowMessageBox(owner, ReconfirmFailedMessage, AppCaption, MbOk | MbIconWarning);
     return 0;
 }

@@ -2,9 +2,11 @@
 // programmer's model, speed and firmware version.
 #pragma once
 #include <memory>
+#include <span>
 #include <string>
 
 #include "link/port_setup.h"
+#include "platform/settings_store.h"
 #include "platform/ui.h"
 
 // Texts of the connection, as the user sees them.
@@ -17,10 +19,20 @@ inline constexpr const char *ReconfirmFailedMessage = "Confirm communication wit
 inline constexpr const char *NoLinkStatus =
     "Communication can't be confirmed With Quorvel. Confirm it in the option.";
 
-// Connects to the programmer: the port from the settings file when it is present, otherwise from
-// the port chooser (the COMMPORT dialog); opens it, sets it up and runs ProbeProgrammer. 1 when the
-// link is confirmed, else 0. The caller stores the result in LinkConfirmed. Runs on the GUI thread.
-int ConnectProgrammer(WindowRef owner);
+// Where a connection takes its port from. AsSettingsFile: the port, model, speed and firmware
+// version stored in the settings file when the file was present at start-up, otherwise the port
+// the user chooses. AskUser: the port the user chooses in any case (the option dialog's
+// "Connection confirmation. ", pressed to choose it).
+enum class PortChoice { AsSettingsFile, AskUser };
+
+// Connects to the programmer: reads the link's settings keys (and those set with
+// SetKeysReadWithConnection) or asks the port chooser (the COMMPORT dialog), as `choice` says;
+// opens the port, sets it up and runs ProbeProgrammer. 1 when the link is confirmed, else 0. The
+// caller stores the result in LinkConfirmed. Runs on the GUI thread.
+int ConnectProgrammer(WindowRef owner, PortChoice choice = PortChoice::AsSettingsFile);
+// Keys of other subsystems that are read from the settings file whenever a connection reads the
+// link's keys (the program names the work folder of the file dialogs); none until set.
+void SetKeysReadWithConnection(std::span<const SettingsKey> keys);
 
 // Tries the fixed list of model and speed combinations on the open port until one answers its
 // attention command and version query. On failure shows ProbeFailedMessage, closes the port and
@@ -31,7 +43,7 @@ int ProbeOnce(WindowRef owner);
 // Asks for the firmware version into `version`; for models 22 and 33 also tells them apart and
 // sets ProgrammerModel and ModelName.
 int QueryVersion(WindowRef owner, std::string &version);
-// QueryVersion into RomVersion, then FirmwareVersion from RomVersion whatever the outcome.
+// QueryVersion into RomVersion, then FirmwareHundredths from RomVersion whatever the outcome.
 int RefreshVersion(WindowRef owner);
 // The attention check a device operation runs on a confirmed link before it starts; shows
 // ReconfirmFailedMessage when the programmer answers with anything but success.

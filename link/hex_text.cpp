@@ -1,6 +1,8 @@
 // Hexadecimal text conversions shared by every reader of numbers in text.
 #include "link/hex_text.h"
 
+#include <cstdio>
+
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -48,5 +50,11 @@ const char *ByteToHex(uint8_t value) {
     text[0] = digits[value >> 4];
     text[1] = digits[value & 0x0F];
     text[2] = '\0';
+    return text;
+}
+
+std::string LowerHex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", value);
     return text;
 }

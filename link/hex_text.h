@@ -1,6 +1,7 @@
 // Hexadecimal text conversions used for replies, settings values, catalogue codes and text records.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Reads exactly `count` characters (NULs included); non-digits are skipped; wraps in 32 bits.
 uint32_t HexToInt(const char *text, unsigned count);
@@ -9,6 +10,8 @@ uint32_t HexToInt(const char *text, unsigned count);
 uint32_t HexToIntTrim(const char *text, unsigned count);
 // HexToInt kept to 8 bits: only the last two digits seen count.
 uint8_t HexToByte(const char *text, unsigned count);
+// Lower-case hexadecimal without leading zeros ("0" for zero), as the settings file stores numbers.
+std::string LowerHex(unsigned value);
 // Two upper-case digits and a NUL in one static buffer that the next call overwrites.
 const char *ByteToHex(uint8_t value);
 

@@ -21,7 +21,7 @@ long ReplyWaitLimitInUse = ReplyWaitLimitMs;
 enum class LineEnd { Complete, Silence, PortError, WaitLimit };
 
 void ShowPortError() {
-    Ui().MessageBox(nullptr, PortErrorMessage, AppCaption, MbOk);
+    Ui().ShowMessageBox(nullptr, PortErrorMessage, AppCaption, MbOk);
 }
 
 // Reads bytes into `buffer` until LF. With `waitOutSilence` a read that brings nothing is repeated
@@ -112,7 +112,7 @@ void LinkReadReply(WindowRef) {
     if (end == LineEnd::PortError)
         ShowPortError();
     else if (end == LineEnd::WaitLimit)
-        Ui().MessageBox(nullptr, ReplyTimeoutMessage, AppCaption, MbOk | MbIconWarning);
+        Ui().ShowMessageBox(nullptr, ReplyTimeoutMessage, AppCaption, MbOk | MbIconWarning);
     ReplyFailed = end == LineEnd::Complete ? 0 : 1;
     ReplyComplete = 1;
 }

@@ -3,7 +3,7 @@
 
 int ProgrammerModel = 22;
 std::string RomVersion = "0.00";
-float FirmwareVersion = 0.0f;
+int FirmwareHundredths = 0;
 std::string ModelName = "Quorvel**";
 int LinkConfirmed = 0;
 int UsedStoredLinkSettings = 0;

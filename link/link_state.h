@@ -5,9 +5,11 @@
 
 // 11, 22 or 33; 0 while a port chosen in the COMMPORT dialog is not yet probed.
 extern int ProgrammerModel;
-// The programmer's firmware version text (at most 19 characters) and its value as a number.
+// The programmer's firmware version text (at most 19 characters) and its value in hundredths
+// (1.58 is 158), as VersionHundredths reads the text. Whole hundredths keep the firmware gates
+// (1.35, 1.37, 1.57, 1.58) exact.
 extern std::string RomVersion;
-extern float FirmwareVersion;
+extern int FirmwareHundredths;
 // "Quorvel-11", "Quorvel-22", "Quorvel-33", or "Quorvel**" before a probe.
 extern std::string ModelName;
 // The port is open and the probe succeeded.

@@ -46,5 +46,5 @@ void ShowMessage(WindowRef owner, int code) {
     std::string text = MessageText(code);
     if (text.empty())
         return;
-    Ui().MessageBox(owner, text, AppCaption, MbOk | MbIconWarning);
+    Ui().ShowMessageBox(owner, text, AppCaption, MbOk | MbIconWarning);
 }

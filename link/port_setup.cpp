@@ -48,7 +48,7 @@ void CloseProgrammerPort() {
     ProgrammerPort.reset();
 }
 
-void ConfigurePort(SerialPort &port) {
+void ConfigureLinkPort(SerialPort &port) {
     port.SetLine(LineForModel(ProgrammerModel, CommSpeed));
 }
 

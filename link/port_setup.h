@@ -3,13 +3,6 @@
 #pragma once
 #include <memory>
 
-// <windows.h> (through the printer spooler header) makes ConfigurePort a macro; including it first
-// on Windows builds and undefining the macro keeps the name ours in every file.
-#ifdef _WIN32
-#include <windows.h>
-#undef ConfigurePort
-#endif
-
 #include "platform/port.h"
 
 // The port's time-outs on every connection: a one-byte read waits 50 ms, a write may take 5 ms a
@@ -35,7 +28,7 @@ void CloseProgrammerPort();
 
 // Applies the set-up of the current `ProgrammerModel` and `CommSpeed` to `port`. Whether the
 // device took it is not reported: a refused set-up shows up as a probe that gets no answer.
-void ConfigurePort(SerialPort &port);
+void ConfigureLinkPort(SerialPort &port);
 // Applies the normal time-outs to the open port.
 void SetNormalTimeouts();
 // Quorvel-11 only (does nothing for other models): mode 1 applies the long write time-outs before

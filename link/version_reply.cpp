@@ -1,7 +1,8 @@
 // The forms of the programmer's attention, version and model replies.
 #include "link/version_reply.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 bool IsAttentionReply(int model, const char *line) {
@@ -57,6 +58,29 @@ bool IsVersionEndLine11(const char *line) {
     return line[0] == 'R' && line[1] != '\0' && line[2] != '\0' && line[3] == 'E';
 }
 
-float VersionNumber(const std::string &text) {
-    return std::strtof(text.c_str(), nullptr);
+int VersionHundredths(const std::string &text) {
+    const char *p = text.c_str();
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    const long long limit = static_cast<long long>(INT_MAX) + 1;
+    long long value = 0; // in hundredths, stops growing at the limit
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = std::min(limit, value * 10 + (*p - '0') * 100LL);
+    bool cutOff = false; // digits beyond the hundredths that are not all zero
+    if (*p == '.') {
+        ++p;
+        for (int place = 10; *p >= '0' && *p <= '9'; ++p, place /= 10) {
+            if (place > 0)
+                value = std::min(limit, value + (*p - '0') * place);
+            else if (*p != '0')
+                cutOff = true;
+        }
+    }
+    // Cut towards minus infinity, so that "below 1.58" holds for the number iff for its hundredths.
+    if (negative)
+        value = -(value + (cutOff ? 1 : 0));
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }

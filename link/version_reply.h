@@ -23,8 +23,11 @@ bool ParseVersionLine11(const char *line, std::string &version);
 // The last line of a Quorvel-11's answer to "RT": 'R' first and 'E' fourth.
 bool IsVersionEndLine11(const char *line);
 
-// A version text as a number: the longest leading decimal number, 0 when there is none.
-float VersionNumber(const std::string &text);
+// A version text as a number in hundredths (1.58 -> 158): the longest leading decimal number
+// (blanks and a sign before it allowed), cut down to whole hundredths, 0 when there is none. The
+// digits are taken as they are, so a version compares with a threshold such as 1.58 exactly as
+// its text reads; a number too large for an int gives INT_MAX (INT_MIN when negative).
+int VersionHundredths(const std::string &text);
 
 // The longest version text the settings file and the version dialog hold.
 inline constexpr std::size_t RomVersionMaxLength = 19;

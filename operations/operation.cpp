@@ -18,7 +18,7 @@ void EndOperationResult(OperationOutcome outcome, const std::string &message) {
 }
 
 int OperationBox(WindowRef owner, const std::string &text, unsigned style) {
-    return Ui().MessageBox(owner, text, AppCaption, style);
+    return Ui().ShowMessageBox(owner, text, AppCaption, style);
 }
 
 void FinishOperation(WindowRef mainWindow) {

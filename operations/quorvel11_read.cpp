@@ -48,7 +48,7 @@ private:
     // receive, so that the next write is held by the programmer's XOFF again.
     void Finish() {
         if (highSpeed_ && LinkPort())
-            ConfigurePort(*LinkPort());
+            ConfigureLinkPort(*LinkPort());
         FinishOperation(mainWindow_);
     }
     void Broken() {

@@ -1,8 +1,6 @@
 // The firmware switch between the raw and the block form.
 #include "operations/transfer_form.h"
 
-#include <cmath>
-
 #include "link/link_state.h"
 #include "operations/buffer_download.h"
 #include "operations/buffer_upload.h"
@@ -15,18 +13,14 @@ bool UsesBlockForm(int model, int firmwareHundredths) {
     return false;
 }
 
-int FirmwareHundredths() {
-    return static_cast<int>(std::lround(FirmwareVersion * 100.0f));
-}
-
 int DownloadRange(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
-    if (UsesBlockForm(ProgrammerModel, FirmwareHundredths()))
+    if (UsesBlockForm(ProgrammerModel, FirmwareHundredths))
         return LoadBlocks(owner, p, e, s, t);
     return LoadBinary(owner, p, e, s, t);
 }
 
 int UploadRange(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
-    if (UsesBlockForm(ProgrammerModel, FirmwareHundredths()))
+    if (UsesBlockForm(ProgrammerModel, FirmwareHundredths))
         return UploadBlocks(owner, p, e, s, t);
     return UploadBinary(owner, p, e, s, t);
 }

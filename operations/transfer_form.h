@@ -7,8 +7,6 @@
 
 // `firmwareHundredths` is the firmware version times 100 (1.57 is 157).
 bool UsesBlockForm(int model, int firmwareHundredths);
-// The attached programmer's version as UsesBlockForm takes it.
-int FirmwareHundredths();
 
 // The download or upload in the form the attached programmer takes (buffer_download.h,
 // buffer_upload.h).

@@ -1,30 +1,27 @@
-// The null user interface: answers every question with its default button and shows nothing,
-// so the core runs headless (command-line tool, tests that do not care about the screen).
-#include "platform/ui.h"
+// The null user interface, and the choice of the interface in use.
+#include "platform/null_ui.h"
+
+int NullUserInterface::ShowMessageBox(WindowRef, const std::string &, const std::string &,
+                                      unsigned style) {
+    switch (style & 0xF) {
+    case MbYesNo:
+    case MbYesNoCancel:
+        return IdYes;
+    default:
+        return IdOk;
+    }
+}
+void NullUserInterface::SetProgressText(const std::string &) {}
+void NullUserInterface::SetProgressSecondLine(const std::string &) {}
+void NullUserInterface::CloseProgress() {}
+void NullUserInterface::RequestRepaint(WindowRef) {}
+void NullUserInterface::EnableWindow(WindowRef, bool) {}
+void NullUserInterface::Beep() {}
+void NullUserInterface::SetStatusText(int, const std::string &) {}
+void NullUserInterface::LockOperation() {}
+void NullUserInterface::UnlockOperation() {}
 
 namespace {
-class NullUserInterface final : public UserInterface {
-public:
-    int MessageBox(WindowRef, const std::string &, const std::string &, unsigned style) override {
-        switch (style & 0xF) {
-        case MbYesNo:
-        case MbYesNoCancel:
-            return IdYes;
-        default:
-            return IdOk;
-        }
-    }
-    void SetProgressText(const std::string &) override {}
-    void SetProgressSecondLine(const std::string &) override {}
-    void CloseProgress() override {}
-    void RequestRepaint(WindowRef) override {}
-    void EnableWindow(WindowRef, bool) override {}
-    void Beep() override {}
-    void SetStatusText(int, const std::string &) override {}
-    void LockOperation() override {}
-    void UnlockOperation() override {}
-};
-
 NullUserInterface nullUi;
 UserInterface *currentUi = &nullUi;
 } // namespace

@@ -1,4 +1,5 @@
-// The settings store in use, an in-memory default, and the decimal reading rule of the file.
+// The settings store in use, an in-memory default, the decimal reading rule of the file and the
+// walk over an owner's table of keys.
 #include "platform/settings_store.h"
 
 #include <cctype>
@@ -34,6 +35,8 @@ MemoryStore memoryStore;
 SettingsStore *currentStore = &memoryStore;
 } // namespace
 
+int SettingsFilePresent = 0;
+
 SettingsStore &Settings() {
     return *currentStore;
 }
@@ -55,4 +58,14 @@ int ParseSignedDecimal(const std::string &text) {
     while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
         value = value * 10u + static_cast<unsigned>(text[i++] - '0');
     return static_cast<int>(negative ? 0u - value : value);
+}
+
+void ReadSettingsKeys(SettingsStore &store, std::span<const SettingsKey> keys) {
+    for (const SettingsKey &k : keys)
+        k.read(store, k);
+}
+
+void WriteSettingsKeys(SettingsStore &store, std::span<const SettingsKey> keys) {
+    for (const SettingsKey &k : keys)
+        store.WriteText(k.section, k.key, k.write());
 }

@@ -3,6 +3,7 @@
 // semantics for tests and the command-line tool.
 #pragma once
 #include <cstddef>
+#include <span>
 #include <string>
 
 class SettingsStore {
@@ -25,3 +26,20 @@ void SetSettings(SettingsStore *store);
 // Converts as the C library's atoi does: leading blanks, an optional sign, digits up to the first
 // other character, 0 when there are none. Settings numbers are read this way everywhere.
 int ParseSignedDecimal(const std::string &text);
+
+// 1 when the settings file could be opened at start-up. It decides whether the window rectangle,
+// the port and the stored device are taken from the file.
+extern int SettingsFilePresent;
+
+// One key of the settings file as the subsystem that owns it keeps it: where it is stored, how its
+// run-time holder is read from the file (with the key's default, size bound and number format),
+// and the text written for it at exit. Each owner keeps its keys in one table in file order.
+struct SettingsKey {
+    const char *section;
+    const char *key;
+    void (*read)(SettingsStore &store, const SettingsKey &self);
+    std::string (*write)();
+};
+// Reads, or writes, every key of a table in its order.
+void ReadSettingsKeys(SettingsStore &store, std::span<const SettingsKey> keys);
+void WriteSettingsKeys(SettingsStore &store, std::span<const SettingsKey> keys);

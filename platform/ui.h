@@ -4,13 +4,6 @@
 #pragma once
 #include <string>
 
-// <windows.h> makes MessageBox a macro. Including it here first, on Windows builds only, and
-// undefining the macro keeps the seam's member one name in every file, whatever the include order.
-#ifdef _WIN32
-#include <windows.h>
-#undef MessageBox
-#endif
-
 // A window as the logic passes it around: an HWND in the program, an opaque token elsewhere.
 using WindowRef = void *;
 
@@ -33,8 +26,8 @@ class UserInterface {
 public:
     virtual ~UserInterface() = default;
     // Shows a modal message box (texts in code page 932) and returns the button pressed.
-    virtual int MessageBox(WindowRef owner, const std::string &text, const std::string &caption,
-                           unsigned style) = 0;
+    virtual int ShowMessageBox(WindowRef owner, const std::string &text, const std::string &caption,
+                               unsigned style) = 0;
     // Sets the main text (control 601) or the second line (control 3004) of the progress window;
     // returns once the window has taken it. No effect while no progress window is open.
     virtual void SetProgressText(const std::string &text) = 0;

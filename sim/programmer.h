@@ -2,6 +2,12 @@
 // transfer state, and produces the bytes it answers, with the faults of its configuration.
 // It knows nothing of terminals or clocks: the caller feeds it bytes and the current time and
 // sends what it leaves in `out`.
+//
+// The firmware is split by concern: programmer.cpp takes bytes and command lines and hands them
+// on; buffered_commands (Quorvel-22/33), quorvel11_commands, raw_transfer (LB, BM, SB),
+// block_transfer (LX0, SX), record_stream (Quorvel-11 records) and output_pacing (--busy,
+// --split-reply) each keep their own state below; chip_cells and reply_text are their common
+// ground.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "sim/block_transfer.h"
+#include "sim/output_pacing.h"
+#include "sim/raw_transfer.h"
+#include "sim/record_stream.h"
 #include "sim/sim_devices.h"
 #include "sim/sim_options.h"
 #include "sim/wire_log.h"
@@ -28,12 +38,8 @@ enum class SimState {
     Stream,        // Quorvel-11: taking Intel HEX records (text or binary)
 };
 
-struct SimProgrammer {
-    SimConfig config;
-    WireLog *log = nullptr;
-    double firmware = 0;
-
-    // The selected device.
+// The selected device and the buffer settings that go with it.
+struct SimSetup {
     bool hasDevice = false;
     uint8_t code = 0;
     SimDevice device;
@@ -42,7 +48,22 @@ struct SimProgrammer {
     uint32_t bufferStart = 0;
     int wordOrder = 0; // 0 even byte low, 1 even byte high
     int bank = 0;
+};
 
+// The command line being assembled, and what the command faults have counted.
+struct SimCommandLine {
+    std::string text;
+    bool overflow = false;
+    long commandsTaken = 0;
+    std::vector<std::pair<std::string, long>> forcedUsed; // forced error replies used, by command
+};
+
+struct SimProgrammer {
+    SimConfig config;
+    WireLog *log = nullptr;
+    int firmwareHundredths = 0; // the firmware text read as the program reads it
+
+    SimSetup setup;
     std::vector<uint8_t> chip;   // kSimChipBytes, a word device's words low byte first
     std::vector<uint8_t> buffer; // kSimBufferBanks x kSimBankBufferBytes
     bool chipChanged = false;    // set when the chip changed; the caller clears it after a dump
@@ -50,70 +71,14 @@ struct SimProgrammer {
     std::string out; // bytes to send, in order
     SimState state = SimState::Command;
     double lastActivity = 0;
-    double now = 0;    // time of the bytes being handled
-    double xonAt = -1; // when the XOFF of a Quorvel-11 stream is lifted; -1: not held
-    // Output held back (--busy, --split-reply), in order. The front part goes out once it is
-    // `notBefore` (if set) and `gap` after it became the front (when the part before it went).
-    // While anything is held, `out` keeps only its first `outKept` bytes (what came before the
-    // held output); whatever follows joins the last held part, so that nothing overtakes.
-    struct Held {
-        std::string bytes;
-        double notBefore = -1;
-        double gap = 0;
-        std::string note; // logged when the part goes out
-    };
-    std::vector<Held> held;
-    double heldSince = 0; // when the front part became the front, or its gap began
-    // The front part's gap counts from when the output before it was written to the line
-    // (SimSent), not from when it was produced.
-    bool heldAwaitsSend = false;
-    size_t outKept = 0;
-    std::vector<std::pair<std::string, long>> splitSeen; // commands seen so far, by name
-    long commandsTaken = 0;
+    double now = 0; // time of the bytes being handled
     long receivedBytes = 0;
 
-    // Command line being assembled.
-    std::string line;
-    bool lineOverflow = false;
-    bool binaryNext = false; // Quorvel-11 "RV": the next stream is binary
-
-    // Forced error replies used so far, by command.
-    std::vector<std::pair<std::string, long>> forcedUsed;
-
-    // Raw download.
-    uint32_t rawRemaining = 0;
-    uint32_t rawPosition = 0;
-
-    // Block download.
-    uint8_t header[6] = {};
-    int headerLength = 0;
-    bool inBlock = false;
-    int blockLength = 0;
-    std::vector<uint8_t> block;
-    bool started = false;
-    uint32_t address = 0;
-    int tries = 0;
-    long headersSeen = 0;
-    long blocksSeen = 0;
-    uint32_t transferred = 0;
-
-    // Block upload.
-    uint32_t uploadEnd = 0;
-    bool awaitingBlockAnswer = false;
-    long headersSent = 0;
-    long blocksSent = 0;
-
-    // Quorvel-11 stream.
-    char streamCommand = 0; // 'W', 'P' or 'C'
-    bool streamBinary = false;
-    bool streamDiscard = false; // after an error: skip records until the end record
-    uint32_t streamStart = 0;
-    uint32_t streamEnd = 0;
-    uint32_t segmentBase = 0;
-    uint32_t streamSum = 0;
-    long streamRecords = 0;
-    bool inRecord = false;
-    std::string record; // text characters or binary bytes after the ':'
+    SimCommandLine command;
+    SimRawTransfer raw;
+    SimBlockTransfer blocks;
+    SimStream stream;
+    SimPacing pacing;
 };
 
 // Sets the programmer up from its configuration; loads the chip file when one is named.
@@ -137,3 +102,11 @@ int SimDumpChip(const SimProgrammer &sim, const std::string &path);
 
 // The check sum the programmer reports: the sum of the bytes, low 16 bits.
 uint16_t SimSum16(uint32_t sum);
+
+namespace qvsim {
+// Back to assembling command lines (after a transfer or a stream).
+void EnterCommand(SimProgrammer &sim);
+// One byte from the host, handled by whatever the programmer is doing; a transfer that ends on a
+// byte which is no part of it passes the byte on through this.
+void ReceiveByte(SimProgrammer &sim, uint8_t byte);
+} // namespace qvsim

@@ -2,8 +2,6 @@
 // device lists group them.
 #include "sim/sim_devices.h"
 
-#include <cstdlib>
-
 uint32_t SimDeviceBytes(const SimDevice &device) {
     return (device.lastAddress + 1) * (device.word ? 2u : 1u);
 }
@@ -109,29 +107,25 @@ static bool NeedsNewFirmware(uint8_t code) {
     return low == 0xB || low == 0xC || high == 0xD;
 }
 
-bool SimFirmwareAcceptsDevice(int model, double firmware, uint8_t code) {
+bool SimFirmwareAcceptsDevice(int model, int firmware, uint8_t code) {
     if (model == 33)
-        return !(firmware < 1.58 - 1e-9 && NeedsNewFirmware(code));
+        return !(firmware < 158 && NeedsNewFirmware(code));
     if (model == 22) {
         if (code >= 0xB0 && code <= 0xCF)
             return false;
-        if (firmware < 1.35 - 1e-9 && NeedsNewFirmware(code))
+        if (firmware < 135 && NeedsNewFirmware(code))
             return false;
-        if (firmware >= 1.35 - 1e-9 && firmware < 1.37 - 1e-9 && code == 0x4E)
+        if (firmware >= 135 && firmware < 137 && code == 0x4E)
             return false;
         return true;
     }
     return code <= 0x11;
 }
 
-bool SimFirmwareHasBlockTransfers(int model, double firmware) {
+bool SimFirmwareHasBlockTransfers(int model, int firmware) {
     if (model == 33)
-        return firmware >= 1.57 - 1e-9;
+        return firmware >= 157;
     if (model == 22)
-        return firmware >= 1.35 - 1e-9;
+        return firmware >= 135;
     return false;
-}
-
-double SimVersionNumber(const std::string &text) {
-    return std::strtod(text.c_str(), nullptr);
 }

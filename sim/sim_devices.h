@@ -24,12 +24,9 @@ SimDevice SimLookupDevice(int model, uint8_t code);
 // Whether the firmware of the model at the given version accepts the code: the Quorvel-22
 // takes no 0xB0..0xCF devices, the newer device codes need 1.58 on a Quorvel-33 and 1.35 on
 // a Quorvel-22, and Quorvel-22 firmware 1.35 and 1.36 refuse 0x4E.
-bool SimFirmwareAcceptsDevice(int model, double firmware, uint8_t code);
+// Versions are in hundredths (1.58 is 158).
+bool SimFirmwareAcceptsDevice(int model, int firmwareHundredths, uint8_t code);
 
 // Whether the firmware knows the block transfers (LX0, SX): 1.57 on a Quorvel-33, 1.35 on a
 // Quorvel-22.
-bool SimFirmwareHasBlockTransfers(int model, double firmware);
-
-// The version text read as a decimal number, stopping at the first character that cannot
-// continue it; 0 when there is none.
-double SimVersionNumber(const std::string &text);
+bool SimFirmwareHasBlockTransfers(int model, int firmwareHundredths);

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include "app/settings_file.h"
+#include "app/window_settings.h"
 #include "devices/device_selection.h"
+#include "devices/device_settings.h"
+#include "files/file_settings.h"
 #include "files/file_state.h"
+#include "link/link_settings.h"
 #include "link/link_state.h"
 #include "platform/ini_file_store.h"
 
@@ -82,7 +86,9 @@ TEST(SettingsFile, WindowDataReadsSignedNumbersAndDefaultsToZero) {
     std::string path = TempPath("window");
     std::ofstream(path) << "[WindowData]\nbottom=  300px\nleft=-8\ntop=abc\n";
     IniFileStore store(path);
-    WindowRectangle r = ReadWindowData(store);
+    SavedWindowRect = {1, 1, 1, 1};
+    ReadSettingsKeys(store, WindowSettingsKeys());
+    const WindowRectangle &r = SavedWindowRect;
     EXPECT_EQ(r.bottom, 300);
     EXPECT_EQ(r.left, -8);
     EXPECT_EQ(r.right, 0) << "missing key";
@@ -133,9 +139,59 @@ TEST(SettingsFile, TextReadsAreCutToTheirHolder) {
     std::remove(path.c_str());
 }
 
-TEST(SettingsFile, LowerHexHasNoLeadingZeros) {
-    EXPECT_EQ(LowerHex(0), "0");
-    EXPECT_EQ(LowerHex(0x2F), "2f");
-    EXPECT_EQ(LowerHex(0x7FFFF), "7ffff");
-    EXPECT_EQ(LowerHex(0xFFFFFFFFu), "ffffffff");
+// Every key of the file, as its owner's table reads it back from what it wrote: a text stored in
+// the file is read into its holder and written out again unchanged.
+TEST(SettingsFile, EveryKeyReadsBackWhatWasWritten) {
+    const struct {
+        const char *section;
+        const char *key;
+        const char *text;
+    } keys[] = {
+        {"ConnectQuorvel", "UserQuorvel", "33"},
+        {"ConnectQuorvel", "RomVersion", "1.58"},
+        {"CommPort", "CommName", "\\\\.\\COM36"},
+        {"CommPort", "CommSpeed", "38400"},
+        {"UserSelectDevice", "Maker_name", " AMD"},
+        {"UserSelectDevice", "Device_name", "Am27C256"},
+        {"UserSelectDevice", "Device_type", "EP"},
+        {"UserSelectDevice", "Device_code", "a3"},
+        {"UserSelectDevice", "Dac_set_eadd", "7ffff"},
+        {"UserSelectDevice", "Dac_abs_eadd", "1fffff"},
+        {"UserSelectDevice", "Buf_set_sadd", "7fff00"},
+        {"UserSelectDevice", "W_type", "1"},
+        {"UserWorkFolder", "folder_name", "C:\\work\\roms"},
+        {"WindowData", "bottom", "172"},
+        {"WindowData", "left", "-4"},
+        {"WindowData", "right", "700"},
+        {"WindowData", "top", "10"},
+    };
+    std::string path = TempPath("roundtrip");
+    std::remove(path.c_str());
+    IniFileStore written(path);
+    for (const auto &k : keys)
+        written.WriteText(k.section, k.key, k.text);
+    std::string file = ReadAll(path);
+
+    // Holders that differ from every stored value, so that a key that is not read shows.
+    ProgrammerModel = 22;
+    RomVersion = CommName = WorkFolder = "";
+    CommSpeed = 9600;
+    DeviceSelection = DeviceSelectionState{};
+    OperationRange = OperationRangeState{};
+    SavedWindowRect = {};
+    for (std::span<const SettingsKey> table :
+         {LinkSettingsKeys(), DeviceSettingsKeys(), FileSettingsKeys(), WindowSettingsKeys()})
+        ReadSettingsKeys(written, table);
+
+    std::string again = TempPath("roundtrip-again");
+    std::remove(again.c_str());
+    IniFileStore rewritten(again);
+    WriteAllSettings(rewritten);
+    for (const auto &k : keys)
+        EXPECT_EQ(rewritten.ReadText(k.section, k.key, "", 300),
+                  written.ReadText(k.section, k.key, "", 300))
+            << k.section << " " << k.key;
+    EXPECT_EQ(ReadAll(again), file) << "every key, in the order of the file";
+    std::remove(path.c_str());
+    std::remove(again.c_str());
 }

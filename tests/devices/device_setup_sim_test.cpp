@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app_state.h"
+#include "platform/settings_store.h"
 #include "app/option_dialog.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
@@ -50,7 +50,7 @@ protected:
         ProgrammerModel = 22;
         CommSpeed = 9600;
         RomVersion = "0.00";
-        FirmwareVersion = 0.0f;
+        FirmwareHundredths = 0;
         ModelName = "Quorvel**";
         LinkConfirmed = 0;
         SettingsFilePresent = 0;
@@ -83,7 +83,7 @@ protected:
     // Start-up: connect, then restore the device as the program does.
     void StartUp() {
         LinkConfirmed = ConnectProgrammer(nullptr);
-        ASSERT_EQ(LinkConfirmed, 1) << (ui.boxes.empty() ? "" : ui.boxes.back().text);
+        ASSERT_EQ(LinkConfirmed, 1) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
         RestoreDeviceSelection(nullptr);
     }
     // Device Select with maker, size and device chosen, then the command's tail.
@@ -164,12 +164,12 @@ TEST_F(DevicesOverSim, Quorvel11RestoreAndSetup) {
     // Device Select: HITACHI 64KWord HN27C1024H needs the adapter and stays a byte device here.
     EXPECT_EQ(DeviceSelect(1, 6, 0), 1);
     EXPECT_TRUE(Logged("CMD RT10"));
-    EXPECT_EQ(ui.boxes.back().text, "This Device Necessary QV-11-XB Of The Adapter");
+    EXPECT_EQ(ui.Boxes().back().text, "This Device Necessary QV-11-XB Of The Adapter");
     EXPECT_EQ(DeviceSelection.WordDevice, 0);
     EXPECT_EQ(ui.LastStatus(), " HITACHI  HN27C1024H");
     // FUJITSU 64KWord MBM27C1024 is refused before anything is sent.
     EXPECT_EQ(DeviceSelect(0, 6, 0), 0);
-    EXPECT_EQ(ui.boxes.back().text, "Quorvel-11 Can't Select This Device.");
+    EXPECT_EQ(ui.Boxes().back().text, "Quorvel-11 Can't Select This Device.");
     EXPECT_EQ(sim.ReadLog().find("CMD RT12"), std::string::npos);
 }
 
@@ -204,7 +204,7 @@ TEST_F(DevicesOverSim, FirmwareGatesAndRefusals) {
     StartSim(33, 9600, {"--firmware", "1.57"});
     StartUp();
     EXPECT_EQ(DeviceSelect(14, 5, 0), 0);
-    EXPECT_EQ(ui.boxes.back().text, "Now,Quorvel Can't Select This Device.");
+    EXPECT_EQ(ui.Boxes().back().text, "Now,Quorvel Can't Select This Device.");
     EXPECT_EQ(ui.LastStatus(), "Please Select The Device.");
     EXPECT_EQ(sim.ReadLog().find("CMD TSD1"), std::string::npos);
     TearDown();
@@ -220,7 +220,7 @@ TEST_F(DevicesOverSim, FirmwareGatesAndRefusals) {
     StartSim(22, 9600, {"--firmware", "1.36"});
     StartUp();
     EXPECT_EQ(DeviceSelect(2, 5, 4), 0);
-    EXPECT_EQ(ui.boxes.back().text.substr(0, 27), "Now,Did Not Current Version");
+    EXPECT_EQ(ui.Boxes().back().text.substr(0, 27), "Now,Did Not Current Version");
     EXPECT_EQ(ui.LastStatus(), "Please Select Device.");
     TearDown();
 
@@ -230,7 +230,7 @@ TEST_F(DevicesOverSim, FirmwareGatesAndRefusals) {
     StartUp();
     EXPECT_EQ(DeviceSelect(0, 3, 0), 0);
     EXPECT_TRUE(Logged("CMD TS23"));
-    EXPECT_EQ(ui.boxes.back().text, Message23);
+    EXPECT_EQ(ui.Boxes().back().text, Message23);
     EXPECT_EQ(ui.LastStatus(), "Please Select Device.");
     EXPECT_EQ(DeviceSelection.Selected, 0);
     EXPECT_EQ(DeviceSelection.MakerName, "");

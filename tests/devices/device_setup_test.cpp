@@ -1,18 +1,21 @@
-// The set-up exchange, the restore after connecting and the stored device, over a scripted port
-// that answers as a programmer would.
+// The set-up exchange, the restore after connecting and the stored device, against the in-process
+// simulated programmer, and over a scripted port for broken replies no programmer sends.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <string>
 
-#include "app/app_state.h"
+#include <unistd.h>
+
 #include "app/settings_file.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
 #include "platform/ini_file_store.h"
+#include "sim/sim_port.h"
 #include "tests/devices/devices_ui.h"
 #include "tests/link/fake_port.h"
 
@@ -39,7 +42,8 @@ protected:
                 p.Queue(it->second);
         };
         AttachLinkPort(std::move(fake));
-        iniPath = testing::TempDir() + "devices_setup_test.ini";
+        // One file per process: CTest runs the cases side by side.
+        iniPath = testing::TempDir() + "devices_setup_test_" + std::to_string(::getpid()) + ".ini";
         std::remove(iniPath.c_str());
         store = new IniFileStore(iniPath);
         SetSettings(store);
@@ -60,6 +64,19 @@ protected:
         SetUi(nullptr);
     }
     void WriteIni(const std::string &text) { std::ofstream(iniPath) << text; }
+    // Replaces the scripted port with the simulated programmer (the link state stays the test's).
+    SimPort &Simulate(const SimConfig &config) {
+        auto owned = std::make_unique<SimPort>(config);
+        SimPort &sim = *owned;
+        AttachLinkPort(std::move(owned));
+        port = nullptr;
+        return sim;
+    }
+    static SimConfig Quorvel(int model) {
+        SimConfig config;
+        config.model = model;
+        return config;
+    }
     void SelectAmd27C256() {
         DeviceSelection.Selected = 1;
         DeviceSelection.MakerName = " AMD";
@@ -74,38 +91,38 @@ TEST_F(DeviceSetupTest, Quorvel33SetupSendsDeviceBufferAndByteOrder) {
     SelectAmd27C256();
     DeviceSelection.WordByteOrder = 1;
     OperationRange.DeviceEnd = 0x100;
-    replies = {
-        {"TS23, AMD,Am27C256\r\n", "00:07FFF\r\n"}, {"BS0\r\n", "00\r\n"}, {"TW1\r\n", "00\r\n"}};
+    SimPort &sim = Simulate(Quorvel(33));
     EXPECT_EQ(SendDeviceSetup(nullptr), 1);
-    EXPECT_EQ(port->writes,
+    EXPECT_EQ(sim.Writes(),
               (std::vector<std::string>{"TS23, AMD,Am27C256\r\n", "BS0\r\n", "TW1\r\n"}));
     EXPECT_EQ(DeviceSelection.DeviceLastAddress, 0x7FFFu);
     EXPECT_EQ(OperationRange.DeviceEnd, 0x7FFFu);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(DeviceSetupTest, RefusedOrUnansweredSetupShowsMessage23) {
+    SimConfig refused = Quorvel(33), failed = Quorvel(33), silent = Quorvel(33);
+    refused.refusedCodes = {0x23};                    // "21"
+    failed.forcedErrors["TS"] = {"01", {"07FFF"}, 0}; // "01:07FFF"
+    silent.silentAfter = 0;
     struct Case {
         const char *name;
-        std::string reply; // empty: the programmer stays silent
-    } cases[] = {{"status 21", "21\r\n"}, {"status 01", "01:07FFF\r\n"}, {"silent", ""}};
+        const SimConfig &programmer;
+    } cases[] = {{"status 21", refused}, {"status 01", failed}, {"silent", silent}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ui = DevicesUi{};
-        port->writes.clear();
+        ui.Reset();
+        SimPort &sim = Simulate(c.programmer);
         SelectAmd27C256();
         DeviceSelection.DeviceLastAddress = 0x1234;
-        replies.clear();
-        if (!c.reply.empty())
-            replies["TS23, AMD,Am27C256\r\n"] = c.reply;
         EXPECT_EQ(SendDeviceSetup(nullptr), 0);
-        EXPECT_EQ(port->writes, std::vector<std::string>{"TS23, AMD,Am27C256\r\n"});
+        EXPECT_EQ(sim.Writes(), std::vector<std::string>{"TS23, AMD,Am27C256\r\n"});
         EXPECT_EQ(DeviceSelection.Selected, 0);
         EXPECT_EQ(DeviceSelection.MakerName, "");
         EXPECT_EQ(DeviceSelection.DeviceName, "");
         EXPECT_EQ(DeviceSelection.DeviceLastAddress, 0x1234u);
-        ASSERT_FALSE(ui.boxes.empty());
-        EXPECT_EQ(ui.boxes.back().text, Message23);
+        ASSERT_FALSE(ui.Boxes().empty());
+        EXPECT_EQ(ui.Boxes().back().text, Message23);
         EXPECT_EQ(ui.LastStatus(), "Please Select Device.");
     }
 }
@@ -114,28 +131,34 @@ TEST_F(DeviceSetupTest, Quorvel11SetupTakesTheLastAddressFromTheOkLine) {
     ProgrammerModel = 11;
     DeviceSelection.Selected = 1;
     DeviceSelection.DeviceCode = 0x0F;
-    replies = {{"RT0F\r\n", "RT OK CODE=0F END=1FFFF\r\n"}};
+    SimPort &sim = Simulate(Quorvel(11));
     EXPECT_EQ(SendDeviceSetup(nullptr), 1);
-    EXPECT_EQ(port->writes, std::vector<std::string>{"RT0F\r\n"});
+    EXPECT_EQ(sim.Writes(), std::vector<std::string>{"RT0F\r\n"});
     EXPECT_EQ(DeviceSelection.DeviceLastAddress, 0x1FFFFu);
     EXPECT_EQ(OperationRange.DeviceEnd, 0x1FFFFu);
 
-    replies = {{"RT0F\r\n", "RT NG CODE=0F\r\n"}};
+    SimConfig refusing = Quorvel(11);
+    refusing.refusedCodes = {0x0F}; // "RT NG CODE=0F"
+    Simulate(refusing);
     EXPECT_EQ(SendDeviceSetup(nullptr), 0);
-    EXPECT_EQ(ui.boxes.back().text, Message23);
+    EXPECT_EQ(ui.Boxes().back().text, Message23);
     EXPECT_EQ(DeviceSelection.Selected, 0);
 }
 
 TEST_F(DeviceSetupTest, RestoreTakesTheDeviceTheProgrammerRemembers) {
     ProgrammerModel = 22;
-    replies = {{"US0\r\n", "00:23,AMD,Am27C256,00,0\r\n"},
-               {"US1\r\n", "00:07FFF\r\n"},
-               {"US2\r\n", "00:00100,1\r\n"},
-               {"TS23, AMD,Am27C256\r\n", "00:07FFF\r\n"},
-               {"BS0\r\n", "00\r\n"},
-               {"TW1\r\n", "00\r\n"}};
+    SimConfig remembering = Quorvel(22);
+    remembering.hasDevice = true;
+    remembering.deviceCode = 0x23;
+    remembering.deviceMaker = "AMD";
+    remembering.deviceName = "Am27C256";
+    SimPort &sim = Simulate(remembering);
+    // Buffer start and byte order as an earlier session left them.
+    const std::string earlier = "BS100\r\nTW1\r\n";
+    sim.Write(reinterpret_cast<const uint8_t *>(earlier.data()), earlier.size());
+    sim.ClearRecord();
     RestoreDeviceSelection(nullptr);
-    EXPECT_EQ(port->writes,
+    EXPECT_EQ(sim.Writes(),
               (std::vector<std::string>{"US0\r\n", "US1\r\n", "US2\r\n", "TS23, AMD,Am27C256\r\n",
                                         "BS0\r\n", "TW1\r\n"}));
     EXPECT_EQ(DeviceSelection.Selected, 1);
@@ -183,17 +206,13 @@ TEST_F(DeviceSetupTest, RestoreFallsBackToTheSettingsFile) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ui = DevicesUi{};
-        port->writes.clear();
+        ui.Reset();
+        SimPort &sim = Simulate(Quorvel(c.model)); // it remembers no device
         DeviceSelection = DeviceSelectionState{};
         ProgrammerModel = c.model;
         SettingsFilePresent = c.settingsPresent;
         UsedStoredLinkSettings = c.usedStored;
         WriteIni(c.ini);
-        replies = {{"US0\r\n", "00:--,-,-,00,0\r\n"},
-                   {"TSA3, HITACHI,HN27C4000\r\n", "00:3FFFF\r\n"},
-                   {"BS0\r\n", "00\r\n"},
-                   {"TW1\r\n", "00\r\n"}};
         RestoreDeviceSelection(nullptr);
         EXPECT_EQ(DeviceSelection.Selected, c.selected ? 1 : 0);
         EXPECT_EQ(ui.LastStatus(), c.status);
@@ -202,9 +221,9 @@ TEST_F(DeviceSetupTest, RestoreFallsBackToTheSettingsFile) {
             // Not stored, but a word code must not run as a byte device after a restart.
             EXPECT_EQ(DeviceSelection.WordDevice, 1);
             EXPECT_EQ(DeviceSelection.WordByteOrder, 1);
-            EXPECT_EQ(port->writes.back(), "TW1\r\n");
+            EXPECT_EQ(sim.Writes().back(), "TW1\r\n");
         } else {
-            EXPECT_EQ(port->writes, std::vector<std::string>{"US0\r\n"});
+            EXPECT_EQ(sim.Writes(), std::vector<std::string>{"US0\r\n"});
         }
     }
 }
@@ -241,34 +260,34 @@ TEST_F(DeviceSetupTest, BrokenUs0ReplyIsAskedAgainThenTreatedAsNoDevice) {
 }
 
 TEST_F(DeviceSetupTest, Quorvel11Restore) {
+    SimPort &sim = Simulate(Quorvel(11));
     ProgrammerModel = 11;
     ModelName = "Quorvel**";
     SettingsFilePresent = 0;
     RestoreDeviceSelection(nullptr);
     EXPECT_EQ(ModelName, "Quorvel-11");
-    EXPECT_TRUE(port->writes.empty());
+    EXPECT_TRUE(sim.Writes().empty());
     EXPECT_EQ(ui.LastStatus(), "Select Device.");
 
     SettingsFilePresent = 1;
     WriteIni("[UserSelectDevice]\nDevice_name=NO_SELECT_DEVICE\n");
     RestoreDeviceSelection(nullptr);
-    EXPECT_TRUE(port->writes.empty());
+    EXPECT_TRUE(sim.Writes().empty());
     EXPECT_EQ(ui.LastStatus(), "Select Device.");
 
     WriteIni("[UserSelectDevice]\nMaker_name= NEC\nDevice_name=uPD27C1024A\nDevice_type=EP\n"
              "Device_code=11\n");
-    replies = {{"RT11\r\n", "RT OK CODE=11 END=0FFFF\r\n"}};
     RestoreDeviceSelection(nullptr);
-    EXPECT_EQ(port->writes, std::vector<std::string>{"RT11\r\n"});
+    EXPECT_EQ(sim.Writes(), std::vector<std::string>{"RT11\r\n"});
     EXPECT_EQ(DeviceSelection.Selected, 1);
     EXPECT_EQ(DeviceSelection.WordDevice, 0);
     EXPECT_EQ(ui.LastStatus(), " NEC   uPD27C1024A");
 
     // Already selected (a new connection from the option dialog): sent again without reading.
     WriteIni("");
-    port->writes.clear();
+    sim.ClearRecord();
     RestoreDeviceSelection(nullptr);
-    EXPECT_EQ(port->writes, std::vector<std::string>{"RT11\r\n"});
+    EXPECT_EQ(sim.Writes(), std::vector<std::string>{"RT11\r\n"});
     EXPECT_EQ(DeviceSelection.DeviceName, "uPD27C1024A");
 }
 

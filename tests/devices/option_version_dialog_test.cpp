@@ -1,7 +1,7 @@
 // The option dialog's control states and OK steps, and the version dialog's texts.
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "platform/settings_store.h"
 #include "app/option_dialog.h"
 #include "app/version_dialog.h"
 #include "devices/device_selection.h"
@@ -84,7 +84,7 @@ TEST_F(OptionDialogTest, OkTakesOnlyTheEnabledChoices) {
     EXPECT_EQ(HighSpeedMode, 0);
     // No device is selected: nothing goes to the programmer, and no refusal is shown.
     EXPECT_TRUE(port->writes.empty());
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(OptionDialogTest, ConnectionConfirmationAlwaysAsksForThePort) {

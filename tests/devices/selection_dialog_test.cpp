@@ -17,38 +17,38 @@ const std::string JapaneseWarning =
 struct CheckCase {
     int model;
     uint8_t code;
-    float firmware;
+    int firmware;        // hundredths
     const char *warning; // nullptr: accepted
     const char *status;
 };
 
 const CheckCase CheckCases[] = {
     // Quorvel-33: newer codes need firmware 1.58.
-    {33, 0xD1, 1.57f, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
-    {33, 0x4B, 1.57f, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
-    {33, 0x4C, 0.0f, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
-    {33, 0xD1, 1.58f, nullptr, nullptr},
-    {33, 0x4B, 1.58f, nullptr, nullptr},
-    {33, 0xB0, 1.58f, nullptr, nullptr},
-    {33, 0xB0, 1.57f, nullptr, nullptr},
-    {33, 0x5C, 1.57f, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
-    {33, 0x4E, 1.36f, nullptr, nullptr},
-    {33, 0x23, 0.0f, nullptr, nullptr},
+    {33, 0xD1, 157, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
+    {33, 0x4B, 157, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
+    {33, 0x4C, 0, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
+    {33, 0xD1, 158, nullptr, nullptr},
+    {33, 0x4B, 158, nullptr, nullptr},
+    {33, 0xB0, 158, nullptr, nullptr},
+    {33, 0xB0, 157, nullptr, nullptr},
+    {33, 0x5C, 157, "Now,Quorvel Can't Select This Device.", "Please Select The Device."},
+    {33, 0x4E, 136, nullptr, nullptr},
+    {33, 0x23, 0, nullptr, nullptr},
     // Quorvel-22: no 512K/1024K-word devices at all, newer codes from 1.35, 0x4E not on 1.35/1.36.
-    {22, 0xB0, 2.0f, "You Can Not Use The Device In Current Version.", "Please Select Device."},
-    {22, 0xCF, 2.0f, "You Can Not Use The Device In Current Version.", "Please Select Device."},
-    {22, 0xD1, 1.34f, "You Can Not Use The Device In Current Version.", "Please Select Device"},
-    {22, 0x4B, 0.0f, "You Can Not Use The Device In Current Version.", "Please Select Device"},
-    {22, 0xD1, 1.35f, nullptr, nullptr},
-    {22, 0x4E, 1.35f, JapaneseWarning.c_str(), "Please Select Device."},
-    {22, 0x4E, 1.36f, JapaneseWarning.c_str(), "Please Select Device."},
-    {22, 0x4E, 1.37f, nullptr, nullptr},
-    {22, 0x4E, 1.34f, nullptr, nullptr},
-    {22, 0xA4, 1.36f, nullptr, nullptr},
+    {22, 0xB0, 200, "You Can Not Use The Device In Current Version.", "Please Select Device."},
+    {22, 0xCF, 200, "You Can Not Use The Device In Current Version.", "Please Select Device."},
+    {22, 0xD1, 134, "You Can Not Use The Device In Current Version.", "Please Select Device"},
+    {22, 0x4B, 0, "You Can Not Use The Device In Current Version.", "Please Select Device"},
+    {22, 0xD1, 135, nullptr, nullptr},
+    {22, 0x4E, 135, JapaneseWarning.c_str(), "Please Select Device."},
+    {22, 0x4E, 136, JapaneseWarning.c_str(), "Please Select Device."},
+    {22, 0x4E, 137, nullptr, nullptr},
+    {22, 0x4E, 134, nullptr, nullptr},
+    {22, 0xA4, 136, nullptr, nullptr},
     // Quorvel-11 refuses codes from 0x12; other model values get no checks.
-    {11, 0x12, 0.0f, "Quorvel-11 Can't Select This Device.", "Please Select Device."},
-    {11, 0x11, 0.0f, nullptr, nullptr},
-    {0, 0x12, 0.0f, nullptr, nullptr},
+    {11, 0x12, 0, "Quorvel-11 Can't Select This Device.", "Please Select Device."},
+    {11, 0x11, 0, nullptr, nullptr},
+    {0, 0x12, 0, nullptr, nullptr},
 };
 } // namespace
 
@@ -102,7 +102,7 @@ protected:
         MakerIndex = SizeIndex = DeviceIndex = SelectionChangeCount = 0;
         DeviceSelection = DeviceSelectionState{};
         OperationRange = OperationRangeState{};
-        FirmwareVersion = 1.58f;
+        FirmwareHundredths = 158;
     }
     void TearDown() override { SetUi(nullptr); }
     // The user picks maker, size and device in the lists of an open dialog.
@@ -128,7 +128,7 @@ TEST_F(SelectionDialogTest, ThreeChangesSelectTheHighlightedDevice) {
     EXPECT_EQ(DeviceSelection.WordDevice, 0);
     EXPECT_EQ(OperationRange.UserEndSet, 0);
     EXPECT_EQ(ui.LastStatus(), " AMD  Am27C256");
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(SelectionDialogTest, FewerThanThreeChangesSelectNothing) {
@@ -139,7 +139,7 @@ TEST_F(SelectionDialogTest, FewerThanThreeChangesSelectNothing) {
     EXPECT_EQ(TakeChosenDevice(nullptr, 33), 0);
     EXPECT_EQ(DeviceSelection.Selected, 0);
     EXPECT_EQ(DeviceSelection.DeviceName, "Earlier");
-    EXPECT_TRUE(ui.status[0].empty());
+    EXPECT_TRUE(ui.Status(0).empty());
 }
 
 TEST_F(SelectionDialogTest, RememberedDevicePositionAppliesToTheNewCell) {
@@ -165,7 +165,7 @@ TEST_F(SelectionDialogTest, RememberedDevicePositionAppliesToTheNewCell) {
 }
 
 TEST_F(SelectionDialogTest, RefusalKeepsTheRefusedNamesButSelectsNothing) {
-    FirmwareVersion = 1.57f;
+    FirmwareHundredths = 157;
     DeviceSelection.Selected = 1;
     SelectionDialogOpened();
     Choose(14, 5, 0); // Others 128KByte AT29C010
@@ -173,27 +173,27 @@ TEST_F(SelectionDialogTest, RefusalKeepsTheRefusedNamesButSelectsNothing) {
     EXPECT_EQ(DeviceSelection.Selected, 0);
     EXPECT_EQ(DeviceSelection.DeviceName, "AT29C010");
     EXPECT_EQ(DeviceSelection.MakerName, " Others");
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, "Now,Quorvel Can't Select This Device.");
-    EXPECT_EQ(ui.boxes[0].caption, "Quorvel for Win32");
-    EXPECT_EQ(ui.boxes[0].style, MbOk | MbIconWarning);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "Now,Quorvel Can't Select This Device.");
+    EXPECT_EQ(ui.Boxes()[0].caption, "Quorvel for Win32");
+    EXPECT_EQ(ui.Boxes()[0].style, MbOk | MbIconWarning);
     EXPECT_EQ(ui.LastStatus(), "Please Select The Device.");
 
-    FirmwareVersion = 1.58f;
+    FirmwareHundredths = 158;
     SelectionDialogOpened();
     EXPECT_EQ(TakeChosenDevice(nullptr, 33), 1);
     EXPECT_EQ(ui.LastStatus(), " Others  AT29C010");
 }
 
 TEST_F(SelectionDialogTest, Quorvel22FirmwareGateOnCode4E) {
-    FirmwareVersion = 1.36f;
+    FirmwareHundredths = 136;
     SelectionDialogOpened();
     Choose(2, 5, 4); // HITACHI 128KByte HN58C1001P:EE:4E
     EXPECT_EQ(TakeChosenDevice(nullptr, 22), 0);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, JapaneseWarning);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, JapaneseWarning);
     EXPECT_EQ(ui.LastStatus(), "Please Select Device.");
-    FirmwareVersion = 1.37f;
+    FirmwareHundredths = 137;
     EXPECT_EQ(TakeChosenDevice(nullptr, 22), 1);
     EXPECT_EQ(DeviceSelection.DeviceName, "HN58C1001P");
 }
@@ -204,9 +204,9 @@ TEST_F(SelectionDialogTest, AdapterDeviceBecomesA3WordDevice) {
     ASSERT_EQ(TakeChosenDevice(nullptr, 33), 1);
     EXPECT_EQ(DeviceSelection.DeviceCode, 0xA3);
     EXPECT_EQ(DeviceSelection.WordDevice, 1);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].style, MbOk | MbIconInformation);
-    EXPECT_EQ(ui.boxes[0].text, "This Devuce Is\n\n Necessary QV-XB-33-K7RN Of The Adapter");
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].style, MbOk | MbIconInformation);
+    EXPECT_EQ(ui.Boxes()[0].text, "This Devuce Is\n\n Necessary QV-XB-33-K7RN Of The Adapter");
     EXPECT_EQ(ui.LastStatus(), " HITACHI  HN27C4000");
 }
 
@@ -223,20 +223,20 @@ TEST_F(SelectionDialogTest, Quorvel11RefusesAndNotices) {
     SelectionDialogOpened();
     Choose(0, 6, 0); // FUJITSU 64KWord MBM27C1024:EP:12
     EXPECT_EQ(TakeChosenDevice(nullptr, 11), 0);
-    EXPECT_EQ(ui.boxes.back().text, "Quorvel-11 Can't Select This Device.");
+    EXPECT_EQ(ui.Boxes().back().text, "Quorvel-11 Can't Select This Device.");
     EXPECT_EQ(ui.LastStatus(), "Please Select Device.");
 
     Choose(1, 6, 0); // HITACHI 64KWord HN27C1024H:EP:10
     ASSERT_EQ(TakeChosenDevice(nullptr, 11), 1);
-    EXPECT_EQ(ui.boxes.back().text, "This Device Necessary QV-11-XB Of The Adapter");
+    EXPECT_EQ(ui.Boxes().back().text, "This Device Necessary QV-11-XB Of The Adapter");
     EXPECT_EQ(DeviceSelection.DeviceCode, 0x10);
     EXPECT_EQ(DeviceSelection.WordDevice, 0);
 
     // An unprobed model lists the same catalogue without checks or notices.
-    std::size_t boxes = ui.boxes.size();
+    std::size_t boxes = ui.Boxes().size();
     Choose(0, 6, 0);
     EXPECT_EQ(TakeChosenDevice(nullptr, 0), 1);
-    EXPECT_EQ(ui.boxes.size(), boxes);
+    EXPECT_EQ(ui.Boxes().size(), boxes);
 }
 
 TEST_F(SelectionDialogTest, CancelRestoresSelectedAndKeepsThePositions) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "files/file_dialog_ids.h"
 #include "files/file_dialog_logic.h"
 
 namespace {
@@ -14,10 +15,19 @@ TEST_F(DialogFields, Texts) {
     EXPECT_EQ(AddressFieldText(0x7FFFFF), "007FFFFF");
     EXPECT_EQ(FolderOfPath("C:\\data\\rom.hex"), "C:\\data\\");
     EXPECT_EQ(FolderOfPath("rom.hex"), "");
-    bool none[4] = {false, false, false, false};
-    bool third[4] = {false, false, true, true};
-    EXPECT_EQ(FormatFromButtons(none, 2), 2);
-    EXPECT_EQ(FormatFromButtons(third, 1), FormatTektronix);
+}
+
+TEST_F(DialogFields, FormatRadioButtons) {
+    EXPECT_EQ(FormatButton(FormatIntelHex), IDC_FILE_FORMAT_INTEL);
+    EXPECT_EQ(FormatButton(FormatMotorolaS), IDC_FILE_FORMAT_MOTOROLA);
+    EXPECT_EQ(FormatButton(FormatTektronix), IDC_FILE_FORMAT_TEKTRONIX);
+    EXPECT_EQ(FormatButton(FormatBinary), IDC_FILE_FORMAT_BINARY);
+    EXPECT_EQ(FormatFromButtons([](int) { return false; }, 2), 2);
+    // The first checked button in the dialog's order wins.
+    EXPECT_EQ(FormatFromButtons([](int b) { return b >= IDC_FILE_FORMAT_TEKTRONIX; }, 1),
+              FormatTektronix);
+    EXPECT_EQ(FormatFromButtons([](int b) { return b == IDC_FILE_FORMAT_BINARY; }, 1),
+              FormatBinary);
 }
 
 TEST_F(DialogFields, LoadAcceptsAnythingAndSetsImageChanged) {

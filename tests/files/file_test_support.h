@@ -34,8 +34,7 @@ protected:
         BufferCursor = 0;
         StopReading = 0;
         ResetStoredExtent();
-        ui.boxes.clear();
-        ui.answers.clear();
+        ui.Reset();
         SetUi(&ui);
     }
     void TearDown() override { SetUi(nullptr); }

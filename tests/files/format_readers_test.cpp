@@ -47,7 +47,7 @@ TEST_F(Readers, MappingWithOffsetAndBufferStart) {
     // The record below the offset stored nothing anywhere.
     EXPECT_EQ(StoredLow, 0x100u);
     EXPECT_EQ(StoredHigh, 0x110u);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(Readers, BytesBeyondTheImageAreDroppedButChecksummed) {
@@ -75,7 +75,7 @@ TEST_F(Readers, IntelHexRecordTypes) {
     EXPECT_EQ(ImageBuffer[0x10030], 0x03);
     EXPECT_EQ(ImageBuffer[0x10040], 0x04);
     EXPECT_EQ(ImageBuffer[0x10050], 0xFF);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(Readers, IntelHexLowerCaseAndLineEnds) {
@@ -112,7 +112,7 @@ TEST_F(Readers, IntelHexBadRecordsEndTheLoadSilently) {
         EXPECT_EQ(ImageBuffer[0x10], 0xAA);
         EXPECT_EQ(ImageBuffer[0x100], c.at100);
         EXPECT_EQ(ImageBuffer[0x20], 0xFF);
-        EXPECT_TRUE(ui.boxes.empty());
+        EXPECT_TRUE(ui.Boxes().empty());
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F(Readers, MotorolaSDataRecordsAndPassedOverTypes) {
     EXPECT_EQ(ImageBuffer[0x10], 0xAA);
     EXPECT_EQ(ImageBuffer[0x10020], 0xBB);
     EXPECT_EQ(ImageBuffer[0x50], 0xFF);
-    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
+    EXPECT_TRUE(ui.Boxes().empty()) << ui.Boxes()[0].text;
 }
 
 TEST_F(Readers, MotorolaSThirtyTwoBitAddressThroughTheMapping) {
@@ -174,9 +174,9 @@ TEST_F(Readers, MotorolaSFormatMessagesEndTheLoad) {
         SCOPED_TRACE(c.bad);
         SetUp();
         EXPECT_EQ(Read(FormatMotorolaS, Lines({"S1040010AA41", c.bad, "S1040020BB20"})), 0);
-        ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes[1].text;
-        EXPECT_EQ(ui.boxes[0].text, c.message);
-        EXPECT_EQ(ui.boxes[0].style, MbOk | MbIconWarning);
+        ASSERT_EQ(ui.Boxes().size(), 1u) << ui.Boxes()[1].text;
+        EXPECT_EQ(ui.Boxes()[0].text, c.message);
+        EXPECT_EQ(ui.Boxes()[0].style, MbOk | MbIconWarning);
         EXPECT_EQ(ImageBuffer[0x10], 0xAA);
         EXPECT_EQ(ImageBuffer[0x20], 0xFF);
     }
@@ -189,29 +189,29 @@ TEST_F(Readers, MotorolaSWrittenFileReadsBackToItsEndMarker) {
     FillImage(0, ImageLastAddress, 0xFF);
     // The reader stops at S8 and never reaches the 0x1A after it.
     EXPECT_EQ(Read(FormatMotorolaS, file), 1);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
     EXPECT_EQ(ImageBuffer[0x263], 99);
     // Without an end record the 0x1A is reported.
     std::string noEnd = file.substr(0, file.find("S8")) + "\x1A";
     EXPECT_EQ(Read(FormatMotorolaS, noEnd), 0);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, MsgWrongFormatEof);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, MsgWrongFormatEof);
 }
 
 TEST_F(Readers, MotorolaSChecksumMismatchIsAskedBeforeStoring) {
     std::string file = Lines({"S1040010AA42", "S1040020BB20"});
-    ui.answers = {IdNo};
+    ui.ScriptAnswers({IdNo});
     LoadReport report;
     EXPECT_EQ(Read(FormatMotorolaS, file, &report), 0);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, MsgChecksumRetry);
-    EXPECT_EQ(ui.boxes[0].style, MbYesNo | MbIconWarning);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, MsgChecksumRetry);
+    EXPECT_EQ(ui.Boxes()[0].style, MbYesNo | MbIconWarning);
     EXPECT_EQ(ImageBuffer[0x10], 0xFF);
     EXPECT_EQ(ImageBuffer[0x20], 0xFF);
     EXPECT_EQ(report.line, 1u);
 
     SetUp();
-    ui.answers = {IdYes};
+    ui.ScriptAnswers({IdYes});
     EXPECT_EQ(Read(FormatMotorolaS, file), 1);
     EXPECT_EQ(ImageBuffer[0x10], 0xAA);
     EXPECT_EQ(ImageBuffer[0x20], 0xBB);
@@ -228,14 +228,14 @@ TEST_F(Readers, TektronixRecordsAndBufferStart) {
         ASSERT_EQ(ImageBuffer[0x1000 + a], static_cast<uint8_t>(a * 3));
     EXPECT_EQ(ImageBuffer[0x10FF], 0xFF);
     EXPECT_EQ(ImageBuffer[0x1200], 0xFF);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(Readers, TektronixOffsetIsIgnoredWithOneWarning) {
     FileOffset = 0x4000;
     EXPECT_EQ(Read(FormatTektronix, Lines({"/010001021203", "/010101031304"})), 1);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, MsgOffsetIgnored);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, MsgOffsetIgnored);
     EXPECT_EQ(ImageBuffer[0x100], 0x12);
     EXPECT_EQ(ImageBuffer[0x101], 0x13);
 }
@@ -259,11 +259,11 @@ TEST_F(Readers, TektronixQuestions) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        ui.answers = {c.answer};
+        ui.ScriptAnswers({c.answer});
         EXPECT_EQ(Read(FormatTektronix, Lines({c.record, "/020001033407"})), c.result);
-        ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes[1].text;
-        EXPECT_EQ(ui.boxes[0].text, c.question);
-        EXPECT_EQ(ui.boxes[0].style, MbYesNo | MbIconWarning);
+        ASSERT_EQ(ui.Boxes().size(), 1u) << ui.Boxes()[1].text;
+        EXPECT_EQ(ui.Boxes()[0].text, c.question);
+        EXPECT_EQ(ui.Boxes()[0].style, MbYesNo | MbIconWarning);
         EXPECT_EQ(ImageBuffer[0x100], c.at100);
         EXPECT_EQ(ImageBuffer[0x200], c.at200);
     }
@@ -274,8 +274,8 @@ TEST_F(Readers, TektronixFormatErrors) {
         SCOPED_TRACE(bad);
         SetUp();
         EXPECT_EQ(Read(FormatTektronix, Lines({"/010001021203", bad, "/020001033407"})), 0);
-        ASSERT_EQ(ui.boxes.size(), 1u);
-        EXPECT_EQ(ui.boxes[0].text, MsgWrongFormat);
+        ASSERT_EQ(ui.Boxes().size(), 1u);
+        EXPECT_EQ(ui.Boxes()[0].text, MsgWrongFormat);
         EXPECT_EQ(ImageBuffer[0x100], 0x12);
         EXPECT_EQ(ImageBuffer[0x200], 0xFF);
     }
@@ -297,13 +297,13 @@ TEST_F(Readers, BinaryPlacement) {
     EXPECT_EQ(Read(FormatBinary, file.substr(0, 32)), 1);
     EXPECT_EQ(ImageBuffer[0x7FFFF0], 0);
     EXPECT_EQ(ImageBuffer[0x7FFFFF], 15);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 
     SetUp();
     FileOffset = 0x10;
     EXPECT_EQ(Read(FormatBinary, "\x01\x02"), 1);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, MsgOffsetIgnored);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, MsgOffsetIgnored);
     EXPECT_EQ(ImageBuffer[0], 1);
 
     SetUp();
@@ -323,9 +323,10 @@ TEST_F(Readers, GarbageNeverCrashesAnyReader) {
             c = "S:/\n"[(seed >> 8) & 3];
         garbage += c;
     }
-    for (int format = 1; format <= 4; ++format) {
+    for (const FileFormatEntry &entry : FileFormats) {
+        int format = entry.id;
         SetUp();
-        ui.answers.assign(100000, IdYes);
+        ui.ScriptAnswers(std::vector<int>(100000, IdYes));
         LoadBufferStart = 0x7FFF00;
         Read(format, garbage);
         if (StoredAny) {
@@ -333,14 +334,5 @@ TEST_F(Readers, GarbageNeverCrashesAnyReader) {
             EXPECT_LE(StoredHigh, ImageLastAddress);
         }
     }
-}
-
-TEST(FormatGuess, FirstByte) {
-    EXPECT_EQ(GuessFileFormat(':'), FormatIntelHex);
-    EXPECT_EQ(GuessFileFormat('S'), FormatMotorolaS);
-    EXPECT_EQ(GuessFileFormat('/'), FormatTektronix);
-    EXPECT_EQ(GuessFileFormat('s'), FormatBinary);
-    EXPECT_EQ(GuessFileFormat(0), FormatBinary);
-    EXPECT_EQ(GuessFileFormat(0xFF), FormatBinary);
 }
 } // namespace

@@ -118,7 +118,7 @@ TEST_F(Writers, TektronixRecords) {
     }
     // The offset plays no part and is not mentioned.
     EXPECT_EQ(Write(FormatTektronix, 0x100, 0x100, 0x5000), "/010001021203\r\n");
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(Writers, BinaryCopiesTheRange) {
@@ -129,12 +129,12 @@ TEST_F(Writers, BinaryCopiesTheRange) {
     EXPECT_EQ(static_cast<uint8_t>(out[0]), 0x10);
     EXPECT_EQ(static_cast<uint8_t>(out[15]), 0x1F);
     EXPECT_EQ(Write(FormatBinary, 5, 5).size(), 1u);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
     EXPECT_EQ(Write(FormatBinary, 0, 0, 0x100).size(), 1u);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, "Specified Off Set Address is ignored.");
-    EXPECT_EQ(ui.boxes[0].caption, "Quorvel for Win32");
-    EXPECT_EQ(ui.boxes[0].style, MbOk | MbIconWarning);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "Specified Off Set Address is ignored.");
+    EXPECT_EQ(ui.Boxes()[0].caption, "Quorvel for Win32");
+    EXPECT_EQ(ui.Boxes()[0].style, MbOk | MbIconWarning);
 }
 
 TEST_F(Writers, RangeOutsideTheImageIsRefused) {
@@ -143,7 +143,8 @@ TEST_F(Writers, RangeOutsideTheImageIsRefused) {
     for (auto [start, end] : bad) {
         SaveBufferStart = start;
         SaveBufferEnd = end;
-        for (int format = 1; format <= 4; ++format) {
+        for (const FileFormatEntry &entry : FileFormats) {
+            int format = entry.id;
             std::string out;
             ByteSink sink(out);
             EXPECT_EQ(RunWriter(format, nullptr, sink), 0);

@@ -28,18 +28,18 @@ protected:
 TEST_F(LoadSave, MissingAndEmptyFiles) {
     LoadReport report;
     EXPECT_EQ(LoadDataFile(nullptr, dir + "/none.hex", 0, report), 0);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, "Can't Read A Fill.");
-    EXPECT_EQ(ui.boxes[0].caption, "Quorvel for Win32");
-    EXPECT_EQ(ui.boxes[0].style, MbOk | MbIconWarning);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "Can't Read A Fill.");
+    EXPECT_EQ(ui.Boxes()[0].caption, "Quorvel for Win32");
+    EXPECT_EQ(ui.Boxes()[0].style, MbOk | MbIconWarning);
 
     WriteWholeFile(dir + "/empty.hex", "");
     EXPECT_EQ(LoadDataFile(nullptr, dir + "/empty.hex", 0, report), 0);
-    ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[1].text, "Fill" + dir + "/empty.hexIs 0Byte.");
+    ASSERT_EQ(ui.Boxes().size(), 2u);
+    EXPECT_EQ(ui.Boxes()[1].text, "Fill" + dir + "/empty.hexIs 0Byte.");
 
     EXPECT_EQ(LoadDataFile(nullptr, dir, 0, report), 0); // a folder is no data file
-    EXPECT_EQ(ui.boxes.back().text, "Can't Read A Fill.");
+    EXPECT_EQ(ui.Boxes().back().text, "Can't Read A Fill.");
 }
 
 TEST_F(LoadSave, OpenGuessesTheFormatFromTheFirstByte) {
@@ -71,7 +71,8 @@ TEST_F(LoadSave, RoundTripEveryFormatWithOffset) {
         ImageBuffer[a] = static_cast<uint8_t>(seed >> 24);
     }
     std::vector<uint8_t> saved(ImageBuffer + 0x1F00, ImageBuffer + 0x12200);
-    for (int format = 1; format <= 4; ++format) {
+    for (const FileFormatEntry &entry : FileFormats) {
+        int format = entry.id;
         SCOPED_TRACE(format);
         // The offset applies to Intel HEX and Motorola S; the other two ignore it.
         uint32_t offset = format <= 2 ? 0x30000 : 0;
@@ -98,7 +99,7 @@ TEST_F(LoadSave, RoundTripEveryFormatWithOffset) {
         EXPECT_EQ(ImageBuffer[0x1EFF], 0xFF);
         EXPECT_EQ(ImageBuffer[0x12200], 0xFF);
     }
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(LoadSave, WholeImageBinary) {
@@ -119,12 +120,12 @@ TEST_F(LoadSave, SaveThatCannotBeginTouchesNothing) {
     // A folder in the file's place cannot be replaced.
     ASSERT_EQ(mkdir((dir + "/taken.hex").c_str(), 0755), 0);
     EXPECT_EQ(SaveDataFile(nullptr, dir + "/taken.hex", FormatIntelHex), 0);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, "Cnc't Writing A Fill.");
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, "Cnc't Writing A Fill.");
     EXPECT_FALSE(Exists(TemporarySavePath(dir + "/taken.hex")));
     // A folder that does not exist.
     EXPECT_EQ(SaveDataFile(nullptr, dir + "/no/such/file.hex", FormatIntelHex), 0);
-    EXPECT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.Boxes().size(), 2u);
 }
 
 TEST_F(LoadSave, SaveWithBadRangeKeepsTheOldFile) {
@@ -152,7 +153,7 @@ TEST_F(LoadSave, SaveFailingMidwayKeepsTheOldFile) {
         SaveBufferStart = 0;
         SaveBufferEnd = ImageLastAddress;
         int result = SaveDataFile(nullptr, path, FormatBinary);
-        bool told = !ui.boxes.empty() && ui.boxes.back().text == "Cnc't Writing A Fill.";
+        bool told = !ui.Boxes().empty() && ui.Boxes().back().text == "Cnc't Writing A Fill.";
         _exit(result == 0 && told ? 0 : 1);
     }
     int status = 0;

@@ -114,7 +114,7 @@ TEST_F(SrecCatInterop, WeReadWhatSrecCatWrites) {
         if (c.end < ImageLastAddress) {
             EXPECT_EQ(ImageBuffer[c.end + 1], 0xFF);
         }
-        EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
+        EXPECT_TRUE(ui.Boxes().empty()) << ui.Boxes()[0].text;
     }
 }
 

@@ -1,59 +1,31 @@
-// Connecting and probing over a scripted port that plays a programmer of a given model and speed.
+// Connecting and probing over the in-process simulator port, with a programmer of a given model
+// and speed on it; a scripted port where a test needs replies no programmer gives.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "app/app_state.h"
+#include "files/file_settings.h"
 #include "files/file_state.h"
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
 #include "platform/ini_file_store.h"
+#include "sim/sim_port.h"
 #include "tests/link/fake_port.h"
 
 namespace {
-// A programmer on the fake port: it answers only when the port runs at its speed.
-struct FakeProgrammer {
-    int model = 22;
-    int baud = 9600;
-    std::string version = "1.58";
-    bool answersModelQuery = true;
-    int attentionCommands = 0;
-};
-
-FakeProgrammer *Programmer = nullptr;
-FakePort *OpenedPort = nullptr;
+// The programmer attached to every port the connection opens: the simulator, at its own speed.
+SimConfig *Programmer = nullptr;
+SimPort *OpenedPort = nullptr;
 bool PortOpens = true;
 std::string OpenedName;
 
-void PlayProgrammer(FakePort &port, const std::string &text) {
-    FakeProgrammer &p = *Programmer;
-    if (port.lines.empty() || port.lines.back().baud != p.baud)
-        return;
-    if (text == "ON\r\n" || text == "RA\r\n")
-        ++p.attentionCommands;
-    if (p.model == 11) {
-        if (text == "RA\r\n")
-            port.Queue("RA \r\n");
-        else if (text == "RT\r\n")
-            port.Queue("QV11 ver " + p.version + "\r\nROM  \r\nRT E\r\n");
-        return;
-    }
-    if (text == "ON\r\n")
-        port.Queue("00\r\n");
-    else if (text == "VR\r\n")
-        port.Queue("00:" + p.version + "\r\n");
-    else if (text == "33\r\n" && p.answersModelQuery)
-        port.Queue(p.model == 33 ? "00:33\r\n" : "FF\r\n");
-}
-
-std::unique_ptr<SerialPort> OpenFake(const std::string &name) {
+std::unique_ptr<SerialPort> OpenSimulator(const std::string &name) {
     OpenedName = name;
     if (!PortOpens)
         return nullptr;
-    auto port = std::make_unique<FakePort>();
-    port->respond = PlayProgrammer;
+    auto port = std::make_unique<SimPort>(*Programmer);
     OpenedPort = port.get();
     return port;
 }
@@ -67,6 +39,15 @@ int ChoosePortForTest(WindowRef, std::string &name) {
     return ChosenButtonAnswer;
 }
 
+// A programmer of that model at that speed, with the firmware text every case expects back.
+SimConfig Quorvel(int model, int baud) {
+    SimConfig config;
+    config.model = model;
+    config.speed = baud;
+    config.firmware = "1.58";
+    return config;
+}
+
 class Connection : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,11 +56,12 @@ protected:
         std::filesystem::remove(iniPath);
         store = std::make_unique<IniFileStore>(iniPath.string());
         SetSettings(store.get());
-        ui.boxes.clear();
-        ui.statusTexts.clear();
+        ui.Clear();
         SetUi(&ui);
-        SetPortOpener(OpenFake);
+        SetPortOpener(OpenSimulator);
         SetPortChooser(ChoosePortForTest);
+        SetKeysReadWithConnection(FileSettingsKeys());
+        programmer = Quorvel(22, 9600);
         Programmer = &programmer;
         PortOpens = true;
         ChosenButtonAnswer = 1;
@@ -90,7 +72,7 @@ protected:
         CommName = "COM1";
         RomVersion = "0.00";
         ModelName = "Quorvel**";
-        FirmwareVersion = 0.0f;
+        FirmwareHundredths = 0;
         UsedStoredLinkSettings = 0;
         WorkFolder.clear();
     }
@@ -98,6 +80,7 @@ protected:
         CloseProgrammerPort();
         SetPortOpener(nullptr);
         SetPortChooser(nullptr);
+        SetKeysReadWithConnection({});
         SetSettings(nullptr);
         SetUi(nullptr);
         std::filesystem::remove(iniPath);
@@ -107,7 +90,7 @@ protected:
     }
     int Tries() const {
         int tries = 0;
-        for (const std::string &w : OpenedPort->writes)
+        for (const std::string &w : OpenedPort->Writes())
             tries += w == "\r\n";
         return tries;
     }
@@ -115,7 +98,7 @@ protected:
     std::filesystem::path iniPath;
     std::unique_ptr<IniFileStore> store;
     RecordingUi ui;
-    FakeProgrammer programmer;
+    SimConfig programmer = Quorvel(22, 9600);
 };
 
 TEST_F(Connection, StoredSettingsThatMatchConnectAtTheFirstTry) {
@@ -124,7 +107,7 @@ TEST_F(Connection, StoredSettingsThatMatchConnectAtTheFirstTry) {
     Store("CommPort", "CommName", "COM3");
     Store("CommPort", "CommSpeed", "19200");
     Store("UserWorkFolder", "folder_name", "C:\\work");
-    programmer.baud = 19200;
+    programmer.speed = 19200;
     ASSERT_EQ(1, ConnectProgrammer(nullptr));
     EXPECT_EQ("COM3", OpenedName);
     EXPECT_EQ(1, Tries());
@@ -133,22 +116,22 @@ TEST_F(Connection, StoredSettingsThatMatchConnectAtTheFirstTry) {
     EXPECT_EQ(19200, CommSpeed);
     EXPECT_EQ("Quorvel-22", ModelName);
     EXPECT_EQ("1.58", RomVersion);
-    EXPECT_FLOAT_EQ(1.58f, FirmwareVersion);
+    EXPECT_EQ(158, FirmwareHundredths);
     EXPECT_EQ("C:\\work", WorkFolder);
-    ASSERT_FALSE(OpenedPort->lines.empty());
-    EXPECT_TRUE(OpenedPort->lines[0].hardwareHandshake);
-    EXPECT_FALSE(OpenedPort->lines[0].xonXoffOutput);
-    ASSERT_EQ(1u, OpenedPort->timeouts.size());
-    EXPECT_EQ(50, OpenedPort->timeouts[0].readWaitMs);
-    EXPECT_EQ(5, OpenedPort->timeouts[0].writePerByteMs);
-    EXPECT_EQ(50, OpenedPort->timeouts[0].writeConstantMs);
+    ASSERT_FALSE(OpenedPort->LinesSet().empty());
+    EXPECT_TRUE(OpenedPort->LinesSet()[0].hardwareHandshake);
+    EXPECT_FALSE(OpenedPort->LinesSet()[0].xonXoffOutput);
+    ASSERT_EQ(1u, OpenedPort->TimeoutsSet().size());
+    EXPECT_EQ(50, OpenedPort->TimeoutsSet()[0].readWaitMs);
+    EXPECT_EQ(5, OpenedPort->TimeoutsSet()[0].writePerByteMs);
+    EXPECT_EQ(50, OpenedPort->TimeoutsSet()[0].writeConstantMs);
     EXPECT_EQ(OpenedPort, LinkPort());
-    EXPECT_TRUE(ui.boxes.empty());
-    ASSERT_EQ(1u, ui.statusTexts.size());
-    EXPECT_EQ(0, ui.statusTexts[0].first);
-    EXPECT_EQ("", ui.statusTexts[0].second);
+    EXPECT_TRUE(ui.Boxes().empty());
+    ASSERT_EQ(1u, ui.StatusTexts().size());
+    EXPECT_EQ(0, ui.StatusTexts()[0].first);
+    EXPECT_EQ("", ui.StatusTexts()[0].second);
     std::vector<std::string> expected = {"\r\n", "ON\r\n", "VR\r\n", "33\r\n"};
-    EXPECT_EQ(expected, OpenedPort->writes);
+    EXPECT_EQ(expected, OpenedPort->Writes());
 }
 
 TEST_F(Connection, ProbeTriesTheFixedListUntilOneAnswers) {
@@ -176,8 +159,7 @@ TEST_F(Connection, ProbeTriesTheFixedListUntilOneAnswers) {
             Store("ConnectQuorvel", "UserQuorvel", std::to_string(c.storedModel));
             Store("CommPort", "CommSpeed", std::to_string(c.storedBaud));
         }
-        programmer.model = c.model;
-        programmer.baud = c.baud;
+        programmer = Quorvel(c.model, c.baud);
         ASSERT_EQ(1, ConnectProgrammer(nullptr));
         EXPECT_EQ(c.tries, Tries());
         EXPECT_EQ(c.usedStored, UsedStoredLinkSettings);
@@ -185,20 +167,20 @@ TEST_F(Connection, ProbeTriesTheFixedListUntilOneAnswers) {
         EXPECT_EQ(c.endBaud, CommSpeed);
         EXPECT_EQ(c.endName, ModelName);
         EXPECT_EQ("1.58", RomVersion);
-        const PortLine &line = OpenedPort->lines.back();
+        const PortLine &line = OpenedPort->LinesSet().back();
         EXPECT_EQ(c.baud, line.baud);
         EXPECT_EQ(c.model == 11, line.xonXoffOutput);
         EXPECT_EQ(c.model != 11, line.hardwareHandshake);
         EXPECT_EQ(c.model == 11, line.setXonXoffChars);
         // The time-outs are set once, not again between tries.
-        EXPECT_EQ(1u, OpenedPort->timeouts.size());
-        EXPECT_TRUE(ui.boxes.empty());
+        EXPECT_EQ(1u, OpenedPort->TimeoutsSet().size());
+        EXPECT_TRUE(ui.Boxes().empty());
         TearDown();
     }
 }
 
 TEST_F(Connection, NothingAttachedFailsAfterFiveTriesAndClosesThePort) {
-    programmer.baud = 1; // never matches
+    programmer.speed = 1; // never matches
     Store("ConnectQuorvel", "UserQuorvel", "22");
     Store("ConnectQuorvel", "RomVersion", "1.20");
     Store("CommPort", "CommSpeed", "19200");
@@ -209,40 +191,53 @@ TEST_F(Connection, NothingAttachedFailsAfterFiveTriesAndClosesThePort) {
     EXPECT_EQ("-.--", RomVersion);
     EXPECT_EQ(33, ProgrammerModel);
     EXPECT_EQ(38400, CommSpeed);
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Confirm communication with Quorvel. ", ui.boxes[0].text);
-    EXPECT_EQ("Quorvel for Win32", ui.boxes[0].caption);
-    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.boxes[0].style);
-    EXPECT_EQ(owner, ui.boxes[0].owner);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Confirm communication with Quorvel. ", ui.Boxes()[0].text);
+    EXPECT_EQ("Quorvel for Win32", ui.Boxes()[0].caption);
+    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.Boxes()[0].style);
+    EXPECT_EQ(owner, ui.Boxes()[0].window);
 }
 
 TEST_F(Connection, PortThatDoesNotOpen) {
     PortOpens = false;
     WindowRef owner = reinterpret_cast<WindowRef>(0x55);
     EXPECT_EQ(0, ConnectProgrammer(owner));
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Not Open Comm Port.", ui.boxes[0].text);
-    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.boxes[0].style);
-    EXPECT_EQ(owner, ui.boxes[0].owner);
-    ASSERT_EQ(1u, ui.statusTexts.size());
-    EXPECT_EQ(0, ui.statusTexts[0].first);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Not Open Comm Port.", ui.Boxes()[0].text);
+    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.Boxes()[0].style);
+    EXPECT_EQ(owner, ui.Boxes()[0].window);
+    ASSERT_EQ(1u, ui.StatusTexts().size());
+    EXPECT_EQ(0, ui.StatusTexts()[0].first);
     EXPECT_EQ("Comm with Quorvel can't be confirmed. Confirm it in the option.",
-              ui.statusTexts[0].second);
+              ui.StatusTexts()[0].second);
     EXPECT_EQ(nullptr, LinkPort());
 }
 
-TEST_F(Connection, WithoutSettingsFileThePortChooserAsks) {
-    SettingsFilePresent = 0;
-    CommName = "COM2";
-    Store("CommPort", "CommName", "COM3"); // not read without the file
-    ASSERT_EQ(1, ConnectProgrammer(nullptr));
-    EXPECT_EQ("COM2", ChooserSaw);
-    EXPECT_EQ("COM4", OpenedName);
-    EXPECT_EQ("COM4", CommName);
-    // Model 0 until the probe: the attention command of models 22 and 33, their set-up.
-    EXPECT_EQ("ON\r\n", OpenedPort->writes[1]);
-    EXPECT_TRUE(OpenedPort->lines[0].hardwareHandshake);
-    EXPECT_EQ(22, ProgrammerModel);
+TEST_F(Connection, WithoutSettingsFileOrWhenAskedThePortChooserAsks) {
+    const struct {
+        int present;
+        PortChoice choice;
+    } cases[] = {
+        {0, PortChoice::AsSettingsFile}, {0, PortChoice::AskUser}, {1, PortChoice::AskUser}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.present);
+        SettingsFilePresent = c.present;
+        CommName = "COM2";
+        WorkFolder.clear();
+        // Neither key is read when the user chooses the port.
+        Store("CommPort", "CommName", "COM3");
+        Store("UserWorkFolder", "folder_name", "C:\\work");
+        ASSERT_EQ(1, ConnectProgrammer(nullptr, c.choice));
+        EXPECT_EQ("COM2", ChooserSaw);
+        EXPECT_EQ("COM4", OpenedName);
+        EXPECT_EQ("COM4", CommName);
+        EXPECT_EQ("", WorkFolder);
+        // Model 0 until the probe: the attention command of models 22 and 33, their set-up.
+        EXPECT_EQ("ON\r\n", OpenedPort->Writes()[1]);
+        EXPECT_TRUE(OpenedPort->LinesSet()[0].hardwareHandshake);
+        EXPECT_EQ(22, ProgrammerModel);
+        CloseProgrammerPort();
+    }
 }
 
 TEST_F(Connection, CancelledChooserReturnsZeroSilently) {
@@ -255,8 +250,8 @@ TEST_F(Connection, CancelledChooserReturnsZeroSilently) {
     EXPECT_EQ("COM2", CommName);
     EXPECT_EQ(19200, CommSpeed);
     EXPECT_EQ(0, ProgrammerModel);
-    EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_TRUE(ui.statusTexts.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(ui.StatusTexts().empty());
 }
 
 TEST_F(Connection, NoChooserInstalledCountsAsCancelled) {
@@ -267,15 +262,16 @@ TEST_F(Connection, NoChooserInstalledCountsAsCancelled) {
 }
 
 TEST_F(Connection, ModelWithoutAnswerToTheModelQueryIsTakenForAQuorvel22) {
-    programmer.model = 33;
-    programmer.answersModelQuery = false;
+    // ON and VR are answered, "33" no more.
+    programmer = Quorvel(33, 9600);
+    programmer.silentAfter = 2;
     ASSERT_EQ(1, ConnectProgrammer(nullptr));
     EXPECT_EQ(22, ProgrammerModel);
     EXPECT_EQ("Quorvel-22", ModelName);
 }
 
 TEST_F(Connection, LongVersionIsCutToTheStoredLength) {
-    programmer.version = std::string(60, '9');
+    programmer.firmware = std::string(60, '9');
     ASSERT_EQ(1, ConnectProgrammer(nullptr));
     EXPECT_EQ(std::string(19, '9'), RomVersion);
 }
@@ -289,46 +285,42 @@ TEST_F(Connection, VersionQueryFailureStillRecomputesTheNumber) {
     port->Queue("01:9.99\r\n");
     EXPECT_EQ(0, RefreshVersion(nullptr));
     EXPECT_EQ("2.5", RomVersion);
-    EXPECT_FLOAT_EQ(2.5f, FirmwareVersion);
+    EXPECT_EQ(250, FirmwareHundredths);
 }
 
 TEST_F(Connection, ReconfirmLinkChecksTheStatusOfTheAttentionReply) {
     struct Case {
-        const char *reply;
+        const char *reply; // forced onto ON; nullptr: the programmer stays silent
         int result;
         bool message;
     } cases[] = {
-        {"00\r\n", 1, false},
-        {"01\r\n", 0, true},
-        {"FF\r\n", 0, true},
-        {"", 0, false}, // silence: the read fails, nothing is shown here
+        {"00", 1, false},
+        {"01", 0, true},
+        {"FF", 0, true},
+        {nullptr, 0, false}, // silence: the read fails, nothing is shown here
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.reply);
+        SCOPED_TRACE(c.reply ? c.reply : "silent");
         SetUp();
+        SimConfig config = Quorvel(33, 9600);
+        config.firmware = "1.60";
+        if (c.reply)
+            config.forcedErrors["ON"].status = c.reply;
+        else
+            config.silentAfter = 0;
+        AttachLinkPort(std::make_unique<SimPort>(config));
         ProgrammerModel = 22;
-        auto owned = std::make_unique<FakePort>();
-        FakePort *port = owned.get();
-        AttachLinkPort(std::move(owned));
-        port->respond = [&](FakePort &p, const std::string &text) {
-            if (text == "ON\r\n")
-                p.Queue(c.reply);
-            else if (text == "VR\r\n")
-                p.Queue("00:1.60\r\n");
-            else if (text == "33\r\n")
-                p.Queue("00:33\r\n");
-        };
         WindowRef owner = reinterpret_cast<WindowRef>(0x99);
         EXPECT_EQ(c.result, ReconfirmLink(owner));
-        ASSERT_EQ(c.message ? 1u : 0u, ui.boxes.size());
+        ASSERT_EQ(c.message ? 1u : 0u, ui.Boxes().size());
         if (c.message) {
-            EXPECT_EQ("Confirm communication with Quorvel.", ui.boxes[0].text);
-            EXPECT_EQ(owner, ui.boxes[0].owner);
-            EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.boxes[0].style);
+            EXPECT_EQ("Confirm communication with Quorvel.", ui.Boxes()[0].text);
+            EXPECT_EQ(owner, ui.Boxes()[0].window);
+            EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.Boxes()[0].style);
         }
         if (c.result) {
             EXPECT_EQ("1.60", RomVersion);
-            EXPECT_FLOAT_EQ(1.60f, FirmwareVersion);
+            EXPECT_EQ(160, FirmwareHundredths);
             EXPECT_EQ(33, ProgrammerModel);
         }
         TearDown();

@@ -62,6 +62,13 @@ TEST(HexText, HexToByteKeepsTheLastTwoDigitsAndByteToHexWritesUpperCase) {
     EXPECT_STREQ(shared, "34") << "one static buffer, overwritten by the next call";
 }
 
+TEST(HexText, LowerHexHasNoLeadingZeros) {
+    EXPECT_EQ(LowerHex(0), "0");
+    EXPECT_EQ(LowerHex(0x2F), "2f");
+    EXPECT_EQ(LowerHex(0x7FFFF), "7ffff");
+    EXPECT_EQ(LowerHex(0xFFFFFFFFu), "ffffffff");
+}
+
 TEST(MessageTable, TextsAreExactAndUnknownCodesAreEmpty) {
     EXPECT_EQ(MessageText(0), "Not Communication. ");
     EXPECT_EQ(MessageText(20), " Use Device Isn't Set Up\n");
@@ -86,9 +93,9 @@ TEST(MessageTable, ShowMessageIsAWarningWithOkOwnedByTheCaller) {
     ShowMessage(&owner, 21);
     ShowMessage(&owner, 12345);
     SetUi(nullptr);
-    ASSERT_EQ(recorder.boxes.size(), 1u) << "a code outside the table shows nothing";
-    EXPECT_EQ(recorder.boxes[0].owner, &owner);
-    EXPECT_EQ(recorder.boxes[0].text, "Erase EPROM By The Ultraviolet Rays.\n");
-    EXPECT_EQ(recorder.boxes[0].caption, "Quorvel for Win32");
-    EXPECT_EQ(recorder.boxes[0].style, unsigned(MbOk | MbIconWarning));
+    ASSERT_EQ(recorder.Boxes().size(), 1u) << "a code outside the table shows nothing";
+    EXPECT_EQ(recorder.Boxes()[0].window, &owner);
+    EXPECT_EQ(recorder.Boxes()[0].text, "Erase EPROM By The Ultraviolet Rays.\n");
+    EXPECT_EQ(recorder.Boxes()[0].caption, "Quorvel for Win32");
+    EXPECT_EQ(recorder.Boxes()[0].style, unsigned(MbOk | MbIconWarning));
 }

@@ -36,7 +36,7 @@ TEST_F(LineExchange, SendPurgesReceivedBytesWaitsForTheQueueAndWritesWithoutTheN
     EXPECT_TRUE(port->incoming.empty());
     // Three answers of a non-empty queue, the empty one, and the clearing after the write.
     EXPECT_EQ(5, port->clearCalls);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(LineExchange, SendByteWritesOneByte) {
@@ -49,7 +49,7 @@ TEST_F(LineExchange, FailedWriteReturnsZeroSilently) {
     port->failWrites = true;
     EXPECT_EQ(0, LinkSendText(nullptr, "ON\r\n"));
     EXPECT_EQ(0, LinkSendByte('S'));
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(LineExchange, NothingIsSentWithoutAnOpenPort) {
@@ -87,7 +87,7 @@ TEST_F(LineExchange, ReadLineFailsOnSilenceBeforeOrBetweenBytesAndTerminatesWhat
     port->Queue("\r\n");
     EXPECT_EQ(0, LinkReadLine(nullptr, line, sizeof(line)));
     EXPECT_STREQ("00", line);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(LineExchange, ReadLinePortErrorShowsTheMessageWithoutIconOrOwner) {
@@ -96,11 +96,11 @@ TEST_F(LineExchange, ReadLinePortErrorShowsTheMessageWithoutIconOrOwner) {
     port->QueueError();
     EXPECT_EQ(0, LinkReadLine(reinterpret_cast<WindowRef>(0x1234), line, sizeof(line)));
     EXPECT_STREQ("0", line);
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Don't Communication.", ui.boxes[0].text);
-    EXPECT_EQ("Quorvel for Win32", ui.boxes[0].caption);
-    EXPECT_EQ(unsigned(MbOk), ui.boxes[0].style);
-    EXPECT_EQ(nullptr, ui.boxes[0].owner);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Don't Communication.", ui.Boxes()[0].text);
+    EXPECT_EQ("Quorvel for Win32", ui.Boxes()[0].caption);
+    EXPECT_EQ(unsigned(MbOk), ui.Boxes()[0].style);
+    EXPECT_EQ(nullptr, ui.Boxes()[0].window);
 }
 
 TEST_F(LineExchange, LongLinesStayInsideTheBufferAndKeepTheirEnd) {
@@ -137,7 +137,7 @@ TEST_F(LineExchange, ReadReplyWaitsOutSilenceAndSetsComplete) {
     EXPECT_EQ(1, ReplyComplete);
     EXPECT_EQ(0, ReplyFailed);
     EXPECT_STREQ("00:1234\r\n", ReplyBuffer);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 TEST_F(LineExchange, ReadReplyPortErrorCompletesWithWhatCame) {
@@ -148,8 +148,8 @@ TEST_F(LineExchange, ReadReplyPortErrorCompletesWithWhatCame) {
     EXPECT_EQ(1, ReplyComplete);
     EXPECT_EQ(1, ReplyFailed);
     EXPECT_STREQ("00:", ReplyBuffer);
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Don't Communication.", ui.boxes[0].text);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Don't Communication.", ui.Boxes()[0].text);
 }
 
 TEST_F(LineExchange, ReadReplyGivesUpAfterTheWaitLimitOfSilence) {
@@ -164,9 +164,9 @@ TEST_F(LineExchange, ReadReplyGivesUpAfterTheWaitLimitOfSilence) {
     EXPECT_STREQ("00", ReplyBuffer);
     // The limit counts silence since the last byte: 19 before the second byte, 20 after it.
     EXPECT_EQ(39, port->silentReads);
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ(ReplyTimeoutMessage, ui.boxes[0].text);
-    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.boxes[0].style);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ(ReplyTimeoutMessage, ui.Boxes()[0].text);
+    EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.Boxes()[0].style);
 }
 
 TEST_F(LineExchange, ReadReplyStaysInsideItsBuffer) {
@@ -185,7 +185,7 @@ TEST_F(LineExchange, ReadWithoutAnOpenPortIsAPortError) {
     LinkReadReply(nullptr);
     EXPECT_EQ(1, ReplyComplete);
     EXPECT_EQ(1, ReplyFailed);
-    EXPECT_EQ(2u, ui.boxes.size());
+    EXPECT_EQ(2u, ui.Boxes().size());
 }
 
 TEST_F(LineExchange, PollRTakesOneByte) {
@@ -195,7 +195,7 @@ TEST_F(LineExchange, PollRTakesOneByte) {
     EXPECT_EQ(0, LinkPollR()); // silence
     port->QueueError();
     EXPECT_EQ(0, LinkPollR());
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 } // namespace
 

@@ -9,10 +9,11 @@
 #include <fstream>
 #include <thread>
 
-#include "app/app_state.h"
+#include "platform/settings_store.h"
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
+#include "link/version_reply.h"
 #include "platform/ini_file_store.h"
 #include "sim/sim_options.h"
 #include "tests/link/fake_port.h"
@@ -78,7 +79,7 @@ void ResetLinkState() {
     CommSpeed = 9600;
     CommName = "COM1";
     RomVersion = "0.00";
-    FirmwareVersion = 0.0f;
+    FirmwareHundredths = 0;
     ModelName = "Quorvel**";
     UsedStoredLinkSettings = 0;
 }
@@ -107,8 +108,7 @@ Expected ExpectedProbe(int storedModel, int storedBaud, int model, int baud) {
 class LinkOverPty : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui.boxes.clear();
-        ui.statusTexts.clear();
+        ui.Clear();
         SetUi(&ui);
         SetPortOpener(OpenWatched);
         SetPortChooser(ChooseTestPort);
@@ -168,7 +168,7 @@ TEST_P(ProbeAgainstSimulator, FromEveryStoredSetting) {
             StoreSettings(storedModel, storedBaud, sim.TerminalPath());
             Expected expected =
                 ExpectedProbe(storedModel, storedBaud, attached.model, attached.baud);
-            ui.boxes.clear();
+            ui.Clear();
             int result = ConnectProgrammer(nullptr);
             SettingsFilePresent = 0;
             ASSERT_NE(nullptr, Watched);
@@ -179,17 +179,17 @@ TEST_P(ProbeAgainstSimulator, FromEveryStoredSetting) {
             EXPECT_EQ(expected.baud, CommSpeed);
             if (expected.found) {
                 EXPECT_EQ(firmware, RomVersion);
-                EXPECT_FLOAT_EQ(std::strtof(firmware.c_str(), nullptr), FirmwareVersion);
+                EXPECT_EQ(VersionHundredths(firmware), FirmwareHundredths);
                 if (attached.model != 11) {
                     EXPECT_EQ("Quorvel-" + std::to_string(attached.model), ModelName);
                 }
                 EXPECT_NE(nullptr, LinkPort());
-                EXPECT_TRUE(ui.boxes.empty());
+                EXPECT_TRUE(ui.Boxes().empty());
             } else {
                 EXPECT_EQ("-.--", RomVersion);
                 EXPECT_EQ(nullptr, LinkPort());
-                ASSERT_EQ(1u, ui.boxes.size());
-                EXPECT_EQ("Confirm communication with Quorvel. ", ui.boxes[0].text);
+                ASSERT_EQ(1u, ui.Boxes().size());
+                EXPECT_EQ("Confirm communication with Quorvel. ", ui.Boxes()[0].text);
             }
             CloseProgrammerPort();
         }
@@ -244,7 +244,7 @@ TEST_F(LinkOverPty, VersionReplyGivesRomVersionAndItsNumber) {
     ASSERT_EQ(1, ConnectProgrammer(nullptr));
     EXPECT_TRUE(sim.WaitForLog("00:1.58", 2s));
     EXPECT_EQ("1.58", RomVersion);
-    EXPECT_FLOAT_EQ(1.58f, FirmwareVersion);
+    EXPECT_EQ(158, FirmwareHundredths);
     EXPECT_EQ("Quorvel-33", ModelName);
     // The attention check of a device operation on the confirmed link.
     RomVersion = "0.00";
@@ -268,9 +268,9 @@ TEST_F(LinkOverPty, NothingAttachedTakesFiveTriesOfTwoSilencesAndClosesThePort) 
     EXPECT_EQ("-.--", RomVersion);
     EXPECT_EQ(33, ProgrammerModel);
     EXPECT_EQ(38400, CommSpeed);
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Confirm communication with Quorvel. ", ui.boxes[0].text);
-    EXPECT_EQ(owner, ui.boxes[0].owner);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Confirm communication with Quorvel. ", ui.Boxes()[0].text);
+    EXPECT_EQ(owner, ui.Boxes()[0].window);
     // The port was let go: it opens again at once.
     EXPECT_NE(nullptr, OpenSerialPort(peer.path));
 }
@@ -278,11 +278,11 @@ TEST_F(LinkOverPty, NothingAttachedTakesFiveTriesOfTwoSilencesAndClosesThePort) 
 TEST_F(LinkOverPty, PortThatDoesNotExist) {
     StoreSettings(22, 9600, "/dev/this-port-does-not-exist");
     EXPECT_EQ(0, ConnectProgrammer(nullptr));
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Not Open Comm Port.", ui.boxes[0].text);
-    ASSERT_FALSE(ui.statusTexts.empty());
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Not Open Comm Port.", ui.Boxes()[0].text);
+    ASSERT_FALSE(ui.StatusTexts().empty());
     EXPECT_EQ("Comm with Quorvel can't be confirmed. Confirm it in the option.",
-              ui.statusTexts.back().second);
+              ui.StatusTexts().back().second);
 }
 
 TEST_F(LinkOverPty, PortHeldByAnotherProgramDoesNotOpen) {
@@ -292,8 +292,8 @@ TEST_F(LinkOverPty, PortHeldByAnotherProgramDoesNotOpen) {
     ASSERT_NE(nullptr, holder);
     StoreSettings(22, 9600, peer.path);
     EXPECT_EQ(0, ConnectProgrammer(nullptr));
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Not Open Comm Port.", ui.boxes[0].text);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Not Open Comm Port.", ui.Boxes()[0].text);
 }
 
 // Opens the test's own terminal as the programmer port, set up for a Quorvel-22.
@@ -303,7 +303,7 @@ void AttachPeerPort(const PtyPeer &peer) {
     ASSERT_NE(nullptr, Watched);
     ProgrammerModel = 22;
     CommSpeed = 9600;
-    ConfigurePort(*LinkPort());
+    ConfigureLinkPort(*LinkPort());
     SetNormalTimeouts();
 }
 
@@ -384,7 +384,7 @@ TEST_F(LinkOverPty, ReplyInTwoPartsIsReadWholeAcrossA40msGapOnly) {
     EXPECT_STREQ("00", line);
     EXPECT_EQ(1, ReadSplitReply(peer, 60ms, Timing::Any, readReply));
     EXPECT_STREQ("00\r\n", ReplyBuffer);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 // The same split reply, made by the programmer simulator (--split-reply ON=<gap>) in answer to
@@ -504,7 +504,7 @@ TEST_P(SimSplitReply, LineReadAndReplyReadAcrossTheGap) {
     ASSERT_NE(nullptr, Watched);
     ProgrammerModel = 22;
     CommSpeed = 9600;
-    ConfigurePort(*LinkPort());
+    ConfigureLinkPort(*LinkPort());
     SetNormalTimeouts();
     char line[100];
     auto readLine = [&] { return LinkReadLine(nullptr, line, sizeof(line)); };
@@ -528,7 +528,7 @@ TEST_P(SimSplitReply, LineReadAndReplyReadAcrossTheGap) {
         GTEST_SKIP() << "the machine could not deliver the timing of a " << c.gapMs << " ms gap";
     EXPECT_EQ(1, result);
     EXPECT_STREQ("00\r\n", ReplyBuffer);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 // 40 ms is read whole by both; 60 ms is more than LinkReadLine's 50 ms of silence between two
@@ -560,7 +560,7 @@ TEST_F(LinkOverPty, TerminalClosingDuringReplyWaitEndsWithThePortErrorMessage) {
     StoreSettings(22, 9600, sim.TerminalPath());
     AttachLinkPort(OpenWatched(sim.TerminalPath()));
     ASSERT_NE(nullptr, LinkPort());
-    ConfigurePort(*LinkPort());
+    ConfigureLinkPort(*LinkPort());
     SetNormalTimeouts();
     // Only a hang would meet this limit; the closing must end the wait long before it.
     SetReplyWaitLimit(20000);
@@ -571,8 +571,8 @@ TEST_F(LinkOverPty, TerminalClosingDuringReplyWaitEndsWithThePortErrorMessage) {
     EXPECT_LT(Clock::now() - start, 10s);
     EXPECT_EQ(1, ReplyComplete);
     EXPECT_EQ(1, ReplyFailed);
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Don't Communication.", ui.boxes[0].text);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Don't Communication.", ui.Boxes()[0].text);
     EXPECT_TRUE(sim.WaitForExit(5s));
 }
 TEST_F(LinkOverPty, FarEndClosingWhileTheReplyIsAwaitedEndsTheWait) {
@@ -599,7 +599,7 @@ TEST_F(LinkOverPty, FarEndClosingWhileTheReplyIsAwaitedEndsTheWait) {
     EXPECT_EQ(1, ReplyComplete);
     EXPECT_EQ(1, ReplyFailed);
     EXPECT_STREQ("00:", ReplyBuffer);
-    ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("Don't Communication.", ui.boxes[0].text);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ("Don't Communication.", ui.Boxes()[0].text);
 }
 } // namespace

@@ -1,6 +1,8 @@
 // The forms of the attention, version and model replies, and the COMMPORT button choice.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "link/commport_choice.h"
 #include "link/version_reply.h"
 
@@ -88,12 +90,36 @@ TEST(VersionLine11, EndLineHasRFirstAndEFourth) {
     EXPECT_FALSE(IsVersionEndLine11(""));
 }
 
-TEST(VersionNumber, LeadingDecimalNumber) {
-    EXPECT_FLOAT_EQ(1.58f, VersionNumber("1.58"));
-    EXPECT_FLOAT_EQ(2.0f, VersionNumber("2.0b"));
-    EXPECT_FLOAT_EQ(0.0f, VersionNumber("-.--"));
-    EXPECT_FLOAT_EQ(0.0f, VersionNumber(""));
-    EXPECT_FLOAT_EQ(1.0f, VersionNumber(" 1\r"));
+TEST(VersionHundredths, LeadingDecimalNumberInWholeHundredths) {
+    struct Case {
+        const char *text;
+        int hundredths;
+    } cases[] = {
+        {"1.58", 158},
+        {"2.0b", 200},
+        {"-.--", 0},
+        {"", 0},
+        {" 1\r", 100},
+        {"1.", 100},
+        {".5", 50},
+        {"+1.35", 135},
+        {"01.07", 107},
+        // Digits past the hundredths never lift a version over a gate: 1.5799999999 is below
+        // 1.58 (a float would have made it 1.58).
+        {"1.5799999999", 157},
+        {"1.3699", 136},
+        {"1.580000", 158},
+        // Below zero the cut goes down too, so that comparisons with a gate stay exact.
+        {"-1.505", -151},
+        {"-1.50", -150},
+        {"1e2", 100}, // no exponents: a version is digits and a point
+        {"9999999999999999999", INT_MAX},
+        {"-9999999999999999999", INT_MIN},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.hundredths, VersionHundredths(c.text));
+    }
 }
 
 TEST(CommPortChoice, FourthCharacterPreselects) {

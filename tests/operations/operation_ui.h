@@ -25,8 +25,8 @@ struct OperationUi final : UserInterface {
     // Called when the progress window is asked to close: what the line holds at the finish.
     std::function<void()> onClose;
 
-    int MessageBox(WindowRef, const std::string &text, const std::string &caption,
-                   unsigned style) override {
+    int ShowMessageBox(WindowRef, const std::string &text, const std::string &caption,
+                       unsigned style) override {
         if (caption != AppCaption)
             boxes.push_back({"wrong caption: " + caption, style, progressOpen, mainEnabled});
         boxes.push_back({text, style, progressOpen, mainEnabled});

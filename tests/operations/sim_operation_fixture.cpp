@@ -15,6 +15,7 @@
 #include "link/line_exchange.h"
 #include "link/link_state.h"
 #include "link/port_setup.h"
+#include "link/version_reply.h"
 #include "operations/operation.h"
 #include "operations/transfer_wait.h"
 #include "sim/sim_options.h"
@@ -63,10 +64,10 @@ bool SimOperationTest::Attach(const SimSetup &setup) {
     }
     ProgrammerModel = setup.model;
     CommSpeed = 9600;
-    ConfigurePort(*LinkPort());
+    ConfigureLinkPort(*LinkPort());
     SetNormalTimeouts();
     RomVersion = setup.firmware.empty() ? SimDefaultFirmware(setup.model) : setup.firmware;
-    FirmwareVersion = std::strtof(RomVersion.c_str(), nullptr);
+    FirmwareHundredths = VersionHundredths(RomVersion);
     HighSpeedMode = 0;
     DeviceSelection = DeviceSelectionState{};
     DeviceSelection.Selected = 1;

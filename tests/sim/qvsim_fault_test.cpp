@@ -118,9 +118,10 @@ struct TimedRead {
 // Sends a command and reads its reply line piece by piece as the host's reads return.
 std::vector<TimedRead> ReadTimed(TestHost &host, const std::string &command) {
     std::vector<TimedRead> reads;
+    // Counted from before the write: a host held up after its write must not see the gap shrink.
+    auto sent = std::chrono::steady_clock::now();
     if (!host.Send(command))
         return reads;
-    auto sent = std::chrono::steady_clock::now();
     std::string got;
     while (got.find("\r\n") == std::string::npos) {
         pollfd p{host.fd, POLLIN, 0};
@@ -196,15 +197,24 @@ TEST_P(SplitReplyTest, TheRestOfTheReplyComesOnlyAfterTheGap) {
     }
     EXPECT_TRUE(sawGap) << "the host never read the first part on its own";
 
-    // On the wire: the first part in one write, the rest in a later one, the gap apart.
-    std::string log = sim.ReadLog();
+    // On the wire: the first part in one write, the rest in a later one, the gap apart. qvsim logs
+    // a write just after making it, so the host may hold the rest before its TX line is in.
+    std::string log;
+    std::vector<std::pair<double, int>> sent;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        log = sim.ReadLog();
+        sent = SentAfter(log, "FAULT split reply");
+        if (sent.size() >= 2 || std::chrono::steady_clock::now() >= until)
+            break;
+        poll(nullptr, 0, 10);
+    }
     std::string key = std::string(c.command).substr(0, 2);
     EXPECT_NE(log.find("FAULT split reply to " + key +
                        " (number 1): " + std::to_string(c.firstPart) + " of " +
                        std::to_string(whole.size()) + " bytes now, the rest 250 ms later"),
               std::string::npos)
         << log;
-    std::vector<std::pair<double, int>> sent = SentAfter(log, "FAULT split reply");
     ASSERT_GE(sent.size(), 2u) << log;
     EXPECT_EQ(sent[0].second, static_cast<int>(c.firstPart));
     EXPECT_EQ(sent[1].second, static_cast<int>(whole.size() - c.firstPart));

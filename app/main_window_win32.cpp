@@ -1,0 +1,328 @@
+// The main window procedure: size limits, placement, title, tooltips and the command switch.
+#include "app/main_window_win32.h"
+
+#include <commctrl.h>
+
+#include "app/help_window_win32.h"
+#include "app/keyboard_hook_win32.h"
+#include "app/main_title.h"
+#include "app/option_dialog_win32.h"
+#include "app/status_bar_win32.h"
+#include "app/toolbar_win32.h"
+#include "app/version_dialog_win32.h"
+#include "app/window_settings.h"
+#include "devices/device_selection.h"
+#include "devices/device_setup.h"
+#include "devices/selection_dialog_win32.h"
+#include "files/file_dialogs_win32.h"
+#include "files/file_state.h"
+#include "files/load_save_win32.h"
+#include "link/connection.h"
+#include "link/link_state.h"
+#include "operations/launch_win32.h"
+#include "operations/worker_win32.h"
+#include "platform/settings_store.h"
+#include "platform/ui.h"
+#include "platform/win32/text_codec.h"
+#include "resources/resource_ids.h"
+
+HINSTANCE AppInstance = nullptr;
+HWND MainWindow = nullptr;
+HWND BufferViewWindow = nullptr;
+OPENFILENAMEW FileDialogRecord;
+
+namespace {
+int MinTrackWidth = 0;
+int FixedTrackHeight = 0;
+
+const wchar_t FileFilters[] = L"IntelHEX(*.hex)\0*.hex\0"
+                              L"MotorolaSFormat(*.s)\0*.s\0"
+                              L"All Fill(*.*)\0*.*\0";
+
+void ComputeSizeLimits(HWND window) {
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    const wchar_t menuText[] = L"File(F)  Edit(E)  Device(D)  Option(O)  Help(H)";
+    SIZE size{};
+    GetTextExtentPoint32W(dc, menuText, lstrlenW(menuText), &size);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    int frameWidth = GetSystemMetrics(SM_CXFRAME);
+    MinTrackWidth = size.cx > 405 + 2 * frameWidth ? size.cx : 405 + 2 * frameWidth;
+    FixedTrackHeight = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) +
+                       2 * GetSystemMetrics(SM_CYFRAME) + 116;
+}
+
+void PlaceWindow(HWND window) {
+    if (SettingsFilePresent) {
+        const WindowRectangle &r = SavedWindowRect;
+        MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        return;
+    }
+    RECT rect;
+    GetWindowRect(window, &rect);
+    int left = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) +
+               2 * GetSystemMetrics(SM_CYFRAME) + 66;
+    MoveWindow(window, left, rect.top, rect.right - left, rect.bottom - rect.top, TRUE);
+}
+
+void PrepareFileDialogRecord(HWND window) {
+    ZeroMemory(&FileDialogRecord, sizeof FileDialogRecord);
+    FileDialogRecord.lStructSize = sizeof FileDialogRecord;
+    FileDialogRecord.hwndOwner = window;
+    FileDialogRecord.lpstrFilter = FileFilters;
+    FileDialogRecord.nFilterIndex = 0;
+    FileDialogRecord.nMaxFile = MAX_PATH;
+    FileDialogRecord.nMaxFileTitle = 512;
+    FileDialogRecord.lpstrDefExt = L"hex";
+}
+
+void OnCreate(HWND window) {
+    CreateOperationMutex();
+    PlaceWindow(window);
+    PrepareFileDialogRecord(window);
+    CapsState = GetKeyState(VK_CAPITAL) & 1;
+    CurrentFilePath.clear();
+    CurrentFileTitle.clear();
+    UpdateMainTitle(window);
+    UnsavedChanges = 0;
+}
+
+// Yes saves first (and a save that did not start counts as Cancel), No goes on, Cancel stops.
+bool SavePromptAllowsContinuing(HWND window) {
+    if (!UnsavedChanges)
+        return true;
+    int answer = Ui().ShowMessageBox(window, SavePromptText(CurrentFileTitle), AppCaption,
+                                     MbYesNoCancel | MbIconQuestion);
+    if (answer == IdYes)
+        return SendMessageW(window, WM_COMMAND, IDM_SAVE, 0) != 0;
+    return answer == IdNo;
+}
+
+void ShowFileMessage(HWND window, const char *format) {
+    char text[1024];
+    wsprintfA(text, format, CurrentFileTitle.c_str());
+    Ui().ShowMessageBox(window, text, AppCaption, MbOk | MbIconWarning);
+}
+
+LRESULT OnOpen(HWND window) {
+    if (!SavePromptAllowsContinuing(window))
+        return 0;
+    std::string keptPath = CurrentFilePath;
+    std::string keptTitle = CurrentFileTitle;
+    if (ChooseOpenFile(window)) {
+        FileDialogCancelled = 0;
+        if (!LoadFile(window, CurrentFilePath.c_str())) {
+            if (!FileDialogCancelled)
+                ShowFileMessage(window, "Not Open %s.\n");
+            CurrentFilePath = keptPath;
+            CurrentFileTitle = keptTitle;
+        }
+    }
+    UpdateMainTitle(window);
+    UnsavedChanges = 0;
+    return 0;
+}
+
+LRESULT OnSaveAs(HWND window) {
+    if (!ChooseSaveFile(window))
+        return 0;
+    UpdateMainTitle(window);
+    FileDialogCancelled = 0;
+    if (SaveFile(window, CurrentFilePath.c_str())) {
+        UnsavedChanges = 0;
+        return 1;
+    }
+    if (!FileDialogCancelled)
+        ShowFileMessage(window, "It Could Not Save To The File %s ");
+    return 0;
+}
+
+LRESULT OnSave(HWND window) {
+    if (CurrentFilePath.empty())
+        return OnSaveAs(window);
+    FileDialogCancelled = 0;
+    if (SaveFile(window, CurrentFilePath.c_str())) {
+        UnsavedChanges = 0;
+        return 1;
+    }
+    if (!FileDialogCancelled)
+        ShowFileMessage(window, "You Could Not Save Fill %s.\n");
+    return 0;
+}
+
+void OnNew(HWND window) {
+    if (!SavePromptAllowsContinuing(window))
+        return;
+    CurrentFilePath.clear();
+    CurrentFileTitle.clear();
+    UpdateMainTitle(window);
+    UnsavedChanges = 0;
+}
+
+void OnBufferEdit(HWND window) {
+    if (BufferViewWindow && IsWindowVisible(BufferViewWindow))
+        return;
+    // A view the user closed is only hidden; release it now that a new one takes its place.
+    if (BufferViewWindow)
+        DestroyWindow(BufferViewWindow);
+    BufferViewWindow =
+        CreateWindowW(BufferViewClassName, L"Edit Buffer", WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
+                      CW_USEDEFAULT, CW_USEDEFAULT, 480, 340, window,
+                      LoadMenuW(AppInstance, L"BUFFERMENU"), AppInstance, nullptr);
+    ShowWindow(BufferViewWindow, SW_SHOW);
+    EnableBufferEditCommand(false);
+}
+
+void OnDeviceSelect(HWND window) {
+    RunDeviceSelectionDialog(window);
+    InvalidateRect(window, nullptr, TRUE);
+    if (!DeviceSelection.Selected)
+        return;
+    if (!LinkConfirmed) {
+        LinkConfirmed = ConnectProgrammer(window);
+        if (!LinkConfirmed)
+            return;
+    }
+    if (!SendDeviceSetup(window))
+        DeviceSelection.Selected = 0;
+}
+
+LRESULT OnCommand(HWND window, WPARAM id) {
+    switch (id) {
+    case IDM_OPEN:
+        return OnOpen(window);
+    case IDM_SAVE:
+        return OnSave(window);
+    case IDM_SAVE_AS:
+        return OnSaveAs(window);
+    case IDM_EXIT:
+        SendMessageW(window, WM_DESTROY, 0, 0);
+        return 0;
+    case IDM_NEW:
+        OnNew(window);
+        return 0;
+    case IDM_OPTION:
+        RunOptionDialog(window);
+        return 0;
+    case IDM_BLANK_CHECK:
+    case IDM_WRITE:
+    case IDM_READ:
+    case IDM_PROGRAM:
+    case IDM_COMPARE:
+    case IDM_ERASE:
+        LaunchDeviceCommand(window, static_cast<int>(id));
+        return 0;
+    case IDM_HELP_HOW_TO:
+        ShowHelp(window, HelpTopic::HowTo);
+        return 0;
+    case IDM_HELP_CONTENTS:
+        ShowHelp(window, HelpTopic::Contents);
+        return 0;
+    case IDM_BUFFER_EDIT:
+        OnBufferEdit(window);
+        return 0;
+    case IDM_DEVICE_SELECT:
+        OnDeviceSelect(window);
+        return 0;
+    case IDM_VERSION:
+        RunVersionDialog(window);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void OnNotify(LPARAM lParam) {
+    NMHDR *header = reinterpret_cast<NMHDR *>(lParam);
+    if (header->code == TTN_NEEDTEXTA) {
+        NMTTDISPINFOA *info = reinterpret_cast<NMTTDISPINFOA *>(lParam);
+        if (const char *tip = ToolbarTooltip(static_cast<int>(header->idFrom)))
+            info->lpszText = const_cast<char *>(tip);
+    } else if (header->code == TTN_NEEDTEXTW) {
+        // The tooltips of a Unicode window ask in wide form; the texts are ASCII either way.
+        static wchar_t wide[32];
+        NMTTDISPINFOW *info = reinterpret_cast<NMTTDISPINFOW *>(lParam);
+        if (const char *tip = ToolbarTooltip(static_cast<int>(header->idFrom))) {
+            MultiByteToWideChar(932, 0, tip, -1, wide, 32);
+            info->lpszText = wide;
+        }
+    }
+}
+
+void OnDestroy(HWND window) {
+    QuitHelp();
+    // A minimised window reports a rectangle far off the screen; keep where it will be restored.
+    RECT rect;
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (IsIconic(window) && GetWindowPlacement(window, &placement))
+        rect = placement.rcNormalPosition;
+    else
+        GetWindowRect(window, &rect);
+    SavedWindowRect = {rect.left, rect.top, rect.right, rect.bottom};
+    PostQuitMessage(0);
+}
+} // namespace
+
+void UpdateMainTitle(HWND window) {
+    SetWindowTextW(window, Cp932ToWide(MainWindowTitle(CurrentFileTitle)).c_str());
+}
+
+void EnableBufferEditCommand(bool enable) {
+    SendMessageW(ToolbarWindow, TB_ENABLEBUTTON, IDM_BUFFER_EDIT, MAKELONG(enable ? 1 : 0, 0));
+    EnableMenuItem(GetMenu(MainWindow), IDM_BUFFER_EDIT,
+                   MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+    DrawMenuBar(MainWindow);
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_NCCREATE:
+        ComputeSizeLimits(window);
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_CREATE:
+        MainWindow = window;
+        OnCreate(window);
+        return 0;
+    case WM_SIZE:
+        SendMessageW(ToolbarWindow, TB_AUTOSIZE, 0, 0);
+        SendMessageW(StatusBarWindow, WM_SIZE, wParam, lParam);
+        LayoutStatusBar(window);
+        return 1;
+    case WM_SETFOCUS:
+        BringWindowToTop(window);
+        SetActiveWindow(window);
+        SetFocus(window);
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        SendMessageW(ToolbarWindow, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+        SendMessageW(StatusBarWindow, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_GETMINMAXINFO: {
+        MINMAXINFO *info = reinterpret_cast<MINMAXINFO *>(lParam);
+        info->ptMinTrackSize.x = MinTrackWidth;
+        info->ptMinTrackSize.y = FixedTrackHeight;
+        info->ptMaxTrackSize.y = FixedTrackHeight;
+        return 0;
+    }
+    case WM_NOTIFY:
+        OnNotify(lParam);
+        return 0;
+    case WM_COMMAND:
+        return OnCommand(window, wParam);
+    case WM_TIMER:
+        if (wParam == WorkerTimerId)
+            OnWorkerTimer(window);
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_DESTROY:
+        OnDestroy(window);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}

@@ -1,0 +1,120 @@
+// The program's entry point: start-up in its fixed order, the message loop, and shutdown.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "app/keyboard_hook_win32.h"
+#include "app/main_window_win32.h"
+#include "app/settings_file.h"
+#include "app/settings_file_win32.h"
+#include "app/status_bar_win32.h"
+#include "app/toolbar_win32.h"
+#include "app/user_interface_win32.h"
+#include "buffer/buffer_view_win32.h"
+#include "buffer/image_buffer.h"
+#include "devices/device_setup.h"
+#include "files/file_settings.h"
+#include "link/connection.h"
+#include "link/link_state.h"
+#include "link/message_table.h"
+#include "operations/progress_window_win32.h"
+#include "operations/worker_win32.h"
+#include "platform/image_memory.h"
+#include "platform/settings_store.h"
+#include "platform/ui.h"
+
+namespace {
+const char ImageEraseNotice[] = "Being Initialize Imagination memory Now...";
+const char ImageMemoryFailure[] =
+    "The 8 MB image buffer could not be reserved.\nClose other programs and start again.\n";
+
+bool RegisterWindowClasses(HINSTANCE instance) {
+    WNDCLASSW main{};
+    main.style = CS_HREDRAW | CS_VREDRAW;
+    main.lpfnWndProc = MainWindowProc;
+    main.hInstance = instance;
+    main.hIcon = LoadIconW(instance, L"quorvel");
+    main.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    main.hbrBackground = GetSysColorBrush(COLOR_MENU);
+    main.lpszMenuName = L"QUORVELMENU";
+    main.lpszClassName = MainClassName;
+
+    WNDCLASSW view{};
+    view.style = CS_HREDRAW | CS_VREDRAW | CS_PARENTDC;
+    view.lpfnWndProc = BufferViewProc;
+    view.hInstance = instance;
+    view.hIcon = LoadIconW(instance, L"quorvel");
+    view.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    view.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    view.lpszMenuName = L"BUFFERMENU";
+    view.lpszClassName = BufferViewClassName;
+    return RegisterClassW(&main) && RegisterClassW(&view);
+}
+
+// Without the image nothing can work: say so and leave before any setting is overwritten.
+int StopWithoutImage(HWND window) {
+    Ui().ShowMessageBox(window, ImageMemoryFailure, AppCaption, MbOk | MbIconWarning);
+    CloseOperationMutex();
+    RemoveKeyboardHook();
+    DestroyWindow(window);
+    return 1;
+}
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showCommand) {
+    InstallWin32UserInterface();
+    SetSettings(&ProgramSettings);
+    // The work folder is stored beside the port and is taken again with it on every connection.
+    SetKeysReadWithConnection(FileSettingsKeys());
+    AppInstance = instance;
+    if (!previous)
+        RegisterWindowClasses(instance);
+
+    SettingsFilePresent = LocateAndReadWindowData();
+
+    HWND window = CreateWindowW(MainClassName, L"Quorvel for Win32",
+                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    if (!window)
+        return 0;
+
+    InstallKeyboardHook();
+    ToolbarWindow = CreateMainToolbar(window);
+    ShowWindow(window, showCommand);
+    ShowWindow(ToolbarWindow, SW_RESTORE);
+    UpdateWindow(window);
+    CreateStatusBar(window);
+    SetStatusPart(1, "MODE:ALL");
+    SetStatusPart(2, CapsState ? "CAPS" : "    ");
+
+    ImageBuffer = ReserveImageMemory(ImageSize);
+    if (!ImageBuffer)
+        return StopWithoutImage(window);
+    ShowProgress(window, ImageEraseNotice, 1);
+    FillImage(0, ImageLastAddress, ErasedByte);
+    ShowProgress(window, "", 0);
+
+    ModelName = "Quorvel**";
+    RomVersion = "0.00";
+    LinkConfirmed = ConnectProgrammer(window);
+    if (LinkConfirmed) {
+        RestoreDeviceSelection(window);
+    } else {
+        ShowMessage(window, 24);
+        SetStatusPart(0, NoLinkStatus);
+    }
+
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+
+    CloseOperationMutex();
+    CloseProgrammerPort();
+    RemoveKeyboardHook();
+    WriteAllSettings(ProgramSettings);
+    ReleaseImageMemory(ImageBuffer);
+    ImageBuffer = nullptr;
+    return static_cast<int>(message.wParam);
+}

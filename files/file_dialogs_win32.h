@@ -1,0 +1,7 @@
+// The open and save common dialogs of Open, Save and Save As.
+#pragma once
+#include <windows.h>
+
+// Each fills CurrentFilePath and CurrentFileTitle from the file chosen; 1 when one was chosen.
+int ChooseOpenFile(HWND mainWindow);
+int ChooseSaveFile(HWND mainWindow);

@@ -1,0 +1,59 @@
+// The progress window: created from MODELESS, centred, closed only by its private message.
+#include "operations/progress_window_win32.h"
+
+#include "operations/window_centring.h"
+#include "platform/win32/text_codec.h"
+#include "resources/resource_ids.h"
+
+HWND ProgressWindowHandle = nullptr;
+
+namespace {
+void CentreWindow(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    int w = rect.right - rect.left;
+    int h = rect.bottom - rect.top;
+    WindowPosition at =
+        CentredWindowPosition(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), w, h);
+    MoveWindow(window, at.x, at.y, w, h, FALSE);
+}
+} // namespace
+
+INT_PTR CALLBACK ProgressWindowProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        CentreWindow(dialog);
+        return TRUE;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(dialog, &paint);
+        EndPaint(dialog, &paint);
+        return FALSE;
+    }
+    case WM_CLOSE_PROGRESS:
+        // Nothing looks at a closed progress window again, so it is released at once.
+        DestroyWindow(dialog);
+        if (ProgressWindowHandle == dialog)
+            ProgressWindowHandle = nullptr;
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+HWND OpenProgressWindow(HWND owner, const std::string &text) {
+    ProgressWindowHandle =
+        CreateDialogParamW(GetModuleHandleW(nullptr), L"MODELESS", owner, ProgressWindowProc, 0);
+    SetDlgItemTextW(ProgressWindowHandle, IDC_PROGRESS_TEXT, Cp932ToWide(text).c_str());
+    return ProgressWindowHandle;
+}
+
+void ShowProgress(HWND owner, const std::string &text, int open) {
+    if (open) {
+        OpenProgressWindow(owner, text);
+        EnableWindow(owner, FALSE);
+    } else {
+        PostMessageW(ProgressWindowHandle, WM_CLOSE_PROGRESS, 0, 0);
+        EnableWindow(owner, TRUE);
+    }
+}
