@@ -11,6 +11,7 @@
 #include "app/toolbar_win32.h"
 #include "app/version_dialog_win32.h"
 #include "app/window_settings.h"
+#include "buffer/buffer_view_win32.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
 #include "devices/selection_dialog_win32.h"
@@ -160,20 +161,6 @@ void OnNew(HWND window) {
     UnsavedChanges = 0;
 }
 
-void OnBufferEdit(HWND window) {
-    if (BufferViewWindow && IsWindowVisible(BufferViewWindow))
-        return;
-    // A view the user closed is only hidden; release it now that a new one takes its place.
-    if (BufferViewWindow)
-        DestroyWindow(BufferViewWindow);
-    BufferViewWindow =
-        CreateWindowW(BufferViewClassName, L"Edit Buffer", WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
-                      CW_USEDEFAULT, CW_USEDEFAULT, 480, 340, window,
-                      LoadMenuW(AppInstance, L"BUFFERMENU"), AppInstance, nullptr);
-    ShowWindow(BufferViewWindow, SW_SHOW);
-    EnableBufferEditCommand(false);
-}
-
 void OnDeviceSelect(HWND window) {
     RunDeviceSelectionDialog(window);
     InvalidateRect(window, nullptr, TRUE);
@@ -220,7 +207,7 @@ LRESULT OnCommand(HWND window, WPARAM id) {
         ShowHelp(window, HelpTopic::Contents);
         return 0;
     case IDM_BUFFER_EDIT:
-        OnBufferEdit(window);
+        OpenBufferView(window);
         return 0;
     case IDM_DEVICE_SELECT:
         OnDeviceSelect(window);

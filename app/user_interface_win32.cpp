@@ -21,6 +21,10 @@ public:
     }
     void SetProgressText(const std::string &text) override {
         SetDlgItemTextW(ProgressWindowHandle, IDC_PROGRESS_TEXT, Cp932ToWide(text).c_str());
+        // Work on the GUI thread (Clear's wait for the programmer) serves no messages until it
+        // ends; paint the new text now so that it is seen meanwhile.
+        if (GetWindowThreadProcessId(ProgressWindowHandle, nullptr) == GetCurrentThreadId())
+            UpdateWindow(ProgressWindowHandle);
     }
     void SetProgressSecondLine(const std::string &text) override {
         SetDlgItemTextW(ProgressWindowHandle, IDC_PROGRESS_LINE2, Cp932ToWide(text).c_str());

@@ -14,14 +14,15 @@
 #include "platform/settings_store.h"
 
 namespace {
-// Sends one command and waits for its reply line as long as the programmer may take. A reply
-// cut off by a port error or by the wait limit comes back empty: a set-up the programmer never
-// confirmed whole is not taken for an accepted one.
+// Sends one set-up command and waits for its reply line. The programmer answers these at once, so
+// the wait is the quick one: a silent programmer costs the GUI thread seconds, not minutes. A
+// reply cut off by a port error or by the wait limit comes back empty: a set-up the programmer
+// never confirmed whole is not taken for an accepted one.
 const char *Exchange(WindowRef owner, const std::string &command) {
     LinkSendText(owner, command.c_str());
     ReplyComplete = 0;
     std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
-    LinkReadReply(owner);
+    LinkReadQuickReply(owner);
     if (ReplyFailed)
         return "";
     return ReplyBuffer;

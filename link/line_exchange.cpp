@@ -2,6 +2,7 @@
 // port's 50 ms read time-out.
 #include "link/line_exchange.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -74,6 +75,22 @@ LineEnd ReadLineBytes(char *buffer, std::size_t size, bool waitOutSilence, long 
     return end;
 }
 
+// Reads one reply line into ReplyBuffer, giving up after `limitMs` of silence with `timeoutText`
+// (no box when it is null: the caller tells the user in its own words).
+LineEnd ReadReplyWithin(long limitMs, const char *timeoutText) {
+    ReplyFailed = 0;
+    long readWait = NormalTimeouts.readWaitMs;
+    long silentReadLimit = (limitMs + readWait - 1) / readWait;
+    LineEnd end = ReadLineBytes(ReplyBuffer, sizeof(ReplyBuffer), true, silentReadLimit);
+    if (end == LineEnd::PortError)
+        ShowPortError();
+    else if (end == LineEnd::WaitLimit && timeoutText)
+        Ui().ShowMessageBox(nullptr, timeoutText, AppCaption, MbOk | MbIconWarning);
+    ReplyFailed = end == LineEnd::Complete ? 0 : 1;
+    ReplyComplete = 1;
+    return end;
+}
+
 int SendBytes(const uint8_t *data, std::size_t size) {
     SerialPort *port = LinkPort();
     if (!port)
@@ -105,16 +122,24 @@ int LinkReadLine(WindowRef, char *buffer, std::size_t bufferSize) {
 }
 
 void LinkReadReply(WindowRef) {
-    ReplyFailed = 0;
-    long readWait = NormalTimeouts.readWaitMs;
-    long silentReadLimit = (ReplyWaitLimitInUse + readWait - 1) / readWait;
-    LineEnd end = ReadLineBytes(ReplyBuffer, sizeof(ReplyBuffer), true, silentReadLimit);
-    if (end == LineEnd::PortError)
-        ShowPortError();
-    else if (end == LineEnd::WaitLimit)
-        Ui().ShowMessageBox(nullptr, ReplyTimeoutMessage, AppCaption, MbOk | MbIconWarning);
-    ReplyFailed = end == LineEnd::Complete ? 0 : 1;
-    ReplyComplete = 1;
+    ReadReplyWithin(ReplyWaitLimitInUse, ReplyTimeoutMessage);
+}
+
+void LinkReadQuickReply(WindowRef) {
+    ReadReplyWithin(std::min(QuickReplyWaitLimitMs, ReplyWaitLimitInUse), QuickReplyTimeoutMessage);
+}
+
+int LinkReadReplyWithin(WindowRef, long limitMs) {
+    switch (ReadReplyWithin(limitMs > 0 ? limitMs : 1, nullptr)) {
+    case LineEnd::Complete:
+        return 1;
+    case LineEnd::WaitLimit:
+    case LineEnd::Silence:
+        return 0;
+    case LineEnd::PortError:
+        break;
+    }
+    return -1;
 }
 
 int LinkPollR() {

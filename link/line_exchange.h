@@ -28,6 +28,15 @@ inline constexpr const char *ReplyTimeoutMessage =
     "Quorvel has not answered for 15 minutes.\n"
     "Check the power supply and the cable of Quorvel.";
 
+// How long LinkReadQuickReply waits in silence. The set-up and bank-select commands are answered
+// at once; a few seconds of silence there means the programmer is gone, and the GUI thread that
+// sends most of them must not hang for the long limit.
+inline constexpr long QuickReplyWaitLimitMs = 5L * 1000L;
+// Shown when LinkReadQuickReply has waited its limit without a byte.
+inline constexpr const char *QuickReplyTimeoutMessage =
+    "Quorvel does not answer.\n"
+    "Check the power supply and the cable of Quorvel.";
+
 // Discards what was received and not read, waits for the previous command to leave, and writes
 // `text` (NUL-terminated, already ending in CR LF) in one write. 1 when the write call succeeded
 // (a write cut short by its time-out included), 0 when it failed or no port is open. Shows nothing.
@@ -43,6 +52,14 @@ int LinkReadLine(WindowRef owner, char *buffer, std::size_t bufferSize);
 // a programmer busy with a long operation, up to ReplyWaitLimitMs without a byte. Sets
 // ReplyComplete to 1 on every return and ReplyFailed as described above.
 void LinkReadReply(WindowRef owner);
+// LinkReadReply for a command the programmer answers at once: gives up after
+// QuickReplyWaitLimitMs of silence (or the limit of LinkReadReply, when that is set shorter),
+// showing QuickReplyTimeoutMessage. Sets ReplyComplete and ReplyFailed as LinkReadReply does.
+void LinkReadQuickReply(WindowRef owner);
+// LinkReadReply with a silence limit of the caller's own, for a command that must not hold the
+// user for long: 1 when a whole line came, 0 when `limitMs` passed in silence (nothing shown; the
+// caller tells the user in its own words), -1 on a port error (PortErrorMessage shown).
+int LinkReadReplyWithin(WindowRef owner, long limitMs);
 // 1 when a byte arrives within 50 ms and it is 'R'; any other byte is dropped. Shows nothing.
 int LinkPollR();
 // As LinkPollR, but looks only at what has already arrived. The Quorvel-11 write streams look for

@@ -7,8 +7,7 @@
 
 HWND ProgressWindowHandle = nullptr;
 
-namespace {
-void CentreWindow(HWND window) {
+void CentreOnScreen(HWND window) {
     RECT rect;
     GetWindowRect(window, &rect);
     int w = rect.right - rect.left;
@@ -17,12 +16,11 @@ void CentreWindow(HWND window) {
         CentredWindowPosition(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), w, h);
     MoveWindow(window, at.x, at.y, w, h, FALSE);
 }
-} // namespace
 
 INT_PTR CALLBACK ProgressWindowProc(HWND dialog, UINT message, WPARAM, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
-        CentreWindow(dialog);
+        CentreOnScreen(dialog);
         return TRUE;
     case WM_PAINT: {
         PAINTSTRUCT paint;

@@ -45,45 +45,6 @@ protected:
         Command(WaitForMainWindow(), 14);
         WaitForExit();
     }
-    // A visible dialog of the program that holds a control with `id` (LOADFILE, SAVEFILE).
-    Window WaitForDialogWith(int id) {
-        Window found;
-        WaitUntil(
-            [&] {
-                for (const Window &w : TopLevelWindows()) {
-                    if (!w.visible || w.className != "#32770")
-                        continue;
-                    for (const Window &c : Children(w))
-                        if (c.id == id) {
-                            found = w;
-                            return true;
-                        }
-                }
-                return false;
-            },
-            "a dialog with control " + std::to_string(id));
-        return found;
-    }
-    Window WaitForMessageBox() {
-        Window found;
-        WaitUntil(
-            [&] {
-                for (const Window &w : TopLevelWindows())
-                    if (w.visible && w.className == "#32770" && w.title == "Quorvel for Win32") {
-                        bool isBox = true;
-                        for (const Window &c : Children(w))
-                            if (c.id == 111 || c.id == 6100)
-                                isBox = false;
-                        if (isBox) {
-                            found = w;
-                            return true;
-                        }
-                    }
-                return false;
-            },
-            "a message box");
-        return found;
-    }
     // Runs a common file dialog (Open or Save As) to `unixPath`.
     void ChooseInDialog(int command, const std::string &dialogTitle, const std::string &unixPath) {
         Command(main, command);

@@ -511,6 +511,48 @@ Window GuiTest::DismissStartupDialogs(Deadline deadline) {
     return found;
 }
 
+Window GuiTest::WaitForDialogWith(int id, const std::optional<std::string> &title,
+                                  Deadline deadline) {
+    Window found;
+    WaitUntil(
+        [&] {
+            for (const Window &w : TopLevelWindows()) {
+                if (!w.visible || w.className != "#32770" || (title && w.title != *title))
+                    continue;
+                for (const Window &c : Children(w))
+                    if (c.id == id) {
+                        found = w;
+                        return true;
+                    }
+            }
+            return false;
+        },
+        "a dialog with control " + std::to_string(id), deadline);
+    return found;
+}
+
+Window GuiTest::WaitForMessageBox(Deadline deadline) {
+    Window found;
+    WaitUntil(
+        [&] {
+            for (const Window &w : TopLevelWindows()) {
+                if (!w.visible || w.className != "#32770" || w.title != "Quorvel for Win32")
+                    continue;
+                bool isBox = true;
+                for (const Window &c : Children(w))
+                    if (c.id == 111 || c.id == 601 || c.id == 801 || c.id == 6100)
+                        isBox = false;
+                if (isBox) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        "a message box", deadline);
+    return found;
+}
+
 Window GuiTest::Refresh(const Window &window) {
     auto lines = Call({"info", window.handle});
     return lines.empty() ? Window{} : ParseWindow(lines[0]);

@@ -105,6 +105,14 @@ protected:
     // Answers whatever start-up asks (message boxes with OK, the port dialog with Cancel) until
     // the main window is enabled; returns it. For tests that do not care how start-up went.
     Window DismissStartupDialogs(Deadline deadline = DefaultDeadline);
+    // Waits for a visible dialog (class #32770) that holds a control with `id` and, when `title`
+    // is given, has that title (an empty title matches any).
+    Window WaitForDialogWith(int id, const std::optional<std::string> &title = std::nullopt,
+                             Deadline deadline = DefaultDeadline);
+    // Waits for a message box of the program: caption "Quorvel for Win32", none of the controls of
+    // its dialogs (OK 111 of the edit and file dialogs, the format buttons from 6100, field 801)
+    // nor the progress window's text 601.
+    Window WaitForMessageBox(Deadline deadline = DefaultDeadline);
     Window Refresh(const Window &window);
     Window Child(const Window &parent, const std::string &className, int id = -1);
     Window ChildByText(const Window &parent, const std::string &className, const std::string &text);

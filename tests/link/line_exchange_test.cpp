@@ -169,6 +169,35 @@ TEST_F(LineExchange, ReadReplyGivesUpAfterTheWaitLimitOfSilence) {
     EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.Boxes()[0].style);
 }
 
+TEST_F(LineExchange, QuickReplyGivesUpAfterSecondsNotMinutes) {
+    // The fake port counts silent reads instead of waiting them out; 50 ms each.
+    struct Case {
+        long replyLimit; // LinkReadReply's limit in force (0: the long default)
+        int silentReads; // counted before the quick read gives up
+    };
+    for (Case c : {Case{0, int(QuickReplyWaitLimitMs / 50)}, Case{1000, 20}}) {
+        SCOPED_TRACE(c.replyLimit);
+        SetReplyWaitLimit(c.replyLimit);
+        ui.Clear();
+        port->silentReads = 0;
+        port->Queue("0");
+        ReplyComplete = 0;
+        LinkReadQuickReply(nullptr);
+        EXPECT_EQ(1, ReplyComplete);
+        EXPECT_EQ(1, ReplyFailed);
+        EXPECT_STREQ("0", ReplyBuffer);
+        EXPECT_EQ(c.silentReads, port->silentReads);
+        ASSERT_EQ(1u, ui.Boxes().size());
+        EXPECT_EQ(QuickReplyTimeoutMessage, ui.Boxes()[0].text);
+        EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.Boxes()[0].style);
+    }
+    // A reply that comes is read as LinkReadReply reads it.
+    port->Queue("00\r\n");
+    LinkReadQuickReply(nullptr);
+    EXPECT_EQ(0, ReplyFailed);
+    EXPECT_STREQ("00\r\n", ReplyBuffer);
+}
+
 TEST_F(LineExchange, ReadReplyStaysInsideItsBuffer) {
     port->Queue(std::string(300, 'Z') + "\r\n");
     LinkReadReply(nullptr);

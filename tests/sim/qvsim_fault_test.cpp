@@ -265,8 +265,14 @@ TEST_F(SimTest, SplitReplyOfALongOperationStartsWhenTheOperationEnds) {
     ASSERT_TRUE(host.ReadLine(second));
     EXPECT_EQ(first, "00\r\n");
     EXPECT_EQ(second, "00\r\n");
-    std::string log = sim.ReadLog();
-    std::vector<std::pair<double, int>> tx = SentAfter(log, "CMD ER");
+    // qvsim logs a write after it has made it, so the host may read the bytes before the entry.
+    std::string log;
+    std::vector<std::pair<double, int>> tx;
+    auto deadline = std::chrono::steady_clock::now() + 2s;
+    do {
+        log = sim.ReadLog();
+        tx = SentAfter(log, "CMD ER");
+    } while (tx.size() < 2 && std::chrono::steady_clock::now() < deadline);
     ASSERT_GE(tx.size(), 2u) << log;
     EXPECT_EQ(tx[0].second, 1);
     EXPECT_EQ(tx[1].second, 7); // "0\r\n" and the attention reply behind it

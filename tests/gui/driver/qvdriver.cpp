@@ -261,10 +261,17 @@ void SendKey(WORD vk, const std::string &how) {
 void Mouse(int x, int y, const std::string &how) {
     SetCursorPos(x, y);
     if (how == "click") {
+        // The press and release carry the point themselves: under X a late pointer motion from an
+        // earlier move could otherwise put them where the last click was.
+        int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+        LONG dx = (LONG)(((long long)x * 65536 + w - 1) / w);
+        LONG dy = (LONG)(((long long)y * 65536 + h - 1) / h);
         INPUT inputs[2] = {};
         inputs[0].type = inputs[1].type = INPUT_MOUSE;
-        inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        inputs[0].mi.dx = inputs[1].mi.dx = dx;
+        inputs[0].mi.dy = inputs[1].mi.dy = dy;
+        inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
         SendInput(2, inputs, sizeof(INPUT));
     } else {
         INPUT input = {};
@@ -303,6 +310,150 @@ void Screenshot(const std::string &path) {
     if (!out)
         return Fail("cannot write " + path);
     Reply({});
+}
+
+// Where a window's client area lies on the screen and how large it is.
+void ClientArea(HWND w) {
+    RECT r{};
+    GetClientRect(w, &r);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    Reply({{std::to_string(origin.x), std::to_string(origin.y), std::to_string(r.right),
+            std::to_string(r.bottom)}});
+}
+
+// The caret of the window's thread: the window that owns it and its rectangle in that window's
+// client coordinates (an empty answer when there is none).
+void Caret(HWND w) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info) || !info.hwndCaret)
+        return Reply({});
+    const RECT &r = info.rcCaret;
+    Reply({{Hex(info.hwndCaret), std::to_string(r.left), std::to_string(r.top),
+            std::to_string(r.right), std::to_string(r.bottom)}});
+}
+
+// 32-bit pixels of a memory bitmap.
+struct Pixels {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t *bits = nullptr;
+    int width = 0, height = 0;
+    Pixels(int w, int h) : width(w), height(h) {
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        ReleaseDC(nullptr, screen);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, (void **)&bits, nullptr, 0);
+        old = SelectObject(dc, bitmap);
+    }
+    ~Pixels() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    uint32_t At(int x, int y) const { return bits[y * width + x] & 0xFFFFFF; }
+};
+
+// Reads the hex view's picture from the screen as a person would: every character cell of the
+// window's client area is compared with each printable character drawn in the view's font, in
+// blue and in black on white, as is and inverted (where the caret is). Answers one line per
+// picture line: its text, the colour of each cell ('b' blue, 'k' black, ' ' blank) and the cells
+// under the caret ('^').
+void ViewText(HWND view) {
+    int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    LOGFONTW font{};
+    font.lfHeight = 2 * (6 * screenWidth / 750);
+    font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    lstrcpyW(font.lfFaceName, L"Courier New Bold");
+    HFONT hfont = CreateFontIndirectW(&font);
+    const int columns = 74, lines = 17;
+    Pixels probe(8, 8);
+    HGDIOBJ oldFont = SelectObject(probe.dc, hfont);
+    SIZE cell{};
+    GetTextExtentPoint32A(probe.dc, "D", 1, &cell);
+    SelectObject(probe.dc, oldFont);
+    const int cw = cell.cx, ch = cell.cy;
+    if (cw <= 0 || ch <= 0) {
+        DeleteObject(hfont);
+        return Fail("no cell size");
+    }
+
+    // The candidates: characters 0x20 to 0x7F in both colours.
+    struct Glyph {
+        char c;
+        char colour;
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<Glyph> glyphs;
+    Pixels cellPixels(cw, ch);
+    oldFont = SelectObject(cellPixels.dc, hfont);
+    for (int colour = 0; colour < 2; ++colour) {
+        for (int c = 0x20; c <= 0x7F; ++c) {
+            char text = (char)c;
+            RECT box{0, 0, cw, ch};
+            SetTextColor(cellPixels.dc, colour ? RGB(0, 0, 255) : RGB(0, 0, 0));
+            SetBkColor(cellPixels.dc, RGB(255, 255, 255));
+            ExtTextOutA(cellPixels.dc, 0, 0, ETO_OPAQUE, &box, &text, 1, nullptr);
+            GdiFlush();
+            Glyph g{text, c == 0x20 ? ' ' : (colour ? 'b' : 'k'), {}};
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x)
+                    g.pixels.push_back(cellPixels.At(x, y));
+            glyphs.push_back(g);
+        }
+    }
+    SelectObject(cellPixels.dc, oldFont);
+    DeleteObject(hfont);
+
+    // The picture as it is on the screen.
+    POINT origin{0, 0};
+    ClientToScreen(view, &origin);
+    Pixels picture(columns * cw, lines * ch);
+    HDC screen = GetDC(nullptr);
+    BitBlt(picture.dc, 0, 0, picture.width, picture.height, screen, origin.x, origin.y, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+
+    auto difference = [](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            d += abs((int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF));
+        return d;
+    };
+    std::vector<Line> answer;
+    for (int line = 0; line < lines; ++line) {
+        std::string text, colours, caret;
+        for (int column = 0; column < columns; ++column) {
+            long best = -1;
+            const Glyph *bestGlyph = &glyphs[0];
+            bool bestInverted = false;
+            for (const Glyph &g : glyphs) {
+                for (int inverted = 0; inverted < 2; ++inverted) {
+                    long d = 0;
+                    size_t i = 0;
+                    for (int y = 0; y < ch && (best < 0 || d < best); ++y)
+                        for (int x = 0; x < cw; ++x, ++i) {
+                            uint32_t want = inverted ? g.pixels[i] ^ 0xFFFFFF : g.pixels[i];
+                            d += difference(picture.At(column * cw + x, line * ch + y), want);
+                        }
+                    if (best < 0 || d < best) {
+                        best = d;
+                        bestGlyph = &g;
+                        bestInverted = inverted;
+                    }
+                }
+            }
+            text += bestGlyph->c;
+            colours += bestGlyph->colour;
+            caret += bestInverted ? '^' : ' ';
+        }
+        answer.push_back({text, colours, caret});
+    }
+    Reply(answer);
 }
 
 void Run(const Line &c) {
@@ -384,6 +535,12 @@ void Run(const Line &c) {
             locked = CreateFileW(Wide(arg(1)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         Reply({{locked != INVALID_HANDLE_VALUE || arg(1).empty() ? "1" : "0"}});
+    } else if (verb == "client") {
+        ClientArea(ParseWindow(arg(1)));
+    } else if (verb == "caret") {
+        Caret(ParseWindow(arg(1)));
+    } else if (verb == "viewtext") {
+        ViewText(ParseWindow(arg(1)));
     } else if (verb == "screenshot") {
         Screenshot(arg(1));
     } else {

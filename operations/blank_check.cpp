@@ -1,0 +1,202 @@
+// The blank check's commands, reply fields and worker.
+#include "operations/blank_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "devices/device_selection.h"
+#include "link/hex_text.h"
+#include "link/line_exchange.h"
+#include "link/link_state.h"
+#include "operations/banks.h"
+#include "operations/operation.h"
+
+namespace {
+// The reply line without its line end, padded with NULs so that fixed positions past a short
+// line read as nothing rather than as an earlier reply's bytes.
+std::string PaddedBody(const char *reply, std::size_t minimum) {
+    std::string body(reply, std::strcspn(reply, "\r\n"));
+    if (body.size() < minimum)
+        body.resize(minimum, '\0');
+    return body;
+}
+
+void ShowResult(WindowRef mainWindow, const std::string &text, unsigned icon) {
+    Ui().ShowMessageBox(mainWindow, text, AppCaption, MbOk | icon);
+}
+
+void ReportNotBlank(WindowRef mainWindow, uint32_t address, uint32_t data) {
+    std::string text = BlankCheckErrorText(address, data);
+    LastOperation.hasAddress = true;
+    LastOperation.address = address;
+    LastOperation.data = data;
+    EndOperationResult(OperationOutcome::ChipFault, text);
+    ShowResult(mainWindow, text, MbIconWarning);
+}
+
+void ReportBlank(WindowRef mainWindow) {
+    EndOperationResult(OperationOutcome::Succeeded, BlankCheckOkText);
+    ShowResult(mainWindow, BlankCheckOkText, MbIconInformation);
+}
+
+// Sends `command` and waits for its reply as long as the chip may take. False when it could not be
+// sent or no whole reply came; the progress window is closed then, and the link has already
+// said what went wrong with the reply.
+bool LongExchange(WindowRef mainWindow, const std::string &command) {
+    if (!LinkSendText(mainWindow, command.c_str())) {
+        Ui().CloseProgress();
+        EndOperationResult(OperationOutcome::LinkFault);
+        return false;
+    }
+    ReplyComplete = 0;
+    LinkReadReply(mainWindow);
+    if (ReplyFailed) {
+        Ui().CloseProgress();
+        EndOperationResult(OperationOutcome::LinkFault);
+        return false;
+    }
+    return true;
+}
+
+void CheckQuorvel11(WindowRef mainWindow) {
+    const OperationRangeState &r = OperationRange;
+    if (!LongExchange(mainWindow, Quorvel11BlankCheckCommand(r.DeviceStart, r.DeviceEnd)))
+        return;
+    Quorvel11BlankReply reply = ParseQuorvel11BlankReply(ReplyBuffer);
+    Ui().CloseProgress();
+    if (!reply.notBlank) {
+        ReportBlank(mainWindow);
+    } else if (reply.addressOutOfRange) {
+        EndOperationResult(OperationOutcome::Refused, BlankCheckAddressErrorText);
+        ShowResult(mainWindow, BlankCheckAddressErrorText, MbIconInformation);
+    } else {
+        ReportNotBlank(mainWindow, reply.address, reply.data);
+    }
+}
+
+void CheckBanks(WindowRef mainWindow) {
+    const DeviceSelectionState &d = DeviceSelection;
+    BlankCheckBanks banks = BlankCheckBankTable(d.DeviceCode, OperationRange.DeviceEnd);
+    uint32_t offset = 0;
+    bool blank = true;
+    for (int bank = 0; bank < banks.count && blank; ++bank) {
+        // The select is answered at once; a programmer silent here is gone, and waiting the long
+        // limit for the check that follows would only keep the user longer.
+        LinkSendText(mainWindow, BankSelectCommand(bank).c_str());
+        ReplyComplete = 0;
+        LinkReadQuickReply(mainWindow);
+        if (ReplyFailed) {
+            Ui().CloseProgress();
+            EndOperationResult(OperationOutcome::LinkFault);
+            blank = false;
+            break;
+        }
+        if (!LongExchange(mainWindow,
+                          BankBlankCheckCommand(OperationRange.DeviceStart, banks.endAddress))) {
+            blank = false;
+            break;
+        }
+        BankBlankReply reply = ParseBankBlankReply(ReplyBuffer, d.WordDevice);
+        if (!reply.readable) {
+            // A line without a status is no answer to the check; it must not pass for blank.
+            Ui().CloseProgress();
+            EndOperationResult(OperationOutcome::LinkFault, PortErrorMessage);
+            ShowResult(mainWindow, PortErrorMessage, MbIconWarning);
+            blank = false;
+        } else if (reply.status != 0) {
+            Ui().CloseProgress();
+            ReportNotBlank(mainWindow, reply.address + offset, reply.data);
+            blank = false;
+        } else {
+            offset += BankAddressStep;
+        }
+    }
+    if (blank) {
+        Ui().CloseProgress();
+        ReportBlank(mainWindow);
+    }
+    // Back to the first bank, whatever happened: the programmer's next command expects it.
+    char line[100];
+    LinkSendText(mainWindow, BankSelectCommand(0).c_str());
+    LinkReadLine(mainWindow, line, sizeof line);
+}
+} // namespace
+
+std::string BlankCheckErrorText(uint32_t address, uint32_t data) {
+    char text[80];
+    std::snprintf(text, sizeof text, "Blank Check Error\nAddress:    %08X\nData:     %04X",
+                  static_cast<unsigned>(address), static_cast<unsigned>(data));
+    return text;
+}
+
+std::string Quorvel11BlankCheckCommand(uint32_t deviceStart, uint32_t deviceEnd) {
+    char text[40];
+    std::snprintf(text, sizeof text, "RB %lX,%lX\r\n", static_cast<unsigned long>(deviceStart),
+                  static_cast<unsigned long>(deviceEnd));
+    return text;
+}
+
+std::string BankBlankCheckCommand(uint32_t deviceStart, uint32_t bankEnd) {
+    char text[40];
+    std::snprintf(text, sizeof text, "BL%lX,%lX\r\n", static_cast<unsigned long>(deviceStart),
+                  static_cast<unsigned long>(bankEnd));
+    return text;
+}
+
+BlankCheckBanks BlankCheckBankTable(uint8_t deviceCode, uint32_t deviceEnd) {
+    int count = BankCount(deviceCode);
+    return {count, count > 1 ? BankLastWordAddress : deviceEnd};
+}
+
+Quorvel11BlankReply ParseQuorvel11BlankReply(const char *reply) {
+    Quorvel11BlankReply result;
+    std::string body = PaddedBody(reply, 16);
+    if (body.compare(3, 2, "NG") != 0)
+        return result;
+    result.notBlank = true;
+    if (body[7] == 'a') {
+        result.addressOutOfRange = true;
+        return result;
+    }
+    result.address = HexToIntTrim(body.c_str() + 7, 5);
+    result.data = HexToByte(body.c_str() + 13, 2);
+    return result;
+}
+
+BankBlankReply ParseBankBlankReply(const char *reply, int wordDevice) {
+    BankBlankReply result;
+    std::string body = PaddedBody(reply, 0);
+    std::size_t colon = body.find(':');
+    std::string status = body.substr(0, colon).substr(0, 2);
+    for (char c : status)
+        result.readable = result.readable || HexDigitValue(c) >= 0;
+    result.status = HexToByte(status.c_str(), static_cast<unsigned>(status.size()));
+    if (result.status == 0 || colon == std::string::npos)
+        return result;
+    std::string fields = body.substr(colon + 1);
+    std::size_t comma = fields.find(',');
+    std::string address = fields.substr(0, comma).substr(0, 5);
+    result.address = HexToIntTrim(address.c_str(), static_cast<unsigned>(address.size()));
+    if (comma != std::string::npos) {
+        std::string data = fields.substr(comma + 1);
+        if (wordDevice == 1)
+            result.data = HexToInt(data.c_str(),
+                                   static_cast<unsigned>(std::min<std::size_t>(data.size(), 4)));
+        else
+            result.data = HexToByte(data.c_str(),
+                                    static_cast<unsigned>(std::min<std::size_t>(data.size(), 2)));
+    }
+    return result;
+}
+
+void BlankCheckWorker(WindowRef mainWindow) {
+    BeginOperationResult();
+    Ui().LockOperation();
+    if (ProgrammerModel == 11)
+        CheckQuorvel11(mainWindow);
+    else
+        CheckBanks(mainWindow);
+    Ui().EnableWindow(mainWindow, true);
+    Ui().UnlockOperation();
+}

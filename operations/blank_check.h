@@ -1,0 +1,56 @@
+// The blank check: whether the chip is still erased over the device range. The Quorvel-11 checks
+// in one command; the Quorvel-22/33 check bank by bank.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/ui.h"
+
+inline constexpr const char *BlankCheckProgressText = "Blank Check Now...";
+inline constexpr const char *BlankCheckOkText = "Blank Check OK";
+// The Quorvel-11 reports an address outside the device.
+inline constexpr const char *BlankCheckAddressErrorText = "Address Error";
+
+// "Blank Check Error\nAddress:    %08X\nData:     %04X".
+std::string BlankCheckErrorText(uint32_t address, uint32_t data);
+
+// "RB %lX,%lX\r\n" (Quorvel-11).
+std::string Quorvel11BlankCheckCommand(uint32_t deviceStart, uint32_t deviceEnd);
+// "BL%lX,%lX\r\n" (Quorvel-22/33, one bank).
+std::string BankBlankCheckCommand(uint32_t deviceStart, uint32_t bankEnd);
+
+// The banks a Quorvel-22/33 checks and the end address sent with each: the banked devices check
+// every bank to its end, any other device to `deviceEnd`.
+struct BlankCheckBanks {
+    int count;
+    uint32_t endAddress;
+};
+BlankCheckBanks BlankCheckBankTable(uint8_t deviceCode, uint32_t deviceEnd);
+
+// A Quorvel-11 "RB" reply: "NG" at positions 3 and 4 when a location is not blank, then a
+// lower-case 'a' at 7 for an address outside the device, or the address at 7 to 11 and the data
+// at 13 and 14. Anything without "NG" there is blank.
+struct Quorvel11BlankReply {
+    bool notBlank = false;
+    bool addressOutOfRange = false;
+    uint32_t address = 0;
+    uint32_t data = 0;
+};
+Quorvel11BlankReply ParseQuorvel11BlankReply(const char *reply);
+
+// A Quorvel-22/33 "BL" reply "SS:AAAAA,DD": status 0 is blank; otherwise the address within the
+// bank and the data (four digits on a word device, two otherwise). `readable` is false when the
+// status has no hexadecimal digit at all.
+struct BankBlankReply {
+    bool readable = false;
+    uint8_t status = 0;
+    uint32_t address = 0;
+    uint32_t data = 0;
+};
+BankBlankReply ParseBankBlankReply(const char *reply, int wordDevice);
+
+// The blank-check worker: takes the operation mutex, checks the device range of the selected
+// device (DeviceStart to DeviceEnd, or the banks' ends), closes the progress window before its
+// result box, and ends with `mainWindow` enabled and the mutex released. LastOperation holds the
+// outcome, and where a location is not blank, its address and data.
+void BlankCheckWorker(WindowRef mainWindow);

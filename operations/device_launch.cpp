@@ -1,0 +1,102 @@
+// The launch of the device commands over the link, the user-interface seam and the launch host.
+#include "operations/device_launch.h"
+
+#include <cstring>
+
+#include "devices/device_selection.h"
+#include "devices/device_setup.h"
+#include "link/connection.h"
+#include "link/link_state.h"
+#include "link/message_table.h"
+#include "link/port_setup.h"
+#include "operations/erase.h"
+#include "operations/operation.h"
+
+namespace {
+void Refuse(WindowRef mainWindow, int messageCode, bool beep, OperationOutcome outcome) {
+    if (beep)
+        Ui().Beep();
+    ShowMessage(mainWindow, messageCode);
+    EndOperationResult(outcome, MessageText(messageCode));
+}
+
+// A link that is not confirmed is connected again; LinkConfirmed keeps the outcome, so the next
+// command tries again after a failure.
+bool EnsureLink(WindowRef mainWindow, bool withMessage) {
+    if (LinkConfirmed)
+        return true;
+    LinkConfirmed = ConnectProgrammer(mainWindow);
+    if (LinkConfirmed)
+        return true;
+    if (withMessage)
+        Refuse(mainWindow, 903, false, OperationOutcome::LinkFault);
+    else
+        EndOperationResult(OperationOutcome::LinkFault);
+    return false;
+}
+
+bool RunStep(WindowRef mainWindow, LaunchStep step, const LaunchPlan &plan,
+             const LaunchHost &host) {
+    switch (step) {
+    case LaunchStep::DeviceCheck:
+        if (DeviceSelection.Selected)
+            return true;
+        Refuse(mainWindow, 20, true, OperationOutcome::Refused);
+        return false;
+    case LaunchStep::EpromCheck:
+        if (DeviceSelection.DeviceType != "EP")
+            return true;
+        Refuse(mainWindow, 21, true, OperationOutcome::Refused);
+        return false;
+    case LaunchStep::LinkCheck:
+        return EnsureLink(mainWindow, true);
+    case LaunchStep::QuietLinkCheck:
+        return EnsureLink(mainWindow, false);
+    case LaunchStep::DeviceSetup:
+        // Resets DeviceEnd to the device's last address: the check covers the whole device.
+        if (SendDeviceSetup(mainWindow))
+            return true;
+        DeviceSelection.Selected = 0;
+        EndOperationResult(OperationOutcome::Refused);
+        return false;
+    case LaunchStep::RangeDialog:
+        OperationKind = plan.operationKind;
+        if (!host.rangeDialog(mainWindow))
+            return false;
+        Ui().RequestRepaint(mainWindow);
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+int RunDeviceCommand(WindowRef mainWindow, int commandId, const LaunchHost &host) {
+    LaunchPlan plan = PlanLaunch(commandId, ProgrammerModel, HighSpeedMode);
+    if (!plan.known)
+        return 0;
+    BeginOperationResult();
+    for (LaunchStep step : plan.steps)
+        if (!RunStep(mainWindow, step, plan, host))
+            return 0;
+    // A new connection may have found another model: texts and worker follow the one found.
+    plan = PlanLaunch(commandId, ProgrammerModel, HighSpeedMode);
+
+    if (commandId == CommandErase)
+        return StartErase(mainWindow, host);
+
+    if (!plan.worker) {
+        Ui().ShowMessageBox(mainWindow, OperationNotAvailableMessage, AppCaption,
+                            MbOk | MbIconInformation);
+        EndOperationResult(OperationOutcome::Refused, OperationNotAvailableMessage);
+        return 0;
+    }
+    if (commandId == CommandBlankCheck) {
+        Ui().EnableWindow(mainWindow, false);
+        OperationKind = plan.operationKind;
+    }
+    if (plan.operationCommand)
+        std::memcpy(OperationCommand, plan.operationCommand, sizeof OperationCommand);
+    if (plan.longWriteTimeouts)
+        SetLongWriteTimeouts(1);
+    return host.startOperation(mainWindow, plan.progressText, plan.worker) ? 1 : 0;
+}

@@ -1,0 +1,19 @@
+// The device commands of the main window: the launch logic with the program's range dialog and
+// its worker thread.
+#include "operations/launch_win32.h"
+
+#include "devices/range_dialog_win32.h"
+#include "operations/device_launch.h"
+#include "operations/worker_win32.h"
+
+namespace {
+bool StartOperation(WindowRef mainWindow, const std::string &text, OperationWorker worker) {
+    return StartOperationWorker(static_cast<HWND>(mainWindow), text, worker);
+}
+
+const LaunchHost ProgramHost{RunRangeDialog, StartOperation};
+} // namespace
+
+void LaunchDeviceCommand(HWND mainWindow, int commandId) {
+    RunDeviceCommand(mainWindow, commandId, ProgramHost);
+}

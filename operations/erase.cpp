@@ -1,0 +1,58 @@
+// The erase command after its checks, and its progress.
+#include "operations/erase.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "link/connection.h"
+#include "link/hex_text.h"
+#include "link/line_exchange.h"
+#include "operations/operation.h"
+
+std::string NamedProgressText(const std::string &name) {
+    return name + " Now";
+}
+
+void EndNamedProgress(WindowRef owner, const std::string &name, int showText) {
+    Ui().CloseProgress();
+    if (showText)
+        Ui().ShowMessageBox(owner, name + " Completed", AppCaption, MbOk | MbIconInformation);
+    Ui().EnableWindow(owner, true);
+}
+
+int StartErase(WindowRef mainWindow, const LaunchHost &host) {
+    if (!ReconfirmLink(mainWindow)) {
+        EndOperationResult(OperationOutcome::LinkFault);
+        return 0;
+    }
+    return host.startOperation(mainWindow, NamedProgressText(EraseName), EraseWorker) ? 1 : 0;
+}
+
+void EraseWorker(WindowRef mainWindow) {
+    BeginOperationResult();
+    if (!LinkSendText(mainWindow, "ER\r\n")) {
+        EndNamedProgress(mainWindow, EraseName, 0);
+        EndOperationResult(OperationOutcome::LinkFault);
+        return;
+    }
+    ReplyComplete = 0;
+    LinkReadReply(mainWindow);
+    EndNamedProgress(mainWindow, EraseName, 0);
+    // Only a whole reply with a status of 0 is an erased chip. A reply cut off by the port or by
+    // the wait limit (the link has said so) or a line without a status is no such answer.
+    std::string status(ReplyBuffer, std::strcspn(ReplyBuffer, ":\r\n"));
+    status.resize(std::min<std::size_t>(status.size(), 2));
+    bool readable = false;
+    for (char c : status)
+        readable = readable || HexDigitValue(c) >= 0;
+    bool erased = !ReplyFailed && readable &&
+                  HexToByte(status.c_str(), static_cast<unsigned>(status.size())) == 0;
+    if (erased) {
+        EndOperationResult(OperationOutcome::Succeeded, EraseOkText);
+        Ui().ShowMessageBox(mainWindow, EraseOkText, AppCaption, MbOk | MbIconInformation);
+    } else {
+        EndOperationResult(ReplyFailed ? OperationOutcome::LinkFault : OperationOutcome::ChipFault,
+                           EraseErrorText);
+        Ui().ShowMessageBox(mainWindow, EraseErrorText, AppCaption, MbOk | MbIconWarning);
+    }
+}

@@ -1,0 +1,90 @@
+// The blank check's command texts, bank table and reply fields.
+#include <gtest/gtest.h>
+
+#include "operations/banks.h"
+#include "operations/blank_check.h"
+
+namespace {
+TEST(BlankCheckTexts, CommandsAndErrorBox) {
+    EXPECT_EQ("RB 0,7FFF\r\n", Quorvel11BlankCheckCommand(0, 0x7FFF));
+    EXPECT_EQ("RB 10,1FFFF\r\n", Quorvel11BlankCheckCommand(0x10, 0x1FFFF));
+    EXPECT_EQ("BL0,3FFFF\r\n", BankBlankCheckCommand(0, 0x3FFFF));
+    EXPECT_EQ("BLA,FF\r\n", BankBlankCheckCommand(0xA, 0xFF));
+    EXPECT_EQ("A0\r\n", BankSelectCommand(0));
+    EXPECT_EQ("A3\r\n", BankSelectCommand(3));
+    EXPECT_EQ("Blank Check Error\nAddress:    00001234\nData:     005A",
+              BlankCheckErrorText(0x1234, 0x5A));
+    EXPECT_EQ("Blank Check Error\nAddress:    00100010\nData:     FFFE",
+              BlankCheckErrorText(0x100010, 0xFFFE));
+}
+
+TEST(BlankCheckTexts, BankTable) {
+    struct Case {
+        uint8_t code;
+        uint32_t deviceEnd;
+        int count;
+        uint32_t end;
+    };
+    for (Case c : {Case{0xB0, 0xFF, 2, 0x3FFFF}, Case{0xC0, 0x7FFFF, 4, 0x3FFFF},
+                   Case{0x23, 0x7FFF, 1, 0x7FFF}, Case{0xA3, 0x3FFFF, 1, 0x3FFFF},
+                   Case{0xB1, 0x123, 1, 0x123}}) {
+        SCOPED_TRACE(int(c.code));
+        BlankCheckBanks banks = BlankCheckBankTable(c.code, c.deviceEnd);
+        EXPECT_EQ(c.count, banks.count);
+        EXPECT_EQ(c.end, banks.endAddress);
+    }
+}
+
+TEST(BlankCheckReplies, Quorvel11) {
+    struct Case {
+        const char *reply;
+        bool notBlank, outOfRange;
+        uint32_t address, data;
+    };
+    const Case cases[] = {
+        {"RB OK\r\n", false, false, 0, 0},
+        {"RB NG  01234 5A\r\n", true, false, 0x1234, 0x5A},
+        {"RB NG  1FFFF 00\r\n", true, false, 0x1FFFF, 0},
+        {"RB NG  address over\r\n", true, true, 0, 0},
+        {"RB NG\r\n", true, false, 0, 0}, // short: no stale bytes read past the line
+        {"22\r\n", false, false, 0, 0},
+        {"", false, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply);
+        Quorvel11BlankReply r = ParseQuorvel11BlankReply(c.reply);
+        EXPECT_EQ(c.notBlank, r.notBlank);
+        EXPECT_EQ(c.outOfRange, r.addressOutOfRange);
+        EXPECT_EQ(c.address, r.address);
+        EXPECT_EQ(c.data, r.data);
+    }
+}
+
+TEST(BlankCheckReplies, Banked) {
+    struct Case {
+        const char *reply;
+        int wordDevice;
+        bool readable;
+        uint8_t status;
+        uint32_t address, data;
+    };
+    const Case cases[] = {
+        {"00\r\n", 0, true, 0, 0, 0},
+        {"10:00010,5A\r\n", 0, true, 0x10, 0x10, 0x5A},
+        {"10:00010,FFFE\r\n", 1, true, 0x10, 0x10, 0xFFFE},
+        {"10:3FFFF,00\r\n", 0, true, 0x10, 0x3FFFF, 0},
+        {"20\r\n", 0, true, 0x20, 0, 0},
+        {"0\r\n", 0, true, 0, 0, 0},
+        {"\r\n", 0, false, 0, 0, 0},
+        {"??\r\n", 0, false, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply);
+        BankBlankReply r = ParseBankBlankReply(c.reply, c.wordDevice);
+        EXPECT_EQ(c.readable, r.readable);
+        EXPECT_EQ(c.status, r.status);
+        EXPECT_EQ(c.address, r.address);
+        EXPECT_EQ(c.data, r.data);
+    }
+}
+} // namespace
