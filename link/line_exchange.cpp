@@ -19,11 +19,6 @@ int BytesRead = 0;
 
 long ReplyWaitLimitInUse = ReplyWaitLimitMs;
 
-// The previous command leaves the port before the next one goes; a queue that will not drain
-// (flow control held off for good) must not hold the program for ever, so after this long the
-// next write goes ahead and meets its own time-out.
-constexpr long TransmitDrainLimitMs = 30L * 1000L;
-
 enum class LineEnd { Complete, Silence, PortError, WaitLimit };
 
 void ShowPortError() {
@@ -101,10 +96,7 @@ int SendBytes(const uint8_t *data, std::size_t size) {
     if (!port)
         return 0;
     port->PurgeReceive();
-    auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(TransmitDrainLimitMs);
-    while (port->ClearErrors() > 0 && std::chrono::steady_clock::now() < deadline) {
-    }
+    LinkDrainTransmit();
     if (port->Write(data, size) < 0) {
         port->ClearErrors();
         return 0;
@@ -156,6 +148,32 @@ int LinkPollR() {
     if (!port || port->ReadByte(byte) != PortRead::Byte)
         return 0;
     return byte == 'R' ? 1 : 0;
+}
+
+int LinkPollRNow() {
+    SerialPort *port = LinkPort();
+    if (!port)
+        return 0;
+    PortTimeouts timeouts = CurrentPortTimeouts();
+    PortTimeouts now = timeouts;
+    now.readWaitMs = 0;
+    port->SetTimeouts(now);
+    uint8_t byte = 0;
+    PortRead result = port->ReadByte(byte);
+    port->SetTimeouts(timeouts);
+    return result == PortRead::Byte && byte == 'R' ? 1 : 0;
+}
+
+void LinkDrainTransmit() {
+    SerialPort *port = LinkPort();
+    if (!port)
+        return;
+    // The previous command leaves the port before the next one goes; a queue that will not drain
+    // (flow control held off for good) must not hold the program for ever.
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(TransmitDrainLimitMs);
+    while (port->ClearErrors() > 0 && std::chrono::steady_clock::now() < deadline) {
+    }
 }
 
 void LinkClearErrors() {

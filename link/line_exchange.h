@@ -62,6 +62,14 @@ void LinkReadQuickReply(WindowRef owner);
 int LinkReadReplyWithin(WindowRef owner, long limitMs);
 // 1 when a byte arrives within 50 ms and it is 'R'; any other byte is dropped. Shows nothing.
 int LinkPollR();
+// As LinkPollR, but looks only at what has already arrived. The Quorvel-11 write streams look for
+// an error line before every record; waiting the read time-out there would leave the line idle
+// for longer than a record takes to send at 38400 baud.
+int LinkPollRNow();
+// Waits until the port's transmit queue is empty (clearing its error state meanwhile), for at most
+// TransmitDrainLimitMs; a queue held off for longer is left to the next write's own time-out.
+void LinkDrainTransmit();
+inline constexpr long TransmitDrainLimitMs = 30L * 1000L;
 // Clears the port's error state; the outcome is not looked at.
 void LinkClearErrors();
 

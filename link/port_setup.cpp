@@ -5,6 +5,13 @@
 
 namespace {
 std::unique_ptr<SerialPort> ProgrammerPort;
+PortTimeouts TimeoutsInForce = NormalTimeouts;
+
+void ApplyTimeouts(const PortTimeouts &timeouts) {
+    TimeoutsInForce = timeouts;
+    if (ProgrammerPort)
+        ProgrammerPort->SetTimeouts(timeouts);
+}
 } // namespace
 
 PortLine LineForModel(int model, int baud) {
@@ -34,6 +41,7 @@ SerialPort *LinkPort() {
 
 void AttachLinkPort(std::unique_ptr<SerialPort> port) {
     ProgrammerPort = std::move(port);
+    TimeoutsInForce = NormalTimeouts;
 }
 
 void CloseProgrammerPort() {
@@ -45,14 +53,17 @@ void ConfigureLinkPort(SerialPort &port) {
 }
 
 void SetNormalTimeouts() {
-    if (ProgrammerPort)
-        ProgrammerPort->SetTimeouts(NormalTimeouts);
+    ApplyTimeouts(NormalTimeouts);
 }
 
 void SetLongWriteTimeouts(int mode) {
     if (ProgrammerModel != 11 || !ProgrammerPort)
         return;
-    ProgrammerPort->SetTimeouts(mode ? LongWriteTimeouts : NormalTimeouts);
+    ApplyTimeouts(mode ? LongWriteTimeouts : NormalTimeouts);
+}
+
+PortTimeouts CurrentPortTimeouts() {
+    return TimeoutsInForce;
 }
 
 void SetBinaryReceive() {

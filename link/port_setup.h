@@ -35,6 +35,8 @@ void SetNormalTimeouts();
 // a write, program or compare; mode 0 returns to the normal ones when the operation ends. The read
 // time-out stays 50 ms in both.
 void SetLongWriteTimeouts(int mode);
+// The time-outs last applied to the open port (NormalTimeouts before any).
+PortTimeouts CurrentPortTimeouts();
 // Sets the open port up for receiving binary data (see BinaryReceiveLine) at the current speed.
 // Lasts until the port is next set up by a connection or the probe.
 void SetBinaryReceive();

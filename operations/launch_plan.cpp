@@ -4,16 +4,16 @@
 #include "operations/blank_check.h"
 #include "operations/operation.h"
 #include "operations/erase.h"
+#include "operations/read_workers.h"
+#include "operations/write_workers.h"
 
 namespace {
-// The transfers' workers take their places here as they are built; until then their commands stop
-// after the range dialog with OperationNotAvailableMessage.
-constexpr OperationWorker NormalWrite = nullptr;    // NormalWriteWorker
-constexpr OperationWorker HighSpeedWrite = nullptr; // HighSpeedWriteWorker
-constexpr OperationWorker BankWrite = nullptr;      // BankWriteWorker
-constexpr OperationWorker NormalRead = nullptr;     // NormalReadWorker
-constexpr OperationWorker HighSpeedRead = nullptr;  // HighSpeedReadWorker
-constexpr OperationWorker BankRead = nullptr;       // BankReadWorker
+constexpr OperationWorker NormalWrite = NormalWriteWorker;
+constexpr OperationWorker HighSpeedWrite = HighSpeedWriteWorker;
+constexpr OperationWorker BankWrite = BankWriteWorker;
+constexpr OperationWorker NormalRead = NormalReadWorker;
+constexpr OperationWorker HighSpeedRead = HighSpeedReadWorker;
+constexpr OperationWorker BankRead = BankReadWorker;
 
 // Progress texts by command: Quorvel-11 Normal, Quorvel-11 Hi Speed, Quorvel-22/33.
 struct ModelTexts {

@@ -17,6 +17,10 @@ void EndOperationResult(OperationOutcome outcome, const std::string &message) {
     LastOperation.message = message;
 }
 
+int OperationBox(WindowRef owner, const std::string &text, unsigned style) {
+    return Ui().ShowMessageBox(owner, text, AppCaption, style);
+}
+
 void FinishOperation(WindowRef mainWindow) {
     Ui().CloseProgress();
     Ui().UnlockOperation();

@@ -50,6 +50,10 @@ void BeginOperationResult();
 // Records how the worker ended; `message` is the text of the box it shows, if any.
 void EndOperationResult(OperationOutcome outcome, const std::string &message = "");
 
+// Every box an operation shows: the text (code page 932) with the program's caption, owned by
+// `owner`; returns the button pressed.
+int OperationBox(WindowRef owner, const std::string &text, unsigned style);
+
 // The common end of a device worker, in this order: close the progress window (posted), release
 // the operation mutex (no effect when not held), enable `mainWindow`, and on a Quorvel-11 return
 // the port to its normal write time-outs.

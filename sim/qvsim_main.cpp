@@ -77,6 +77,9 @@ void LogSettings(WireLog *log, const SimConfig &config, const HostLineSettings &
                 " flow-as-model=" + (expectedFlow ? "yes" : "no"));
 }
 
+// A PC's serial port hands received bytes over in bursts: a USB adapter a packet of up to 64 bytes
+// at a time, a UART with a deep receive FIFO as many.
+constexpr size_t PaceBurst = 64;
 } // namespace
 
 int main(int argc, char **argv) {
@@ -147,6 +150,17 @@ int main(int argc, char **argv) {
     double paceStart = 0;
     long paceSent = 0;
     const double byteRate = config.speed / 10.0;
+    // With --pace the host's bytes take the line's time too: no more is taken than the line could
+    // have carried since the last byte taken (or, after a pause, since one byte time ago).
+    double inClock = 0;     // when the line finished carrying the last byte taken
+    bool inBacklog = false; // the last read took all that was due: more may be waiting
+    auto inputDue = [&](double at, double &base) {
+        // Bytes waiting since before the last read have been on the line since then; bytes that
+        // came to an idle line started at most one byte time ago.
+        base = inBacklog ? inClock : std::max(inClock, at - 1.0 / byteRate);
+        // The small addition keeps a whole byte time from rounding down to nothing.
+        return static_cast<long>(std::floor((at - base) * byteRate + 1e-6));
+    };
     double nextSettingsCheck = 0;
     double masterQuietUntil = 0;
     const char *stopReason = "signal";
@@ -176,10 +190,15 @@ int main(int argc, char **argv) {
         bool wantWrite = false;
         if (queued < queue.size()) {
             size_t allowed = queue.size() - queued;
+            // A paced line hands the host its bytes as a UART with a receive FIFO does: in bursts
+            // of up to PaceBurst bytes, each burst once its last byte is due.
+            size_t burst = std::min<size_t>(PaceBurst, allowed);
             if (config.pace) {
-                long due =
-                    static_cast<long>(std::floor((now - paceStart) * byteRate)) + 1 - paceSent;
-                allowed = due > 0 ? std::min<size_t>(allowed, static_cast<size_t>(due)) : 0;
+                long due = static_cast<long>(std::floor((now - paceStart) * byteRate + 1e-6)) + 1 -
+                           paceSent;
+                allowed = due >= static_cast<long>(burst)
+                              ? std::min<size_t>(allowed, static_cast<size_t>(due))
+                              : 0;
             }
             if (allowed > 0) {
                 ssize_t n = write(pty.master, queue.data() + queued, allowed);
@@ -192,8 +211,13 @@ int main(int argc, char **argv) {
                 }
             }
             if (queued < queue.size()) {
-                if (config.pace)
-                    wakeAt = std::min(wakeAt, paceStart + (paceSent + 1) / byteRate);
+                if (config.pace) {
+                    size_t next = std::min<size_t>(PaceBurst, queue.size() - queued);
+                    wakeAt = std::min(
+                        wakeAt,
+                        paceStart +
+                            static_cast<double>(paceSent + static_cast<long>(next) - 1) / byteRate);
+                }
                 wantWrite = !config.pace || allowed > 0;
             } else {
                 queue.clear();
@@ -216,6 +240,15 @@ int main(int argc, char **argv) {
         }
         wakeAt = std::min(wakeAt, nextSettingsCheck);
 
+        bool takeInput = true;
+        if (config.pace) {
+            double base = 0;
+            if (inputDue(now, base) <= 0) {
+                takeInput = false;
+                wakeAt = std::min(wakeAt, base + 1.0 / byteRate);
+            }
+        }
+
         pollfd fds[3];
         fds[2].fd = watchFd;
         fds[2].events = POLLIN;
@@ -223,7 +256,7 @@ int main(int argc, char **argv) {
         fds[0].fd = signalFd;
         fds[0].events = POLLIN;
         fds[1].fd = now < masterQuietUntil ? -1 : pty.master;
-        fds[1].events = static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0));
+        fds[1].events = static_cast<short>((takeInput ? POLLIN : 0) | (wantWrite ? POLLOUT : 0));
         if (now < masterQuietUntil)
             wakeAt = std::min(wakeAt, masterQuietUntil);
         double wait = std::max(0.0, wakeAt - now);
@@ -243,9 +276,18 @@ int main(int argc, char **argv) {
         }
         if (fds[2].revents & POLLIN)
             HandleTerminalEvents(watchFd, pty, logp);
-        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+        if (takeInput && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             uint8_t data[4096];
-            ssize_t n = read(pty.master, data, sizeof data);
+            size_t want = sizeof data;
+            double base = 0;
+            if (config.pace)
+                want = std::min<size_t>(
+                    want, static_cast<size_t>(std::max(1L, inputDue(MonotonicSeconds(), base))));
+            ssize_t n = read(pty.master, data, want);
+            if (config.pace && n > 0) {
+                inClock = base + static_cast<double>(n) / byteRate;
+                inBacklog = static_cast<size_t>(n) == want;
+            }
             if (n <= 0) {
                 // No host holds the terminal (only possible if our own slave end were gone):
                 // look again a little later instead of spinning.

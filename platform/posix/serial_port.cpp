@@ -2,6 +2,7 @@
 // tests on a pseudo-terminal.
 #include "platform/port.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -48,6 +49,7 @@ public:
         speed_t speed = SpeedCode(line.baud, known);
         if (!known)
             return false;
+        baud_ = line.baud;
         // Raw bytes both ways: the programmer's lines are read byte by byte as they come.
         t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                             ICRNL | IXOFF | IXANY | INPCK);
@@ -84,7 +86,10 @@ public:
         return true;
     }
 
-    void PurgeReceive() override { tcflush(fd_, TCIFLUSH); }
+    void PurgeReceive() override {
+        receivedCount_ = receivedTaken_ = 0;
+        tcflush(fd_, TCIFLUSH);
+    }
 
     int ClearErrors() override {
         // A terminal keeps no error state to clear; what is left is the transmit queue.
@@ -119,6 +124,8 @@ public:
         }
         // A write is over when its bytes have left, as a synchronous write on the device is;
         // what has not left by the deadline is dropped, as a timed-out write drops it.
+        // Looking again about when all but the last of the bytes still queued have left at the
+        // line's speed keeps both the lateness and the number of looks small.
         for (;;) {
             int queued = 0;
             if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0)
@@ -127,17 +134,26 @@ public:
                 tcflush(fd_, TCOFLUSH);
                 break;
             }
-            usleep(1000);
+            long micros = static_cast<long>(queued - 1) * 10L * 1000000L / baud_;
+            usleep(static_cast<useconds_t>(std::clamp(micros, 50L, 100000L)));
         }
         return static_cast<long>(sent);
     }
 
     PortRead ReadByte(uint8_t &byte) override {
+        // What has arrived is taken from the device in one read and handed out a byte at a time,
+        // as a driver's receive buffer does: one system call a byte would cost more processor
+        // time than the line is worth at its higher speeds.
+        if (TakeReceived(byte))
+            return PortRead::Byte;
         auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.readWaitMs);
         for (;;) {
-            ssize_t n = read(fd_, &byte, 1);
-            if (n == 1)
+            ssize_t n = read(fd_, received_, sizeof received_);
+            if (n > 0) {
+                receivedCount_ = static_cast<std::size_t>(n);
+                TakeReceived(byte);
                 return PortRead::Byte;
+            }
             // EIO: the other end of the terminal has closed, or the device has gone.
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 return PortRead::Error;
@@ -151,13 +167,31 @@ public:
                 return PortRead::Error;
             if (MillisecondsLeft(deadline) == 0) {
                 // A byte that came with the last moment of the wait still counts.
-                return ready > 0 && read(fd_, &byte, 1) == 1 ? PortRead::Byte : PortRead::Nothing;
+                if (ready > 0 && (n = read(fd_, received_, sizeof received_)) > 0) {
+                    receivedCount_ = static_cast<std::size_t>(n);
+                    TakeReceived(byte);
+                    return PortRead::Byte;
+                }
+                return PortRead::Nothing;
             }
         }
     }
 
 private:
+    bool TakeReceived(uint8_t &byte) {
+        if (receivedTaken_ == receivedCount_)
+            return false;
+        byte = received_[receivedTaken_++];
+        if (receivedTaken_ == receivedCount_)
+            receivedTaken_ = receivedCount_ = 0;
+        return true;
+    }
+
     int fd_;
+    int baud_ = 9600;
+    uint8_t received_[256];
+    std::size_t receivedCount_ = 0;
+    std::size_t receivedTaken_ = 0;
     PortTimeouts timeouts_;
 };
 } // namespace

@@ -37,10 +37,11 @@ public:
 
     bool SetTimeouts(const PortTimeouts &timeouts) override {
         // MAXDWORD interval and multiplier with a constant: a read returns at once with a waiting
-        // byte, or waits up to the constant for one.
+        // byte, or waits up to the constant for one. Without a constant, MAXDWORD interval alone
+        // is the form that returns at once whatever has arrived.
         COMMTIMEOUTS t{};
         t.ReadIntervalTimeout = MAXDWORD;
-        t.ReadTotalTimeoutMultiplier = MAXDWORD;
+        t.ReadTotalTimeoutMultiplier = timeouts.readWaitMs > 0 ? MAXDWORD : 0;
         t.ReadTotalTimeoutConstant = static_cast<DWORD>(timeouts.readWaitMs);
         t.WriteTotalTimeoutMultiplier = static_cast<DWORD>(timeouts.writePerByteMs);
         t.WriteTotalTimeoutConstant = static_cast<DWORD>(timeouts.writeConstantMs);

@@ -18,7 +18,6 @@ const unsigned BM_GETCHECK_ = 0x00F0, WM_COMMAND_ = 0x0111, LB_SETCURSEL_ = 0x01
 const std::string Tilde = "\x81\x60"; // ～
 const std::string Message20 = " Use Device Isn't Set Up\n";
 const std::string Message903 = "Practice is stopped.\n Because Communication can't be confirmed.\n";
-const std::string NotAvailable = "This operation is not available yet.";
 
 // The simulator's device options and the US0 reply they give: maker, name and type.
 const std::vector<std::string> Am27C256 = {"--device", "23,AMD,Am27C256"};
@@ -146,8 +145,8 @@ TEST_F(OperationsGui, RangeDialogOpensChecksConfirmsAndTakesTheRange) {
     box = Answer("OK");
     EXPECT_EQ("Device(000000" + Tilde + "007FFF)\nBuffer(001000" + Tilde + "008FFF)\n", box.text);
     WaitForWindowGone(dialog);
-    // Write has no worker yet: it says so after the range is taken.
-    EXPECT_EQ(NotAvailable, Answer().text);
+    // The erased image into the erased chip: 0x8000 bytes of 0xFF.
+    EXPECT_EQ("Write\n(The rest 0 Times)OK\nCheck Sum:8000", Answer("OK", 120s).text);
     EXPECT_EQ("MODE:ALL  ", StatusTexts(main).at(1));
     ExpectMainWindowBack();
 
@@ -159,7 +158,7 @@ TEST_F(OperationsGui, RangeDialogOpensChecksConfirmsAndTakesTheRange) {
     PressButton(dialog, "OK");
     EXPECT_EQ("Device(000000" + Tilde + "007FFF)\nBuffer(001000" + Tilde + "010FFF)\n",
               Answer("OK").text);
-    EXPECT_EQ(NotAvailable, Answer().text);
+    EXPECT_EQ("Comparison\n(The rest 0 Times)OK\nCheck Sum:8000", Answer("OK", 120s).text);
     EXPECT_EQ("MODE:EVEN ", StatusTexts(main).at(1));
     ExpectMainWindowBack();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "link/line_exchange.h"
+#include "link/link_state.h"
 #include "tests/link/fake_port.h"
 
 namespace {
@@ -224,5 +225,24 @@ TEST_F(LineExchange, PollRTakesOneByte) {
     port->QueueError();
     EXPECT_EQ(0, LinkPollR());
     EXPECT_TRUE(ui.Boxes().empty());
+}
+} // namespace
+
+namespace {
+TEST_F(LineExchange, PollRNowLooksWithoutWaitingAndKeepsTheTimeouts) {
+    ProgrammerModel = 11;
+    SetLongWriteTimeouts(1);
+    port->timeouts.clear();
+    port->Queue("R");
+    EXPECT_EQ(1, LinkPollRNow());
+    ASSERT_EQ(2u, port->timeouts.size());
+    // The look itself waits for nothing; afterwards the long write time-outs are back.
+    EXPECT_EQ(0, port->timeouts[0].readWaitMs);
+    EXPECT_EQ(LongWriteTimeouts.writePerByteMs, port->timeouts[0].writePerByteMs);
+    EXPECT_EQ(LongWriteTimeouts.readWaitMs, port->timeouts[1].readWaitMs);
+    EXPECT_EQ(LongWriteTimeouts.writeConstantMs, port->timeouts[1].writeConstantMs);
+    EXPECT_EQ(0, LinkPollRNow());
+    SetLongWriteTimeouts(0);
+    ProgrammerModel = 22;
 }
 } // namespace

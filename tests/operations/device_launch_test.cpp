@@ -122,17 +122,6 @@ TEST_F(DeviceLaunch, CancelledRangeDialogStartsNothing) {
     EXPECT_TRUE(port->writes.empty());
 }
 
-TEST_F(DeviceLaunch, OperationsNotBuiltYetStopAfterTheRangeDialogWithANotice) {
-    for (int command : {42, 43, 44, 45}) {
-        SCOPED_TRACE(command);
-        ui.ClearCourse();
-        EXPECT_EQ(0, Run(command));
-        EXPECT_EQ((Events{"range dialog", "repaint", "box: This operation is not available yet."}),
-                  ui.Course());
-        EXPECT_TRUE(ui.MainEnabled());
-    }
-}
-
 TEST_F(DeviceLaunch, EraseRefusesAnEpromWithoutTouchingTheLink) {
     DeviceSelection.DeviceType = "EP";
     LinkConfirmed = 0;

@@ -1,0 +1,62 @@
+// The Quorvel-22/33 read: bank by bank, the programmer reads the chip into its buffer and reports
+// the bank's check sum, and the host uploads the buffer into the image.
+#include <cstdio>
+#include <string>
+
+#include "link/hex_text.h"
+#include "link/line_exchange.h"
+#include "operations/read_workers.h"
+#include "operations/reply_fields.h"
+#include "operations/transfer_form.h"
+#include "operations/worker_steps.h"
+#include "operations/worker_texts.h"
+
+void BankReadWorker(WindowRef mainWindow) {
+    BankPlan plan;
+    if (!StartBanks(mainWindow, plan))
+        return;
+    uint32_t total = 0;
+    const int lastBank = plan.banks.back().bank;
+    for (const BankStep &step : plan.banks) {
+        if (!EnterBank(mainWindow, step.bank))
+            return;
+        char text[48];
+        std::snprintf(text, sizeof text, "Reading\n(The Rest %d Times)", lastBank - step.bank);
+        Ui().SetProgressText(text);
+        Ui().SetProgressSecondLine("                 ");
+        Ui().RequestRepaint(mainWindow);
+        std::snprintf(text, sizeof text, "RD%X,%X,0\r\n", static_cast<unsigned>(step.deviceFirst),
+                      static_cast<unsigned>(step.deviceLast));
+        if (!LinkSendText(mainWindow, text)) {
+            FinishOperation(mainWindow);
+            ReportOutcome(mainWindow, OperationOutcome::LinkFault, CommandNotSentMessage,
+                          MbOk | MbIconWarning);
+            return;
+        }
+        if (!ReadReplyOk(mainWindow)) {
+            // The programmer's message comes while the progress window is still open.
+            if (ReplyFailed)
+                ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
+            else
+                ReportProgrammerError(mainWindow, ReplyBuffer);
+            FinishOperation(mainWindow);
+            return;
+        }
+        total += HexToIntTrim(CopyReply(ReplyBuffer).text + 3, 4);
+        if (!UploadRange(mainWindow, step.programmerFirst, step.programmerLast, step.imageStart,
+                         plan.layout)) {
+            FinishOperation(mainWindow);
+            ReportOutcome(mainWindow, OperationOutcome::LinkFault, UploadFailedMessage,
+                          MbOk | MbIconWarning);
+            return;
+        }
+    }
+    // Back to the first bank before the link is given back (see BankWriteWorker).
+    SelectBank(mainWindow, 1);
+    FinishOperation(mainWindow);
+    char text[48];
+    std::snprintf(text, sizeof text, "Check Sum OK\nCheck Sum:%04X", static_cast<unsigned>(total));
+    ReportOutcome(mainWindow, OperationOutcome::Succeeded, text, MbOk | MbIconInformation);
+    LastOperation.hasCheckSum = true;
+    LastOperation.checkSum = total;
+}

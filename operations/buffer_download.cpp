@@ -1,0 +1,149 @@
+// Raw and block downloads into the programmer's buffer.
+#include "operations/buffer_download.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "buffer/image_buffer.h"
+#include "link/line_exchange.h"
+#include "operations/block_header.h"
+#include "operations/reply_fields.h"
+#include "operations/transfer_layout.h"
+#include "operations/transfer_progress.h"
+#include "operations/transfer_wait.h"
+
+namespace {
+// Sends `bytes` and reads the programmer's answer, again while it asks for the same bytes with
+// 'S' or 'P', BlockSendsMax times in all. Returns the last answer (an 'S' or 'P' then means the
+// programmer gave up on it), or -1 when the write or the read failed.
+int SendUntilTaken(const uint8_t *bytes, std::size_t size) {
+    for (int sends = 1;; ++sends) {
+        if (!WriteRaw(bytes, size)) {
+            LinkClearErrors();
+            return -1;
+        }
+        uint8_t answer = 0;
+        if (ReadByteWithin(answer, HandshakeWaitLimit()) != PortRead::Byte)
+            return -1;
+        bool again = answer == HandshakeSumWrong || answer == HandshakeHeaderWrong;
+        if (!again || sends == BlockSendsMax)
+            return answer;
+    }
+}
+
+// Sends the download command and reads its first reply. A reply without a success code gives the
+// operation mutex up at once: the transfer is over before it began.
+bool OpenDownload(WindowRef owner, const char *command) {
+    if (!LinkSendText(owner, command))
+        return false;
+    if (ReadReplyOk(owner))
+        return true;
+    Ui().UnlockOperation();
+    return false;
+}
+
+// The programmer stopped the transfer with '3': its reply line follows and says nothing more.
+int Stopped(WindowRef owner) {
+    ReplyComplete = 0;
+    LinkReadReply(owner);
+    return 0;
+}
+} // namespace
+
+int LoadBinary(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
+    TransferProgress progress(owner);
+    const uint32_t n = BeginTransfer(progress, p, e, s, t);
+    if (n == 0)
+        return 0;
+    const uint32_t count = e - p + 1;
+    char command[24];
+    std::snprintf(command, sizeof command, "LB%u\r\n", static_cast<unsigned>(count));
+    if (!OpenDownload(owner, command))
+        return 0;
+    uint8_t chunk[RawChunkMax];
+    uint32_t offset = FirstLayoutOffset(t);
+    while (offset < n) {
+        std::size_t size = 0;
+        while (size < RawChunkMax && offset < n) {
+            chunk[size++] = ImageBuffer[s + offset];
+            offset = NextLayoutOffset(t, offset);
+        }
+        progress.ShowPercent(PercentOf(std::min(offset, n), n));
+        if (!WriteRaw(chunk, size)) {
+            LinkClearErrors();
+            return 0;
+        }
+    }
+    int result = ReadReplyOk(owner);
+    if (result && p != 0) {
+        Ui().SetProgressSecondLine("Data Processing Now");
+        Ui().RequestRepaint(owner);
+        return MoveBuffer(owner, count, p);
+    }
+    return result;
+}
+
+int MoveBuffer(WindowRef owner, uint32_t count, uint32_t destination) {
+    if (destination == 0)
+        return 1;
+    char command[40];
+    std::snprintf(command, sizeof command, "BM0,%X,%X\r\n", static_cast<unsigned>(count - 1),
+                  static_cast<unsigned>(destination));
+    if (!LinkSendText(owner, command))
+        return 0;
+    ReplyComplete = 0;
+    LinkReadReply(owner);
+    return !ReplyFailed && ReplyBuffer[0] == '0' && ReplyBuffer[1] == '0' ? 1 : 0;
+}
+
+int LoadBlocks(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
+    TransferProgress progress(owner);
+    const uint32_t n = BeginTransfer(progress, p, e, s, t);
+    if (n == 0 || !OpenDownload(owner, "LX0\r\n"))
+        return 0;
+    uint32_t offset = FirstLayoutOffset(t);
+    bool first = true;
+    bool endNext = false;
+    uint8_t header[6];
+    uint8_t block[BlockDataMax + 1];
+    for (;;) {
+        const bool isEnd = endNext;
+        int length = 0;
+        if (isEnd) {
+            MakeEndHeader(header);
+        } else {
+            // A span used up by exactly a full block is noticed only when the next block is
+            // filled: that one goes out empty, and the end header follows it.
+            while (length < BlockDataMax) {
+                if (offset >= n) {
+                    endNext = true;
+                    break;
+                }
+                block[length++] = ImageBuffer[s + offset];
+                offset = NextLayoutOffset(t, offset);
+            }
+            block[length] = ByteSum(block, static_cast<std::size_t>(length));
+            if (first)
+                MakeFirstHeader(header, p, static_cast<uint8_t>(length));
+            else
+                MakeNextHeader(header, static_cast<uint8_t>(length));
+            first = false;
+        }
+        int answer = SendUntilTaken(header, sizeof header);
+        if (answer < 0)
+            return 0;
+        if (answer == HandshakeStop)
+            return Stopped(owner);
+        if (answer != HandshakeGo || isEnd)
+            break;
+        answer = SendUntilTaken(block, static_cast<std::size_t>(length) + 1);
+        if (answer < 0)
+            return 0;
+        if (answer == HandshakeStop)
+            return Stopped(owner);
+        if (answer != HandshakeGo)
+            break;
+        progress.ShowPercent(PercentOf(std::min(offset, n), n));
+    }
+    return ReadReplyOk(owner);
+}

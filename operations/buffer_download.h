@@ -1,0 +1,21 @@
+// Downloads of an image range into the buffer of a Quorvel-22/33: the raw form ("LB", then "BM0"
+// to move the bytes to their place) and the block form ("LX0" with headers and handshakes).
+// All take the owner window (repaints), the programmer's first and last byte address p and e, the
+// image start s and the layout t (see transfer_layout.h); they run on the operation's worker.
+#pragma once
+#include <cstdint>
+
+#include "platform/ui.h"
+
+// Bytes of the image in one write of the raw form.
+inline constexpr uint32_t RawChunkMax = 1000;
+
+// Raw download. 1 when the programmer took the bytes (and the move, when p is not 0). A first
+// reply without a success code releases the operation mutex at once.
+int LoadBinary(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t);
+// Moves `count` bytes from the programmer's buffer address 0 to `destination` ("BM0"). 1 when the
+// programmer answered "00", and when the destination is 0 (nothing is sent).
+int MoveBuffer(WindowRef owner, uint32_t count, uint32_t destination);
+// Block download. 1 when the final reply carries a success code. A first reply without one
+// releases the operation mutex at once.
+int LoadBlocks(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t);

@@ -1,0 +1,16 @@
+// Uploads of the buffer of a Quorvel-22/33 into the image after it has read the chip: the raw form
+// ("SB", a plain run of bytes) and the block form ("SX", headers and handshakes from the other
+// side). Arguments as for the downloads (buffer_download.h).
+#pragma once
+#include <cstdint>
+
+#include "platform/ui.h"
+
+// Shown by the block upload when the port fails under a read.
+inline constexpr const char *UploadPortErrorMessage = "It Can't Comm.";
+
+// 1 when all bytes arrived.
+int UploadBinary(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t);
+// 1 when all bytes arrived. Answers a header with a wrong sum 'S', one it cannot take 'P', gives
+// up with 'C' after five faulty headers for one block, and reads a block with a wrong sum again.
+int UploadBlocks(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t);

@@ -1,0 +1,31 @@
+// The programmers' error reports as the user reads them: a Quorvel-22/33 reply with an error
+// status, and the error line a Quorvel-11 sends in the middle of a data stream.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/ui.h"
+
+// What an error reply says, for the operation's record.
+struct ProgrammerErrorFields {
+    bool hasAddress = false;
+    uint32_t address = 0;
+    uint32_t data = 0;
+};
+
+// The box text for a Quorvel-22/33 reply; empty for a code outside the table. Fields of codes
+// 0x10 to 0x12 go into `fields` when given.
+std::string ProgrammerErrorText(const char *reply, ProgrammerErrorFields *fields = nullptr);
+// Shows the reply's message in a warning box owned by `owner`; returns 0 and shows nothing for a
+// code outside the table.
+int ShowProgrammerError(WindowRef owner, const char *reply);
+
+// The box text for the rest of a Quorvel-11 error line (the line without its leading 'R');
+// empty when positions 2 and 3 of the rest are not "NG".
+std::string StreamErrorText(const char *rest, ProgrammerErrorFields *fields = nullptr);
+// Reads the rest of an error line whose 'R' LinkPollR has taken. 0 when the read failed.
+int ReadStreamErrorRest(WindowRef owner, char *rest, std::size_t size);
+// Reads the rest of the error line and shows its message in a warning box owned by `owner`;
+// shows nothing when the read fails or the line is no error report.
+void ShowStreamError(WindowRef owner);

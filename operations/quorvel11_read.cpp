@@ -1,0 +1,188 @@
+// The Quorvel-11 read: the programmer sends the chip as Intel HEX records, text lines in Normal
+// mode and the binary form in High Speed mode, followed by two closing lines with its check sum.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "buffer/image_buffer.h"
+#include "devices/device_selection.h"
+#include "link/hex_text.h"
+#include "link/line_exchange.h"
+#include "link/port_setup.h"
+#include "operations/hex_record.h"
+#include "operations/read_workers.h"
+#include "operations/record_stream.h"
+#include "operations/transfer_progress.h"
+#include "operations/transfer_wait.h"
+#include "operations/worker_steps.h"
+#include "operations/worker_texts.h"
+
+namespace {
+class StreamReader {
+public:
+    StreamReader(WindowRef mainWindow, bool highSpeed)
+        : mainWindow_(mainWindow), highSpeed_(highSpeed), range_(OperationRange),
+          progress_(mainWindow) {}
+
+    void Run();
+
+private:
+    // A data record: its bytes go to the image for the device addresses inside the range; bytes
+    // for addresses outside it would land outside the range the user chose, and are dropped.
+    void Store(uint32_t address, const uint8_t *data, unsigned count) {
+        const uint32_t x = segmentBase_ + address;
+        for (unsigned i = 0; i < count; ++i) {
+            const uint32_t at = x + i;
+            if (at >= range_.DeviceStart && at <= range_.DeviceEnd)
+                ImageBuffer[range_.BufferStart + (at - range_.DeviceStart)] = data[i];
+        }
+    }
+    void ShowPercent(uint32_t address) {
+        const uint32_t x = segmentBase_ + address;
+        const uint32_t done = x > range_.DeviceStart ? x - range_.DeviceStart : 0;
+        progress_.ShowPercent(PercentOf(done, range_.DeviceEnd - range_.DeviceStart));
+    }
+    // Takes one record; true once the end record has been handled (the worker is over).
+    bool Take(int type, unsigned count, uint32_t address, const uint8_t *data);
+    // The finish of every way out: the port's line set-up back for the model after a binary
+    // receive, so that the next write is held by the programmer's XOFF again.
+    void Finish() {
+        if (highSpeed_ && LinkPort())
+            ConfigureLinkPort(*LinkPort());
+        FinishOperation(mainWindow_);
+    }
+    void Broken() {
+        Finish();
+        ReportOutcome(mainWindow_, OperationOutcome::LinkFault, ReadStreamBrokenMessage,
+                      MbOk | MbIconWarning);
+    }
+    bool ReadTextRecords();
+    bool ReadBinaryRecords();
+    void Closing();
+
+    WindowRef mainWindow_;
+    bool highSpeed_;
+    OperationRangeState range_;
+    TransferProgress progress_;
+    uint32_t segmentBase_ = 0;
+};
+
+bool StreamReader::Take(int type, unsigned count, uint32_t address, const uint8_t *data) {
+    if (type == RecordData && count > 0) {
+        ShowPercent(address);
+        Store(address, data, count);
+    } else if (type == RecordEnd) {
+        Closing();
+        return true;
+    } else if (type == RecordSegment && count == 2) {
+        segmentBase_ = 16u * (data[0] * 256u + data[1]);
+    }
+    return false;
+}
+
+// The two lines after the end record; the second carries "OK" and the check sum. They are read
+// before the link is given back.
+void StreamReader::Closing() {
+    char first[112] = {}, second[112] = {};
+    bool got = LinkReadLine(mainWindow_, first, sizeof first) &&
+               LinkReadLine(mainWindow_, second, sizeof second);
+    Finish();
+    if (!got || second[0] != 'R' || second[1] != 'R' || second[3] != 'O' || second[4] != 'K') {
+        ReportOutcome(mainWindow_, OperationOutcome::LinkFault, ReadStreamBrokenMessage,
+                      MbOk | MbIconWarning);
+        return;
+    }
+    char sum[5] = {};
+    std::memcpy(sum, second + 29, 4);
+    ReportOutcome(mainWindow_, OperationOutcome::Succeeded,
+                  std::string("Read OK\nCheck Sum:") + sum, MbOk | MbIconInformation);
+    LastOperation.hasCheckSum = true;
+    LastOperation.checkSum = HexToInt(sum, 4);
+}
+
+bool StreamReader::ReadTextRecords() {
+    char line[112];
+    for (;;) {
+        std::memset(line, 0, sizeof line);
+        if (!LinkReadLine(mainWindow_, line, sizeof line))
+            return false;
+        uint32_t address = 0;
+        int result = ParseHexRecord(line, address);
+        if (result == 0)
+            continue;
+        if (Take(result >> 8, result & 0xFF, address, reinterpret_cast<uint8_t *>(line)))
+            return true;
+    }
+}
+
+bool StreamReader::ReadBinaryRecords() {
+    uint8_t record[4 + 255 + 3];
+    auto read = [](uint8_t &byte) {
+        PortRead result = ReadByteWithin(byte, StreamSilenceLimit());
+        if (result == PortRead::Error)
+            LinkClearErrors();
+        return result == PortRead::Byte;
+    };
+    for (;;) {
+        uint8_t byte = 0;
+        do {
+            if (!read(byte))
+                return false;
+        } while (byte != ':');
+        for (int i = 0; i < 4; ++i)
+            if (!read(record[i]))
+                return false;
+        const unsigned count = record[0];
+        for (unsigned i = 0; i < count + 3; ++i)
+            if (!read(record[4 + i]))
+                return false;
+        if (record[4 + count + 1] != '\r' || record[4 + count + 2] != '\n')
+            continue;
+        uint8_t sum = 0;
+        for (unsigned i = 0; i < 4 + count + 1; ++i)
+            sum = static_cast<uint8_t>(sum + record[i]);
+        if (sum != 0)
+            continue;
+        const uint32_t address = static_cast<uint32_t>(record[1]) << 8 | record[2];
+        if (record[3] == RecordData && count > 0) {
+            // Stored before the percentage here, as the bytes are at hand.
+            Store(address, record + 4, count);
+            ShowPercent(address);
+        } else if (Take(record[3], count, address, record + 4)) {
+            return true;
+        }
+    }
+}
+
+void StreamReader::Run() {
+    BeginOperationResult();
+    if (!StreamRangeFits(range_.DeviceStart, range_.DeviceEnd, range_.BufferStart)) {
+        FinishOperation(mainWindow_);
+        ReportOutcome(mainWindow_, OperationOutcome::Refused, Quorvel11RangeMessage,
+                      MbOk | MbIconWarning);
+        return;
+    }
+    if (highSpeed_)
+        SetBinaryReceive();
+    char command[48];
+    std::snprintf(command, sizeof command, "%sRR %X,%X,0\r\n", highSpeed_ ? "RV\r\n" : "",
+                  static_cast<unsigned>(range_.DeviceStart),
+                  static_cast<unsigned>(range_.DeviceEnd));
+    if (!LinkSendText(mainWindow_, command)) {
+        Finish();
+        ReportOutcome(mainWindow_, OperationOutcome::LinkFault, CommandNotSentMessage,
+                      MbOk | MbIconWarning);
+        return;
+    }
+    if (!(highSpeed_ ? ReadBinaryRecords() : ReadTextRecords()))
+        Broken();
+}
+} // namespace
+
+void NormalReadWorker(WindowRef mainWindow) {
+    StreamReader(mainWindow, false).Run();
+}
+
+void HighSpeedReadWorker(WindowRef mainWindow) {
+    StreamReader(mainWindow, true).Run();
+}

@@ -1,0 +1,31 @@
+// Status codes and fields of reply lines.
+#include "operations/reply_fields.h"
+
+#include <cstring>
+
+#include "link/hex_text.h"
+#include "link/line_exchange.h"
+
+int ReplyCodeOk(const char *reply) {
+    return HexToByte(reply, 2) <= 1 ? 1 : 0;
+}
+
+ReplyLine CopyReply(const char *reply) {
+    ReplyLine line;
+    std::size_t length = strnlen(reply, sizeof line.text - 1);
+    std::memcpy(line.text, reply, length);
+    return line;
+}
+
+bool ReplyHasAt(const ReplyLine &line, std::size_t position, const char *text) {
+    std::size_t length = std::strlen(text);
+    if (position + length >= sizeof line.text)
+        return false;
+    return std::memcmp(line.text + position, text, length) == 0;
+}
+
+int ReadReplyOk(WindowRef owner) {
+    ReplyComplete = 0;
+    LinkReadReply(owner);
+    return !ReplyFailed && ReplyCodeOk(ReplyBuffer) ? 1 : 0;
+}

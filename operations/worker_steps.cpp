@@ -1,0 +1,69 @@
+// Bank select and reports of the workers.
+#include "operations/worker_steps.h"
+
+#include <cstdio>
+
+#include "devices/device_selection.h"
+#include "link/connection.h"
+#include "link/line_exchange.h"
+#include "operations/worker_texts.h"
+
+bool SelectBank(WindowRef mainWindow, int bank) {
+    char command[16];
+    std::snprintf(command, sizeof command, "A%d\r\n", bank - 1);
+    if (!LinkSendText(mainWindow, command))
+        return false;
+    ReplyComplete = 0;
+    LinkReadReply(mainWindow);
+    return !ReplyFailed;
+}
+
+bool StartBanks(WindowRef mainWindow, BankPlan &plan) {
+    BeginOperationResult();
+    Ui().LockOperation();
+    const OperationRangeState &range = OperationRange;
+    plan = PlanBanks(range.DeviceStart, range.DeviceEnd, range.BufferStart, range.RangeMode,
+                     DeviceSelection.DeviceCode, DeviceSelection.WordDevice);
+    if (ReconfirmLink(mainWindow))
+        return true;
+    // ReconfirmLink has shown why, when the programmer answered at all.
+    FinishOperation(mainWindow);
+    ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
+    return false;
+}
+
+bool EnterBank(WindowRef mainWindow, int bank) {
+    if (SelectBank(mainWindow, bank))
+        return true;
+    FinishOperation(mainWindow);
+    ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
+    return false;
+}
+
+void ReportOutcome(WindowRef mainWindow, OperationOutcome outcome, const std::string &box,
+                   unsigned style, const ProgrammerErrorFields &fields) {
+    if (!box.empty())
+        OperationBox(mainWindow, box, style);
+    EndOperationResult(outcome, box);
+    LastOperation.hasAddress = fields.hasAddress;
+    LastOperation.address = fields.address;
+    LastOperation.data = fields.data;
+}
+
+void ReportErrorText(WindowRef mainWindow, const std::string &text,
+                     const ProgrammerErrorFields &fields) {
+    if (text.empty()) {
+        ReportOutcome(mainWindow, OperationOutcome::LinkFault, NoSuccessReportMessage,
+                      MbOk | MbIconWarning);
+        return;
+    }
+    ReportOutcome(mainWindow,
+                  fields.hasAddress ? OperationOutcome::ChipFault : OperationOutcome::LinkFault,
+                  text, MbOk | MbIconWarning, fields);
+}
+
+void ReportProgrammerError(WindowRef mainWindow, const char *reply) {
+    ProgrammerErrorFields fields;
+    std::string text = ProgrammerErrorText(reply, &fields);
+    ReportErrorText(mainWindow, text, fields);
+}

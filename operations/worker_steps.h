@@ -1,0 +1,30 @@
+// What the write and read workers share: the bank select of the Quorvel-22/33 workers, and how a
+// worker that has finished reports.
+#pragma once
+#include <string>
+
+#include "operations/bank_plan.h"
+#include "operations/operation.h"
+#include "operations/programmer_errors.h"
+
+// Sends "A0" to "A3" for bank 1 to 4 and reads one reply line, not examined. False when the
+// command could not be sent or no line came (the link has then said why).
+bool SelectBank(WindowRef mainWindow, int bank);
+
+// The start of a Quorvel-22/33 worker: a fresh record, the operation mutex (waited for), the bank
+// plan of the range and the device, and the attention check. False when the check failed; the
+// worker has then finished.
+bool StartBanks(WindowRef mainWindow, BankPlan &plan);
+// Selects the bank before its work; false, with the worker finished, when that failed.
+bool EnterBank(WindowRef mainWindow, int bank);
+
+// Shows the box, if any, and records how the worker ended.
+void ReportOutcome(WindowRef mainWindow, OperationOutcome outcome, const std::string &box,
+                   unsigned style, const ProgrammerErrorFields &fields = {});
+// The box of a programmer's error report, or the plain failure notice when `text` is empty (a
+// report the program cannot read), and the record.
+void ReportErrorText(WindowRef mainWindow, const std::string &text,
+                     const ProgrammerErrorFields &fields);
+// After a reply without a success code: the programmer's error box, or the plain failure notice
+// for a code the program does not know, and the record.
+void ReportProgrammerError(WindowRef mainWindow, const char *reply);

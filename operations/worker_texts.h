@@ -1,0 +1,24 @@
+// Texts the write and read workers share, and the ones they show where the programmer leaves an
+// operation unfinished without a report of its own.
+#pragma once
+
+// A download into the programmer's buffer, or a Quorvel-11 stream, failed.
+inline constexpr const char *DownloadFailedMessage =
+    "It can't transfer it to Quorvel properly from the PC.";
+// An upload from the programmer's buffer failed.
+inline constexpr const char *UploadFailedMessage =
+    "It can't transfer it to the Quorvel properly from PC";
+
+// A command could not be sent to the programmer.
+inline constexpr const char *CommandNotSentMessage =
+    "It can't send the command to Quorvel.\nThe operation was not completed.";
+// The programmer ended without reporting success and without an error report the program knows.
+inline constexpr const char *NoSuccessReportMessage =
+    "Quorvel didn't report the success of the operation.\nThe operation was not completed.";
+// A Quorvel-11 read stream stopped, or ended without its closing lines.
+inline constexpr const char *ReadStreamBrokenMessage =
+    "The data from Quorvel stopped before the end.\nThe read was not completed.";
+// A Quorvel-11 range that its records cannot express (one segment record, 16-bit addresses), or
+// one that does not fit the image.
+inline constexpr const char *Quorvel11RangeMessage =
+    "Quorvel-11 can't handle an address above 1FFFF.\nSet the range again.";

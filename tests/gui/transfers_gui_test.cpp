@@ -1,0 +1,235 @@
+// Write, compare and read through the program's own windows under Wine, with the programmer
+// simulator on COM1: an image loaded from a file goes into the chip, is compared, and comes back
+// into another part of the image, each checked byte for byte against the simulator's chip; and
+// an injected fault ends with its message and the main window enabled.
+#include "gui_harness.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "tests/sim/sim_process.h"
+
+namespace {
+using namespace std::chrono_literals;
+const int CommandOpen = 10, CommandSaveAs = 12, CommandWrite = 42, CommandRead = 43,
+          CommandCompare = 45;
+const int IdDeviceStart = 1201, IdDeviceEnd = 1202, IdBufferStart = 3013, IdAll = 1203,
+          IdProgressText = 601;
+const std::vector<std::string> Am27C256 = {"--device", "23,AMD,Am27C256"};
+
+std::string Slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TransfersGui : public GuiTest {
+protected:
+    SimProcess sim;
+    Window main;
+    std::string dir, chipPath;
+
+    void SetUp() override {
+        GuiTest::SetUp();
+        dir = std::string(QV_BINARY_DIR) + "/tests/gui/transfers-scratch/" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        chipPath = dir + "/chip.bin";
+    }
+    void TearDown() override {
+        GuiTest::TearDown();
+        sim.Stop();
+        std::system("wine reg delete 'HKLM\\Software\\Wine\\Ports' /v COM1 /f >/dev/null 2>&1");
+    }
+    // The simulator on COM1 with a device it remembers, dumping its chip after every change,
+    // and the program up to its main window with that device restored.
+    void Start(int model, std::vector<std::string> extra, const std::string &deviceKeys = "") {
+        std::vector<std::string> args = {
+            "--model", std::to_string(model), "--speed", "9600", "--dump", chipPath};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
+        std::string command = "wine reg add 'HKLM\\Software\\Wine\\Ports' /v COM1 /d " +
+                              sim.TerminalPath() + " /f >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        MapComPort(1, sim.TerminalPath());
+        WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=" + std::to_string(model) +
+                          "\r\nRomVersion=0.00\r\n[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n"
+                          "[UserSelectDevice]\r\n" +
+                          deviceKeys);
+        StartProgram();
+        main = WaitForMainWindow();
+    }
+    void WaitForStatus(const std::string &text) {
+        WaitUntil([&] { return StatusTexts(main).at(0) == text; },
+                  "status part 0 \"" + text + "\"");
+    }
+    // A message box: the progress window has the same class and caption but no buttons.
+    std::optional<Window> FindBox() {
+        for (const Window &w : TopLevelWindows()) {
+            if (!w.visible || w.className != "#32770" || w.title != "Quorvel for Win32")
+                continue;
+            for (const Window &c : Children(w))
+                if (c.className == "Button" && c.visible)
+                    return w;
+        }
+        return std::nullopt;
+    }
+    std::optional<Window> FindProgress() {
+        for (const Window &w : TopLevelWindows())
+            if (w.visible && w.className == "#32770" && w.title == "Quorvel for Win32")
+                for (const Window &c : Children(w))
+                    if (c.className == "Static" && c.id == IdProgressText)
+                        return w;
+        return std::nullopt;
+    }
+    MessageBoxContent Answer(const std::string &button = "OK",
+                             Deadline deadline = DefaultDeadline) {
+        std::optional<Window> box;
+        WaitUntil([&] { return (box = FindBox()).has_value(); }, "a message box", deadline);
+        if (!box)
+            return {};
+        MessageBoxContent content = ReadMessageBox(*box);
+        PressButton(*box, button);
+        WaitForWindowGone(*box);
+        return content;
+    }
+    // A visible dialog of the program that holds a control with `id` (LOADFILE, SAVEFILE).
+    Window WaitForDialogWith(int id) {
+        Window found;
+        WaitUntil(
+            [&] {
+                for (const Window &w : TopLevelWindows()) {
+                    if (!w.visible || w.className != "#32770")
+                        continue;
+                    for (const Window &c : Children(w))
+                        if (c.id == id) {
+                            found = w;
+                            return true;
+                        }
+                }
+                return false;
+            },
+            "a dialog with control " + std::to_string(id));
+        return found;
+    }
+    void ChooseFile(int command, const std::string &dialogTitle, const std::string &unixPath) {
+        Command(main, command);
+        Window dialog = WaitForWindow("#32770", dialogTitle);
+        SetText(Child(dialog, "Edit", 1148), WindowsPath(unixPath));
+        Click(Child(dialog, "Button", 1));
+        WaitForWindowGone(dialog);
+    }
+    // Opens a binary file into the image from address 0.
+    void LoadBinary(const std::string &path) {
+        ChooseFile(CommandOpen, "Open", path);
+        Window load = WaitForDialogWith(6100);
+        Click(Child(load, "Button", 6103));
+        PressButton(load, "OK");
+        WaitForWindowGone(load);
+        main = WaitForMainWindow(60s);
+    }
+    // Saves the whole image as a binary file and returns its bytes.
+    std::string SaveWholeImage(const std::string &path) {
+        ChooseFile(CommandSaveAs, "Save As", path);
+        Window save = WaitForDialogWith(803);
+        Click(Child(save, "Button", 6103));
+        SetText(Child(save, "Edit", 803), "7FFFFF");
+        PressButton(save, "OK");
+        main = WaitForMainWindow(60s);
+        std::string bytes;
+        WaitUntil([&] { return (bytes = Slurp(path)).size() == 0x800000; }, "the saved image");
+        return bytes;
+    }
+    // A device command through its range dialog and confirmation; returns the result box.
+    MessageBoxContent RunCommand(int command, const std::string &title, const std::string &start,
+                                 const std::string &end, const std::string &buffer) {
+        Command(main, command);
+        Window dialog = WaitForWindow("#32770", title);
+        SetText(Child(dialog, "Edit", IdDeviceStart), start);
+        SetText(Child(dialog, "Edit", IdDeviceEnd), end);
+        SetText(Child(dialog, "Edit", IdBufferStart), buffer);
+        Click(Child(dialog, "Button", IdAll));
+        PressButton(dialog, "OK");
+        MessageBoxContent confirmation = Answer("OK");
+        EXPECT_EQ(0u, confirmation.text.find("Device(")) << confirmation.text;
+        return Answer("OK", 120s);
+    }
+    void ExpectMainWindowBack() {
+        WaitUntil([&] { return Refresh(main).enabled; }, "the main window enabled");
+        EXPECT_FALSE(FindProgress().has_value());
+    }
+};
+} // namespace
+
+TEST_F(TransfersGui, WriteCompareAndReadBackOnAQuorvel33) {
+    std::string data(0x8000, '\0');
+    std::mt19937 random(3);
+    for (char &c : data)
+        c = static_cast<char>(random());
+    const std::string file = dir + "/image.bin";
+    std::ofstream(file, std::ios::binary) << data;
+    unsigned sum = 0;
+    for (char c : data)
+        sum += static_cast<uint8_t>(c);
+    char checkSum[8];
+    std::snprintf(checkSum, sizeof checkSum, "%04X", sum & 0xFFFF);
+
+    Start(33, Am27C256);
+    WaitForStatus(" AMD   Am27C256");
+    LoadBinary(file);
+
+    MessageBoxContent box = RunCommand(CommandWrite, "Write", "0", "7FFF", "0");
+    EXPECT_EQ(std::string("Write\n(The rest 0 Times)OK\nCheck Sum:") + checkSum, box.text);
+    EXPECT_EQ("information", box.icon);
+    ExpectMainWindowBack();
+    EXPECT_TRUE(Slurp(chipPath) == data) << "the chip differs from the image";
+
+    box = RunCommand(CommandCompare, "Verify", "0", "7FFF", "0");
+    EXPECT_EQ(std::string("Comparison\n(The rest 0 Times)OK\nCheck Sum:") + checkSum, box.text);
+    ExpectMainWindowBack();
+
+    box = RunCommand(CommandRead, "Read", "0", "7FFF", "10000");
+    EXPECT_EQ(std::string("Check Sum OK\nCheck Sum:") + checkSum, box.text);
+    ExpectMainWindowBack();
+    std::string image = SaveWholeImage(dir + "/saved.bin");
+    EXPECT_TRUE(image.substr(0x10000, 0x8000) == Slurp(chipPath))
+        << "the read differs from the chip";
+    EXPECT_TRUE(image.substr(0, 0x8000) == data);
+}
+
+TEST_F(TransfersGui, InjectedWriteErrorEndsWithItsMessageAndTheWindowEnabled) {
+    std::vector<std::string> extra = Am27C256;
+    extra.insert(extra.end(), {"--error", "WT=11,01234,5A,00"});
+    Start(33, extra);
+    WaitForStatus(" AMD   Am27C256");
+    MessageBoxContent box = RunCommand(CommandWrite, "Write", "0", "FF", "0");
+    EXPECT_EQ("Write Error\nADDRESS=01234\nBUFFER-DATA=5A\nDEVICE-DATA=00", box.text);
+    EXPECT_EQ("warning", box.icon);
+    ExpectMainWindowBack();
+}
+
+TEST_F(TransfersGui, Quorvel11WriteAndReadBack) {
+    std::string data(0x8000, '\0');
+    std::mt19937 random(5);
+    for (char &c : data)
+        c = static_cast<char>(random());
+    const std::string file = dir + "/image.bin";
+    std::ofstream(file, std::ios::binary) << data;
+    // The Quorvel-11 takes its device from the settings file.
+    Start(11, {},
+          "Maker_name= NEC\r\nDevice_name=uPD27C256\r\nDevice_type=EP\r\nDevice_code=7\r\n");
+    WaitForStatus(" NEC   uPD27C256");
+    LoadBinary(file);
+    MessageBoxContent box = RunCommand(CommandWrite, "Write", "0", "7FFF", "0");
+    EXPECT_EQ("Write OK\n", box.text);
+    ExpectMainWindowBack();
+    EXPECT_TRUE(Slurp(chipPath) == data) << "the chip differs from the image";
+    box = RunCommand(CommandRead, "Read", "0", "7FFF", "20000");
+    EXPECT_EQ(0u, box.text.find("Read OK\nCheck Sum:")) << box.text;
+    ExpectMainWindowBack();
+    std::string image = SaveWholeImage(dir + "/saved.bin");
+    EXPECT_TRUE(image.substr(0x20000, 0x8000) == data) << "the read differs from the chip";
+}
