@@ -14,7 +14,9 @@ bash "$top/scripts/build-sanitized.sh"
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 sanitized=0
-(cd "$top/build/asan" && ctest --output-on-failure -j "$(nproc)" --timeout 600) || sanitized=1
+# One test at a time: the sanitizers slow the simulator and the host several times over, and the
+# Quorvel-11 streams and the simulator's split replies keep the programmer's 50 ms windows.
+(cd "$top/build/asan" && ctest --output-on-failure -j 1 --timeout 600) || sanitized=1
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 plain=0

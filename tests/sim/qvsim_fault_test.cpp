@@ -239,7 +239,14 @@ TEST_F(SimTest, SplitReplyWithACountActsOnThatCommandOnly) {
     // The second one's rest came no sooner than the gap.
     ASSERT_FALSE(replies[1].empty());
     EXPECT_GE(replies[1].back().at.count(), 200.0);
-    std::string log = sim.ReadLog();
+    // qvsim logs a write after it has made it: wait for the entry of the third reply.
+    ASSERT_TRUE(sim.WaitForLog("FAULT split reply to ON (number 2)", 2s));
+    std::string log;
+    auto deadline = std::chrono::steady_clock::now() + 2s;
+    do {
+        log = sim.ReadLog();
+    } while (SentAfter(log, "NOTE rest of the split").size() < 2 &&
+             std::chrono::steady_clock::now() < deadline);
     EXPECT_NE(log.find("FAULT split reply to ON (number 2)"), std::string::npos) << log;
     EXPECT_EQ(log.find("FAULT split reply to ON (number 1)"), std::string::npos);
     EXPECT_EQ(log.find("FAULT split reply to ON (number 3)"), std::string::npos);
