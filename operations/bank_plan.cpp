@@ -1,14 +1,14 @@
 // The bank plan of the Quorvel-22/33 operations.
 #include "operations/bank_plan.h"
 
+#include <algorithm>
+
+#include "operations/banks.h"
 #include "operations/transfer_layout.h"
 
 int BankOf(uint8_t deviceCode, uint32_t address) {
-    if (deviceCode == 0xB0)
-        return address < 0x40000 ? 1 : 2;
-    if (deviceCode == 0xC0)
-        return address < 0x40000 ? 1 : address < 0x80000 ? 2 : address < 0xC0000 ? 3 : 4;
-    return 1;
+    return static_cast<int>(
+        std::min<uint32_t>(address / (BankLastWordAddress + 1) + 1, BankCount(deviceCode)));
 }
 
 BankPlan PlanBanks(uint32_t deviceStart, uint32_t deviceEnd, uint32_t bufferStart, int rangeMode,

@@ -1,17 +1,14 @@
 // Bank select and reports of the workers.
 #include "operations/worker_steps.h"
 
-#include <cstdio>
-
 #include "devices/device_selection.h"
 #include "link/connection.h"
 #include "link/line_exchange.h"
+#include "operations/banks.h"
 #include "operations/worker_texts.h"
 
 bool SelectBank(WindowRef mainWindow, int bank) {
-    char command[16];
-    std::snprintf(command, sizeof command, "A%d\r\n", bank - 1);
-    if (!LinkSendText(mainWindow, command))
+    if (!LinkSendText(mainWindow, BankSelectCommand(bank - 1).c_str()))
         return false;
     ReplyComplete = 0;
     LinkReadReply(mainWindow);

@@ -39,11 +39,6 @@ protected:
         std::vector<std::string> args = {"--model", std::to_string(model), "--speed", "9600"};
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
-        // Wine's mount manager points COM1 at /dev/ttyS0 when it starts unless the prefix's port
-        // table names another device; name the terminal there, then link it.
-        std::string command = "wine reg add 'HKLM\\Software\\Wine\\Ports' /v COM1 /d " +
-                              sim.TerminalPath() + " /f >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0);
         MapComPort(1, sim.TerminalPath());
         WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=" + std::to_string(model) +
                           "\r\nRomVersion=0.00\r\n[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n"
@@ -298,9 +293,6 @@ TEST_F(DevicesGui, ConnectionConfirmationAsksForThePortAndRestoresTheDevice) {
     ASSERT_TRUE(
         sim.Start({"--model", "33", "--device", "23,AMD,Am27C256"}, SimTempPath("wire.log")))
         << sim.Error();
-    std::string command = "wine reg add 'HKLM\\Software\\Wine\\Ports' /v COM2 /d " +
-                          sim.TerminalPath() + " /f >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
     MapComPort(2, sim.TerminalPath());
     MapComPort(1, "");
     WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=1.58\r\n[CommPort]\r\n"

@@ -45,9 +45,6 @@ protected:
         main = WaitForMainWindow();
     }
     void MapSimulator() {
-        std::string command = "wine reg add 'HKLM\\Software\\Wine\\Ports' /v COM1 /d " +
-                              sim.TerminalPath() + " /f >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0);
         MapComPort(1, sim.TerminalPath());
         WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=0.00\r\n[CommPort]\r\n"
                           "CommName=COM1\r\nCommSpeed=9600\r\n");

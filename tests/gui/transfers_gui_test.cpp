@@ -51,9 +51,6 @@ protected:
             "--model", std::to_string(model), "--speed", "9600", "--dump", chipPath};
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
-        std::string command = "wine reg add 'HKLM\\Software\\Wine\\Ports' /v COM1 /d " +
-                              sim.TerminalPath() + " /f >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0);
         MapComPort(1, sim.TerminalPath());
         WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=" + std::to_string(model) +
                           "\r\nRomVersion=0.00\r\n[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n"
