@@ -14,7 +14,7 @@
 
 namespace {
 const char HowToHeading[] = "Using this help";
-const int ContentsWidth = 200;
+const int ContentsWidth = 260;
 HWND HelpWindow = nullptr;
 HWND HelpContents = nullptr;
 HWND HelpText = nullptr;

@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# Takes a picture of the program as a user sees it: starts a virtual display, a simulated
+# programmer and quorvel.exe (as scripts/run.sh does), optionally opens a menu, a tooltip, a
+# dialog or a window, and writes a PNG of the screen, menus and tooltips included. Every process
+# it starts is stopped again. Safe to run again; on a fresh machine run it as root once, so that
+# it can install what it needs (scripts/install-deps.sh).
+#
+# usage: bash scripts/screenshot.sh [--show WHAT] [--out FILE.png] [--whole] [qvsim options...]
+#   --show WHAT   main (default): the main window after start-up, connected
+#                 file-menu | device-menu | help-menu: that menu of the main window, open
+#                 tooltip: the tooltip of the toolbar's Blank Check button
+#                 device: the device selection dialog
+#                 help | help-howto: the help window at its contents or at Help How To
+#                 hexview: the hex view of the image
+#                 option | version: those dialogs
+#   --out FILE    the picture (default: screenshot.png)
+#   --whole       the whole screen (1024 x 768) rather than the program's windows alone
+#   qvsim options choose the simulated programmer (for example --model 11); sim/README.md
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+show=main
+out=screenshot.png
+whole=0
+sim_args=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --show) show=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    --whole) whole=1; shift ;;
+    -h | --help) sed -n '2,19p' "$0"; exit 0 ;;
+    *) sim_args+=("$1"); shift ;;
+    esac
+done
+case "$show" in
+main | file-menu | device-menu | help-menu | tooltip | device | help | help-howto | hexview | \
+    option | version) ;;
+*) echo "screenshot.sh: unknown --show $show" >&2; exit 2 ;;
+esac
+case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
+
+if [ "$(id -u)" = 0 ]; then
+    bash "$top/scripts/install-deps.sh"
+fi
+bash "$top/scripts/build.sh" qvsim >/dev/null
+
+export WINEPREFIX="$top/build/wine-shot" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+work=$(mktemp -d)
+xserver=
+sim=
+program=
+cleanup() {
+    if [ -n "${DRIVER_PID:-}" ]; then
+        echo quit >&"${DRIVER[1]}" 2>/dev/null || true
+    fi
+    wineserver -k 2>/dev/null || true
+    for pid in $program $sim $xserver; do kill "$pid" 2>/dev/null || true; done
+    for pid in $program $sim $xserver; do wait "$pid" 2>/dev/null || true; done
+    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The virtual display keeps its screen in a file; that file is the picture (scripts/screen-png.py).
+exec 8< <(exec Xvfb -displayfd 1 -fbdir "$work" -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
+xserver=$!
+read -r -t 20 display <&8 || { echo "screenshot.sh: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display"
+
+bash "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
+
+# A settings file of its own each time: COM1, the window at a known place, no questions.
+settings="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/Brightfen/QVFORWIN/QVFORWIN.INI"
+mkdir -p "$(dirname "$settings")"
+printf '[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=1.58\r\n' >"$settings"
+printf '[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n' >>"$settings"
+printf '[WindowData]\r\nbottom=202\r\nleft=40\r\nright=696\r\ntop=40\r\n' >>"$settings"
+
+terminal=$(bash "$top/scripts/start-sim.sh" --pidfile "$work/sim.pid" --com com1 -- \
+    "${sim_args[@]}")
+sim=$(cat "$work/sim.pid")
+wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$terminal" /f >/dev/null 2>&1
+ln -sfn "$terminal" "$WINEPREFIX/dosdevices/com1"
+
+wine "$top/build/win/quorvel.exe" >/dev/null 2>&1 &
+program=$!
+coproc DRIVER { exec wine "$top/build/win/tests/gui/driver/qvdriver.exe" 2>"$work/driver.log"; }
+
+# One driver command (fields separated by tabs); its answer lines in ANSWER.
+ANSWER=()
+call() {
+    local IFS=$'\t' header n line
+    echo "$*" >&"${DRIVER[1]}"
+    read -r -t 60 header <&"${DRIVER[0]}" || { echo "screenshot.sh: no driver" >&2; exit 1; }
+    header=${header%$'\r'}
+    [ "${header%%$'\t'*}" = OK ] || { echo "screenshot.sh: driver: $header" >&2; exit 1; }
+    n=${header#OK$'\t'}
+    ANSWER=()
+    for ((i = 0; i < n; i++)); do
+        read -r -t 60 line <&"${DRIVER[0]}"
+        ANSWER+=("${line%$'\r'}")
+    done
+}
+# Waits (20 s at most) until a visible top-level window of the class shows; its handle in FOUND.
+FOUND=
+wait_window() {
+    local class=$1 end=$((SECONDS + 20)) row
+    while [ $SECONDS -lt $end ]; do
+        call windows
+        for row in "${ANSWER[@]}"; do
+            IFS=$'\t' read -r -a f <<<"$row"
+            if [ "${f[1]}" = "$class" ] && [ "${f[3]}" = 1 ]; then
+                FOUND=${f[0]}
+                return 0
+            fi
+        done
+        sleep 0.2
+    done
+    echo "screenshot.sh: no $class window appeared" >&2
+    exit 1
+}
+# The first child of window $1 of class $2, its fields in CHILD (the driver's pipes do not reach
+# a subshell, so nothing here runs in one).
+CHILD=()
+child() {
+    local row
+    call children "$1"
+    for row in "${ANSWER[@]}"; do
+        IFS=$'\t' read -r -a CHILD <<<"$row"
+        [ "${CHILD[1]}" = "$2" ] && return 0
+    done
+    CHILD=()
+}
+
+# Start-up has finished when the main window is enabled, no message box or dialog is open and the
+# status bar shows the device (or asks for one).
+wait_window Quorvel
+main=$FOUND
+end=$((SECONDS + 30))
+while :; do
+    call windows
+    ready=0 dialogs=0
+    for row in "${ANSWER[@]}"; do
+        IFS=$'\t' read -r -a f <<<"$row"
+        [ "${f[0]}" = "$main" ] && [ "${f[4]}" = 1 ] && ready=1
+        [ "${f[1]}" = '#32770' ] && [ "${f[3]}" = 1 ] && dialogs=1
+    done
+    child "$main" msctls_statusbar32
+    call status "${CHILD[0]:-0}"
+    part0=${ANSWER[0]:-}
+    part0=${part0%%$'\t'*}
+    [ "$ready" = 1 ] && [ "$dialogs" = 0 ] && [ -n "$part0" ] && break
+    if [ $SECONDS -ge $end ]; then
+        echo "screenshot.sh: start-up did not finish (a message box is open?)" >&2
+        exit 1
+    fi
+    sleep 0.2
+done
+call send "$main" 0 0 0
+
+alt_key() { # Alt + letter opens that menu of the window with the keyboard
+    call foreground "$main"
+    call key 18 down
+    call key "$(printf '%d' "'$1")" press
+    call key 18 up
+}
+case "$show" in
+file-menu) alt_key F; wait_window '#32768' ;;
+device-menu) alt_key D; wait_window '#32768' ;;
+help-menu) alt_key H; wait_window '#32768' ;;
+tooltip)
+    child "$main" ToolbarWindow32
+    bar=("${CHILD[@]}")
+    call toolbar "${bar[0]}"
+    for row in "${ANSWER[@]}"; do
+        IFS=$'\t' read -r -a b <<<"$row"
+        [ "${b[0]}" = 41 ] && break
+    done
+    call foreground "$main"
+    x=$((bar[7] + (b[4] + b[6]) / 2)) y=$((bar[8] + (b[5] + b[7]) / 2))
+    call mouse $((x - 3)) "$y" move
+    call mouse "$x" "$y" move
+    wait_window tooltips_class32
+    ;;
+device) call command "$main" 5013; wait_window '#32770' ;;
+help) call command "$main" 61; wait_window QuorvelHelp ;;
+help-howto) call command "$main" 60; wait_window QuorvelHelp ;;
+hexview) call command "$main" 94; wait_window 'Second Class' ;;
+option) call command "$main" 17; wait_window '#32770' ;;
+version) call command "$main" 40003; wait_window '#32770' ;;
+esac
+
+# The part of the screen the program's windows cover, with a margin.
+region=()
+if [ "$whole" = 0 ]; then
+    call windows
+    l=99999 t=99999 r=0 b=0
+    for row in "${ANSWER[@]}"; do
+        IFS=$'\t' read -r -a f <<<"$row"
+        [ "${f[3]}" = 1 ] || continue
+        case "${f[1]}" in
+        Quorvel | QuorvelHelp | 'Second Class' | '#32770' | '#32768' | tooltips_class32) ;;
+        *) continue ;;
+        esac
+        [ "${f[9]}" -gt "${f[7]}" ] && [ "${f[10]}" -gt "${f[8]}" ] || continue
+        ((f[7] < l)) && l=${f[7]}
+        ((f[8] < t)) && t=${f[8]}
+        ((f[9] > r)) && r=${f[9]}
+        ((f[10] > b)) && b=${f[10]}
+    done
+    if [ "$r" -gt 0 ]; then
+        l=$((l < 8 ? 0 : l - 8)) t=$((t < 8 ? 0 : t - 8))
+        region=("$l" "$t" $((r + 8 - l)) $((b + 8 - t)))
+    fi
+fi
+
+# The picture is taken once the screen has stopped changing (painting is done), 10 s at most.
+end=$((SECONDS + 10))
+previous=
+while [ $SECONDS -lt $end ]; do
+    sleep 0.3
+    current=$(md5sum <"$work/Xvfb_screen0")
+    [ "$current" = "$previous" ] && break
+    previous=$current
+done
+python3 "$top/scripts/screen-png.py" "$work/Xvfb_screen0" "$out" "${region[@]}"
+echo "$out"
