@@ -3,7 +3,8 @@
 # Quorvel-33 on COM1 named in the settings file): the time from starting the program until the
 # main window is enabled with the device in its status bar, less the time Wine itself takes to
 # start a program and end it (measured just before, with a console program that does nothing),
-# and the program's resident memory then, the 8 MiB image erased to FF and so wholly in memory.
+# and the time from the main window showing (Wine's start and its display set up) until it shows
+# the connected device, which is the program's own start-up; and the program's resident memory then, the 8 MiB image erased to FF and so wholly in memory.
 # usage: bench/run-startup-bench.sh [rounds]   (best of rounds; 3 by default)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,12 +23,12 @@ less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 wine_pid() {
     local pid
     for pid in $(pgrep -f "$1" || true); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" &&
+        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" &&
             echo "$pid" && return 0
     done
     return 0
 }
-best_total=999 best_wine=999 rss_kib=0 base_kib=0
+best_total=999 best_wine=999 best_connect=999 rss_kib=0 base_kib=0
 for ((round = 1; round <= rounds; round++)); do
     # Wine's own share: start a program and see it end, with the Wine server already running.
     wineserver -p 2>/dev/null || true
@@ -37,8 +38,11 @@ for ((round = 1; round <= rounds; round++)); do
 
     start=$(now)
     session_launch
+    wait_window Quorvel
+    shown=$(now)
     session_wait_started
     total=$(minus "$(now)" "$start")
+    connect=$(minus "$(now)" "$shown")
     # Beside it, the driver: a small program of ours with Wine's share of memory and no image.
     pid=$(wine_pid 'quorvel\.exe') driver=$(wine_pid 'qvdriver\.exe')
     if [ -n "$pid" ] && [ -n "$driver" ]; then
@@ -46,7 +50,9 @@ for ((round = 1; round <= rounds; round++)); do
         base=$(awk '/^VmRSS/ {print $2}' "/proc/$driver/status")
         [ "$rss" -gt "$rss_kib" ] && rss_kib=$rss base_kib=$base
     fi
-    printf 'round %d: start-up %.2f s, Wine alone %.2f s\n' "$round" "$total" "$wine_time"
+    printf 'round %d: start-up %.2f s, Wine alone %.2f s, main window shown to connected %.2f s\n' \
+        "$round" "$total" "$wine_time" "$connect"
+    less "$connect" "$best_connect" && best_connect=$connect
     less "$total" "$best_total" && best_total=$total
     less "$wine_time" "$best_wine" && best_wine=$wine_time
     call command "$main" 14
@@ -59,6 +65,7 @@ own=$(minus "$best_total" "$best_wine")
 printf '\nstart-up to a connected main window: %.2f s, of which Wine starting a program %.2f s\n' \
     "$best_total" "$best_wine"
 printf 'the program'"'"'s own start-up time:    %.2f s (target below 1 s)\n' "$own"
+printf 'from the main window showing to the connected device: %.2f s\n' "$best_connect"
 printf 'resident memory, image in memory:   %d KiB = image 8192 KiB + %d KiB\n' \
     "$rss_kib" $((rss_kib - 8192))
 printf 'a small Wine program (the driver):   %d KiB\n' "$base_kib"

@@ -81,7 +81,7 @@ wait_window() {
                 return 0
             fi
         done
-        sleep 0.2
+        sleep "${session_poll:-0.2}"
     done
     echo "$session_name: no $class window appeared" >&2
     exit 1
