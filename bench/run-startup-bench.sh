@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Start-up and memory of quorvel.exe under Wine, with a stored, reachable programmer (a simulated
-# Quorvel-33 on COM1 named in the settings file): the time from starting the program until the
-# main window is enabled with the device in its status bar, less the time Wine itself takes to
-# start a program and end it (measured just before, with a console program that does nothing),
-# and the time from the main window showing (Wine's start and its display set up) until it shows
-# the connected device, which is the program's own start-up; and the program's resident memory then, the 8 MiB image erased to FF and so wholly in memory.
+# Quorvel-33 on COM1 named in the settings file). Prints, best of a few rounds:
+# - the time from starting the program until the main window is enabled with the device in its
+#   status bar, and that less the time Wine takes to start and end a small console program;
+# - the time from the main window showing (Wine and its display set up) until the connected
+#   device shows: the program's own start-up, the image erase and the probe included;
+# - the program's resident memory then (the 8 MiB image is erased to FF, so wholly in memory),
+#   beside that of the small program, so that Wine's own share can be told apart.
 # usage: bench/run-startup-bench.sh [rounds]   (best of rounds; 3 by default)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
