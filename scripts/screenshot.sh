@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # Takes a picture of the program as a user sees it: starts a virtual display, a simulated
-# programmer and quorvel.exe (as scripts/run.sh does), optionally opens a menu, a tooltip, a
-# dialog or a window, and writes a PNG of the screen, menus and tooltips included. Every process
+# programmer and quorvel.exe (as scripts/run.sh does), optionally opens a menu, a dialog or a
+# window, and writes a PNG of the screen, menus and tooltips included. Every process
 # it starts is stopped again. Safe to run again; on a fresh machine run it as root once, so that
 # it can install what it needs (scripts/install-deps.sh).
 #
 # usage: bash scripts/screenshot.sh [--show WHAT] [--out FILE.png] [--whole] [qvsim options...]
 #   --show WHAT   main (default): the main window after start-up, connected
 #                 file-menu | device-menu | help-menu: that menu of the main window, open
-#                 tooltip: the tooltip of the toolbar's Blank Check button
 #                 device: the device selection dialog
 #                 help | help-howto: the help window at its contents or at Help How To
 #                 hexview: the hex view of the image
@@ -28,12 +27,12 @@ while [ $# -gt 0 ]; do
     --show) show=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --whole) whole=1; shift ;;
-    -h | --help) sed -n '2,19p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
     *) sim_args+=("$1"); shift ;;
     esac
 done
 case "$show" in
-main | file-menu | device-menu | help-menu | tooltip | device | help | help-howto | hexview | \
+main | file-menu | device-menu | help-menu | device | help | help-howto | hexview | \
     option | version) ;;
 *) echo "screenshot.sh: unknown --show $show" >&2; exit 2 ;;
 esac
@@ -61,20 +60,6 @@ case "$show" in
 file-menu) alt_key F; wait_window '#32768' ;;
 device-menu) alt_key D; wait_window '#32768' ;;
 help-menu) alt_key H; wait_window '#32768' ;;
-tooltip)
-    child "$main" ToolbarWindow32
-    bar=("${CHILD[@]}")
-    call toolbar "${bar[0]}"
-    for row in "${ANSWER[@]}"; do
-        IFS=$'\t' read -r -a b <<<"$row"
-        [ "${b[0]}" = 41 ] && break
-    done
-    call foreground "$main"
-    x=$((bar[7] + (b[4] + b[6]) / 2)) y=$((bar[8] + (b[5] + b[7]) / 2))
-    call mouse $((x - 3)) "$y" move
-    call mouse "$x" "$y" move
-    wait_window tooltips_class32
-    ;;
 device) call command "$main" 5013; wait_window '#32770' ;;
 help) call command "$main" 61; wait_window QuorvelHelp ;;
 help-howto) call command "$main" 60; wait_window QuorvelHelp ;;
