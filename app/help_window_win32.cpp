@@ -1,45 +1,113 @@
-// The help viewer: the user guide (docs/user-guide.md, built into the program) in a read-only
-// text window, so that help works on any Windows and under Wine without a separate viewer.
+// The help viewer: the user guide (docs/user-guide.md, built into the program) laid out as rich
+// text, with its headings in a contents list beside it, so that help works on any Windows and
+// under Wine without a separate viewer.
 #include "app/help_window_win32.h"
+
+#include <richedit.h>
 
 #include <string>
 
+#include "app/help_markdown.h"
 #include "app/main_window_win32.h"
 #include "platform/win32/text_codec.h"
 #include "resources/resource_ids.h"
 
 namespace {
-const wchar_t HelpClassName[] = L"QuorvelHelp";
-const wchar_t HowToHeading[] = L"Using this help";
+const char HowToHeading[] = "Using this help";
+const int ContentsWidth = 260;
 HWND HelpWindow = nullptr;
+HWND HelpContents = nullptr;
 HWND HelpText = nullptr;
-HFONT HelpFont = nullptr;
+HFONT ContentsFont = nullptr;
+HelpLayout Layout;
 
-std::wstring GuideText() {
+std::string GuideMarkdown() {
     HRSRC resource = FindResourceW(AppInstance, MAKEINTRESOURCEW(IDR_USER_GUIDE), RT_RCDATA);
     if (!resource)
-        return L"The user guide is missing from this program.";
+        return "The user guide is missing from this program.";
     HGLOBAL loaded = LoadResource(AppInstance, resource);
     const char *bytes = static_cast<const char *>(LockResource(loaded));
-    std::string utf8(bytes, SizeofResource(AppInstance, resource));
-    // An edit control breaks lines only at CR LF.
-    std::string text;
-    for (char c : utf8) {
-        if (c == '\n' && (text.empty() || text.back() != '\r'))
-            text += '\r';
-        text += c;
+    return std::string(bytes, SizeofResource(AppInstance, resource));
+}
+
+// The newest rich edit control the system has; Wine has both.
+const wchar_t *RichEditClass() {
+    if (LoadLibraryW(L"Msftedit.dll"))
+        return MSFTEDIT_CLASS;
+    if (LoadLibraryW(L"Riched20.dll"))
+        return RICHEDIT_CLASSW;
+    return nullptr;
+}
+
+void FillText() {
+    Layout = LayOutHelp(ParseHelpMarkdown(GuideMarkdown()));
+    SETTEXTEX set{ST_DEFAULT, CP_ACP};
+    SendMessageW(HelpText, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set),
+                 reinterpret_cast<LPARAM>(Layout.rtf.c_str()));
+    for (const HelpSection &section : Layout.sections) {
+        // The title is the one heading above all; the list shows the parts under it, with
+        // their own subsections indented.
+        if (section.level > 3)
+            continue;
+        std::wstring entry = section.level == 3 ? L"    " : L"";
+        entry += Utf8ToWide(section.title);
+        LRESULT at =
+            SendMessageW(HelpContents, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+        SendMessageW(HelpContents, LB_SETITEMDATA, at, section.offset);
     }
-    return Utf8ToWide(text);
+}
+
+// Puts the heading at `offset` at the top of the text, with the caret on it.
+void ShowOffset(long offset) {
+    SendMessageW(HelpText, EM_SETSEL, offset, offset);
+    LRESULT line = SendMessageW(HelpText, EM_EXLINEFROMCHAR, 0, offset);
+    LRESULT first = SendMessageW(HelpText, EM_GETFIRSTVISIBLELINE, 0, 0);
+    SendMessageW(HelpText, EM_LINESCROLL, 0, line - first);
+}
+
+void ShowSection(int index) {
+    if (index < 0)
+        return;
+    SendMessageW(HelpContents, LB_SETCURSEL, index, 0);
+    ShowOffset(static_cast<long>(SendMessageW(HelpContents, LB_GETITEMDATA, index, 0)));
+}
+
+int SectionIndex(HelpTopic topic) {
+    if (topic == HelpTopic::Contents)
+        return 0;
+    int index = 0;
+    for (const HelpSection &section : Layout.sections) {
+        if (section.level > 3)
+            continue;
+        if (section.title.find(HowToHeading) != std::string::npos)
+            return index;
+        ++index;
+    }
+    return 0;
+}
+
+void LayOutChildren(int width, int height) {
+    int list = width / 3 < ContentsWidth ? width / 3 : ContentsWidth;
+    MoveWindow(HelpContents, 0, 0, list, height, TRUE);
+    MoveWindow(HelpText, list, 0, width - list, height, TRUE);
 }
 
 LRESULT CALLBACK HelpWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SIZE:
-        MoveWindow(HelpText, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        LayOutChildren(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_COMMAND:
+        if (reinterpret_cast<HWND>(lParam) == HelpContents && HIWORD(wParam) == LBN_SELCHANGE)
+            ShowSection(static_cast<int>(SendMessageW(HelpContents, LB_GETCURSEL, 0, 0)));
+        return 0;
+    case WM_SETFOCUS:
+        SetFocus(HelpContents);
         return 0;
     case WM_DESTROY:
         HelpWindow = nullptr;
         HelpText = nullptr;
+        HelpContents = nullptr;
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);
@@ -60,31 +128,28 @@ void CreateHelpWindow(HWND owner) {
     }
     HelpWindow =
         CreateWindowW(HelpClassName, L"Quorvel for Win32 Help", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                      CW_USEDEFAULT, 720, 560, owner, nullptr, AppInstance, nullptr);
-    HelpText = CreateWindowW(L"EDIT", GuideText().c_str(),
-                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
-                                 ES_AUTOVSCROLL,
-                             0, 0, 0, 0, HelpWindow, nullptr, AppInstance, nullptr);
-    if (!HelpFont)
-        HelpFont = CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
-                               FIXED_PITCH, L"Courier New");
-    SendMessageW(HelpText, WM_SETFONT, reinterpret_cast<WPARAM>(HelpFont), TRUE);
+                      CW_USEDEFAULT, 760, 560, owner, nullptr, AppInstance, nullptr);
+    HelpContents = CreateWindowW(
+        L"LISTBOX", nullptr,
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0,
+        0, 0, HelpWindow, reinterpret_cast<HMENU>(HelpContentsId), AppInstance, nullptr);
+    const wchar_t *richEdit = RichEditClass();
+    HelpText = CreateWindowExW(WS_EX_CLIENTEDGE, richEdit ? richEdit : L"EDIT", nullptr,
+                               WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE |
+                                   ES_READONLY | ES_AUTOVSCROLL,
+                               0, 0, 0, 0, HelpWindow, reinterpret_cast<HMENU>(HelpTextId),
+                               AppInstance, nullptr);
+    if (!ContentsFont) {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        ContentsFont = CreateFontIndirectW(&metrics.lfMessageFont);
+    }
+    SendMessageW(HelpContents, WM_SETFONT, reinterpret_cast<WPARAM>(ContentsFont), TRUE);
+    FillText();
     RECT client;
     GetClientRect(HelpWindow, &client);
-    MoveWindow(HelpText, 0, 0, client.right, client.bottom, TRUE);
-}
-
-void ScrollToTopic(HelpTopic topic) {
-    int line = 0;
-    if (topic == HelpTopic::HowTo) {
-        std::wstring text = GuideText();
-        // The last mention is the section itself; the first is its line in the contents.
-        size_t at = text.rfind(HowToHeading);
-        if (at != std::wstring::npos)
-            line = static_cast<int>(SendMessageW(HelpText, EM_LINEFROMCHAR, at, 0));
-    }
-    int first = static_cast<int>(SendMessageW(HelpText, EM_GETFIRSTVISIBLELINE, 0, 0));
-    SendMessageW(HelpText, EM_LINESCROLL, 0, line - first);
+    LayOutChildren(client.right, client.bottom);
 }
 } // namespace
 
@@ -93,7 +158,8 @@ void ShowHelp(HWND owner, HelpTopic topic) {
         CreateHelpWindow(owner);
     ShowWindow(HelpWindow, SW_SHOWNORMAL);
     SetForegroundWindow(HelpWindow);
-    ScrollToTopic(topic);
+    ShowSection(SectionIndex(topic));
+    SetFocus(HelpContents);
 }
 
 void QuitHelp() {

@@ -4,6 +4,11 @@
 
 enum class HelpTopic { Contents, HowTo };
 
+// The help window's class and its two children: the contents list and the guide's text.
+inline constexpr const wchar_t *HelpClassName = L"QuorvelHelp";
+inline constexpr int HelpContentsId = 3101;
+inline constexpr int HelpTextId = 3102;
+
 // Shows the user guide owned by `owner`, at its beginning or at the part on using the help.
 void ShowHelp(HWND owner, HelpTopic topic);
 // Closes the guide if it is open; the main window calls it when it goes away.

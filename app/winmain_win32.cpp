@@ -22,6 +22,7 @@
 #include "platform/image_memory.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
+#include "resources/resource_ids.h"
 
 namespace {
 const char ImageEraseNotice[] = "Being Initialize Imagination memory Now...";
@@ -104,8 +105,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
         SetStatusPart(0, NoLinkStatus);
     }
 
+    // F1 asks for help wherever the program's own message loop runs; while an operation has
+    // the main window disabled, the key does nothing. The command goes as the menu's own does
+    // (notification code 0), which is the only form the main window answers.
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_KEYDOWN && message.wParam == VK_F1 && IsWindow(window) &&
+            IsWindowEnabled(window)) {
+            SendMessageW(window, WM_COMMAND, IDM_HELP_CONTENTS, 0);
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -41,7 +41,7 @@ if [ -z "${DISPLAY:-}" ]; then
     read -r -t 20 display <&8 || { echo "Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$display"
     echo "No display found: the program runs on a virtual display (Xvfb) at $DISPLAY."
-    echo "Look at it with: xwd -display $DISPLAY -root | convert xwd:- screen.png"
+    echo "For a picture of the program, run: bash scripts/screenshot.sh (its own display)."
 fi
 
 echo "Preparing the Wine prefix $WINEPREFIX (the first time takes about half a minute)..."

@@ -1,5 +1,5 @@
 // The application shell under Wine: start-up, the settings file, the main window's menu, toolbar,
-// status bar, title, size limits, the buffer view bookkeeping, help and exit.
+// status bar, title, size limits, the buffer view bookkeeping and exit (help: help_gui_test).
 #include "gui_harness.h"
 
 #include <sys/stat.h>
@@ -305,23 +305,6 @@ TEST_F(GuiTest, BufferEditKeepsOneViewAndGreysItsCommandWhileOpen) {
     Command(main, 94);
     WaitForWindow("Second Class", "Edit Buffer");
     EXPECT_EQ(views(), 1);
-}
-
-TEST_F(GuiTest, HelpCommandsOpenTheUserGuideAndExitClosesIt) {
-    WriteSettingsFile(SettingsPlacingWindowAt(20, 20, 620, 180));
-    StartProgram();
-    Window main = DismissStartupDialogs();
-    Command(main, 61);
-    Window help = WaitForWindow("QuorvelHelp", "Quorvel for Win32 Help");
-    Window text = Child(help, "Edit");
-    EXPECT_TRUE(Has(text.title, "Connecting the programmer"));
-    EXPECT_TRUE(Has(text.title, "qvsim"));
-    Command(main, 60);
-    SendMessageTo(main, 0, 0, 0);
-    const unsigned EM_GETFIRSTVISIBLELINE = 0x00CE;
-    EXPECT_GT(SendMessageTo(text, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "Help How To scrolls";
-    Command(main, 14);
-    EXPECT_EQ(WaitForExit(), 0);
 }
 
 TEST_F(GuiTest, NewKeepsTheTitleAtNothingWithoutAPrompt) {

@@ -87,6 +87,9 @@ int Reap(pid_t pid, Deadline deadline) {
     }
 }
 
+// Where the X server keeps its screen (Xvfb -fbdir).
+std::string ScreenFolder;
+
 int RunAndWait(const std::vector<std::string> &args, Deadline deadline) {
     pid_t pid = Spawn(args, -1, -1, LogDir() + "/commands.log");
     if (pid < 0)
@@ -125,6 +128,10 @@ public:
                 Reap(xserver_, Deadline(5000));
             }
         }
+        if (!ScreenFolder.empty()) {
+            std::remove((ScreenFolder + "/Xvfb_screen0").c_str());
+            rmdir(ScreenFolder.c_str());
+        }
     }
 
 private:
@@ -134,9 +141,13 @@ private:
         std::string fd = std::to_string(fds[1]);
         // The write end must survive into Xvfb, which reports its display number through it.
         fcntl(fds[1], F_SETFD, 0);
-        xserver_ =
-            Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, -1,
-                  -1, LogDir() + "/xvfb.log");
+        // The server keeps its screen in a file there: the screenshots read it as it shows.
+        char folder[] = "/tmp/qv-screen-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        ScreenFolder = folder;
+        xserver_ = Spawn({"Xvfb", "-displayfd", fd, "-fbdir", ScreenFolder, "-screen", "0",
+                          "1024x768x24", "-nolisten", "tcp"},
+                         -1, -1, LogDir() + "/xvfb.log");
         close(fds[1]);
         ASSERT_GT(xserver_, 0) << "Xvfb did not start";
         std::string number;
@@ -273,7 +284,7 @@ void GuiTest::TearDown() {
     if (HasFailure()) {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         Screenshot(BinaryDir + "/tests/gui/screenshots/" + info->test_suite_name() + "." +
-                   info->name() + ".bmp");
+                   info->name() + ".png");
     }
     KillWine();
 }
@@ -690,7 +701,8 @@ long long GuiTest::SendMessageTo(const Window &window, unsigned message, long lo
 }
 
 void GuiTest::Screenshot(const std::string &unixPath) {
-    if (DriverPid <= 0 && !StartDriver())
-        return;
-    Call({"screenshot", WindowsPath(unixPath)});
+    // The same picture as scripts/screenshot.sh takes: menus and tooltips come out as shown.
+    RunAndWait(
+        {"python3", SourceDir + "/scripts/screen-png.py", ScreenFolder + "/Xvfb_screen0", unixPath},
+        Deadline(60000));
 }

@@ -4,7 +4,7 @@
 //
 // Use: derive a test fixture from GuiTest (or use it directly with TEST_F). Each test starts with
 // no Wine process running and, unless the test puts one there, no settings file. A failed test
-// leaves a screenshot in <build>/tests/gui/screenshots/<suite>.<test>.bmp. Every wait has a
+// leaves a screenshot in <build>/tests/gui/screenshots/<suite>.<test>.png. Every wait has a
 // deadline; nothing sleeps for a fixed time. Texts are code page 932 bytes as the program has them.
 //
 //   TEST_F(GuiTest, Example) {
@@ -138,6 +138,7 @@ protected:
     void PostMessageTo(const Window &window, unsigned message, long long wParam, long long lParam);
     long long SendMessageTo(const Window &window, unsigned message, long long wParam,
                             long long lParam);
+    // A PNG of the screen as it shows, menus and tooltips included (scripts/screen-png.py).
     void Screenshot(const std::string &unixPath);
 
     // Waits until `condition` holds, failing the test with `what` at the deadline.

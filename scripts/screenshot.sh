@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Takes a picture of the program as a user sees it: starts a virtual display, a simulated
+# programmer and quorvel.exe (as scripts/run.sh does), optionally opens a menu, a dialog or a
+# window, and writes a PNG of the screen, menus and tooltips included. Every process
+# it starts is stopped again. Safe to run again; on a fresh machine run it as root once, so that
+# it can install what it needs (scripts/install-deps.sh).
+#
+# usage: bash scripts/screenshot.sh [--show WHAT] [--out FILE.png] [--whole] [qvsim options...]
+#   --show WHAT   main (default): the main window after start-up, connected
+#                 file-menu | device-menu | help-menu: that menu of the main window, open
+#                 device: the device selection dialog
+#                 help | help-howto: the help window at its contents or at Help How To
+#                 hexview: the hex view of the image
+#                 option | version: those dialogs
+#   --out FILE    the picture (default: screenshot.png)
+#   --whole       the whole screen (1024 x 768) rather than the program's windows alone
+#   qvsim options choose the simulated programmer (for example --model 11); sim/README.md
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+show=main
+out=screenshot.png
+whole=0
+sim_args=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --show) show=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    --whole) whole=1; shift ;;
+    -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
+    *) sim_args+=("$1"); shift ;;
+    esac
+done
+case "$show" in
+main | file-menu | device-menu | help-menu | device | help | help-howto | hexview | \
+    option | version) ;;
+*) echo "screenshot.sh: unknown --show $show" >&2; exit 2 ;;
+esac
+case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
+
+if [ "$(id -u)" = 0 ]; then
+    bash "$top/scripts/install-deps.sh"
+fi
+bash "$top/scripts/build.sh" qvsim >/dev/null
+
+session_name=screenshot.sh
+# shellcheck source=program-session.sh
+source "$top/scripts/program-session.sh"
+session_prepare "${sim_args[@]}"
+session_launch
+session_wait_started
+
+alt_key() { # Alt + letter opens that menu of the window with the keyboard
+    call foreground "$main"
+    call key 18 down
+    call key "$(printf '%d' "'$1")" press
+    call key 18 up
+}
+case "$show" in
+file-menu) alt_key F; wait_window '#32768' ;;
+device-menu) alt_key D; wait_window '#32768' ;;
+help-menu) alt_key H; wait_window '#32768' ;;
+device) call command "$main" 5013; wait_window '#32770' ;;
+help) call command "$main" 61; wait_window QuorvelHelp ;;
+help-howto) call command "$main" 60; wait_window QuorvelHelp ;;
+hexview) call command "$main" 94; wait_window 'Second Class' ;;
+option) call command "$main" 17; wait_window '#32770' ;;
+version) call command "$main" 40003; wait_window '#32770' ;;
+esac
+
+# The part of the screen the program's windows cover, with a margin.
+region=()
+if [ "$whole" = 0 ]; then
+    call windows
+    l=99999 t=99999 r=0 b=0
+    for row in "${ANSWER[@]}"; do
+        IFS=$'\t' read -r -a f <<<"$row"
+        [ "${f[3]}" = 1 ] || continue
+        case "${f[1]}" in
+        Quorvel | QuorvelHelp | 'Second Class' | '#32770' | '#32768' | tooltips_class32) ;;
+        *) continue ;;
+        esac
+        [ "${f[9]}" -gt "${f[7]}" ] && [ "${f[10]}" -gt "${f[8]}" ] || continue
+        ((f[7] < l)) && l=${f[7]}
+        ((f[8] < t)) && t=${f[8]}
+        ((f[9] > r)) && r=${f[9]}
+        ((f[10] > b)) && b=${f[10]}
+    done
+    if [ "$r" -gt 0 ]; then
+        l=$((l < 8 ? 0 : l - 8)) t=$((t < 8 ? 0 : t - 8))
+        region=("$l" "$t" $((r + 8 - l)) $((b + 8 - t)))
+    fi
+fi
+
+# The picture is taken once the screen has stopped changing (painting is done), 10 s at most.
+end=$((SECONDS + 10))
+previous=
+while [ $SECONDS -lt $end ]; do
+    sleep 0.3
+    current=$(md5sum <"$work/Xvfb_screen0")
+    [ "$current" = "$previous" ] && break
+    previous=$current
+done
+python3 "$top/scripts/screen-png.py" "$work/Xvfb_screen0" "$out" "${region[@]}"
+echo "$out"
