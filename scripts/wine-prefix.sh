@@ -6,7 +6,7 @@
 set -euo pipefail
 prefix=${1:?usage: wine-prefix.sh PREFIX}
 # Raise this when the settings below change, so that existing prefixes take them.
-version=2
+version=3
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
@@ -20,5 +20,11 @@ for face in Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2' 'MS Sans Serif'; do
     wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f >/dev/null 2>&1
 done
 wine reg add "$link" /v 'Courier New' /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f >/dev/null 2>&1
+# Debian's Wine does not find the Marlett font it ships, and draws the caption buttons as the
+# letters "0 1 r"; a copy in the prefix's own font folder is found.
+fonts="$prefix/drive_c/windows/Fonts"
+if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ -d "$fonts" ]; then
+    cp -f /usr/share/wine/fonts/marlett.ttf "$fonts/"
+fi
 wineserver -w
 echo "$version" >"$prefix/.qv-ready"
