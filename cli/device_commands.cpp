@@ -264,10 +264,12 @@ struct PortResult {
     uint64_t bytes = 0;
     double seconds = 0;
     std::string file;
+    double started = NowSeconds();
 };
 
 PortResult Fail(PortResult r, int exit, const std::string &message) {
     r.exit = exit;
+    r.seconds = NowSeconds() - r.started;
     r.result = exit == ExitChipFault   ? "chip-fault"
                : exit == ExitLinkFault ? "link-fault"
                : exit == ExitUsage     ? "usage"
@@ -345,8 +347,9 @@ int SelectNamedDevice(const Options &o, PortResult &r) {
     if (found.empty()) {
         r = Fail(r, ExitUsage,
                  "no device '" + o.device + "'" + (o.maker.empty() ? "" : " of '" + o.maker + "'") +
-                     " in the " + ModelName + " catalogue (see qvprog devices --model " +
-                     std::to_string(ProgrammerModel) + ")");
+                     " in the Quorvel-" + std::to_string(ProgrammerModel) +
+                     " catalogue (see qvprog devices --model " + std::to_string(ProgrammerModel) +
+                     ")");
         return r.exit;
     }
     std::size_t pick = 0;
@@ -402,7 +405,6 @@ int OutcomeExit(OperationOutcome outcome) {
 PortResult RunOnPort(const CommandSpec &spec, const Options &o, const std::string &port,
                      DeviceUi &ui) {
     PortResult r;
-    double started = NowSeconds();
     SetUi(&ui);
     RunOptions = &o;
     RunUi = &ui;
@@ -440,7 +442,7 @@ PortResult RunOnPort(const CommandSpec &spec, const Options &o, const std::strin
     }
     r.haveDevice = DeviceSelection.Selected != 0;
     if (spec.commandId == 0) {
-        r.seconds = NowSeconds() - started;
+        r.seconds = NowSeconds() - r.started;
         return r;
     }
     if (!DeviceSelection.Selected)
@@ -453,7 +455,7 @@ PortResult RunOnPort(const CommandSpec &spec, const Options &o, const std::strin
     r.operation = LastOperation;
     r.haveRange = spec.takesRange && !RangeRefused;
     r.range = OperationRange;
-    r.seconds = NowSeconds() - started;
+    r.seconds = NowSeconds() - r.started;
     if (RangeRefused)
         return Fail(r, ExitUsage, RangeAddressError);
     int exit = OutcomeExit(LastOperation.outcome);
@@ -471,6 +473,11 @@ PortResult RunOnPort(const CommandSpec &spec, const Options &o, const std::strin
     return r;
 }
 
+// The model as the probe found it (ModelName of a Quorvel-11 is set only by the device restore).
+std::string ModelText() {
+    return "Quorvel-" + std::to_string(ProgrammerModel);
+}
+
 std::string DeviceText() {
     return Cp932ToUtf8(Trim(DeviceSelection.MakerName)) + " " + DeviceSelection.DeviceName;
 }
@@ -484,7 +491,7 @@ std::string JsonResult(const CommandSpec &spec, const std::string &port, const P
                     ",\"result\":" + JsonString(r.result) + ",\"exit\":" + std::to_string(r.exit) +
                     ",\"message\":" + JsonString(Cp932ToUtf8(OneLine(r.message)));
     if (r.linked) {
-        j += ",\"model\":" + JsonString(ModelName) + ",\"speed\":" + std::to_string(CommSpeed) +
+        j += ",\"model\":" + JsonString(ModelText()) + ",\"speed\":" + std::to_string(CommSpeed) +
              ",\"firmware\":" + JsonString(RomVersion);
     }
     if (r.haveDevice && DeviceSelection.Selected) {
@@ -526,13 +533,13 @@ std::string HumanResult(const CommandSpec &spec, const std::string &port, const 
                 : r.result == "link-fault" ? "LINK FAULT"
                 : r.result == "usage"      ? "USAGE"
                                            : "FAILED";
-        std::string message = r.message.empty() && !r.notes.empty() ? r.notes.back() : r.message;
-        if (!message.empty())
-            line += ": " + Cp932ToUtf8(OneLine(message));
+        if (!r.message.empty())
+            line += ": " + Cp932ToUtf8(OneLine(r.message));
         return line;
     }
     line += "OK:";
-    line += " " + ModelName + " at " + std::to_string(CommSpeed) + " baud, firmware " + RomVersion;
+    line +=
+        " " + ModelText() + " at " + std::to_string(CommSpeed) + " baud, firmware " + RomVersion;
     if (r.haveDevice && DeviceSelection.Selected)
         line += ", " + std::string(spec.commandId == 0 ? "remembers " : "") + DeviceText();
     else if (spec.commandId == 0)
@@ -571,6 +578,10 @@ int RunSingle(const CommandSpec &spec, const Options &o) {
     CloseProgrammerPort();
     SetUi(nullptr);
     r.notes = ui.Notes();
+    // A fault without a text of its own is told by the boxes on the way: the first of a link
+    // fault (what went wrong first), the last of any other.
+    if (r.exit != ExitSuccess && r.message.empty() && !r.notes.empty())
+        r.message = r.exit == ExitLinkFault ? r.notes.front() : r.notes.back();
     if (!o.quiet)
         for (const std::string &note : r.notes)
             if (note != r.message)
