@@ -53,7 +53,7 @@ const CommandSpec Specs[] = {
      "qvprog blank -p /dev/ttyUSB0 -d 27C256"},
     {"erase", CommandErase, false, false, "erase an EEPROM or flash chip electrically",
      "Erases the whole chip electrically, as Erase does (a UV EPROM is refused).\n",
-     "qvprog erase -p /dev/ttyUSB0 -d AT28C64"},
+     "qvprog erase -p /dev/ttyUSB0 -d MBM28C64"},
     {"read", CommandRead, true, true, "read the chip into FILE",
      "Reads the device range of the chip into the image at the buffer start, as Read does,\n"
      "and saves that part of the image to FILE (format by its extension or --format). With\n"

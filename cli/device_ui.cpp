@@ -116,7 +116,7 @@ void DeviceUi::Draw(bool final) {
     double done = static_cast<double>(stageBytes_) * percent / 100.0;
     double elapsed = NowSeconds() - stageStart_;
     std::string rate = "-", left = "-";
-    if (elapsed > 0.05 && done > 0) {
+    if (elapsed > 0.01 && done > 0) {
         double perSecond = done / elapsed;
         rate = Size(perSecond) + "/s";
         left = Clock((static_cast<double>(stageBytes_) - done) / perSecond);
