@@ -329,8 +329,10 @@ std::string Trim(const std::string &text) {
 int AskWhichDevice(const std::vector<DeviceMatch> &found) {
     std::fprintf(stderr, "qvprog: several devices match:\n");
     for (std::size_t i = 0; i < found.size(); ++i)
-        std::fprintf(stderr, "  %zu) %s %s\n", i + 1, Cp932ToUtf8(Trim(found[i].makerName)).c_str(),
-                     found[i].parts.name.c_str());
+        std::fprintf(stderr, "  %zu) %s %s (%s, %s, code %02X)\n", i + 1,
+                     Cp932ToUtf8(Trim(found[i].makerName)).c_str(), found[i].parts.name.c_str(),
+                     Trim(found[i].sizeLabel).c_str(), found[i].parts.type.c_str(),
+                     found[i].parts.code);
     std::fprintf(stderr, "Which one (1-%zu)? ", found.size());
     std::string answer;
     if (!std::getline(std::cin, answer))

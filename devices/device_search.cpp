@@ -46,5 +46,14 @@ std::vector<DeviceMatch> FindDevice(const DeviceCatalogue &catalogue, const std:
     std::vector<DeviceMatch> exact;
     std::copy_if(found.begin(), found.end(), std::back_inserter(exact),
                  [&](const DeviceMatch &m) { return Folded(m.parts.name) == Folded(name); });
-    return exact.empty() ? found : exact;
+    std::vector<DeviceMatch> &chosen = exact.empty() ? found : exact;
+    // A catalogue that lists one device twice (same maker, name, type and code) offers one choice.
+    std::vector<DeviceMatch> unique;
+    for (const DeviceMatch &m : chosen)
+        if (std::none_of(unique.begin(), unique.end(), [&](const DeviceMatch &u) {
+                return u.makerName == m.makerName && u.parts.name == m.parts.name &&
+                       u.parts.type == m.parts.type && u.parts.code == m.parts.code;
+            }))
+            unique.push_back(m);
+    return unique;
 }

@@ -22,6 +22,6 @@ std::vector<DeviceMatch> SearchDevices(const DeviceCatalogue &catalogue, const s
 
 // The entries named exactly `name` (case-insensitive) when there are any, else those containing
 // it. `maker`, when not empty, keeps only the makers whose name (without its leading space)
-// contains it, case-insensitive.
+// contains it, case-insensitive. A device the catalogue lists twice is found once.
 std::vector<DeviceMatch> FindDevice(const DeviceCatalogue &catalogue, const std::string &name,
                                     const std::string &maker);
