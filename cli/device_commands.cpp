@@ -29,6 +29,9 @@
 #include "operations/device_launch.h"
 #include "operations/launch_plan.h"
 #include "operations/operation.h"
+#include "buffer/checksums.h"
+#include "operations/chip_differences.h"
+#include "operations/safer_write.h"
 #include "platform/settings_store.h"
 
 namespace {
@@ -66,6 +69,14 @@ const CommandSpec Specs[] = {
     {"program", CommandProgram, true, true, "blank check, write and verify FILE on the chip",
      "Loads FILE into the image and runs Program: blank check, write and verify in one go.\n",
      "qvprog program -p /dev/ttyUSB0 -p /dev/ttyUSB1 -d 27C256 firmware.s19"},
+    {"checksum", CommandRead, true, true,
+     "16-bit sum, CRC-32 and SHA-256 of FILE as loaded, or of the chip as read",
+     "Prints the programmer's 16-bit sum, the CRC-32 (as crc32 prints it) and the SHA-256 (as\n"
+     "sha256sum prints it) of a range of the image. With FILE and no port: FILE loaded as Open\n"
+     "loads it, over --range (default: from the lowest to the highest address the file\n"
+     "filled). With --port and no FILE: the chip read as Read reads it, over the range of the\n"
+     "range options (the image span from the buffer start).\n",
+     "qvprog checksum --range 0:7FFF firmware.hex"},
     {"verify", CommandCompare, true, true, "compare the chip with FILE",
      "Loads FILE into the image and compares the chip with the range, as Compare does.\n",
      "qvprog verify -p /dev/ttyUSB0 -d 27C256 -s 0 -e 3FFF firmware.bin"},
@@ -100,6 +111,19 @@ const char *const RangeOptions =
     "      --offset ADDR       \"OffSet Address\" of the load or the save (default 0)\n"
     "  -y, --yes               answer Yes to the file readers' check-sum questions\n";
 
+const char *const WriteCheckOptions =
+    "      --check-before-write  read the chip first and report every byte that would need a\n"
+    "                          bit to go from 0 to 1 (count and addresses); stop there with exit\n"
+    "                          3 unless --force is given\n"
+    "      --force, --go-on    write even when the check found such bytes\n";
+
+const char *const DifferenceOptions =
+    "      --list-differences  after a verify difference, read the chip back and list every\n"
+    "                          differing address (in --json: \"differences\")\n";
+
+const char *const ChecksumOptions =
+    "  -r, --range START:END   checksum of FILE: the image range, both ends included\n";
+
 const char *const ExitCodesText =
     "Exit status: 0 success; 1 a file could not be read or written, or the command was refused\n"
     "before the chip was touched; 2 wrong usage (also a range that fails the range dialog's\n"
@@ -108,12 +132,14 @@ const char *const ExitCodesText =
     "succeeded.\n";
 
 const std::vector<OptionSpec> OptionSpecs = {
-    {'p', "port", true},        {0, "speed", true},       {0, "high-speed", false},
-    {0, "reply-timeout", true}, {'d', "device", true},    {'m', "maker", true},
-    {'s', "start", true},       {'e', "end", true},       {'b', "buffer-start", true},
-    {0, "mode", true},          {'I', "format", true},    {0, "offset", true},
-    {'y', "yes", false},        {'q', "quiet", false},    {0, "json", false},
-    {'h', "help", false},       {0, "gang-member", false}};
+    {'p', "port", true},        {0, "speed", true},        {0, "high-speed", false},
+    {0, "reply-timeout", true}, {'d', "device", true},     {'m', "maker", true},
+    {'s', "start", true},       {'e', "end", true},        {'b', "buffer-start", true},
+    {0, "mode", true},          {'I', "format", true},     {0, "offset", true},
+    {'y', "yes", false},        {'q', "quiet", false},     {0, "json", false},
+    {'h', "help", false},       {0, "gang-member", false}, {0, "check-before-write", false},
+    {0, "force", false},        {0, "go-on", false},       {0, "list-differences", false},
+    {'r', "range", true}};
 
 struct Options {
     std::vector<std::string> ports;
@@ -126,8 +152,17 @@ struct Options {
     int format = 0;
     uint32_t offset = 0;
     bool yes = false, quiet = false, json = false, gangMember = false;
+    bool checkBeforeWrite = false, goOn = false, listDifferences = false;
+    bool haveImageRange = false;
+    uint32_t imageFirst = 0, imageLast = 0;
     std::string file;
 };
+
+bool ParseImageRange(const std::string &text, uint32_t &first, uint32_t &last) {
+    std::size_t sep = text.find_first_of(":,-");
+    return sep != std::string::npos && ParseHexNumber(text.substr(0, sep), first) &&
+           ParseHexNumber(text.substr(sep + 1), last);
+}
 
 const CommandSpec *FindSpec(const std::string &name) {
     for (const CommandSpec &s : Specs)
@@ -136,14 +171,28 @@ const CommandSpec *FindSpec(const std::string &name) {
     return nullptr;
 }
 
+bool IsChecksum(const CommandSpec &spec) {
+    return std::string(spec.name) == "checksum";
+}
+
 void PrintHelp(const CommandSpec &spec) {
     std::printf("Usage: qvprog %s [options]%s\n\n%s\nOptions:\n", spec.name,
-                spec.takesFile ? " FILE" : "", spec.what);
+                IsChecksum(spec) ? " (FILE | --port PATH)"
+                : spec.takesFile ? " FILE"
+                                 : "",
+                spec.what);
     std::fputs(CommonOptions, stdout);
     if (spec.commandId != 0)
         std::fputs(DeviceOptions, stdout);
     if (spec.takesRange)
         std::fputs(RangeOptions, stdout);
+    if (spec.commandId == CommandWrite || spec.commandId == CommandProgram)
+        std::fputs(WriteCheckOptions, stdout);
+    if (spec.commandId == CommandWrite || spec.commandId == CommandProgram ||
+        spec.commandId == CommandCompare)
+        std::fputs(DifferenceOptions, stdout);
+    if (IsChecksum(spec))
+        std::fputs(ChecksumOptions, stdout);
     std::printf("\nAddresses are hexadecimal, with or without 0x. The range goes through the same\n"
                 "checks as the program's range dialog.\n\n%s\nExample:\n  %s\n",
                 ExitCodesText, spec.example);
@@ -226,7 +275,26 @@ int ReadOptions(const CommandSpec &spec, const std::vector<std::string> &args, O
             o.json = true;
         } else if (p.name == "gang-member") {
             o.gangMember = true;
+        } else if (p.name == "check-before-write") {
+            o.checkBeforeWrite = true;
+        } else if (p.name == "force" || p.name == "go-on") {
+            o.goOn = true;
+        } else if (p.name == "list-differences") {
+            o.listDifferences = true;
+        } else if (p.name == "range") {
+            if (!ParseImageRange(v, o.imageFirst, o.imageLast))
+                return UsageError(spec.name, "'" + v + "' is no range START:END in hexadecimal");
+            o.haveImageRange = true;
         }
+        bool writeCheck = p.name == "check-before-write" || p.name == "force" || p.name == "go-on";
+        if (writeCheck && spec.commandId != CommandWrite && spec.commandId != CommandProgram)
+            return UsageError(spec.name, "option --" + p.name + " is not one of this command's");
+        bool listing = p.name == "list-differences";
+        if (listing && spec.commandId != CommandWrite && spec.commandId != CommandProgram &&
+            spec.commandId != CommandCompare)
+            return UsageError(spec.name, "option --" + p.name + " is not one of this command's");
+        if (p.name == "range" && !IsChecksum(spec))
+            return UsageError(spec.name, "option --range is not one of this command's");
         bool rangeOption = p.name == "start" || p.name == "end" || p.name == "buffer-start" ||
                            p.name == "mode" || p.name == "format" || p.name == "offset" ||
                            p.name == "yes";
@@ -235,12 +303,27 @@ int ReadOptions(const CommandSpec &spec, const std::vector<std::string> &args, O
         if ((p.name == "device" || p.name == "maker") && spec.commandId == 0)
             return UsageError(spec.name, "option --" + p.name + " is not one of this command's");
     }
+    if (IsChecksum(spec)) {
+        // Either a file as loaded or the chip as read.
+        if (operands.size() > 1)
+            return UsageError(spec.name, "too many operands");
+        if (operands.empty() == o.ports.empty())
+            return UsageError(spec.name, "give FILE or --port PATH, not both");
+        if (!operands.empty()) {
+            o.file = operands[0];
+            return -1;
+        }
+        if (o.haveImageRange)
+            return UsageError(spec.name, "--range is for FILE; the chip's range is -s, -e, -b");
+    }
     if (o.ports.empty())
         return UsageError(spec.name, "no port: give --port PATH");
     for (std::size_t i = 0; i < o.ports.size(); ++i)
         for (std::size_t k = 0; k < i; ++k)
             if (o.ports[i] == o.ports[k])
                 return UsageError(spec.name, "port " + o.ports[i] + " is given twice");
+    if (IsChecksum(spec))
+        return -1;
     if (spec.takesFile && operands.size() != 1)
         return UsageError(spec.name, operands.empty() ? "FILE is needed" : "too many operands");
     if (!spec.takesFile && !operands.empty())
@@ -249,6 +332,9 @@ int ReadOptions(const CommandSpec &spec, const std::vector<std::string> &args, O
         o.file = operands[0];
     return -1;
 }
+
+// The difference list goes into the result, not into a box.
+void KeepDifferenceList(WindowRef, const std::string &) {}
 
 // One port's run and what it found.
 struct PortResult {
@@ -265,6 +351,12 @@ struct PortResult {
     double seconds = 0;
     std::string file;
     double started = NowSeconds();
+    bool haveChecksums = false;
+    ImageChecksums checksums;
+    bool checkedBeforeWrite = false;
+    DifferenceReport unwritable;
+    bool listedDifferences = false;
+    DifferenceReport differences;
 };
 
 PortResult Fail(PortResult r, int exit, const std::string &message) {
@@ -453,7 +545,20 @@ PortResult RunOnPort(const CommandSpec &spec, const Options &o, const std::strin
 
     if (spec.commandId == CommandBlankCheck)
         ui.SetTotalBytes(uint64_t{DeviceSelection.DeviceLastAddress} + 1);
+    // The safer write's checks, as the program's own setting turns them on; the question before
+    // the write is answered by --force.
+    const bool writes = spec.commandId == CommandWrite || spec.commandId == CommandProgram;
+    CheckChipBeforeWrite = writes && o.checkBeforeWrite ? 1 : 0;
+    ListEveryDifference = (writes || spec.commandId == CommandCompare) && o.listDifferences;
+    LastUnwritable = {};
+    LastDifferences = {};
+    SetDifferenceListShower(KeepDifferenceList);
+    ui.SetAnswer(o.goOn, "--force");
     RunDeviceCommand(nullptr, spec.commandId, LaunchHost{CommandLineRange, RunInline});
+    r.checkedBeforeWrite = CheckChipBeforeWrite != 0;
+    r.unwritable = LastUnwritable;
+    r.listedDifferences = ListEveryDifference != 0 && LastDifferences.count > 0;
+    r.differences = LastDifferences;
     r.operation = LastOperation;
     r.haveRange = spec.takesRange && !RangeRefused;
     r.range = OperationRange;
@@ -466,6 +571,12 @@ PortResult RunOnPort(const CommandSpec &spec, const Options &o, const std::strin
     r.message = LastOperation.message;
     if (spec.takesRange)
         r.bytes = uint64_t{OperationRange.BufferEnd} - OperationRange.BufferStart + 1;
+    if (IsChecksum(spec)) {
+        r.haveChecksums = true;
+        r.checksums =
+            ChecksumRange(ImageBuffer, OperationRange.BufferStart, OperationRange.BufferEnd);
+        return r;
+    }
     if (spec.commandId == CommandRead) {
         r.file = o.file;
         if (!SaveImageRange(o.file, o.format, OperationRange.BufferStart, OperationRange.BufferEnd,
@@ -486,6 +597,15 @@ std::string DeviceText() {
 
 std::string ModeName(int mode) {
     return mode == 1 ? "odd" : mode == 2 ? "even" : "all";
+}
+
+std::string ChecksumJson(const ImageChecksums &sums) {
+    char sum[8], crc[12];
+    std::snprintf(sum, sizeof sum, "%04X", static_cast<unsigned>(sums.sum16));
+    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(sums.crc32));
+    return ",\"first\":" + JsonString(HexText(sums.first)) +
+           ",\"last\":" + JsonString(HexText(sums.last)) + ",\"sum16\":" + JsonString(sum) +
+           ",\"crc32\":" + JsonString(crc) + ",\"sha256\":" + JsonString(DigestText(sums.sha256));
 }
 
 std::string JsonResult(const CommandSpec &spec, const std::string &port, const PortResult &r) {
@@ -517,6 +637,22 @@ std::string JsonResult(const CommandSpec &spec, const std::string &port, const P
         j += ",\"checksum\":" + JsonString(HexText(r.operation.checkSum));
     if (r.bytes)
         j += ",\"bytes\":" + std::to_string(r.bytes);
+    if (r.haveChecksums)
+        j += ChecksumJson(r.checksums);
+    auto list = [](const DifferenceReport &report) {
+        std::string items;
+        for (const ByteDifference &d : report.first)
+            items += (items.empty() ? "" : ",") + std::string("{\"address\":") +
+                     JsonString(HexText(d.address)) + ",\"chip\":" + JsonString(HexText(d.chip)) +
+                     ",\"image\":" + JsonString(HexText(d.wanted)) + "}";
+        return "[" + items + "]";
+    };
+    if (r.checkedBeforeWrite)
+        j += ",\"unwritable_count\":" + std::to_string(r.unwritable.count) +
+             ",\"unwritable\":" + list(r.unwritable);
+    if (r.listedDifferences)
+        j += ",\"difference_count\":" + std::to_string(r.differences.count) +
+             ",\"differences\":" + list(r.differences);
     if (!r.file.empty())
         j += ",\"file\":" + JsonString(r.file);
     char seconds[32];
@@ -528,6 +664,20 @@ std::string JsonResult(const CommandSpec &spec, const std::string &port, const P
     return j + "]}";
 }
 
+// The bytes a check found, one a line under the result.
+std::string DifferenceLinesFor(const PortResult &r) {
+    std::string lines;
+    if (r.checkedBeforeWrite && r.unwritable.count > 0)
+        lines += "\n" + std::to_string(r.unwritable.count) +
+                 " bytes need a bit to go from 0 to 1:\n" + DifferenceLines(r.unwritable);
+    if (r.listedDifferences)
+        lines += "\n" + std::to_string(r.differences.count) + " bytes differ:\n" +
+                 DifferenceLines(r.differences);
+    while (!lines.empty() && lines.back() == '\n')
+        lines.pop_back();
+    return lines;
+}
+
 std::string HumanResult(const CommandSpec &spec, const std::string &port, const PortResult &r) {
     std::string line = port + ": " + spec.name + " ";
     if (r.exit != ExitSuccess) {
@@ -537,7 +687,7 @@ std::string HumanResult(const CommandSpec &spec, const std::string &port, const 
                                            : "FAILED";
         if (!r.message.empty())
             line += ": " + Cp932ToUtf8(OneLine(r.message));
-        return line;
+        return line + DifferenceLinesFor(r);
     }
     line += "OK:";
     line +=
@@ -567,7 +717,54 @@ std::string HumanResult(const CommandSpec &spec, const std::string &port, const 
         line += ", saved to " + r.file;
     if (!r.message.empty())
         line += " (" + Cp932ToUtf8(OneLine(r.message)) + ")";
-    return line;
+    if (r.haveChecksums)
+        line += "\n" + ChecksumText(r.checksums);
+    return line + DifferenceLinesFor(r);
+}
+
+// qvprog checksum FILE: the file as Open loads it, no programmer.
+int RunFileChecksum(const Options &o) {
+    DeviceUi ui(ProgressStyle::None, o.yes, "");
+    SetUi(&ui);
+    std::string error;
+    LoadedFile loaded;
+    bool ok = PrepareImage(error) &&
+              LoadImageFile(o.file, {o.format, o.offset, 0, o.quiet}, loaded, error);
+    SetUi(nullptr);
+    if (!o.quiet)
+        for (const std::string &note : ui.Notes())
+            std::fprintf(stderr, "qvprog: %s\n", Cp932ToUtf8(OneLine(note)).c_str());
+    auto fail = [&](int exit, const std::string &text) {
+        if (o.json)
+            std::printf("{\"file\":%s,\"command\":\"checksum\",\"result\":\"%s\","
+                        "\"exit\":%d,\"message\":%s}\n",
+                        JsonString(o.file).c_str(), exit == ExitUsage ? "usage" : "failed", exit,
+                        JsonString(text).c_str());
+        else
+            std::fprintf(stderr, "qvprog: error: %s\n", text.c_str());
+        return exit;
+    };
+    if (!ok)
+        return fail(ExitFailure, error);
+    uint32_t first = o.imageFirst, last = o.imageLast;
+    if (!o.haveImageRange) {
+        if (!loaded.storedAny)
+            return fail(ExitFailure, "'" + o.file + "' put no bytes into the image; give --range");
+        first = loaded.low;
+        last = loaded.high;
+    }
+    if (first > last || last > ImageLastAddress)
+        return fail(ExitUsage, "range " + HexText(first) + "-" + HexText(last) +
+                                   " is not within the image 0x0-0x7FFFFF with its start not "
+                                   "above its end");
+    ImageChecksums sums = ChecksumRange(ImageBuffer, first, last);
+    if (o.json)
+        std::printf("{\"file\":%s,\"command\":\"checksum\",\"result\":\"ok\",\"exit\":0%s}\n",
+                    JsonString(o.file).c_str(), ChecksumJson(sums).c_str());
+    else
+        std::printf("%s: image %s-%s\n%s\n", o.file.c_str(), HexText(first).c_str(),
+                    HexText(last).c_str(), ChecksumText(sums).c_str());
+    return ExitSuccess;
 }
 
 int RunSingle(const CommandSpec &spec, const Options &o) {
@@ -586,7 +783,7 @@ int RunSingle(const CommandSpec &spec, const Options &o) {
         r.message = r.exit == ExitLinkFault ? r.notes.front() : r.notes.back();
     if (!o.quiet)
         for (const std::string &note : r.notes)
-            if (note != r.message)
+            if (r.message.empty() || note.rfind(r.message, 0) != 0)
                 std::fprintf(stderr, "qvprog: %s: %s\n", port.c_str(),
                              Cp932ToUtf8(OneLine(note)).c_str());
     if (o.gangMember) {
@@ -619,7 +816,7 @@ std::vector<std::string> MemberArgs(const CommandSpec &spec, const std::vector<s
     }
     member.push_back("--port=" + port);
     member.push_back("--gang-member");
-    if (spec.takesFile) {
+    if (spec.takesFile && !o.file.empty()) {
         member.push_back("--");
         member.push_back(spec.commandId == CommandRead ? PerPortFileName(o.file, port) : o.file);
     }
@@ -656,5 +853,7 @@ int RunDeviceCommandLine(const std::vector<std::string> &args) {
             [&](const std::string &port) { return MemberArgs(*spec, args, o, port); }, o.json,
             o.quiet);
     }
+    if (IsChecksum(*spec) && !o.file.empty())
+        return RunFileChecksum(o);
     return RunSingle(*spec, o);
 }

@@ -57,7 +57,8 @@ int DeviceUi::ShowMessageBox(WindowRef, const std::string &text, const std::stri
                              unsigned style) {
     unsigned buttons = style & 0xF;
     if (buttons == MbYesNo || buttons == MbYesNoCancel) {
-        notes_.push_back(text + (answerYes_ ? " -> yes (--yes)" : " -> no (give --yes to go on)"));
+        notes_.push_back(text + (answerYes_ ? " -> yes (" + answerOption_ + ")"
+                                            : " -> no (give " + answerOption_ + " to go on)"));
         return answerYes_ ? IdYes : IdNo;
     }
     // The one OK/Cancel box of a device command is the range confirmation: the range given on

@@ -19,6 +19,11 @@ public:
     DeviceUi(ProgressStyle style, bool answerYes, std::string prefix)
         : style_(style), answerYes_(answerYes), prefix_(std::move(prefix)) {}
 
+    // The answer to the questions from now on: Yes when `yes`; `option` is the one that says Yes.
+    void SetAnswer(bool yes, std::string option) {
+        answerYes_ = yes;
+        answerOption_ = std::move(option);
+    }
     // The bytes an operation moves when its stage names no range of its own.
     void SetTotalBytes(uint64_t bytes) { totalBytes_ = bytes; }
     // The boxes shown so far, in code page 932, in order.
@@ -37,6 +42,7 @@ private:
 
     ProgressStyle style_;
     bool answerYes_;
+    std::string answerOption_ = "--yes";
     std::string prefix_;
     std::vector<std::string> notes_;
     uint64_t totalBytes_ = 0;

@@ -129,7 +129,7 @@ protected:
     // Starts a simulated programmer; its terminal's path.
     std::string Programmer(std::vector<std::string> args) {
         sims.push_back(std::make_unique<SimProcess>());
-        EXPECT_TRUE(sims.back()->Start(args)) << sims.back()->Error();
+        EXPECT_TRUE(sims.back()->Start(args, SimTempPath("wire.log"))) << sims.back()->Error();
         return sims.back()->TerminalPath();
     }
     void TearDown() override {
@@ -347,7 +347,7 @@ TEST_F(QvprogDevices, HelpOfEveryCommandHasAnExample) {
     Outcome top = Qvprog("--help");
     EXPECT_EQ(0, top.code);
     for (const char *command :
-         {"probe", "devices", "blank", "erase", "read", "write", "program", "verify"}) {
+         {"probe", "devices", "blank", "erase", "read", "write", "program", "verify", "checksum"}) {
         SCOPED_TRACE(command);
         EXPECT_NE(std::string::npos, top.out.find(std::string("  ") + command + " "));
         Outcome help = Qvprog(std::string(command) + " --help");
@@ -406,4 +406,117 @@ TEST_F(QvprogDevices, GangOfThreeWithOneSilentProgrammer) {
     }
     EXPECT_NE(std::string::npos, read.out.find("2 of 2 programmers succeeded"));
 }
+// The output of a shell command, for values from tools of the system.
+std::string Shell(const std::string &command) {
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[256];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+// CRC-32 as gzip stores it in its trailer, and SHA-256 as sha256sum prints it.
+std::string ToolCrc32(const std::string &path) {
+    return Shell("gzip -c '" + path + "' | tail -c8 | head -c4 | od -An -tx4 | tr -d ' \\n'");
+}
+std::string ToolSha256(const std::string &path) {
+    return Shell("sha256sum '" + path + "'").substr(0, 64);
+}
+
+TEST_F(QvprogDevices, ChecksumsOfAFileAndOfAChipAgreeWithOtherTools) {
+    std::string image = RandomBytes(0x8000, 21);
+    std::string file = SimTempPath("sums.bin");
+    Spill(file, image);
+    unsigned sum = 0;
+    for (char c : image)
+        sum += static_cast<unsigned char>(c);
+    char sum16[8];
+    std::snprintf(sum16, sizeof sum16, "%04X", sum & 0xFFFF);
+
+    Outcome ofFile = Qvprog("checksum --json " + file);
+    ASSERT_EQ(0, ofFile.code) << ofFile.err;
+    Json f = JsonLines(ofFile.out).at(0);
+    EXPECT_EQ("0x0", f["first"]);
+    EXPECT_EQ("0x7FFF", f["last"]);
+    EXPECT_EQ(sum16, f["sum16"]);
+    EXPECT_EQ(ToolCrc32(file), f["crc32"]);
+    EXPECT_EQ(ToolSha256(file), f["sha256"]);
+
+    // A part of the file: the tools see the same bytes cut out.
+    std::string part = SimTempPath("part.bin");
+    Spill(part, image.substr(0x100, 0x200));
+    Json p = JsonLines(Qvprog("checksum --json --range 100:2FF " + file).out).at(0);
+    EXPECT_EQ(ToolCrc32(part), p["crc32"]);
+    EXPECT_EQ(ToolSha256(part), p["sha256"]);
+
+    // The chip, as read, once the file is written to it; the text form names each value.
+    std::string port = Programmer({"--model", "22"});
+    ASSERT_EQ(0, Qvprog("write -q -p " + port + " -d 27C256 " + file).code);
+    Outcome ofChip = Qvprog("checksum -q -p " + port + " -d 27C256");
+    ASSERT_EQ(0, ofChip.code) << ofChip.out << ofChip.err;
+    EXPECT_NE(std::string::npos, ofChip.out.find(ToolCrc32(file))) << ofChip.out;
+    EXPECT_NE(std::string::npos, ofChip.out.find(ToolSha256(file))) << ofChip.out;
+    EXPECT_NE(std::string::npos, ofChip.out.find(sum16)) << ofChip.out;
+
+    EXPECT_EQ(2, Qvprog("checksum -p " + port + " " + file).code); // FILE or port, not both
+    EXPECT_EQ(2, Qvprog("checksum").code);
+}
+
+TEST_F(QvprogDevices, CheckBeforeWriteFindsAWrittenByte) {
+    // The chip holds 5A at 100; the image wants FF there, which needs bits to go from 0 to 1.
+    std::string image = RandomBytes(0x8000, 31);
+    image[0x100] = static_cast<char>(0xFF);
+    std::string file = SimTempPath("check.bin");
+    Spill(file, image);
+    std::string port = Programmer({"--model", "33", "--not-blank", "100=5A"});
+    std::string write = "write --json --check-before-write -p " + port + " -d 27C256 ";
+    Outcome stopped = Qvprog(write + file);
+    EXPECT_EQ(3, stopped.code) << stopped.out << stopped.err;
+    Json s = JsonLines(stopped.out).at(0);
+    EXPECT_EQ("1", s["unwritable_count"]);
+    EXPECT_NE(std::string::npos,
+              s["unwritable"].find("{\"address\":\"0x100\",\"chip\":\"0x5A\",\"image\":\"0xFF\"}"))
+        << s["unwritable"];
+    SimProcess &checked = *sims.back();
+    EXPECT_NE(std::string::npos, checked.ReadLog().find("CMD RD")) << checked.ReadLog();
+    EXPECT_EQ(std::string::npos, checked.ReadLog().find("CMD WT")) << checked.ReadLog();
+
+    // A clean chip passes the check and is written.
+    std::string clean = Programmer({"--model", "33"});
+    Outcome written =
+        Qvprog("write --json --check-before-write -p " + clean + " -d 27C256 " + file);
+    EXPECT_EQ(0, written.code) << written.out << written.err;
+    EXPECT_EQ("0", JsonLines(written.out).at(0)["unwritable_count"]);
+
+    // --force goes on after the report.
+    Outcome forced = Qvprog(write + "--force " + file);
+    EXPECT_EQ("1", JsonLines(forced.out).at(0)["unwritable_count"]) << forced.out;
+    EXPECT_NE(std::string::npos, checked.ReadLog().find("CMD WT")) << checked.ReadLog();
+}
+
+TEST_F(QvprogDevices, VerifyListsEveryDifference) {
+    std::string image = RandomBytes(0x8000, 41);
+    std::string file = SimTempPath("want.bin"), chip = SimTempPath("chip.bin");
+    Spill(file, image);
+    const uint32_t changed[] = {0x10, 0x2345, 0x7FFF};
+    for (uint32_t address : changed)
+        image[address] = static_cast<char>(~image[address]);
+    Spill(chip, image);
+    std::string port = Programmer({"--model", "22", "--chip", chip});
+    Outcome run = Qvprog("verify --json --list-differences -p " + port + " -d 27C256 " + file);
+    EXPECT_EQ(3, run.code) << run.out << run.err;
+    Json j = JsonLines(run.out).at(0);
+    EXPECT_EQ("3", j["difference_count"]);
+    for (const char *address : {"\"0x10\"", "\"0x2345\"", "\"0x7FFF\""})
+        EXPECT_NE(std::string::npos, j["differences"].find(address)) << j["differences"];
+    // The text form lists them one a line.
+    Outcome text = Qvprog("verify -q --list-differences -p " + port + " -d 27C256 " + file);
+    EXPECT_NE(std::string::npos, text.out.find("3 bytes differ")) << text.out;
+}
+
 } // namespace
