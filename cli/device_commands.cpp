@@ -566,6 +566,9 @@ PortResult RunOnPort(const CommandSpec &spec, const Options &o, const std::strin
     if (RangeRefused)
         return Fail(r, ExitUsage, RangeAddressError);
     int exit = OutcomeExit(LastOperation.outcome);
+    // The device set-up before a blank check reads a programmer that went silent as a refusal.
+    if (LastOperation.outcome == OperationOutcome::Refused && ReplyFailed)
+        exit = ExitLinkFault;
     if (exit != ExitSuccess)
         return Fail(r, exit, LastOperation.message);
     r.message = LastOperation.message;

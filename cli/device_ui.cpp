@@ -90,6 +90,9 @@ void DeviceUi::SetProgressSecondLine(const std::string &text) {
     int percent = std::atoi(text.c_str());
     if (percent < 0 || percent > 100 || percent == percent_)
         return;
+    // The next bank's transfer of the same range starts again from 0.
+    if (percent < percent_)
+        stageStart_ = NowSeconds();
     percent_ = percent;
     if (style_ == ProgressStyle::Bar)
         Draw(false);
