@@ -5,6 +5,7 @@
 #include "devices/device_settings.h"
 #include "files/file_settings.h"
 #include "link/link_settings.h"
+#include "operations/safer_write.h"
 
 int WindowsVersionCode(bool known, int major, int minor) {
     if (!known)
@@ -56,4 +57,6 @@ void WriteAllSettings(SettingsStore &store) {
     for (std::span<const SettingsKey> keys :
          {LinkSettingsKeys(), DeviceSettingsKeys(), FileSettingsKeys(), WindowSettingsKeys()})
         WriteSettingsKeys(store, keys);
+    // The safer write's section only when the user has used it.
+    WriteSaferWriteSettings(store);
 }

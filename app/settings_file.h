@@ -29,5 +29,6 @@ std::string ChooseSettingsPath(const SettingsPathFacts &facts,
                                std::vector<std::string> &foldersToCreate);
 
 // Writes every key of the file in its section and order, from the run-time holders: the link's,
-// the devices', the data files' and the main window's keys, each from its owner's table.
+// the devices', the data files' and the main window's keys, each from its owner's table, and the
+// safer write's section when the user has used it.
 void WriteAllSettings(SettingsStore &store);

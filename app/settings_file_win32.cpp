@@ -9,6 +9,7 @@
 
 #include "app/settings_file.h"
 #include "app/window_settings.h"
+#include "operations/safer_write.h"
 #include "platform/ui.h"
 #include "platform/win32/text_codec.h"
 
@@ -60,5 +61,6 @@ int LocateAndReadWindowData() {
     }
     CloseHandle(file);
     ReadSettingsKeys(ProgramSettings, WindowSettingsKeys());
+    ReadSaferWriteSettings(ProgramSettings);
     return 1;
 }

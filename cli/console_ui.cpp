@@ -4,22 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/terminal_text.h"
 #include "platform/null_ui.h"
 
 namespace {
-// Message texts hold line breaks for a box; on one console line they read as blanks.
-std::string OneLine(const std::string &text) {
-    std::string line;
-    for (char c : text) {
-        if (c == '\r')
-            continue;
-        line += c == '\n' ? ' ' : c;
-    }
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    return line;
-}
-
 // Only message boxes reach the console; every other call is as silent as the null interface.
 class ConsoleUi final : public NullUserInterface {
 public:
@@ -29,12 +17,12 @@ public:
                        unsigned style) override {
         bool question = (style & 0xF) == MbYesNo || (style & 0xF) == MbYesNoCancel;
         if (question) {
-            std::fprintf(stderr, "qvprog: %s -> %s\n", OneLine(text).c_str(),
+            std::fprintf(stderr, "qvprog: %s -> %s\n", Cp932ToUtf8(OneLine(text)).c_str(),
                          answerYes ? "yes (--yes)" : "no (give --yes to go on)");
             return answerYes ? IdYes : IdNo;
         }
         if (!quiet)
-            std::fprintf(stderr, "qvprog: %s\n", OneLine(text).c_str());
+            std::fprintf(stderr, "qvprog: %s\n", Cp932ToUtf8(OneLine(text)).c_str());
         return IdOk;
     }
 };

@@ -3,12 +3,11 @@
 
 #include <cstdio>
 
-#include "buffer/image_buffer.h"
 #include "cli/console_ui.h"
+#include "cli/image_file.h"
 #include "cli/option_parser.h"
 #include "files/file_formats.h"
 #include "files/file_transfer.h"
-#include "platform/image_memory.h"
 
 const char *const ConvertSummary =
     "convert a data file between Intel HEX, Motorola S, Tektronix hex and binary";
@@ -54,12 +53,6 @@ int UsageError(const std::string &text) {
 int Failure(const std::string &text) {
     std::fprintf(stderr, "qvprog: error: %s\n", text.c_str());
     return 1;
-}
-
-std::string Hex(uint64_t v) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(v));
-    return text;
 }
 
 bool ParseRange(const std::string &text, uint32_t &start, uint32_t &end) {
@@ -135,64 +128,29 @@ int RunConvertCommand(const std::vector<std::string> &args) {
     // A range the image cannot hold is refused before anything is read or written.
     if (haveRange &&
         !SaveRangeValid(static_cast<int32_t>(rangeStart), static_cast<int32_t>(rangeEnd)))
-        return Failure("range " + Hex(rangeStart) + "-" + Hex(rangeEnd) +
+        return Failure("range " + HexText(rangeStart) + "-" + HexText(rangeEnd) +
                        " is not within the image 0x0-0x7FFFFF with its start not above its end");
 
     UseConsoleUi(yes, quiet);
-    ImageBuffer = ReserveImageMemory(ImageSize);
-    if (ImageBuffer == nullptr)
-        return Failure("no memory for the 8 MiB image");
-    FillImage(0, ImageLastAddress, ErasedByte);
-
-    FileOffset = inOffset;
-    LoadBufferStart = bufferStart;
-    ResetStoredExtent();
-    DataFileHandle file = nullptr;
-    uint32_t size = 0;
-    int guessed = 0;
-    if (!OpenLoadFile(nullptr, input, input, file, size, guessed))
-        return Failure("cannot load '" + input + "' (missing, unreadable or empty)");
-    if (inFormat == 0)
-        inFormat = guessed;
-    LoadReport report;
-    if (!ReadOpenFile(nullptr, file, inFormat, report)) {
-        std::string where = input;
-        if (report.line > 0) {
-            where += ':';
-            where += std::to_string(report.line);
-        }
-        return Failure(where + ": " + report.problem + " (read as " + FormatTitle(inFormat) +
-                       "); nothing written");
-    }
-    if (report.ignoredLinearAddress && !quiet)
-        std::fprintf(stderr,
-                     "qvprog: warning: %s has extended linear address records (type 04), which "
-                     "are passed over as the program does: data above 64 KiB may overlap. "
-                     "Write it with segment records (srec_cat: -address-length=3).\n",
-                     input.c_str());
+    if (!PrepareImage(error))
+        return Failure(error);
+    LoadedFile loaded;
+    if (!LoadImageFile(input, {inFormat, inOffset, bufferStart, quiet}, loaded, error))
+        return Failure(error + "; nothing written");
     if (!haveRange) {
-        if (!StoredAny)
+        if (!loaded.storedAny)
             return Failure("'" + input + "' put no bytes into the image (read as " +
-                           FormatTitle(inFormat) + "); give --range to save anyway");
-        rangeStart = StoredLow;
-        rangeEnd = StoredHigh;
+                           FormatTitle(loaded.format) + "); give --range to save anyway");
+        rangeStart = loaded.low;
+        rangeEnd = loaded.high;
     }
-    // Besides what the program's SAVEFILE refuses, a Tektronix range that repeats addresses is
-    // refused here: a script converting files wants every byte back where it was.
-    SaveReachCheck reach = CheckSaveReach(outFormat, rangeStart, rangeEnd, outOffset);
-    if (reach.reach != SaveReach::Fits)
-        return Failure(reach.problem + "; nothing written");
     if (verbose)
         std::fprintf(stderr, "qvprog: read %s (%s, %u bytes) into the image\n", input.c_str(),
-                     FormatTitle(inFormat), size);
-
-    FileOffset = outOffset;
-    SaveBufferStart = rangeStart;
-    SaveBufferEnd = rangeEnd;
-    if (!SaveDataFile(nullptr, output, outFormat))
-        return Failure("cannot write '" + output + "'; an earlier file of that name is unchanged");
+                     FormatTitle(loaded.format), loaded.size);
+    if (!SaveImageRange(output, outFormat, rangeStart, rangeEnd, outOffset, error))
+        return Failure(error);
     if (verbose)
-        std::fprintf(stderr, "qvprog: wrote image %s-%s to %s (%s)\n", Hex(rangeStart).c_str(),
-                     Hex(rangeEnd).c_str(), output.c_str(), FormatTitle(outFormat));
+        std::fprintf(stderr, "qvprog: wrote image %s-%s to %s (%s)\n", HexText(rangeStart).c_str(),
+                     HexText(rangeEnd).c_str(), output.c_str(), FormatTitle(outFormat));
     return 0;
 }

@@ -5,17 +5,25 @@
 #include <vector>
 
 #include "cli/convert_command.h"
+#include "cli/device_commands.h"
+#include "cli/exit_codes.h"
 
 namespace {
 struct Command {
-    const char *name;
-    const char *const *summary;
+    std::string name;
+    std::string summary;
     int (*run)(const std::vector<std::string> &args);
 };
 
-const Command Commands[] = {
-    {"convert", &ConvertSummary, RunConvertCommand},
-};
+std::vector<Command> Commands() {
+    std::vector<Command> commands;
+    for (const DeviceCommandInfo &c : DeviceCommandList())
+        commands.push_back(
+            {c.name, c.summary,
+             std::string(c.name) == "devices" ? RunDevicesCommand : RunDeviceCommandLine});
+    commands.push_back({"convert", ConvertSummary, RunConvertCommand});
+    return commands;
+}
 
 void PrintHelp(FILE *out) {
     std::fputs("Usage: qvprog [--help] [--version] COMMAND [options] [arguments]\n"
@@ -25,9 +33,23 @@ void PrintHelp(FILE *out) {
                "\n"
                "Commands:\n",
                out);
-    for (const Command &c : Commands)
-        std::fprintf(out, "  %-10s %s\n", c.name, *c.summary);
-    std::fputs("\nRun 'qvprog COMMAND --help' for the options of a command.\n", out);
+    for (const Command &c : Commands())
+        std::fprintf(out, "  %-10s %s\n", c.name.c_str(), c.summary.c_str());
+    std::fputs(
+        "\n"
+        "Device commands talk to a programmer on a serial port (--port PATH; several --port\n"
+        "options run the command on every programmer at once and report one line per port and\n"
+        "a summary). They show a progress bar when standard error is a terminal and plain lines\n"
+        "otherwise; --quiet leaves only the result, --json prints it as one JSON object per\n"
+        "port. The program's settings file is neither read nor written.\n"
+        "\n"
+        "Exit status: 0 success; 1 a file could not be read or written, or the command was\n"
+        "refused before the chip was touched; 2 wrong usage; 3 chip fault (not blank, a verify\n"
+        "difference, a write or erase error); 4 link fault (port, silent or garbled\n"
+        "programmer); 5 several ports and not all succeeded.\n"
+        "\n"
+        "Run 'qvprog COMMAND --help' for the options of a command, with an example.\n",
+        out);
 }
 } // namespace
 
@@ -40,7 +62,7 @@ int main(int argc, char **argv) {
     const std::string &first = args[0];
     if (first == "-h" || first == "--help" || first == "help") {
         if (first == "help" && args.size() > 1) {
-            for (const Command &c : Commands)
+            for (const Command &c : Commands())
                 if (args[1] == c.name)
                     return c.run({c.name, "--help"});
         }
@@ -51,7 +73,7 @@ int main(int argc, char **argv) {
         std::puts("qvprog 1.0");
         return 0;
     }
-    for (const Command &c : Commands)
+    for (const Command &c : Commands())
         if (first == c.name)
             return c.run(args);
     std::fprintf(stderr, "qvprog: unknown command '%s'\n\n", first.c_str());

@@ -9,6 +9,7 @@
 #include "link/port_setup.h"
 #include "operations/block_header.h"
 #include "operations/operation.h"
+#include "operations/read_destination.h"
 #include "operations/transfer_layout.h"
 #include "operations/transfer_progress.h"
 #include "operations/transfer_wait.h"
@@ -44,7 +45,7 @@ int UploadBinary(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
             LinkClearErrors();
             return 0;
         }
-        ImageBuffer[s + offset] = byte;
+        ReadDestination()[s + offset] = byte;
         offset = NextLayoutOffset(t, offset);
         progress.ShowPercent(PercentOf(std::min(offset, n), n));
     }
@@ -94,7 +95,7 @@ int UploadBlocks(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
                     return 0;
                 // Bytes past the span (a block longer than what is left) are not stored.
                 if (offset < n)
-                    ImageBuffer[s + offset] = byte;
+                    ReadDestination()[s + offset] = byte;
                 offset = NextLayoutOffset(t, offset);
                 sum = static_cast<uint8_t>(sum + byte);
             }

@@ -11,6 +11,7 @@
 #include "link/port_setup.h"
 #include "operations/erase.h"
 #include "operations/operation.h"
+#include "operations/safer_write.h"
 
 namespace {
 void Refuse(WindowRef mainWindow, int messageCode, bool beep, OperationOutcome outcome) {
@@ -98,5 +99,7 @@ int RunDeviceCommand(WindowRef mainWindow, int commandId, const LaunchHost &host
         std::memcpy(OperationCommand, plan.operationCommand, sizeof OperationCommand);
     if (plan.longWriteTimeouts)
         SetLongWriteTimeouts(1);
-    return host.startOperation(mainWindow, plan.progressText, plan.worker) ? 1 : 0;
+    // The safer write's checks, when the user turned them on, run around the usual worker.
+    const OperationWorker worker = SaferWorker(commandId, plan.worker, plan.progressText);
+    return host.startOperation(mainWindow, plan.progressText, worker) ? 1 : 0;
 }

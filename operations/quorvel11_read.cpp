@@ -10,6 +10,7 @@
 #include "link/line_exchange.h"
 #include "link/port_setup.h"
 #include "operations/hex_record.h"
+#include "operations/read_destination.h"
 #include "operations/read_workers.h"
 #include "operations/record_stream.h"
 #include "operations/transfer_progress.h"
@@ -34,7 +35,7 @@ private:
         for (unsigned i = 0; i < count; ++i) {
             const uint32_t at = x + i;
             if (at >= range_.DeviceStart && at <= range_.DeviceEnd)
-                ImageBuffer[range_.BufferStart + (at - range_.DeviceStart)] = data[i];
+                ReadDestination()[range_.BufferStart + (at - range_.DeviceStart)] = data[i];
         }
     }
     void ShowPercent(uint32_t address) {

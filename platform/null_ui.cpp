@@ -6,7 +6,7 @@ int NullUserInterface::ShowMessageBox(WindowRef, const std::string &, const std:
     switch (style & 0xF) {
     case MbYesNo:
     case MbYesNoCancel:
-        return IdYes;
+        return style & MbDefButton2 ? IdNo : IdYes;
     default:
         return IdOk;
     }

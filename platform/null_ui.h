@@ -7,7 +7,8 @@
 
 class NullUserInterface : public UserInterface {
 public:
-    // Yes for a Yes/No (or Yes/No/Cancel) question, OK for every other box.
+    // Yes for a Yes/No (or Yes/No/Cancel) question, No when it makes No the default; OK for every
+    // other box.
     int ShowMessageBox(WindowRef owner, const std::string &text, const std::string &caption,
                        unsigned style) override;
     void SetProgressText(const std::string &text) override;

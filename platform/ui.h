@@ -16,6 +16,7 @@ enum : unsigned {
     MbIconQuestion = 0x20,
     MbIconWarning = 0x30,
     MbIconInformation = 0x40,
+    MbDefButton2 = 0x100, // the second button (No of a Yes/No) is the default
 };
 enum : int { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
 

@@ -22,6 +22,8 @@ struct OperationUi final : UserInterface {
     bool progressOpen = true;
     bool mainEnabled = false;
     int locks = 0, unlocks = 0;
+    // The answers to Yes/No questions, in order; the question's default once they run out.
+    std::vector<int> answers;
     // Called when the progress window is asked to close: what the line holds at the finish.
     std::function<void()> onClose;
 
@@ -31,7 +33,14 @@ struct OperationUi final : UserInterface {
             boxes.push_back({"wrong caption: " + caption, style, progressOpen, mainEnabled});
         boxes.push_back({text, style, progressOpen, mainEnabled});
         calls.push_back("box");
-        return IdOk;
+        const unsigned buttons = style & 0xF;
+        if (buttons != MbYesNo && buttons != MbYesNoCancel)
+            return IdOk;
+        if (answers.empty())
+            return style & MbDefButton2 ? IdNo : IdYes;
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
     }
     void SetProgressText(const std::string &text) override {
         progressTexts.push_back(text);

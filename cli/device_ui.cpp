@@ -1,0 +1,139 @@
+// Progress and message boxes of qvprog's device commands.
+#include "cli/device_ui.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/terminal_text.h"
+
+namespace {
+// "％" in code page 932, as the workers write their percentages.
+constexpr const char *WidePercent = "\x81\x93";
+// "～" between the two addresses of a transfer's range text.
+constexpr const char *WideTilde = "\x81\x60";
+
+std::string Size(double bytes) {
+    char text[32];
+    if (bytes < 1024)
+        std::snprintf(text, sizeof text, "%.0f B", bytes);
+    else if (bytes < 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.1f KiB", bytes / 1024);
+    else
+        std::snprintf(text, sizeof text, "%.2f MiB", bytes / (1024 * 1024));
+    return text;
+}
+
+std::string Clock(double seconds) {
+    long s = static_cast<long>(seconds + 0.5);
+    char text[24];
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+// The bytes of a transfer's range text "Send\n(%05XH～%05XH)"; 0 when the text names no range.
+uint64_t RangeBytes(const std::string &text) {
+    std::size_t open = text.find('(');
+    std::size_t tilde = text.find(WideTilde);
+    if (open == std::string::npos || tilde == std::string::npos || tilde < open)
+        return 0;
+    char *end = nullptr;
+    unsigned long first = std::strtoul(text.c_str() + open + 1, &end, 16);
+    if (end == nullptr || *end != 'H')
+        return 0;
+    unsigned long last = std::strtoul(text.c_str() + tilde + 2, &end, 16);
+    if (end == nullptr || *end != 'H' || last < first)
+        return 0;
+    return last - first + 1;
+}
+} // namespace
+
+double NowSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+int DeviceUi::ShowMessageBox(WindowRef, const std::string &text, const std::string &,
+                             unsigned style) {
+    unsigned buttons = style & 0xF;
+    if (buttons == MbYesNo || buttons == MbYesNoCancel) {
+        notes_.push_back(text + (answerYes_ ? " -> yes (" + answerOption_ + ")"
+                                            : " -> no (give " + answerOption_ + " to go on)"));
+        return answerYes_ ? IdYes : IdNo;
+    }
+    // The one OK/Cancel box of a device command is the range confirmation: the range given on
+    // the command line is what the user confirms.
+    if (buttons == MbOkCancel)
+        return IdOk;
+    notes_.push_back(text);
+    return IdOk;
+}
+
+void DeviceUi::SetProgressText(const std::string &text) {
+    std::string stage = Cp932ToUtf8(OneLine(text));
+    if (stage == stage_)
+        return;
+    if (barShown_)
+        Draw(true);
+    stage_ = stage;
+    uint64_t bytes = RangeBytes(text);
+    stageBytes_ = bytes != 0 ? bytes : totalBytes_;
+    percent_ = -1;
+    stageStart_ = NowSeconds();
+    if (style_ == ProgressStyle::Lines)
+        std::fprintf(stderr, "qvprog: %s%s\n", prefix_.c_str(), stage_.c_str());
+}
+
+void DeviceUi::SetProgressSecondLine(const std::string &text) {
+    if (text.find(WidePercent) == std::string::npos)
+        return;
+    int percent = std::atoi(text.c_str());
+    if (percent < 0 || percent > 100 || percent == percent_)
+        return;
+    // The next bank's transfer of the same range starts again from 0.
+    if (percent < percent_)
+        stageStart_ = NowSeconds();
+    percent_ = percent;
+    if (style_ == ProgressStyle::Bar)
+        Draw(false);
+    else if (style_ == ProgressStyle::Lines && percent % 25 == 0 && percent > 0)
+        std::fprintf(stderr, "qvprog: %s%s %d%%\n", prefix_.c_str(), stage_.c_str(), percent);
+}
+
+void DeviceUi::CloseProgress() {
+    EndProgress();
+}
+
+void DeviceUi::EndProgress() {
+    if (barShown_)
+        Draw(true);
+}
+
+void DeviceUi::Draw(bool final) {
+    if (style_ != ProgressStyle::Bar)
+        return;
+    int percent = percent_ < 0 ? 0 : percent_;
+    constexpr int Width = 24;
+    int filled = percent * Width / 100;
+    std::string bar(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(Width - filled), '.');
+    double done = static_cast<double>(stageBytes_) * percent / 100.0;
+    double elapsed = NowSeconds() - stageStart_;
+    std::string rate = "-", left = "-";
+    if (elapsed > 0.01 && done > 0) {
+        double perSecond = done / elapsed;
+        rate = Size(perSecond) + "/s";
+        left = Clock((static_cast<double>(stageBytes_) - done) / perSecond);
+    }
+    std::string stage = stage_.substr(0, 30);
+    std::fprintf(stderr, "\r\033[K%s%-30s [%s] %3d%% %s/%s %s %s left", prefix_.c_str(),
+                 stage.c_str(), bar.c_str(), percent, Size(done).c_str(),
+                 Size(static_cast<double>(stageBytes_)).c_str(), rate.c_str(), left.c_str());
+    if (final) {
+        std::fputc('\n', stderr);
+        barShown_ = false;
+    } else {
+        barShown_ = true;
+    }
+    std::fflush(stderr);
+}

@@ -1,0 +1,107 @@
+// qvprog devices: the catalogues as the selection dialog offers them, searched by part of a name
+// across every maker.
+#include <cctype>
+#include <cstdio>
+
+#include "cli/device_commands.h"
+#include "cli/exit_codes.h"
+#include "cli/option_parser.h"
+#include "cli/terminal_text.h"
+#include "devices/device_search.h"
+
+namespace {
+const char *const Help =
+    "Usage: qvprog devices [options] [TEXT]\n"
+    "\n"
+    "Lists the devices of a programmer model's catalogue, as the Device Select dialog offers\n"
+    "them: maker, size, name, type (EP UV-erasable EPROM, EE EEPROM, FE flash) and the device\n"
+    "code. With TEXT, only the devices whose name contains it, in any case, under any maker.\n"
+    "\n"
+    "Options:\n"
+    "      --model MODEL   11, 22 or 33; may be given several times (default: all three)\n"
+    "  -m, --maker TEXT    only makers whose name contains TEXT, in any case\n"
+    "      --json          one JSON object per device on standard output\n"
+    "  -h, --help          show this help\n"
+    "\n"
+    "Exit status: 0 at least one device listed; 1 none matched; 2 wrong usage.\n"
+    "\n"
+    "Example:\n"
+    "  qvprog devices --model 22 27c256\n";
+
+std::string Folded(std::string text) {
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Trim(const std::string &text) {
+    std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+} // namespace
+
+int RunDevicesCommand(const std::vector<std::string> &args) {
+    static const std::vector<OptionSpec> specs = {
+        {0, "model", true}, {'m', "maker", true}, {0, "json", false}, {'h', "help", false}};
+    std::vector<ParsedOption> options;
+    std::vector<std::string> operands;
+    std::string error;
+    auto usage = [](const std::string &text) {
+        std::fprintf(stderr, "qvprog devices: %s\nTry 'qvprog devices --help'.\n", text.c_str());
+        return ExitUsage;
+    };
+    if (!ParseOptions(args, 1, specs, options, operands, error))
+        return usage(error);
+    std::vector<int> models;
+    std::string maker;
+    bool json = false;
+    for (const ParsedOption &o : options) {
+        if (o.name == "help") {
+            std::fputs(Help, stdout);
+            return ExitSuccess;
+        }
+        if (o.name == "model") {
+            if (o.value != "11" && o.value != "22" && o.value != "33")
+                return usage("model '" + o.value + "' is not 11, 22 or 33");
+            models.push_back(std::stoi(o.value));
+        } else if (o.name == "maker") {
+            maker = o.value;
+        } else if (o.name == "json") {
+            json = true;
+        }
+    }
+    if (operands.size() > 1)
+        return usage("one search TEXT at most");
+    if (models.empty())
+        models = {11, 22, 33};
+    std::string text = operands.empty() ? "" : operands[0];
+    int listed = 0;
+    for (int model : models) {
+        std::vector<DeviceMatch> found = SearchDevices(CatalogueForModel(model), text);
+        for (const DeviceMatch &m : found) {
+            std::string makerName = Cp932ToUtf8(Trim(m.makerName));
+            if (!maker.empty() && Folded(makerName).find(Folded(maker)) == std::string::npos)
+                continue;
+            std::string size = Trim(m.sizeLabel);
+            char code[8];
+            std::snprintf(code, sizeof code, "%02X", m.parts.code);
+            if (json)
+                std::printf("{\"model\":%d,\"maker\":%s,\"size\":%s,\"device\":%s,\"type\":%s,"
+                            "\"code\":%s}\n",
+                            model, JsonString(makerName).c_str(), JsonString(size).c_str(),
+                            JsonString(m.parts.name).c_str(), JsonString(m.parts.type).c_str(),
+                            JsonString(code).c_str());
+            else
+                std::printf("Quorvel-%d  %-12s %-18s %-14s %s  %s\n", model, makerName.c_str(),
+                            size.c_str(), m.parts.name.c_str(), m.parts.type.c_str(), code);
+            ++listed;
+        }
+    }
+    if (listed == 0) {
+        std::fprintf(stderr, "qvprog devices: no device%s%s\n",
+                     text.empty() ? "" : (" containing '" + text + "'").c_str(),
+                     maker.empty() ? "" : (" by a maker like '" + maker + "'").c_str());
+        return ExitFailure;
+    }
+    return ExitSuccess;
+}

@@ -1,0 +1,28 @@
+// Gang runs: one device command on several programmers at once. The core keeps the link, the
+// device, the range, the image and the user interface as process-wide state, one of each, so each
+// port gets a qvprog process of its own (this program run again with that one port); the parent
+// only starts them, collects one result each and sums up.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+// What a port's process reports: its exit code, and the two lines it prints on standard output
+// as a gang member (its JSON object, then its line for a person).
+struct GangMemberResult {
+    std::string port;
+    int exit = 0;
+    std::string json;
+    std::string line;
+};
+
+// Starts `childArgs(port)` (arguments after the program name) for every port at once, prints each
+// port's result as it ends (its JSON object when `json`, else its line) and a summary line unless
+// `quiet`; returns ExitSuccess when every port succeeded, else ExitGangFailed.
+int RunGang(const std::string &command, const std::vector<std::string> &ports,
+            const std::function<std::vector<std::string>(const std::string &port)> &childArgs,
+            bool json, bool quiet);
+
+// FILE with the port's last path component put before its extension ("chip.hex" on /dev/ttyUSB1
+// gives "chip-ttyUSB1.hex"), so that a gang read writes one file per programmer.
+std::string PerPortFileName(const std::string &file, const std::string &port);

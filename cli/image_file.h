@@ -1,0 +1,38 @@
+// Data files in and out of the image for qvprog's commands: the load as the program's Open does
+// it and the save of a range as its Save does it, with the command-line tool's own checks and
+// messages. `convert` and the device commands share them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Reserves the 8 MiB image and erases it to FF; false when there is no memory for it.
+bool PrepareImage(std::string &error);
+
+struct ImageLoad {
+    int format = 0;           // 0: guessed from the file's first byte, as the program does
+    uint32_t offset = 0;      // "OffSet Address"
+    uint32_t bufferStart = 0; // "Buffer Start Address" of the load
+    bool quiet = false;       // keeps the warnings about the file off standard error
+};
+
+struct LoadedFile {
+    int format = 0; // the format it was read as
+    uint32_t size = 0;
+    bool storedAny = false;
+    uint32_t low = 0; // the lowest and highest image address the load stored
+    uint32_t high = 0;
+};
+
+// Loads `path` into the image; false with `error` set (and nothing else said) when the file is
+// missing, unreadable or malformed, or a reader's question was answered No.
+bool LoadImageFile(const std::string &path, const ImageLoad &load, LoadedFile &loaded,
+                   std::string &error);
+
+// Saves image addresses `start`..`end` to `path` in `format` (0: by the name's extension), with
+// `offset` added to every address. Refuses a range the image or the format cannot hold, and never
+// leaves a half-written file; false with `error` set.
+bool SaveImageRange(const std::string &path, int format, uint32_t start, uint32_t end,
+                    uint32_t offset, std::string &error);
+
+// "0x1F00".
+std::string HexText(uint64_t value);

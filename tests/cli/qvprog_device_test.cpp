@@ -1,0 +1,522 @@
+// qvprog's device commands as a script runs them: the built tool against qvsim on pseudo-terminals,
+// for every model, with the exit codes and the JSON results read back as a script reads them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "tests/sim/sim_process.h"
+
+namespace {
+struct Outcome {
+    int code = -1;
+    std::string out; // standard output
+    std::string err; // standard error
+};
+
+std::string Slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spill(const std::string &path, const std::string &data) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+}
+
+// Runs qvprog with `arguments`, standard input from /dev/null, the outputs apart.
+Outcome Qvprog(const std::string &arguments) {
+    std::string errPath = SimTempPath("qvprog.err");
+    std::string command = std::string(QVPROG_PATH) + " " + arguments + " </dev/null 2>" + errPath;
+    Outcome run;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = Slurp(errPath);
+    return run;
+}
+
+// One flat JSON object as qvprog prints it: string, number and null values by key (arrays are
+// kept as their text).
+using Json = std::map<std::string, std::string>;
+bool ParseJson(const std::string &text, Json &object) {
+    std::size_t i = 0;
+    auto skip = [&] {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+    };
+    auto string = [&](std::string &into) {
+        if (text[i] != '"')
+            return false;
+        for (++i; i < text.size() && text[i] != '"'; ++i) {
+            if (text[i] == '\\') {
+                ++i;
+                into += text[i] == 'n' ? '\n' : text[i];
+            } else {
+                into += text[i];
+            }
+        }
+        ++i;
+        return true;
+    };
+    skip();
+    if (i >= text.size() || text[i++] != '{')
+        return false;
+    for (;;) {
+        skip();
+        std::string key, value;
+        if (!string(key) || text[i++] != ':')
+            return false;
+        if (text[i] == '"') {
+            if (!string(value))
+                return false;
+        } else if (text[i] == '[') {
+            std::size_t end = text.find(']', i);
+            if (end == std::string::npos)
+                return false;
+            value = text.substr(i, end + 1 - i);
+            i = end + 1;
+        } else {
+            std::size_t end = text.find_first_of(",}", i);
+            value = text.substr(i, end - i);
+            i = end;
+        }
+        object[key] = value;
+        if (text[i] == '}')
+            return true;
+        if (text[i++] != ',')
+            return false;
+    }
+}
+
+std::vector<Json> JsonLines(const std::string &out) {
+    std::vector<Json> objects;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        Json object;
+        EXPECT_TRUE(ParseJson(line, object)) << line;
+        objects.push_back(object);
+    }
+    return objects;
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char &c : bytes)
+        c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+class QvprogDevices : public ::testing::Test {
+protected:
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    // Starts a simulated programmer; its terminal's path.
+    std::string Programmer(std::vector<std::string> args) {
+        sims.push_back(std::make_unique<SimProcess>());
+        EXPECT_TRUE(sims.back()->Start(args, SimTempPath("wire.log"))) << sims.back()->Error();
+        return sims.back()->TerminalPath();
+    }
+    void TearDown() override {
+        for (auto &sim : sims)
+            sim->Stop();
+    }
+};
+
+TEST_F(QvprogDevices, ProbeFindsEachModelAtEachSpeed) {
+    struct Case {
+        const char *model;
+        const char *speed;
+        const char *firmware;
+        const char *remembered; // qvsim --device, or empty
+        const char *device;     // the JSON's device
+    };
+    const Case cases[] = {
+        {"11", "9600", "1.02", "", "null"},
+        {"22", "9600", "1.37", "23,AMD,Am27C256", "Am27C256"},
+        {"22", "38400", "1.35", "", "null"},
+        {"33", "19200", "1.58", "A3,HITACHI,HN27C4096", "HN27C4096"},
+        {"33", "38400", "1.57", "", "null"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " at " + c.speed);
+        std::vector<std::string> args = {"--model", c.model,      "--speed",
+                                         c.speed,   "--firmware", c.firmware};
+        if (*c.remembered) {
+            args.push_back("--device");
+            args.push_back(c.remembered);
+        }
+        std::string port = Programmer(args);
+        Outcome run = Qvprog("probe --json -p " + port);
+        ASSERT_EQ(0, run.code) << run.err;
+        std::vector<Json> result = JsonLines(run.out);
+        ASSERT_EQ(1u, result.size());
+        Json &j = result[0];
+        EXPECT_EQ("ok", j["result"]);
+        EXPECT_EQ(std::string("Quorvel-") + c.model, j["model"]);
+        EXPECT_EQ(c.speed, j["speed"]);
+        EXPECT_EQ(c.firmware, j["firmware"]);
+        EXPECT_EQ(c.device, j["device"]);
+        sims.back()->Stop();
+    }
+}
+
+TEST_F(QvprogDevices, RandomImageWrittenAndReadBackOnEachModel) {
+    struct Case {
+        const char *model;
+        const char *device;
+        std::size_t bytes;
+        const char *extra;
+    };
+    const Case cases[] = {
+        {"11", "MBM27C256", 0x8000, ""},
+        {"11", "MBM27C256", 0x8000, "--high-speed"},
+        {"22", "27C256", 0x8000, ""},
+        {"33", "HN27C4096", 0x80000, ""},
+    };
+    unsigned seed = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.device + " " + c.extra);
+        std::string port = Programmer({"--model", c.model});
+        std::string image = RandomBytes(c.bytes, seed++);
+        std::string in = SimTempPath("in.bin"), back = SimTempPath("back.bin");
+        Spill(in, image);
+        std::string common = std::string(" -q -p ") + port + " -d " + c.device + " " + c.extra;
+        Outcome write = Qvprog("write --json" + common + " " + in);
+        ASSERT_EQ(0, write.code) << write.out << write.err;
+        Json written = JsonLines(write.out).at(0);
+        EXPECT_EQ(std::to_string(c.bytes), written["bytes"]);
+        Outcome read = Qvprog("read" + common + " " + back);
+        ASSERT_EQ(0, read.code) << read.out << read.err;
+        EXPECT_TRUE(image == Slurp(back)) << "the chip read back differs";
+        Outcome verify = Qvprog("verify" + common + " " + in);
+        EXPECT_EQ(0, verify.code) << verify.out << verify.err;
+        sims.back()->Stop();
+    }
+}
+
+TEST_F(QvprogDevices, EachCommandsFaultsAndTheirExitCodes) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> sim;
+        std::string command; // PORT stands for the programmer's terminal, FILE for a random image
+        int code;
+        const char *result; // the JSON's result
+        const char *text;   // in the JSON's message
+    };
+    const Case cases[] = {
+        {"blank chip", {"--model", "22"}, "blank -p PORT -d 27C256", 0, "ok", "Blank Check OK"},
+        {"not blank",
+         {"--model", "22", "--not-blank", "1234=5A"},
+         "blank -p PORT -d 27C256",
+         3,
+         "chip-fault",
+         "Address:    00001234"},
+        {"verify difference",
+         {"--model", "33", "--chip", "CHANGED"},
+         "verify -p PORT -d 27C256 FILE",
+         3,
+         "chip-fault",
+         "Verify Error ADDRESS=00100"},
+        {"erase a flash chip", {"--model", "22"}, "erase -p PORT -d Am28F256", 0, "ok", "Erase"},
+        {"erase an EPROM", {"--model", "22"}, "erase -p PORT -d 27C256", 1, "failed", "Erase"},
+        {"program", {"--model", "33"}, "program -p PORT -d 27C256 FILE", 0, "ok", ""},
+        {"program a written chip",
+         {"--model", "33", "--not-blank", "10"},
+         "program -p PORT -d 27C256 FILE",
+         3,
+         "chip-fault",
+         ""},
+        {"silent programmer",
+         {"--model", "22", "--silent-after", "0"},
+         "blank -p PORT -d 27C256",
+         4,
+         "link-fault",
+         "Confirm communication"},
+        {"silent in the middle",
+         {"--model", "22", "--silent-after", "6"},
+         "write --reply-timeout 1 -p PORT -d 27C256 FILE",
+         4,
+         "link-fault",
+         ""},
+        {"no such port",
+         {"--model", "22"},
+         "probe -p PORT-missing",
+         4,
+         "link-fault",
+         "Not Open Comm Port."},
+        {"range the range dialog refuses",
+         {"--model", "22"},
+         "read -p PORT -d 27C256 -s 100 -e 10 FILE",
+         2,
+         "usage",
+         "Address Error."},
+        {"device not in the catalogue",
+         {"--model", "22"},
+         "blank -p PORT -d NO27X999",
+         2,
+         "usage",
+         "no device 'NO27X999'"},
+        {"ambiguous device",
+         {"--model", "22"},
+         "blank -p PORT -d 27C25",
+         2,
+         "usage",
+         "Intel 27C256"},
+        {"a device the catalogue lists twice",
+         {"--model", "22"},
+         "blank -p PORT -d tmm27256",
+         0,
+         "ok",
+         ""},
+        {"ambiguity settled by the maker",
+         {"--model", "22"},
+         "blank -p PORT -d m27c256 --maker others",
+         0,
+         "ok",
+         ""},
+        {"missing file",
+         {"--model", "22"},
+         "write -p PORT -d 27C256 FILE.none",
+         1,
+         "failed",
+         "cannot load"},
+    };
+    // CHANGED: a chip holding the image with one byte changed.
+    std::string file = SimTempPath("image.bin"), changed = SimTempPath("changed.bin");
+    std::string image = RandomBytes(0x8000, 7);
+    Spill(file, image);
+    image[0x100] = static_cast<char>(~image[0x100]);
+    Spill(changed, image);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> sim = c.sim;
+        for (std::string &arg : sim)
+            if (arg == "CHANGED")
+                arg = changed;
+        std::string port = Programmer(sim);
+        std::string command = c.command;
+        command.replace(command.find("PORT"), 4, port);
+        if (std::size_t at = command.find("FILE"); at != std::string::npos)
+            command.replace(at, 4, file);
+        Outcome run = Qvprog(command + " --json");
+        EXPECT_EQ(c.code, run.code) << run.out << run.err;
+        std::vector<Json> result = JsonLines(run.out);
+        ASSERT_EQ(1u, result.size()) << run.out;
+        EXPECT_EQ(c.result, result[0]["result"]);
+        EXPECT_EQ(std::to_string(c.code), result[0]["exit"]);
+        EXPECT_NE(std::string::npos, result[0]["message"].find(c.text)) << result[0]["message"];
+        sims.back()->Stop();
+    }
+}
+
+TEST_F(QvprogDevices, WrongUsageIsExitTwoBeforeAnyPortIsOpened) {
+    const char *const commands[] = {
+        "blank",                               // no port
+        "write -p /dev/null",                  // no file
+        "blank -p /dev/null --mode odd",       // a range option on a command without a range
+        "read -p /dev/null --mode sideways x", // no such mode
+        "read -p /dev/null -s 12G x",          // not hexadecimal
+        "probe -p /dev/null --speed 1200",     // no such speed
+        "blank -p /dev/null -p /dev/null",     // the same port twice
+        "probe -p /dev/null --frobnicate",     // no such option
+    };
+    for (const char *command : commands) {
+        Outcome run = Qvprog(command);
+        EXPECT_EQ(2, run.code) << command << "\n" << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("--help")) << command;
+    }
+}
+
+TEST_F(QvprogDevices, HelpOfEveryCommandHasAnExample) {
+    Outcome top = Qvprog("--help");
+    EXPECT_EQ(0, top.code);
+    for (const char *command :
+         {"probe", "devices", "blank", "erase", "read", "write", "program", "verify", "checksum"}) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(std::string::npos, top.out.find(std::string("  ") + command + " "));
+        Outcome help = Qvprog(std::string(command) + " --help");
+        EXPECT_EQ(0, help.code);
+        EXPECT_NE(std::string::npos, help.out.find("Example:\n  qvprog " + std::string(command)));
+    }
+}
+
+TEST_F(QvprogDevices, DevicesSearchesEveryMakerInAnyCase) {
+    Outcome run = Qvprog("devices --json --model 22 27c256");
+    ASSERT_EQ(0, run.code) << run.err;
+    std::vector<std::string> names;
+    for (Json &j : JsonLines(run.out)) {
+        EXPECT_EQ("22", j["model"]);
+        names.push_back(j["maker"] + " " + j["device"]);
+    }
+    for (const char *expected : {"AMD Am27C256", "Intel 27C256", "Others M27C256",
+                                 "\xEF\xBC\xB4\xEF\xBC\xA9 TMS27C256"}) // ＴＩ
+        EXPECT_NE(names.end(), std::find(names.begin(), names.end(), expected)) << expected;
+    Outcome maker = Qvprog("devices --model 11 --maker fuji 27c256");
+    EXPECT_EQ(0, maker.code);
+    EXPECT_NE(std::string::npos, maker.out.find("MBM27C256A"));
+    EXPECT_EQ(std::string::npos, maker.out.find("HN27C256"));
+    EXPECT_EQ(1, Qvprog("devices NO27X999").code);
+    EXPECT_EQ(2, Qvprog("devices --model 44").code);
+}
+
+TEST_F(QvprogDevices, GangOfThreeWithOneSilentProgrammer) {
+    std::string good1 = Programmer({"--model", "22"});
+    std::string silent = Programmer({"--model", "33", "--silent-after", "6"});
+    std::string good2 = Programmer({"--model", "33"});
+    std::string file = SimTempPath("gang.bin");
+    std::string image = RandomBytes(0x8000, 11);
+    Spill(file, image);
+    Outcome run = Qvprog("write --json --reply-timeout 1 -d 27C256 -p " + good1 + " -p " + silent +
+                         " -p " + good2 + " " + file);
+    EXPECT_EQ(5, run.code) << run.out << run.err;
+    std::map<std::string, Json> byPort;
+    for (Json &j : JsonLines(run.out))
+        byPort[j["port"]] = j;
+    ASSERT_EQ(3u, byPort.size()) << run.out;
+    EXPECT_EQ("ok", byPort[good1]["result"]);
+    EXPECT_EQ("ok", byPort[good2]["result"]);
+    EXPECT_EQ("link-fault", byPort[silent]["result"]);
+    EXPECT_EQ("4", byPort[silent]["exit"]);
+    EXPECT_NE(std::string::npos, run.err.find("2 of 3 programmers succeeded"));
+
+    // Every good programmer's chip holds the image: a gang read writes one file per port.
+    std::string back = SimTempPath("back.bin");
+    Outcome read = Qvprog("read -d 27C256 -p " + good1 + " -p " + good2 + " " + back);
+    EXPECT_EQ(0, read.code) << read.out << read.err;
+    for (const std::string &port : {good1, good2}) {
+        std::string tag = port.substr(port.find_last_of('/') + 1);
+        std::string chip = Slurp(back.substr(0, back.size() - 4) + "-" + tag + ".bin");
+        EXPECT_TRUE(image == chip) << port << " " << chip.size() << read.out;
+    }
+    EXPECT_NE(std::string::npos, read.out.find("2 of 2 programmers succeeded"));
+}
+// The output of a shell command, for values from tools of the system.
+std::string Shell(const std::string &command) {
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[256];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+// CRC-32 as gzip stores it in its trailer, and SHA-256 as sha256sum prints it.
+std::string ToolCrc32(const std::string &path) {
+    return Shell("gzip -c '" + path + "' | tail -c8 | head -c4 | od -An -tx4 | tr -d ' \\n'");
+}
+std::string ToolSha256(const std::string &path) {
+    return Shell("sha256sum '" + path + "'").substr(0, 64);
+}
+
+TEST_F(QvprogDevices, ChecksumsOfAFileAndOfAChipAgreeWithOtherTools) {
+    std::string image = RandomBytes(0x8000, 21);
+    std::string file = SimTempPath("sums.bin");
+    Spill(file, image);
+    unsigned sum = 0;
+    for (char c : image)
+        sum += static_cast<unsigned char>(c);
+    char sum16[8];
+    std::snprintf(sum16, sizeof sum16, "%04X", sum & 0xFFFF);
+
+    Outcome ofFile = Qvprog("checksum --json " + file);
+    ASSERT_EQ(0, ofFile.code) << ofFile.err;
+    Json f = JsonLines(ofFile.out).at(0);
+    EXPECT_EQ("0x0", f["first"]);
+    EXPECT_EQ("0x7FFF", f["last"]);
+    EXPECT_EQ(sum16, f["sum16"]);
+    EXPECT_EQ(ToolCrc32(file), f["crc32"]);
+    EXPECT_EQ(ToolSha256(file), f["sha256"]);
+
+    // A part of the file: the tools see the same bytes cut out.
+    std::string part = SimTempPath("part.bin");
+    Spill(part, image.substr(0x100, 0x200));
+    Json p = JsonLines(Qvprog("checksum --json --range 100:2FF " + file).out).at(0);
+    EXPECT_EQ(ToolCrc32(part), p["crc32"]);
+    EXPECT_EQ(ToolSha256(part), p["sha256"]);
+
+    // The chip, as read, once the file is written to it; the text form names each value.
+    std::string port = Programmer({"--model", "22"});
+    ASSERT_EQ(0, Qvprog("write -q -p " + port + " -d 27C256 " + file).code);
+    Outcome ofChip = Qvprog("checksum -q -p " + port + " -d 27C256");
+    ASSERT_EQ(0, ofChip.code) << ofChip.out << ofChip.err;
+    EXPECT_NE(std::string::npos, ofChip.out.find(ToolCrc32(file))) << ofChip.out;
+    EXPECT_NE(std::string::npos, ofChip.out.find(ToolSha256(file))) << ofChip.out;
+    EXPECT_NE(std::string::npos, ofChip.out.find(sum16)) << ofChip.out;
+
+    EXPECT_EQ(2, Qvprog("checksum -p " + port + " " + file).code); // FILE or port, not both
+    EXPECT_EQ(2, Qvprog("checksum").code);
+}
+
+TEST_F(QvprogDevices, CheckBeforeWriteFindsAWrittenByte) {
+    // The chip holds 5A at 100; the image wants FF there, which needs bits to go from 0 to 1.
+    std::string image = RandomBytes(0x8000, 31);
+    image[0x100] = static_cast<char>(0xFF);
+    std::string file = SimTempPath("check.bin");
+    Spill(file, image);
+    std::string port = Programmer({"--model", "33", "--not-blank", "100=5A"});
+    std::string write = "write --json --check-before-write -p " + port + " -d 27C256 ";
+    Outcome stopped = Qvprog(write + file);
+    EXPECT_EQ(3, stopped.code) << stopped.out << stopped.err;
+    Json s = JsonLines(stopped.out).at(0);
+    EXPECT_EQ("1", s["unwritable_count"]);
+    EXPECT_NE(std::string::npos,
+              s["unwritable"].find("{\"address\":\"0x100\",\"chip\":\"0x5A\",\"image\":\"0xFF\"}"))
+        << s["unwritable"];
+    SimProcess &checked = *sims.back();
+    EXPECT_NE(std::string::npos, checked.ReadLog().find("CMD RD")) << checked.ReadLog();
+    EXPECT_EQ(std::string::npos, checked.ReadLog().find("CMD WT")) << checked.ReadLog();
+
+    // A clean chip passes the check and is written.
+    std::string clean = Programmer({"--model", "33"});
+    Outcome written =
+        Qvprog("write --json --check-before-write -p " + clean + " -d 27C256 " + file);
+    EXPECT_EQ(0, written.code) << written.out << written.err;
+    EXPECT_EQ("0", JsonLines(written.out).at(0)["unwritable_count"]);
+
+    // --force goes on after the report.
+    Outcome forced = Qvprog(write + "--force " + file);
+    EXPECT_EQ("1", JsonLines(forced.out).at(0)["unwritable_count"]) << forced.out;
+    EXPECT_NE(std::string::npos, checked.ReadLog().find("CMD WT")) << checked.ReadLog();
+}
+
+TEST_F(QvprogDevices, VerifyListsEveryDifference) {
+    std::string image = RandomBytes(0x8000, 41);
+    std::string file = SimTempPath("want.bin"), chip = SimTempPath("chip.bin");
+    Spill(file, image);
+    const uint32_t changed[] = {0x10, 0x2345, 0x7FFF};
+    for (uint32_t address : changed)
+        image[address] = static_cast<char>(~image[address]);
+    Spill(chip, image);
+    std::string port = Programmer({"--model", "22", "--chip", chip});
+    Outcome run = Qvprog("verify --json --list-differences -p " + port + " -d 27C256 " + file);
+    EXPECT_EQ(3, run.code) << run.out << run.err;
+    Json j = JsonLines(run.out).at(0);
+    EXPECT_EQ("3", j["difference_count"]);
+    for (const char *address : {"\"0x10\"", "\"0x2345\"", "\"0x7FFF\""})
+        EXPECT_NE(std::string::npos, j["differences"].find(address)) << j["differences"];
+    // The text form lists them one a line.
+    Outcome text = Qvprog("verify -q --list-differences -p " + port + " -d 27C256 " + file);
+    EXPECT_NE(std::string::npos, text.out.find("3 bytes differ")) << text.out;
+}
+
+} // namespace
