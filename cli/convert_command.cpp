@@ -142,7 +142,9 @@ int RunConvertCommand(const std::vector<std::string> &args) {
     ImageBuffer = ReserveImageMemory(ImageSize);
     if (ImageBuffer == nullptr)
         return Failure("no memory for the 8 MiB image");
-    FillImage(0, ImageLastAddress, ErasedByte);
+    // Erased block by block as the load and the save reach it: a small file need not wait for
+    // all 8 MiB to be written.
+    DeferImageErase();
 
     FileOffset = inOffset;
     LoadBufferStart = bufferStart;
