@@ -20,13 +20,14 @@ int FillImage(uint32_t first, uint32_t last, uint8_t value) {
 
 bool ImageErasePending = false;
 
+bool ImageBlockPending[ImageSize / ImageEraseBlock];
+
 namespace {
-bool BlockPending[ImageSize / ImageEraseBlock];
 uint32_t BlocksPending = 0;
 } // namespace
 
 void DeferImageErase() {
-    for (bool &pending : BlockPending)
+    for (bool &pending : ImageBlockPending)
         pending = true;
     BlocksPending = ImageSize / ImageEraseBlock;
     ImageErasePending = true;
@@ -34,9 +35,9 @@ void DeferImageErase() {
 
 void EraseDeferredBlocks(uint32_t first, uint32_t last, bool keepRange) {
     for (uint32_t block = first / ImageEraseBlock; block <= last / ImageEraseBlock; ++block) {
-        if (!BlockPending[block])
+        if (!ImageBlockPending[block])
             continue;
-        BlockPending[block] = false;
+        ImageBlockPending[block] = false;
         // Once all are erased the image is an ordinary one again and the checks cost nothing.
         if (--BlocksPending == 0)
             ImageErasePending = false;

@@ -24,13 +24,18 @@ int FillImage(uint32_t first, uint32_t last, uint8_t value);
 // program nothing is deferred and they do nothing.
 inline constexpr uint32_t ImageEraseBlock = 0x10000;
 extern bool ImageErasePending;
+// One flag a block, true while the block waits for its erase.
+extern bool ImageBlockPending[ImageSize / ImageEraseBlock];
 // Counts every byte of the image as erased without writing it yet.
 void DeferImageErase();
 void EraseDeferredBlocks(uint32_t first, uint32_t last, bool keepRange);
 // The caller is about to overwrite every address from `first` to `last` (first <= last): the other
 // addresses of their blocks are erased if still pending.
 inline void PrepareImageStore(uint32_t first, uint32_t last) {
-    if (ImageErasePending)
+    // A range shorter than a block (every record's) lies in the blocks of its two ends.
+    if (ImageErasePending &&
+        (last - first >= ImageEraseBlock || ImageBlockPending[first / ImageEraseBlock] ||
+         ImageBlockPending[last / ImageEraseBlock]))
         EraseDeferredBlocks(first, last, true);
 }
 // The caller is about to read the addresses `first` to `last` (first <= last).

@@ -84,6 +84,9 @@ uint8_t HexPairDigitSum(const char *text, unsigned &digitSum) {
 }
 
 uint8_t HexPairValue(const char *text) {
+    int pair = PairOf(text);
+    if (pair >= 0)
+        return static_cast<uint8_t>(pair);
     unsigned value = 0;
     int high = DigitOf(text[0]);
     if (high >= 0)
