@@ -3,13 +3,22 @@
 # each format loaded (its file to binary) and saved (binary to its file), best of a few runs, with
 # the ratio srec_cat time / qvprog time (target: at least 10 in every row).
 # usage: bench/run-convert-bench.sh [native build folder] [rounds]
-# Intel HEX moves 1 MiB, the reach of this program's 20-bit segment addresses; Tektronix hex 64 KiB,
-# the reach of its 16-bit addresses (qvprog writes no file whose addresses repeat); the others
-# 8 MiB. The program itself (bench/file_formats_bench) moves 8 MiB of Tektronix hex.
+# The data volumes are what each format can hold: Motorola S and binary 8 MiB, the whole image;
+# Intel HEX 1 MiB, the reach of the 20-bit segment addresses this program writes and reads (it
+# passes over linear address records); Tektronix hex 64 KiB, the reach of its 16-bit addresses.
+# 8 MiB of Tektronix hex exists only as a file whose addresses repeat every 64 KiB: qvprog writes
+# none, and srec_cat warns about every repeated byte while reading one, so such a file would time
+# srec_cat's warnings, not a conversion. The program itself (bench/file_formats_bench) moves 8 MiB
+# of Tektronix hex.
+# Times are whole process, best of `rounds` runs (bench/best_time.py): wall clock, which the target
+# is about, and beside it processor time (user and system), which waiting for a processor on a busy
+# machine does not inflate; the load average is printed with the results. The last row is a process
+# that does nothing: for the 64 KiB rows, srec_cat's whole run is only a few times that, which
+# bounds any ratio there.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/native}
-rounds=${2:-3}
+rounds=${2:-5}
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
@@ -28,18 +37,8 @@ open(sys.argv[1] + "/data1.bin", "wb").write(block * 16)
 open(sys.argv[1] + "/data64k.bin", "wb").write(block)
 EOF
 
-now() { date +%s.%N; }
-# Best wall time of `rounds` runs of the command, in seconds.
-best() {
-    local b=999 start t
-    for ((r = 0; r < rounds; r++)); do
-        start=$(now)
-        "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
-        t=$(awk -v a="$(now)" -v b="$start" 'BEGIN { printf "%.4f", a - b }')
-        b=$(awk -v a="$t" -v b="$b" 'BEGIN { print (a < b ? a : b) }')
-    done
-    echo "$b"
-}
+# Best wall time and best processor time of `rounds` runs of the command, in seconds.
+best() { python3 "$top/bench/best_time.py" "$rounds" "$@"; }
 
 # name, qvprog format, srec_cat reading, srec_cat writing, data file
 formats=(
@@ -48,7 +47,9 @@ formats=(
     "Tektronix|tek|-tektronix|-tektronix|data64k.bin"
     "Binary|bin|-binary|-binary|data8.bin"
 )
-printf '%-16s %10s %10s %8s\n' conversion "qvprog s" "srec_cat s" ratio
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg), rounds: $rounds"
+printf '%-16s %10s %10s %7s   %10s %10s %7s\n' conversion "qvprog s" "srec_cat s" ratio \
+    "qvprog cpu" "srec_cat" ratio
 short=0
 for row in "${formats[@]}"; do
     IFS='|' read -r name fmt srec_in srec_out data <<<"$row"
@@ -57,17 +58,23 @@ for row in "${formats[@]}"; do
     # shellcheck disable=SC2086
     for direction in load save; do
         if [ "$direction" = load ]; then
-            ours=$(best "$qvprog" convert -q -I "$fmt" -O bin "$file" "$work/out.bin")
-            theirs=$(best srec_cat "$file" $srec_in -o "$work/srec.bin" -binary)
+            read -r ours ours_cpu < <(best "$qvprog" convert -q -I "$fmt" -O bin "$file" "$work/out.bin")
+            read -r theirs theirs_cpu < <(best srec_cat "$file" $srec_in -o "$work/srec.bin" -binary)
         else
-            ours=$(best "$qvprog" convert -q -I bin -O "$fmt" "$work/$data" "$work/out.$fmt")
-            theirs=$(best srec_cat "$work/$data" -binary -o "$work/srec.$fmt" $srec_out)
+            read -r ours ours_cpu < <(best "$qvprog" convert -q -I bin -O "$fmt" "$work/$data" "$work/out.$fmt")
+            read -r theirs theirs_cpu < <(best srec_cat "$work/$data" -binary -o "$work/srec.$fmt" $srec_out)
         fi
         ratio=$(awk -v a="$theirs" -v b="$ours" 'BEGIN { printf "%.1f", a / b }')
+        cpu_ratio=$(awk -v a="$theirs_cpu" -v b="$ours_cpu" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
         awk -v r="$ratio" 'BEGIN { exit !(r < 10) }' && short=1
-        printf '%-16s %10.3f %10.3f %7sx\n' "$name $direction" "$ours" "$theirs" "$ratio"
+        printf '%-16s %10.4f %10.4f %6sx   %10.4f %10.4f %6sx\n' "$name $direction" "$ours" "$theirs" \
+            "$ratio" "$ours_cpu" "$theirs_cpu" "$cpu_ratio"
     done
 done
+# A floor no conversion goes below: starting and ending a process that does nothing.
+read -r floor floor_cpu < <(best /bin/true)
+printf '%-16s %10.4f %21s %10.4f\n' "/bin/true" "$floor" "" "$floor_cpu"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ "$short" = 0 ]; then
     echo "target: qvprog at least 10 times faster in every row: met"
 else

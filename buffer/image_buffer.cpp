@@ -18,6 +18,42 @@ int FillImage(uint32_t first, uint32_t last, uint8_t value) {
     return 1;
 }
 
+bool ImageErasePending = false;
+
+bool ImageBlockPending[ImageSize / ImageEraseBlock];
+
+namespace {
+uint32_t BlocksPending = 0;
+} // namespace
+
+void DeferImageErase() {
+    for (bool &pending : ImageBlockPending)
+        pending = true;
+    BlocksPending = ImageSize / ImageEraseBlock;
+    ImageErasePending = true;
+}
+
+void EraseDeferredBlocks(uint32_t first, uint32_t last, bool keepRange) {
+    for (uint32_t block = first / ImageEraseBlock; block <= last / ImageEraseBlock; ++block) {
+        if (!ImageBlockPending[block])
+            continue;
+        ImageBlockPending[block] = false;
+        // Once all are erased the image is an ordinary one again and the checks cost nothing.
+        if (--BlocksPending == 0)
+            ImageErasePending = false;
+        uint32_t start = block * ImageEraseBlock;
+        uint32_t end = start + ImageEraseBlock; // one past the block
+        if (!keepRange) {
+            std::memset(ImageBuffer + start, ErasedByte, ImageEraseBlock);
+            continue;
+        }
+        if (first > start)
+            std::memset(ImageBuffer + start, ErasedByte, first - start);
+        if (last + 1 < end)
+            std::memset(ImageBuffer + last + 1, ErasedByte, end - (last + 1));
+    }
+}
+
 int32_t ParseHexField(char *text, int length) {
     int kept = 0;
     uint32_t value = 0;

@@ -17,6 +17,33 @@ extern std::atomic<int> ImageChanged;
 // Callers keep both addresses inside the image. Always succeeds.
 int FillImage(uint32_t first, uint32_t last, uint8_t value);
 
+// A tool that loads one file and saves one range, such as qvprog, need not erase all 8 MiB
+// before it starts: DeferImageErase leaves every block of the image to be erased when it is first
+// stored into or read, so that the image still reads exactly as one erased to FF and then loaded.
+// Code that stores into the image or reads it calls the two Prepare functions first; in the
+// program nothing is deferred and they do nothing.
+inline constexpr uint32_t ImageEraseBlock = 0x10000;
+extern bool ImageErasePending;
+// One flag a block, true while the block waits for its erase.
+extern bool ImageBlockPending[ImageSize / ImageEraseBlock];
+// Counts every byte of the image as erased without writing it yet.
+void DeferImageErase();
+void EraseDeferredBlocks(uint32_t first, uint32_t last, bool keepRange);
+// The caller is about to overwrite every address from `first` to `last` (first <= last): the other
+// addresses of their blocks are erased if still pending.
+inline void PrepareImageStore(uint32_t first, uint32_t last) {
+    // A range shorter than a block (every record's) lies in the blocks of its two ends.
+    if (ImageErasePending &&
+        (last - first >= ImageEraseBlock || ImageBlockPending[first / ImageEraseBlock] ||
+         ImageBlockPending[last / ImageEraseBlock]))
+        EraseDeferredBlocks(first, last, true);
+}
+// The caller is about to read the addresses `first` to `last` (first <= last).
+inline void PrepareImageRead(uint32_t first, uint32_t last) {
+    if (ImageErasePending)
+        EraseDeferredBlocks(first, last, false);
+}
+
 // Keeps only the hexadecimal digits of the `length` characters of `text`, moves them to its front
 // with a NUL after them, and returns them read as one 32-bit number (wrapping, so only the last
 // eight digits count) taken as signed.

@@ -132,7 +132,9 @@ int RunConvertCommand(const std::vector<std::string> &args) {
                        " is not within the image 0x0-0x7FFFFF with its start not above its end");
 
     UseConsoleUi(yes, quiet);
-    if (!PrepareImage(error))
+    // Erased block by block as the load and the save reach it: a small file need not wait for
+    // all 8 MiB to be written.
+    if (!PrepareImage(error, ImageErase::AsReached))
         return Failure(error);
     LoadedFile loaded;
     if (!LoadImageFile(input, {inFormat, inOffset, bufferStart, quiet}, loaded, error))

@@ -14,14 +14,17 @@ std::string HexText(uint64_t value) {
     return text;
 }
 
-bool PrepareImage(std::string &error) {
+bool PrepareImage(std::string &error, ImageErase erase) {
     if (ImageBuffer == nullptr)
         ImageBuffer = ReserveImageMemory(ImageSize);
     if (ImageBuffer == nullptr) {
         error = "no memory for the 8 MiB image";
         return false;
     }
-    FillImage(0, ImageLastAddress, ErasedByte);
+    if (erase == ImageErase::AsReached)
+        DeferImageErase();
+    else
+        FillImage(0, ImageLastAddress, ErasedByte);
     return true;
 }
 

@@ -5,8 +5,12 @@
 #include <cstdint>
 #include <string>
 
+// Now: every byte at once, for the device commands, whose transfers write the image directly.
+// AsReached: each block when a load or a save first reaches it (convert).
+enum class ImageErase { Now, AsReached };
+
 // Reserves the 8 MiB image and erases it to FF; false when there is no memory for it.
-bool PrepareImage(std::string &error);
+bool PrepareImage(std::string &error, ImageErase erase = ImageErase::Now);
 
 struct ImageLoad {
     int format = 0;           // 0: guessed from the file's first byte, as the program does

@@ -7,14 +7,20 @@ int ReadBinary(WindowRef owner, ByteSource &source, LoadReport &report) {
     if (FileOffset != 0)
         ShowFileWarning(owner, MsgOffsetIgnored);
     BufferCursor = LoadBufferStart;
-    // Bytes beyond the image's end are not stored; reading stops where storing would.
-    if (BufferCursor <= ImageLastAddress) {
-        std::size_t room = ImageLastAddress - BufferCursor + 1;
+    // Bytes beyond the image's end are not stored; reading stops where storing would. Read a
+    // block at a time, so that an image whose erase waits is erased only where the file ends.
+    while (BufferCursor <= ImageLastAddress) {
+        uint32_t blockLast = BufferCursor | (ImageEraseBlock - 1);
+        std::size_t room = std::size_t{blockLast} - BufferCursor + 1;
         std::size_t got = source.ReadBlock(ImageBuffer + BufferCursor, room);
-        if (got > 0) {
-            NoteStored(BufferCursor, BufferCursor + static_cast<uint32_t>(got) - 1);
-            BufferCursor += static_cast<uint32_t>(got);
-        }
+        if (got == 0)
+            break;
+        uint32_t last = BufferCursor + static_cast<uint32_t>(got) - 1;
+        PrepareImageStore(BufferCursor, last);
+        NoteStored(BufferCursor, last);
+        BufferCursor = last + 1;
+        if (got < room)
+            break;
     }
     if (source.Failed())
         ReportProblem(report, 0, "the file could not be read to its end");

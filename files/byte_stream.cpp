@@ -8,18 +8,46 @@ ByteSource::ByteSource(DataFileHandle file) : file_(file) {}
 ByteSource::ByteSource(const std::string &data)
     : next_(reinterpret_cast<const uint8_t *>(data.data())), end_(next_ + data.size()) {}
 
-int ByteSource::Refill() {
+bool ByteSource::Fill() {
     if (file_ == nullptr || failed_)
-        return -1;
+        return false;
     long got = ReadDataFile(file_, buffer_, sizeof buffer_);
     if (got <= 0) {
         failed_ = got < 0;
         file_ = nullptr; // the end stays the end
-        return -1;
+        return false;
     }
     next_ = buffer_;
     end_ = buffer_ + got;
-    return *next_++;
+    return true;
+}
+
+int ByteSource::Refill() {
+    return Fill() ? *next_++ : -1;
+}
+
+std::size_t ByteSource::ReadThrough(uint8_t stop, uint8_t *out, std::size_t room,
+                                    std::size_t &kept) {
+    std::size_t read = 0;
+    kept = 0;
+    for (;;) {
+        if (next_ == end_ && !Fill())
+            break;
+        std::size_t available = static_cast<std::size_t>(end_ - next_);
+        const void *found = std::memchr(next_, stop, available);
+        std::size_t n =
+            found != nullptr
+                ? static_cast<std::size_t>(static_cast<const uint8_t *>(found) - next_ + 1)
+                : available;
+        std::size_t copied = n < room - kept ? n : room - kept;
+        std::memcpy(out + kept, next_, copied);
+        kept += copied;
+        read += n;
+        next_ += n;
+        if (found != nullptr)
+            break;
+    }
+    return read;
 }
 
 std::size_t ByteSource::ReadBlock(uint8_t *out, std::size_t size) {

@@ -1,6 +1,6 @@
 // Buffered byte source and sink over a data file (or over memory in tests), so that the readers
-// can take one byte at a time and the writers hand over one record at a time without a system
-// call for each.
+// can take a line or a byte at a time and the writers hand over one record at a time without a
+// system call for each.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,11 +21,17 @@ public:
     int ReadByte() { return next_ < end_ ? *next_++ : Refill(); }
     // Up to `size` bytes into `out`; fewer only at the end of the file.
     std::size_t ReadBlock(uint8_t *out, std::size_t size);
+    // Reads up to and including the next `stop` byte, or to the end of the file; the first `room`
+    // of those bytes go to `out` and their number to `kept`, the rest are dropped. Returns how
+    // many bytes were read.
+    std::size_t ReadThrough(uint8_t stop, uint8_t *out, std::size_t room, std::size_t &kept);
     // True when the system reported an error while reading.
     bool Failed() const { return failed_; }
 
 private:
     int Refill();
+    // Fills the empty buffer; false at the end of the file.
+    bool Fill();
     DataFileHandle file_ = nullptr;
     const uint8_t *next_ = nullptr;
     const uint8_t *end_ = nullptr;

@@ -137,6 +137,8 @@ int CompleteSave(WindowRef owner, PendingSave &save, int format) {
     int written;
     {
         ByteSink sink(save.file);
+        if (SaveBufferStart <= SaveBufferEnd)
+            PrepareImageRead(SaveBufferStart, SaveBufferEnd);
         written = RunWriter(format, owner, sink);
         written = sink.Flush() && written;
     }

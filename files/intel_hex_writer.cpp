@@ -53,11 +53,8 @@ int WriteIntelHex(WindowRef, ByteSink &sink) {
         out = PutHex(out, a16, 4);
         out = PutHex(out, 0x00, 2);
         unsigned sum = n + (a16 >> 8) + (a16 & 0xFF);
-        for (uint32_t i = 0; i < n; ++i) {
-            uint8_t b = FetchAtCursor();
-            sum += b;
-            out = PutHexByte(out, b);
-        }
+        out = PutHexBytes(out, ImageBuffer + BufferCursor, n, sum);
+        BufferCursor += n;
         out = EndRecord(out, sum);
         fileAddress += n;
         sink.Write(text, static_cast<std::size_t>(out - text));

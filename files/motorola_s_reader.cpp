@@ -37,8 +37,15 @@ int ReadMotorolaS(WindowRef owner, ByteSource &source, LoadReport &report) {
                 ReportProblem(report, line.number, "S-record shorter than its count");
                 break;
             }
-            uint32_t address = HexToInt(t + 4, 2 * addressBytes);
-            sum += SumHexBytes(t + 4, addressBytes);
+            uint8_t field[4];
+            uint32_t address = 0;
+            if (DecodeHexDigitsOnly(t + 4, addressBytes, field, sum)) {
+                for (unsigned i = 0; i < addressBytes; ++i)
+                    address = address << 8 | field[i];
+            } else {
+                address = HexToInt(t + 4, 2 * addressBytes);
+                sum += SumHexBytes(t + 4, addressBytes);
+            }
             unsigned dataCount = count - addressBytes - 1;
             const char *data = t + 4 + 2 * addressBytes;
             sum += DecodeHexBytes(data, dataCount, bytes);

@@ -27,11 +27,8 @@ int WriteMotorolaS(WindowRef, ByteSink &sink) {
         out = PutHex(out, fileAddress, 6);
         unsigned sum =
             (n + 4) + (fileAddress >> 16) + ((fileAddress >> 8) & 0xFF) + (fileAddress & 0xFF);
-        for (uint32_t i = 0; i < n; ++i) {
-            uint8_t b = FetchAtCursor();
-            sum += b;
-            out = PutHexByte(out, b);
-        }
+        out = PutHexBytes(out, ImageBuffer + BufferCursor, n, sum);
+        BufferCursor += n;
         out = PutHex(out, ~sum & 0xFF, 2);
         *out++ = '\r';
         *out++ = '\n';

@@ -25,21 +25,31 @@ constexpr DigitTable Digits;
 inline int DigitOf(char c) {
     return Digits.value[static_cast<uint8_t>(c)];
 }
+
+// The byte two characters stand for, indexed by the first plus 256 times the second; -1 unless
+// both are hexadecimal digits. One look-up a byte for the data fields, which make up nearly all of
+// a file.
+struct PairTable {
+    int16_t value[65536];
+    constexpr PairTable() : value() {
+        for (int i = 0; i < 65536; ++i) {
+            int high = Digits.value[i & 0xFF];
+            int low = Digits.value[i >> 8];
+            value[i] = static_cast<int16_t>(high < 0 || low < 0 ? -1 : high * 16 + low);
+        }
+    }
+};
+constexpr PairTable Pairs;
+
+inline int PairOf(const char *text) {
+    return Pairs.value[static_cast<uint8_t>(text[0]) | static_cast<uint8_t>(text[1]) << 8];
+}
 } // namespace
 
 std::size_t ReadRecordLine(ByteSource &source, RecordLine &line) {
     std::size_t kept = 0;
-    std::size_t read = 0;
-    for (;;) {
-        int c = source.ReadByte();
-        if (c < 0)
-            break;
-        ++read;
-        if (kept < LineBufferSize)
-            line.text[kept++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
-    }
+    std::size_t read =
+        source.ReadThrough('\n', reinterpret_cast<uint8_t *>(line.text), LineBufferSize, kept);
     if (line.dirty > kept)
         std::memset(line.text + kept, 0, line.dirty - kept);
     line.dirty = kept;
@@ -74,6 +84,9 @@ uint8_t HexPairDigitSum(const char *text, unsigned &digitSum) {
 }
 
 uint8_t HexPairValue(const char *text) {
+    int pair = PairOf(text);
+    if (pair >= 0)
+        return static_cast<uint8_t>(pair);
     unsigned value = 0;
     int high = DigitOf(text[0]);
     if (high >= 0)
@@ -101,13 +114,43 @@ unsigned SumHexDigits(const char *text, unsigned count) {
     return sum;
 }
 
+bool DecodeHexDigitsOnly(const char *text, unsigned count, uint8_t *bytes, unsigned &sum) {
+    unsigned total = 0;
+    int others = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        int value = PairOf(text + 2 * i);
+        others |= value;
+        bytes[i] = static_cast<uint8_t>(value);
+        total += static_cast<unsigned>(value);
+    }
+    if (others < 0)
+        return false;
+    sum += total;
+    return true;
+}
+
 uint8_t DecodeHexBytes(const char *text, unsigned count, uint8_t *bytes) {
+    // Records are nearly always all digits; only a record with some other character is read
+    // again pair by pair, the way HexPairValue passes it over.
     unsigned sum = 0;
+    if (DecodeHexDigitsOnly(text, count, bytes, sum))
+        return static_cast<uint8_t>(sum);
     for (unsigned i = 0; i < count; ++i) {
         bytes[i] = HexPairValue(text + 2 * i);
         sum += bytes[i];
     }
     return static_cast<uint8_t>(sum);
+}
+
+void DecodeHexDigitSum(const char *text, unsigned count, uint8_t *bytes, unsigned &digitSum) {
+    unsigned byteSum = 0;
+    if (DecodeHexDigitsOnly(text, count, bytes, byteSum)) {
+        for (unsigned i = 0; i < count; ++i)
+            digitSum += static_cast<unsigned>((bytes[i] >> 4) + (bytes[i] & 0xF));
+        return;
+    }
+    for (unsigned i = 0; i < count; ++i)
+        bytes[i] = HexPairDigitSum(text + 2 * i, digitSum);
 }
 
 void StoreInImage(uint64_t target, const uint8_t *bytes, unsigned count) {
@@ -118,6 +161,7 @@ void StoreInImage(uint64_t target, const uint8_t *bytes, unsigned count) {
     if (n > ImageLastAddress - target + 1)
         n = ImageLastAddress - target + 1;
     BufferCursor = static_cast<uint32_t>(target);
+    PrepareImageStore(BufferCursor, BufferCursor + static_cast<uint32_t>(n) - 1);
     std::memcpy(ImageBuffer + BufferCursor, bytes, n);
     NoteStored(BufferCursor, BufferCursor + static_cast<uint32_t>(n) - 1);
     BufferCursor += static_cast<uint32_t>(n);
@@ -148,10 +192,3 @@ const char HexPairs[256][2] = {
     QV_ROW('C'), QV_ROW('D'), QV_ROW('E'), QV_ROW('F')
 #undef QV_ROW
 };
-
-char *PutHex(char *out, uint32_t value, int digits) {
-    static const char hex[] = "0123456789ABCDEF";
-    for (int i = digits - 1; i >= 0; --i)
-        out[digits - 1 - i] = hex[(value >> (4 * i)) & 0xF];
-    return out + digits;
-}

@@ -35,8 +35,13 @@ uint8_t HexPairDigitSum(const char *text, unsigned &digitSum);
 uint8_t SumHexBytes(const char *text, unsigned count);
 // Sum of the values (0 to 15) of `count` hexadecimal digits; other characters count 0.
 unsigned SumHexDigits(const char *text, unsigned count);
+// Converts `count` pairs into `bytes` and adds their values to `sum` when every character is a
+// hexadecimal digit; false otherwise, with `sum` untouched and `bytes` not to be used.
+bool DecodeHexDigitsOnly(const char *text, unsigned count, uint8_t *bytes, unsigned &sum);
 // Converts `count` pairs into `bytes` and returns their 8-bit sum.
 uint8_t DecodeHexBytes(const char *text, unsigned count, uint8_t *bytes);
+// Converts `count` pairs into `bytes` as HexPairDigitSum does, adding their digits to `digitSum`.
+void DecodeHexDigitSum(const char *text, unsigned count, uint8_t *bytes, unsigned &digitSum);
 
 // Stores `count` bytes from image address `target` on and leaves BufferCursor after the last one
 // stored; bytes whose target lies beyond the image are dropped.
@@ -53,5 +58,20 @@ inline char *PutHexByte(char *out, uint8_t value) {
     out[1] = HexPairs[value][1];
     return out + 2;
 }
+// Appends the `count` bytes from `bytes` on as hexadecimal pairs and adds their values to `sum`;
+// returns the end.
+inline char *PutHexBytes(char *out, const uint8_t *bytes, unsigned count, unsigned &sum) {
+    unsigned total = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        total += bytes[i];
+        out = PutHexByte(out, bytes[i]);
+    }
+    sum += total;
+    return out;
+}
 // Appends `value` as `digits` upper-case hexadecimal digits at `out`; returns the end.
-char *PutHex(char *out, uint32_t value, int digits);
+inline char *PutHex(char *out, uint32_t value, int digits) {
+    for (int i = digits - 1; i >= 0; --i)
+        out[digits - 1 - i] = "0123456789ABCDEF"[(value >> (4 * i)) & 0xF];
+    return out + digits;
+}

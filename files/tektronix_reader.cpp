@@ -37,8 +37,7 @@ int ReadTektronix(WindowRef owner, ByteSource &source, LoadReport &report) {
         uint8_t bytes[256];
         unsigned dataSum = 0;
         const char *data = t + 9;
-        for (unsigned i = 0; i < count; ++i)
-            bytes[i] = HexPairDigitSum(data + 2 * i, dataSum);
+        DecodeHexDigitSum(data, count, bytes, dataSum);
         // In 64 bits, so that a buffer start near the top of the 32-bit range drops the record
         // instead of wrapping it round to the image's low addresses.
         StoreInImage(uint64_t{LoadBufferStart} + address, bytes, count);

@@ -18,11 +18,12 @@ int WriteTektronix(WindowRef, ByteSink &sink) {
         unsigned headerSum = SumHexDigits(text + 1, 6);
         out = PutHex(out, headerSum & 0xFF, 2);
         unsigned dataSum = 0;
+        const uint8_t *data = ImageBuffer + BufferCursor;
         for (uint32_t i = 0; i < n; ++i) {
-            uint8_t b = FetchAtCursor();
-            dataSum += (b >> 4) + (b & 0xF);
-            out = PutHexByte(out, b);
+            dataSum += (data[i] >> 4) + (data[i] & 0xF);
+            out = PutHexByte(out, data[i]);
         }
+        BufferCursor += n;
         out = PutHex(out, dataSum & 0xFF, 2);
         *out++ = '\r';
         *out++ = '\n';

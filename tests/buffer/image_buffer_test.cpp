@@ -1,4 +1,4 @@
-// The image's fill and the dialog field parser.
+// The image's fill, its erase left until use, and the dialog field parser.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +60,43 @@ TEST(FillImage, FillsTheClosedRangeInEitherOrder) {
     EXPECT_EQ(std::count(image.begin(), image.end(), 0xFF), static_cast<long>(ImageSize));
     FillImage(ImageLastAddress, ImageLastAddress, 0x12);
     EXPECT_EQ(image[ImageLastAddress], 0x12);
+    ImageBuffer = nullptr;
+}
+
+// With the erase left until use, stores and reads in any order still see an image erased to FF
+// and then stored into: the stores land on blocks erased around them, and untouched blocks are
+// erased when read.
+TEST(DeferImageErase, StoresAndReadsSeeAnErasedImage) {
+    struct Store {
+        uint32_t first;
+        uint32_t count;
+    };
+    const std::vector<std::vector<Store>> cases = {
+        {{0, 16}},
+        {{0x1FFF0, 32}},               // across a block boundary
+        {{0x10000, 0x10000}},          // one whole block
+        {{0x0FFFF, 1}, {0x7FFFFF, 1}}, // last byte of a block, last of the image
+        {{0x30010, 8}, {0x30000, 4}},  // second store in a block already erased
+        {{0x5FFFE, 0x20004}},          // wider than a block, three blocks
+        {},
+    };
+    std::vector<uint8_t> image(ImageSize);
+    ImageBuffer = image.data();
+    uint8_t value = 0;
+    for (const std::vector<Store> &stores : cases) {
+        std::fill(image.begin(), image.end(), uint8_t{0x5A}); // what the memory held before
+        std::vector<uint8_t> expected(ImageSize, ErasedByte);
+        DeferImageErase();
+        for (const Store &store : stores) {
+            uint32_t last = store.first + store.count - 1;
+            PrepareImageStore(store.first, last);
+            for (uint32_t a = store.first; a <= last; ++a)
+                image[a] = expected[a] = static_cast<uint8_t>(value++ | 1);
+        }
+        PrepareImageRead(0, ImageLastAddress);
+        EXPECT_FALSE(ImageErasePending);
+        EXPECT_TRUE(image == expected) << "stores: " << stores.size();
+    }
     ImageBuffer = nullptr;
 }
 
