@@ -1,4 +1,4 @@
-// The checksum dialog as the main window's Tools menu opens it.
+// The checksum dialog as the main window's device menu opens it.
 #pragma once
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-// The safer write in the program: its two settings as checked items of the Tools menu, and the
+// The safer write in the program: its two settings as checked items of the device menu, and the
 // difference list as a scrollable window.
 #pragma once
 #include <windows.h>

@@ -1,4 +1,4 @@
-// The Tools menu of our own in the real program under Wine, with the programmer simulator on
+// Our own items of the device menu in the real program under Wine, with the programmer simulator on
 // COM1: the checksum dialog against sha256sum and zlib run on the same bytes, and the safer
 // write's check before writing and difference list, turned on in the settings file.
 #include "gui_harness.h"
