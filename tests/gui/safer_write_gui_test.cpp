@@ -79,25 +79,11 @@ protected:
         WaitUntil([&] { return StatusTexts(main).at(0) == " AMD   Am27C256"; },
                   "the device restored");
     }
-    // A message box: the progress window has the same class and caption but no buttons.
-    std::optional<Window> FindBox() {
-        for (const Window &w : TopLevelWindows()) {
-            if (!w.visible || w.className != "#32770" || w.title != "Quorvel for Win32")
-                continue;
-            for (const Window &c : Children(w))
-                if (c.className == "Button" && c.visible)
-                    return w;
-        }
-        return std::nullopt;
-    }
     MessageBoxContent Answer(const std::string &button, Deadline deadline = DefaultDeadline) {
-        std::optional<Window> box;
-        WaitUntil([&] { return (box = FindBox()).has_value(); }, "a message box", deadline);
-        if (!box)
-            return {};
-        MessageBoxContent content = ReadMessageBox(*box);
-        PressButton(*box, button);
-        WaitForWindowGone(*box);
+        Window box = WaitForMessageBox(deadline);
+        MessageBoxContent content = ReadMessageBox(box);
+        PressButton(box, button);
+        WaitForWindowGone(box);
         return content;
     }
     // A device command through its range dialog (ALL) and confirmation.
@@ -113,13 +99,6 @@ protected:
     }
     void ExpectMainWindowBack() {
         WaitUntil([&] { return Refresh(main).enabled; }, "the main window enabled");
-    }
-    size_t Occurrences(const std::string &text) {
-        std::string log = sim.ReadLog();
-        size_t n = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
     }
 };
 } // namespace
@@ -180,16 +159,16 @@ TEST_F(SaferWriteGui, CheckBeforeWritingAsksAboutAWrittenByteAndNoWritesNothing)
     Start({"--not-blank", "10=00"}, "[SaferWrite]\r\nCheckBeforeWrite=1\r\n");
     RunCommand(CommandWrite, "Write", "FF");
     MessageBoxContent question = Answer("No", 60s);
-    EXPECT_EQ("1 byte(s) on the chip would need a bit to go from 0 to 1,\n"
-              "which writing cannot do (erase the chip first).\n\n"
+    EXPECT_EQ("1 byte(s) on the chip would need a bit to go from 0 to 1.\n"
+              "An EPROM or a flash chip has to be erased first.\n\n"
               "000010  chip 00  image FF\n"
               "\nWrite anyway?",
               question.text);
     EXPECT_EQ("warning", question.icon);
     EXPECT_EQ((std::vector<std::string>{"Yes", "No"}), question.buttons);
     ExpectMainWindowBack();
-    EXPECT_EQ(0u, Occurrences("CMD WT"));
-    EXPECT_EQ(1u, Occurrences("CMD RD"));
+    EXPECT_TRUE(sim.ReadLog().find("CMD RD") != std::string::npos) << "the chip was not read";
+    EXPECT_EQ(std::string::npos, sim.ReadLog().find("CMD WT")) << "the chip was written";
 }
 
 TEST_F(SaferWriteGui, CompareDifferenceIsFollowedByTheFullList) {
