@@ -11,7 +11,8 @@
 
 namespace {
 using namespace std::chrono_literals;
-const int CommandOpen = 10, CommandWrite = 42, CommandCompare = 45, CommandChecksum = 70;
+const int CommandOpen = 10, CommandExit = 14, CommandWrite = 42, CommandCompare = 45,
+          CommandChecksum = 70, CommandCheckBeforeWrite = 71, CommandListDifferences = 72;
 const int IdDeviceStart = 1201, IdDeviceEnd = 1202, IdBufferStart = 3013, IdAll = 1203;
 const int IdStart = 7101, IdEnd = 7102, IdCalculate = 7103, IdSum16 = 7104, IdCrc32 = 7105,
           IdSha256 = 7106, IdClose = 7108, IdDifferenceList = 7201, IdDifferenceOk = 7202;
@@ -183,4 +184,17 @@ TEST_F(SaferWriteGui, CompareDifferenceIsFollowedByTheFullList) {
     Click(Child(list, "Button", IdDifferenceOk));
     WaitForWindowGone(list);
     ExpectMainWindowBack();
+}
+
+TEST_F(SaferWriteGui, MenuItemsTurnTheChecksOnAndOffAndTheFileKeepsThem) {
+    Start({});
+    Command(main, CommandCheckBeforeWrite);
+    Command(main, CommandListDifferences);
+    Command(main, CommandListDifferences);
+    Command(main, CommandExit);
+    EXPECT_EQ(0, WaitForExit());
+    const std::string ini = ReadSettingsFile().value_or("");
+    EXPECT_NE(std::string::npos,
+              ini.find("[SaferWrite]\r\nCheckBeforeWrite=1\r\nListDifferences=0\r\n"))
+        << ini;
 }
