@@ -12,6 +12,7 @@
 #include "app/version_dialog_win32.h"
 #include "app/window_settings.h"
 #include "buffer/buffer_view_win32.h"
+#include "buffer/checksum_dialog_win32.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
 #include "devices/selection_dialog_win32.h"
@@ -21,6 +22,7 @@
 #include "link/connection.h"
 #include "link/link_state.h"
 #include "operations/launch_win32.h"
+#include "operations/safer_write_win32.h"
 #include "operations/worker_win32.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
@@ -214,6 +216,13 @@ LRESULT OnCommand(HWND window, WPARAM id) {
         return 0;
     case IDM_VERSION:
         RunVersionDialog(window);
+        return 0;
+    case IDM_CHECKSUM:
+        RunChecksumDialog(window);
+        return 0;
+    case IDM_CHECK_BEFORE_WRITE:
+    case IDM_LIST_DIFFERENCES:
+        ToggleSaferWriteSetting(window, static_cast<int>(id));
         return 0;
     default:
         return 0;

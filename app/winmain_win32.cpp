@@ -18,6 +18,7 @@
 #include "link/link_state.h"
 #include "link/message_table.h"
 #include "operations/progress_window_win32.h"
+#include "operations/safer_write_win32.h"
 #include "operations/worker_win32.h"
 #include "platform/image_memory.h"
 #include "platform/settings_store.h"
@@ -64,6 +65,7 @@ int StopWithoutImage(HWND window) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showCommand) {
     InstallWin32UserInterface();
+    InstallDifferenceListWindow();
     SetSettings(&ProgramSettings);
     // The work folder is stored beside the port and is taken again with it on every connection.
     SetKeysReadWithConnection(FileSettingsKeys());
@@ -78,6 +80,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     if (!window)
         return 0;
+    ShowSaferWriteChecks(window);
 
     InstallKeyboardHook();
     ToolbarWindow = CreateMainToolbar(window);

@@ -121,6 +121,18 @@ Sha256Digest Sha256Of(const uint8_t *data, size_t size) {
     return sha.Final();
 }
 
+std::string Sum16Text(uint16_t sum) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", sum);
+    return text;
+}
+
+std::string Crc32Text(uint32_t crc) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(crc));
+    return text;
+}
+
 std::string DigestText(const Sha256Digest &digest) {
     std::string text;
     char pair[3];
@@ -143,8 +155,6 @@ ImageChecksums ChecksumRange(const uint8_t *image, uint32_t first, uint32_t last
 }
 
 std::string ChecksumText(const ImageChecksums &sums) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Sum16:   %04X\nCRC-32:  %08x\nSHA-256: ", sums.sum16,
-                  static_cast<unsigned>(sums.crc32));
-    return text + DigestText(sums.sha256);
+    return "Sum16:   " + Sum16Text(sums.sum16) + "\nCRC-32:  " + Crc32Text(sums.crc32) +
+           "\nSHA-256: " + DigestText(sums.sha256);
 }

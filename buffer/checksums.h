@@ -32,7 +32,11 @@ private:
 };
 Sha256Digest Sha256Of(const uint8_t *data, size_t size);
 
-// Lower-case hexadecimal, two digits a byte, as sha256sum prints a digest.
+// Each value as its own tool prints it: the sum in four upper-case digits as the programmer's
+// replies show it, CRC-32 in eight lower-case digits as `crc32` prints it, the digest in 64
+// lower-case digits as `sha256sum` prints it.
+std::string Sum16Text(uint16_t sum);
+std::string Crc32Text(uint32_t crc);
 std::string DigestText(const Sha256Digest &digest);
 
 struct ImageChecksums {
@@ -45,7 +49,5 @@ struct ImageChecksums {
 // last inside the memory `image` points to).
 ImageChecksums ChecksumRange(const uint8_t *image, uint32_t first, uint32_t last);
 
-// The three values as lines, each in the form its own tool prints: the sum in four upper-case
-// digits as the programmer's replies show it, CRC-32 in eight and SHA-256 in 64 lower-case digits
-// as `crc32` and `sha256sum` print them: "Sum16:   01DD\nCRC-32:  cbf43926\nSHA-256: 15e2...".
+// The three values as lines: "Sum16:   01DD\nCRC-32:  cbf43926\nSHA-256: 15e2...".
 std::string ChecksumText(const ImageChecksums &sums);

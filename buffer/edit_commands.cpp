@@ -79,6 +79,16 @@ bool CheckReverseFields(const std::string &start, const std::string &end, EditRa
     return CheckRange(ReadField(start), ReadField(end), result);
 }
 
+bool CheckChecksumFields(const std::string &start, const std::string &end, EditRange &result) {
+    const Field first = ReadField(start), last = ReadField(end);
+    // One byte is a range too here, unlike in the edit dialogs.
+    if (!InImage(first) || !InImage(last) || first.value > last.value)
+        return false;
+    result.start = static_cast<uint32_t>(first.value);
+    result.end = static_cast<uint32_t>(last.value);
+    return true;
+}
+
 bool CheckMoveCopyFields(const std::string &start, const std::string &end,
                          const std::string &destination, EditRange &result) {
     Field d = ReadField(destination);

@@ -61,6 +61,9 @@ bool CheckFillFields(const std::string &start, const std::string &end, const std
                      EditRange &result);
 // REVERSE: digits in both, both inside the image, start below end.
 bool CheckReverseFields(const std::string &start, const std::string &end, EditRange &result);
+// CHECKSUM (opened from the device menu): digits in both, both inside the image, start not
+// above end.
+bool CheckChecksumFields(const std::string &start, const std::string &end, EditRange &result);
 // MOVECOPY: digits in all three, all inside the image, source start below source end, and the
 // whole destination range inside the image too.
 bool CheckMoveCopyFields(const std::string &start, const std::string &end,

@@ -52,8 +52,8 @@ std::string UnwritableQuestion(const DifferenceReport &report) {
         return "";
     char head[128];
     std::snprintf(head, sizeof head,
-                  "%u byte(s) on the chip would need a bit to go from 0 to 1,\n"
-                  "which writing cannot do (erase the chip first).\n\n",
+                  "%u byte(s) on the chip would need a bit to go from 0 to 1.\n"
+                  "An EPROM or a flash chip has to be erased first.\n\n",
                   static_cast<unsigned>(report.count));
     return head + DifferenceLines(report) + "\nWrite anyway?";
 }

@@ -1,6 +1,7 @@
-// What the chip holds set against what the image wants there: the bytes a write cannot make
-// (a bit that would have to go from 0 to 1, which only an erase does), and every byte where a
-// chip read back differs from the image. Pure: two byte ranges in, a report out.
+// What the chip holds set against what the image wants there: the bytes that need a bit to go
+// from 0 to 1 (on an EPROM or a flash chip only an erase does that, so a write cannot make them),
+// and every byte where a chip read back differs from the image. Pure: two byte ranges in, a report
+// out.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -19,6 +19,10 @@
 #define IDM_BUFFER_EDIT 94
 #define IDM_DEVICE_SELECT 5013
 #define IDM_VERSION 40003
+// Our own items at the end of the device menu: the checksum dialog and the safer write's settings.
+#define IDM_CHECKSUM 70
+#define IDM_CHECK_BEFORE_WRITE 71
+#define IDM_LIST_DIFFERENCES 72
 
 // Toolbar control and its bitmap strip.
 #define IDC_TOOLBAR 2100

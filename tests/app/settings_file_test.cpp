@@ -14,6 +14,7 @@
 #include "files/file_state.h"
 #include "link/link_settings.h"
 #include "link/link_state.h"
+#include "operations/safer_write.h"
 #include "platform/ini_file_store.h"
 
 namespace {
@@ -266,4 +267,33 @@ TEST(SettingsFile, UnicodeFilesAreReadAndRewrittenInCodePage932) {
     }
     // A character that code page 932 lacks reads as '?'.
     EXPECT_EQ(SettingsFileText("\xEF\xBB\xBFx=\xC3\xA9"), "x=?");
+}
+
+// The safer write's section stays out of the file of a user who never turned it on; once used it
+// is kept, also when turned off again.
+TEST(SettingsFile, SaferWriteSectionOnlyOnceUsed) {
+    std::string path = TempPath("safer");
+    std::remove(path.c_str());
+    IniFileStore store(path);
+    ReadSaferWriteSettings(store);
+    EXPECT_EQ(0, CheckChipBeforeWrite);
+    EXPECT_EQ(0, ListEveryDifference);
+    WriteSaferWriteSettings(store);
+    EXPECT_EQ("", ReadAll(path));
+
+    CheckChipBeforeWrite = 1;
+    WriteSaferWriteSettings(store);
+    EXPECT_EQ("[SaferWrite]\r\nCheckBeforeWrite=1\r\nListDifferences=0\r\n", ReadAll(path));
+
+    CheckChipBeforeWrite = 0;
+    ReadSaferWriteSettings(store);
+    EXPECT_EQ(1, CheckChipBeforeWrite);
+    EXPECT_EQ(0, ListEveryDifference);
+    CheckChipBeforeWrite = 0;
+    WriteSaferWriteSettings(store);
+    EXPECT_EQ("[SaferWrite]\r\nCheckBeforeWrite=0\r\nListDifferences=0\r\n", ReadAll(path));
+
+    ReadSaferWriteSettings(store);
+    EXPECT_EQ(0, CheckChipBeforeWrite);
+    std::remove(path.c_str());
 }

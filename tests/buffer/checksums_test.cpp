@@ -38,11 +38,6 @@ std::string WriteTemp(const std::vector<uint8_t> &data, const std::string &name)
     return path;
 }
 
-std::string Crc32Text(uint32_t crc) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", crc);
-    return text;
-}
 } // namespace
 
 TEST(Checksums, PublishedVectors) {

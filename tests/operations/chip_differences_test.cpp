@@ -51,8 +51,8 @@ TEST(ChipDifferences, UnwritableAndDifferentBytes) {
 TEST(ChipDifferences, Texts) {
     const std::vector<uint8_t> wanted{0x01, 0x02, 0x03}, chip{0x00, 0x00, 0x00};
     const DifferenceReport two = FindUnwritableBytes(wanted.data(), chip.data(), 3, 0x7FFFFD, 2);
-    EXPECT_EQ("3 byte(s) on the chip would need a bit to go from 0 to 1,\n"
-              "which writing cannot do (erase the chip first).\n\n"
+    EXPECT_EQ("3 byte(s) on the chip would need a bit to go from 0 to 1.\n"
+              "An EPROM or a flash chip has to be erased first.\n\n"
               "7FFFFD  chip 00  image 01\n"
               "7FFFFE  chip 00  image 02\n"
               "... and 1 more\n"

@@ -53,8 +53,8 @@ TEST_P(SaferWriteSim, CheckBeforeWriteStopsOnAByteThatNeedsA0To1Bit) {
     RunCommand(CommandWrite, KindWrite);
     ExpectEndedCleanly();
     ASSERT_EQ(1u, ui.boxes.size());
-    EXPECT_EQ("1 byte(s) on the chip would need a bit to go from 0 to 1,\n"
-              "which writing cannot do (erase the chip first).\n\n"
+    EXPECT_EQ("1 byte(s) on the chip would need a bit to go from 0 to 1.\n"
+              "An EPROM or a flash chip has to be erased first.\n\n"
               "002023  chip 0F  image A5\n"
               "\nWrite anyway?",
               ui.boxes[0].text);

@@ -1,0 +1,7 @@
+// The checksum dialog as the main window's device menu opens it.
+#pragma once
+#include <windows.h>
+
+// CHECKSUM, modal, owned by `mainWindow`: a range of the image and its 16-bit sum, CRC-32 and
+// SHA-256, with a button that copies them to the clipboard.
+void RunChecksumDialog(HWND mainWindow);
