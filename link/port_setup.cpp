@@ -6,6 +6,8 @@
 namespace {
 std::unique_ptr<SerialPort> ProgrammerPort;
 PortTimeouts TimeoutsInForce = NormalTimeouts;
+bool PortFailed = false;
+bool PortFailureTold = false;
 
 void ApplyTimeouts(const PortTimeouts &timeouts) {
     TimeoutsInForce = timeouts;
@@ -42,10 +44,30 @@ SerialPort *LinkPort() {
 void AttachLinkPort(std::unique_ptr<SerialPort> port) {
     ProgrammerPort = std::move(port);
     TimeoutsInForce = NormalTimeouts;
+    PortFailed = false;
+    PortFailureTold = false;
 }
 
 void CloseProgrammerPort() {
     ProgrammerPort.reset();
+    PortFailed = false;
+    PortFailureTold = false;
+}
+
+void MarkLinkPortFailed() {
+    PortFailed = true;
+}
+
+bool LinkPortFailed() {
+    return PortFailed;
+}
+
+void MarkLinkPortFailureTold() {
+    PortFailureTold = true;
+}
+
+bool LinkPortFailureTold() {
+    return PortFailureTold;
 }
 
 void ConfigureLinkPort(SerialPort &port) {

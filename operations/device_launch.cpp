@@ -23,8 +23,14 @@ void Refuse(WindowRef mainWindow, int messageCode, bool beep, OperationOutcome o
 // A link that is not confirmed is connected again; LinkConfirmed keeps the outcome, so the next
 // command tries again after a failure.
 bool EnsureLink(WindowRef mainWindow, bool withMessage) {
-    if (LinkConfirmed)
+    if (LinkConfirmed && !LinkPortFailed())
         return true;
+    if (LinkPortFailed()) {
+        // The port failed under the last command (an adapter pulled out): its handle is dead
+        // even when the programmer is back, so it is opened afresh and the programmer probed.
+        CloseProgrammerPort();
+        LinkConfirmed = 0;
+    }
     LinkConfirmed = ConnectProgrammer(mainWindow);
     if (LinkConfirmed)
         return true;

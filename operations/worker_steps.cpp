@@ -4,6 +4,7 @@
 #include "devices/device_selection.h"
 #include "link/connection.h"
 #include "link/line_exchange.h"
+#include "link/port_setup.h"
 #include "operations/banks.h"
 #include "operations/worker_texts.h"
 
@@ -39,6 +40,13 @@ bool EnterBank(WindowRef mainWindow, int bank) {
 
 void ReportOutcome(WindowRef mainWindow, OperationOutcome outcome, const std::string &box,
                    unsigned style, const ProgrammerErrorFields &fields) {
+    if (outcome == OperationOutcome::LinkFault && LinkPortFailed()) {
+        // The port itself is gone: the one port-error box is all the user needs, not a second
+        // one about the transfer it cut short.
+        ReportPortFailure();
+        EndOperationResult(outcome, PortErrorMessage);
+        return;
+    }
     if (!box.empty())
         OperationBox(mainWindow, box, style);
     EndOperationResult(outcome, box);

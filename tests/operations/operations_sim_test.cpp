@@ -242,7 +242,8 @@ TEST_F(OperationsOverSim, ProgrammerFallingSilentEndsEveryOperationWithTheMainWi
         {"Quorvel-33 check", 33, Am27C256, 41, "10", "BL0,7FFF", ReplyTimeoutMessage, ""},
         {"Quorvel-33 bank select", 33, BankedC0, 41, "11", "A1", QuickReplyTimeoutMessage, ""},
         {"Quorvel-11 check", 11, Quorvel11Chip, 41, "5", "RB 0,7FFF", ReplyTimeoutMessage, ""},
-        {"Quorvel-22 erase", 22, At28C64, 50, "9", "ER", ReplyTimeoutMessage, "Erase Error\r\n"},
+        // The wait limit's box says it all: no "Erase Error" for a chip that may be erased.
+        {"Quorvel-22 erase", 22, At28C64, 50, "9", "ER", ReplyTimeoutMessage, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
