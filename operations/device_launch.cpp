@@ -6,6 +6,7 @@
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
 #include "link/connection.h"
+#include "link/line_exchange.h"
 #include "link/link_state.h"
 #include "link/message_table.h"
 #include "link/port_setup.h"

@@ -11,8 +11,10 @@
 bool SelectBank(WindowRef mainWindow, int bank) {
     if (!LinkSendText(mainWindow, BankSelectCommand(bank - 1).c_str()))
         return false;
+    // Answered at once, as in the blank check: a silent programmer here is gone, and the user
+    // hears so in seconds rather than after the long wait of the bank's work.
     ReplyComplete = 0;
-    LinkReadReply(mainWindow);
+    LinkReadQuickReply(mainWindow);
     return !ReplyFailed;
 }
 

@@ -170,6 +170,8 @@ const std::vector<Fault> &Faults() {
              c.silentAfter = std::max(0L, b.commands - after);
          },
          true},
+        {"silent-at-start", Never,
+         [](SimConfig &c, const Form &, Op, const Baseline &) { c.silentAfter = 0; }, true},
         {"error", Never,
          [](SimConfig &c, const Form &form, Op op, const Baseline &) {
              SimForcedError e;
@@ -436,7 +438,7 @@ protected:
 // How long a case may take: the programmer's long commands may be silent for the whole reply
 // limit before the program gives up; everything else ends in well under a minute.
 double BoundSeconds(const Fault &fault) {
-    if (std::strcmp(fault.name, "silent-after") == 0)
+    if (std::strncmp(fault.name, "silent", 6) == 0)
         return ReplyWaitLimitMs / 1000.0 + 60;
     return 60;
 }
