@@ -8,6 +8,7 @@ std::unique_ptr<SerialPort> ProgrammerPort;
 PortTimeouts TimeoutsInForce = NormalTimeouts;
 bool PortFailed = false;
 bool PortFailureTold = false;
+bool InDoubt = false;
 
 void ApplyTimeouts(const PortTimeouts &timeouts) {
     TimeoutsInForce = timeouts;
@@ -46,12 +47,14 @@ void AttachLinkPort(std::unique_ptr<SerialPort> port) {
     TimeoutsInForce = NormalTimeouts;
     PortFailed = false;
     PortFailureTold = false;
+    InDoubt = false;
 }
 
 void CloseProgrammerPort() {
     ProgrammerPort.reset();
     PortFailed = false;
     PortFailureTold = false;
+    InDoubt = false;
 }
 
 void MarkLinkPortFailed() {
@@ -60,6 +63,14 @@ void MarkLinkPortFailed() {
 
 bool LinkPortFailed() {
     return PortFailed;
+}
+
+void MarkLinkInDoubt() {
+    InDoubt = true;
+}
+
+bool LinkInDoubt() {
+    return InDoubt || PortFailed;
 }
 
 void MarkLinkPortFailureTold() {

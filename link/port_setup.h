@@ -30,6 +30,11 @@ void CloseProgrammerPort();
 // again, and nothing more is said about it in the meantime. Cleared when a port is attached.
 void MarkLinkPortFailed();
 bool LinkPortFailed();
+// The programmer was lost in the middle of an exchange (it fell silent, or the port failed; a port
+// that has gone does not always say so): the next device command connects again before it starts.
+// Cleared, as the failure is, when a port is attached.
+void MarkLinkInDoubt();
+bool LinkInDoubt();
 // Whether the user has been told of the failure (line_exchange.h, ReportPortFailure).
 void MarkLinkPortFailureTold();
 bool LinkPortFailureTold();
