@@ -245,8 +245,9 @@ struct GuiFault {
     std::vector<std::string> switches;
     int command;     // CommandWrite, CommandRead or CommandBlankCheck
     const char *box; // what the box starts with
-    int next;        // the command that must work after it; 0: none (see the silent case)
+    int next;        // the command that must work after it
     const char *nextBox;
+    bool restart = false; // the programmer is back only as a new simulator behind the same port
 };
 
 void PrintTo(const GuiFault &f, std::ostream *out) {
@@ -292,11 +293,12 @@ TEST_P(GuiFaults, EndsWithItsMessageTheWindowBackAndTheNextCommandWorking) {
     }
     ExpectMainWindowBack();
     EXPECT_FALSE(FindBox().has_value()) << "a second box after the first";
-    if (f.next == 0)
-        return;
-    if (std::string(f.name) == "UnpluggedMidWrite") {
-        // The simulator closed its terminal; the programmer comes back behind the same port.
-        EXPECT_TRUE(sim.WaitForExit(10s));
+    if (f.restart) {
+        // The programmer is switched off and on again, or plugged back in (the simulator closed
+        // its terminal): a new simulator behind the same port.
+        if (std::string(f.name) == "UnpluggedMidWrite") {
+            EXPECT_TRUE(sim.WaitForExit(10s));
+        }
         sim.Stop();
         ASSERT_TRUE(sim.Start({"--model", std::to_string(f.model), "--speed", "9600", "--dump",
                                chipPath, "--link", linkPath, Am27C256[0], Am27C256[1]},
@@ -311,8 +313,8 @@ TEST_P(GuiFaults, EndsWithItsMessageTheWindowBackAndTheNextCommandWorking) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Faults, GuiFaults, ::testing::Values(
     // Probe ON VR 33 and the restore's US0 US1 US2 TS BS TW, then the write's ON VR 33 and A0:
-    // the bank select goes unanswered. The programmer stays silent, so no command can work after.
-    GuiFault{"SilentAtTheBankSelect", 33, {"--silent-after", "12"}, CommandWrite, "Quorvel does not answer.", 0, ""},
+    // the bank select goes unanswered. The programmer stays silent until switched off and on.
+    GuiFault{"SilentAtTheBankSelect", 33, {"--silent-after", "12"}, CommandWrite, "Quorvel does not answer.", CommandWrite, WriteOk, true},
     GuiFault{"ErrorReply", 33, {"--error", "WT=12,00123,5A,A5@1"}, CommandWrite, "Verify Error\nADDRESS=00123", CommandWrite, WriteOk},
     GuiFault{"HeaderRefused", 33, {"--nak-header", "P:5"}, CommandWrite, DownloadFailed, CommandRead, ReadOk},
     GuiFault{"BlockRefused", 33, {"--nak-block", "S:5"}, CommandWrite, DownloadFailed, CommandRead, ReadOk},
@@ -321,6 +323,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, GuiFaults, ::testing::Values(
     GuiFault{"UploadHeaderWrong", 33, {"--bad-upload-header", "5"}, CommandRead, UploadFailed, CommandWrite, WriteOk},
     GuiFault{"StreamError", 11, {"--stream-error", "3"}, CommandWrite, "Write Error\nAddress:", CommandBlankCheck, "Blank Check"},
     GuiFault{"NotBlank", 33, {"--not-blank", "123"}, CommandBlankCheck, "Blank Check Error\nAddress:    00000123", CommandRead, ReadOk},
-    GuiFault{"UnpluggedMidWrite", 33, {"--unplug-after", "600"}, CommandWrite, "Don't Communication.", CommandWrite, WriteOk},
+    GuiFault{"UnpluggedMidWrite", 33, {"--unplug-after", "600"}, CommandWrite, "Don't Communication.", CommandWrite, WriteOk, true},
     GuiFault{"SplitReply", 33, {"--split-reply", "WT=300"}, CommandWrite, WriteOk, CommandRead, ReadOk}));
 // clang-format on
