@@ -42,7 +42,11 @@ int QueryRemembered(WindowRef owner, const char *command, char *line, std::size_
 }
 
 void RefuseSetup(WindowRef owner) {
-    ShowMessage(owner, 23);
+    // A set-up that got no whole answer is refused all the same (the programmer may hold another
+    // device), but the link has already told the user why: message 23 after it would be a second
+    // box for one silence.
+    if (!ReplyFailed)
+        ShowMessage(owner, 23);
     DeviceSelection.Selected = 0;
     DeviceSelection.MakerName.clear();
     DeviceSelection.DeviceName.clear();

@@ -4,7 +4,8 @@
 
 // Sends the selected device (and on a Quorvel-22/33 the byte order) to the programmer and takes
 // the device's last address from its answer. On a refusal: message 23, no device selected, the
-// names emptied and "Please Select Device." in status bar part 0. Returns 1 when accepted.
+// names emptied and "Please Select Device." in status bar part 0 (message 23 left out when no whole
+// answer came: the link has shown its own box). Returns 1 when accepted.
 int SendDeviceSetup(WindowRef owner);
 
 // After a confirmed connection: takes the device the Quorvel-22/33 remembers, or the one stored in

@@ -2,6 +2,7 @@
 // the attention check before device operations.
 #include "link/connection.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "link/hex_text.h"
@@ -155,9 +156,14 @@ int RefreshVersion(WindowRef owner) {
 int ReconfirmLink(WindowRef owner) {
     if (!LinkSendText(owner, "ON\r\n"))
         return 0;
-    std::memset(ProbeLine, 0, 10);
-    if (!LinkReadLine(owner, ProbeLine, sizeof(ProbeLine)))
+    std::memset(ProbeLine, 0, sizeof ProbeLine);
+    // The programmer answers at once; one that says nothing for the quick limit is gone, and the
+    // user is told so rather than left with an operation that ended without a word.
+    ReplyComplete = 0;
+    LinkReadQuickReply(owner);
+    if (ReplyFailed)
         return 0;
+    std::memcpy(ProbeLine, ReplyBuffer, std::min(sizeof ProbeLine - 1, std::strlen(ReplyBuffer)));
     if (HexToInt(ProbeLine, 2) == 0) {
         RefreshVersion(owner);
         return 1;

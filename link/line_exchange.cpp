@@ -22,7 +22,7 @@ long ReplyWaitLimitInUse = ReplyWaitLimitMs;
 enum class LineEnd { Complete, Silence, PortError, WaitLimit };
 
 void ShowPortError() {
-    Ui().ShowMessageBox(nullptr, PortErrorMessage, AppCaption, MbOk);
+    ReportPortFailure(PortErrorMessage);
 }
 
 // Reads bytes into `buffer` until LF. With `waitOutSilence` a read that brings nothing is repeated
@@ -98,6 +98,7 @@ int SendBytes(const uint8_t *data, std::size_t size) {
     port->PurgeReceive();
     LinkDrainTransmit();
     if (port->Write(data, size) < 0) {
+        MarkLinkPortFailed();
         port->ClearErrors();
         return 0;
     }
@@ -105,6 +106,15 @@ int SendBytes(const uint8_t *data, std::size_t size) {
     return 1;
 }
 } // namespace
+
+void ReportPortFailure(const char *text) {
+    const bool told = LinkPortFailureTold();
+    MarkLinkPortFailed();
+    if (told)
+        return;
+    MarkLinkPortFailureTold();
+    Ui().ShowMessageBox(nullptr, text, AppCaption, MbOk);
+}
 
 int LinkSendText(WindowRef, const char *text) {
     return SendBytes(reinterpret_cast<const uint8_t *>(text), std::strlen(text));
@@ -145,9 +155,10 @@ int LinkReadReplyWithin(WindowRef, long limitMs) {
 int LinkPollR() {
     SerialPort *port = LinkPort();
     uint8_t byte = 0;
-    if (!port || port->ReadByte(byte) != PortRead::Byte)
-        return 0;
-    return byte == 'R' ? 1 : 0;
+    PortRead result = port ? port->ReadByte(byte) : PortRead::Error;
+    if (result == PortRead::Error)
+        MarkLinkPortFailed();
+    return result == PortRead::Byte && byte == 'R' ? 1 : 0;
 }
 
 int LinkPollRNow() {
@@ -161,6 +172,8 @@ int LinkPollRNow() {
     uint8_t byte = 0;
     PortRead result = port->ReadByte(byte);
     port->SetTimeouts(timeouts);
+    if (result == PortRead::Error)
+        MarkLinkPortFailed();
     return result == PortRead::Byte && byte == 'R' ? 1 : 0;
 }
 

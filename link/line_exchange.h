@@ -37,6 +37,11 @@ inline constexpr const char *QuickReplyTimeoutMessage =
     "Quorvel does not answer.\n"
     "Check the power supply and the cable of Quorvel.";
 
+// Marks the port failed (MarkLinkPortFailed) and shows `text` in the port-error box, unless the
+// user has already been told of this port's failure: an unplugged adapter fails every read and
+// write after it, and one box says so; the rest of the operation ends quietly.
+void ReportPortFailure(const char *text = PortErrorMessage);
+
 // Discards what was received and not read, waits for the previous command to leave, and writes
 // `text` (NUL-terminated, already ending in CR LF) in one write. 1 when the write call succeeded
 // (a write cut short by its time-out included), 0 when it failed or no port is open. Shows nothing.

@@ -6,6 +6,9 @@
 namespace {
 std::unique_ptr<SerialPort> ProgrammerPort;
 PortTimeouts TimeoutsInForce = NormalTimeouts;
+bool PortFailed = false;
+bool PortFailureTold = false;
+bool InDoubt = false;
 
 void ApplyTimeouts(const PortTimeouts &timeouts) {
     TimeoutsInForce = timeouts;
@@ -42,10 +45,40 @@ SerialPort *LinkPort() {
 void AttachLinkPort(std::unique_ptr<SerialPort> port) {
     ProgrammerPort = std::move(port);
     TimeoutsInForce = NormalTimeouts;
+    PortFailed = false;
+    PortFailureTold = false;
+    InDoubt = false;
 }
 
 void CloseProgrammerPort() {
     ProgrammerPort.reset();
+    PortFailed = false;
+    PortFailureTold = false;
+    InDoubt = false;
+}
+
+void MarkLinkPortFailed() {
+    PortFailed = true;
+}
+
+bool LinkPortFailed() {
+    return PortFailed;
+}
+
+void MarkLinkInDoubt() {
+    InDoubt = true;
+}
+
+bool LinkInDoubt() {
+    return InDoubt || PortFailed;
+}
+
+void MarkLinkPortFailureTold() {
+    PortFailureTold = true;
+}
+
+bool LinkPortFailureTold() {
+    return PortFailureTold;
 }
 
 void ConfigureLinkPort(SerialPort &port) {

@@ -25,6 +25,19 @@ SerialPort *LinkPort();
 void AttachLinkPort(std::unique_ptr<SerialPort> port);
 // Closes the programmer port if one is open (after a failed probe, and at shutdown).
 void CloseProgrammerPort();
+// A read or write on the port failed as a device (not a time-out): an adapter unplugged, a
+// handle gone. The port is of no more use; the next device command closes it and connects
+// again, and nothing more is said about it in the meantime. Cleared when a port is attached.
+void MarkLinkPortFailed();
+bool LinkPortFailed();
+// The programmer was lost in the middle of an exchange (it fell silent, or the port failed; a port
+// that has gone does not always say so): the next device command connects again before it starts.
+// Cleared, as the failure is, when a port is attached.
+void MarkLinkInDoubt();
+bool LinkInDoubt();
+// Whether the user has been told of the failure (line_exchange.h, ReportPortFailure).
+void MarkLinkPortFailureTold();
+bool LinkPortFailureTold();
 
 // Applies the set-up of the current `ProgrammerModel` and `CommSpeed` to `port`. Whether the
 // device took it is not reported: a refused set-up shows up as a probe that gets no answer.

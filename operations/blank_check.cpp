@@ -46,7 +46,9 @@ void ReportBlank(WindowRef mainWindow) {
 bool LongExchange(WindowRef mainWindow, const std::string &command) {
     if (!LinkSendText(mainWindow, command.c_str())) {
         Ui().CloseProgress();
-        EndOperationResult(OperationOutcome::LinkFault);
+        // Only a failed port refuses a command; the user hears of it once.
+        ReportPortFailure();
+        EndOperationResult(OperationOutcome::LinkFault, PortErrorMessage);
         return false;
     }
     ReplyComplete = 0;

@@ -28,7 +28,7 @@ bool ReadBlockByte(uint8_t &byte) {
     SerialPort *port = LinkPort();
     PortRead result = port ? port->ReadByte(byte) : PortRead::Error;
     if (result == PortRead::Error)
-        OperationBox(nullptr, UploadPortErrorMessage, MbOk);
+        ReportPortFailure(UploadPortErrorMessage);
     return result == PortRead::Byte;
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
 #include "link/connection.h"
+#include "link/line_exchange.h"
 #include "link/link_state.h"
 #include "link/message_table.h"
 #include "link/port_setup.h"
@@ -23,9 +24,16 @@ void Refuse(WindowRef mainWindow, int messageCode, bool beep, OperationOutcome o
 
 // A link that is not confirmed is connected again; LinkConfirmed keeps the outcome, so the next
 // command tries again after a failure.
-bool EnsureLink(WindowRef mainWindow, bool withMessage) {
-    if (LinkConfirmed)
+bool EnsureLink(WindowRef mainWindow, bool withMessage, bool linkInDoubt) {
+    if (LinkConfirmed && !linkInDoubt)
         return true;
+    if (linkInDoubt) {
+        // The last command lost the programmer: the port failed, or it fell silent, as when an
+        // adapter is pulled out (a port that has gone does not always say so). Its handle may be
+        // dead even when the programmer is back, so the port is opened afresh and probed.
+        CloseProgrammerPort();
+        LinkConfirmed = 0;
+    }
     LinkConfirmed = ConnectProgrammer(mainWindow);
     if (LinkConfirmed)
         return true;
@@ -36,8 +44,8 @@ bool EnsureLink(WindowRef mainWindow, bool withMessage) {
     return false;
 }
 
-bool RunStep(WindowRef mainWindow, LaunchStep step, const LaunchPlan &plan,
-             const LaunchHost &host) {
+bool RunStep(WindowRef mainWindow, LaunchStep step, const LaunchPlan &plan, const LaunchHost &host,
+             bool linkInDoubt) {
     switch (step) {
     case LaunchStep::DeviceCheck:
         if (DeviceSelection.Selected)
@@ -50,9 +58,9 @@ bool RunStep(WindowRef mainWindow, LaunchStep step, const LaunchPlan &plan,
         Refuse(mainWindow, 21, true, OperationOutcome::Refused);
         return false;
     case LaunchStep::LinkCheck:
-        return EnsureLink(mainWindow, true);
+        return EnsureLink(mainWindow, true, linkInDoubt);
     case LaunchStep::QuietLinkCheck:
-        return EnsureLink(mainWindow, false);
+        return EnsureLink(mainWindow, false, linkInDoubt);
     case LaunchStep::DeviceSetup:
         // Resets DeviceEnd to the device's last address: the check covers the whole device.
         if (SendDeviceSetup(mainWindow))
@@ -75,9 +83,10 @@ int RunDeviceCommand(WindowRef mainWindow, int commandId, const LaunchHost &host
     LaunchPlan plan = PlanLaunch(commandId, ProgrammerModel, HighSpeedMode);
     if (!plan.known)
         return 0;
+    const bool linkInDoubt = LinkInDoubt();
     BeginOperationResult();
     for (LaunchStep step : plan.steps)
-        if (!RunStep(mainWindow, step, plan, host))
+        if (!RunStep(mainWindow, step, plan, host, linkInDoubt))
             return 0;
     // A new connection may have found another model: texts and worker follow the one found.
     plan = PlanLaunch(commandId, ProgrammerModel, HighSpeedMode);

@@ -50,6 +50,10 @@ void EraseWorker(WindowRef mainWindow) {
     if (erased) {
         EndOperationResult(OperationOutcome::Succeeded, EraseOkText);
         Ui().ShowMessageBox(mainWindow, EraseOkText, AppCaption, MbOk | MbIconInformation);
+    } else if (ReplyFailed) {
+        // The link has said why the answer never came (the port's error or the wait limit);
+        // "Erase Error" after it would blame a chip that may well be erased.
+        EndOperationResult(OperationOutcome::LinkFault);
     } else {
         EndOperationResult(ReplyFailed ? OperationOutcome::LinkFault : OperationOutcome::ChipFault,
                            EraseErrorText);

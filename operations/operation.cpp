@@ -13,6 +13,8 @@ void BeginOperationResult() {
 }
 
 void EndOperationResult(OperationOutcome outcome, const std::string &message) {
+    if (outcome == OperationOutcome::LinkFault)
+        MarkLinkInDoubt();
     LastOperation.outcome = outcome;
     LastOperation.message = message;
 }

@@ -1,5 +1,6 @@
 // The Quorvel-11 read: the programmer sends the chip as Intel HEX records, text lines in Normal
 // mode and the binary form in High Speed mode, followed by two closing lines with its check sum.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "link/line_exchange.h"
 #include "link/port_setup.h"
 #include "operations/hex_record.h"
+#include "operations/programmer_errors.h"
 #include "operations/read_destination.h"
 #include "operations/read_workers.h"
 #include "operations/record_stream.h"
@@ -57,6 +59,9 @@ private:
         ReportOutcome(mainWindow_, OperationOutcome::LinkFault, ReadStreamBrokenMessage,
                       MbOk | MbIconWarning);
     }
+    // One line of the Normal form. The programmer reads the chip as it sends, so it may pause
+    // between lines, as between the bytes of the High Speed form: the same silence ends it.
+    bool ReadLine(char *line, std::size_t size);
     bool ReadTextRecords();
     bool ReadBinaryRecords();
     void Closing();
@@ -85,8 +90,7 @@ bool StreamReader::Take(int type, unsigned count, uint32_t address, const uint8_
 // before the link is given back.
 void StreamReader::Closing() {
     char first[112] = {}, second[112] = {};
-    bool got = LinkReadLine(mainWindow_, first, sizeof first) &&
-               LinkReadLine(mainWindow_, second, sizeof second);
+    bool got = ReadLine(first, sizeof first) && ReadLine(second, sizeof second);
     Finish();
     if (!got || second[0] != 'R' || second[1] != 'R' || second[3] != 'O' || second[4] != 'K') {
         ReportOutcome(mainWindow_, OperationOutcome::LinkFault, ReadStreamBrokenMessage,
@@ -101,16 +105,29 @@ void StreamReader::Closing() {
     LastOperation.checkSum = HexToInt(sum, 4);
 }
 
+bool StreamReader::ReadLine(char *line, std::size_t size) {
+    std::memset(line, 0, size);
+    if (LinkReadReplyWithin(mainWindow_, StreamSilenceLimit()) != 1)
+        return false;
+    std::memcpy(line, ReplyBuffer, std::min(size - 1, std::strlen(ReplyBuffer)));
+    return true;
+}
+
 bool StreamReader::ReadTextRecords() {
     char line[112];
     for (;;) {
-        std::memset(line, 0, sizeof line);
-        if (!LinkReadLine(mainWindow_, line, sizeof line))
+        if (!ReadLine(line, sizeof line))
             return false;
         uint32_t address = 0;
         int result = ParseHexRecord(line, address);
-        if (result == 0)
+        if (result == 0) {
+            // The programmer's error line in place of the records ends the read at once, rather
+            // than after the silence that follows it. (Its texts name a write or a comparison,
+            // not a read: the read's own notice says what happened.)
+            if (line[0] == 'R' && !StreamErrorText(line + 1).empty())
+                return false;
             continue;
+        }
         if (Take(result >> 8, result & 0xFF, address, reinterpret_cast<uint8_t *>(line)))
             return true;
     }

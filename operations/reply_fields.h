@@ -7,7 +7,8 @@
 
 #include "platform/ui.h"
 
-// 1 when the reply's first two characters, read with HexToByte, give 0 or 1; else 0.
+// 1 when the reply's first two characters, read with HexToByte, give 0 or 1; else 0, and 0 for a
+// line with no hexadecimal digit in those two places (an empty reply says nothing succeeded).
 int ReplyCodeOk(const char *reply);
 
 // A reply line copied with everything after its end cleared.

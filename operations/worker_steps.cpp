@@ -4,14 +4,17 @@
 #include "devices/device_selection.h"
 #include "link/connection.h"
 #include "link/line_exchange.h"
+#include "link/port_setup.h"
 #include "operations/banks.h"
 #include "operations/worker_texts.h"
 
 bool SelectBank(WindowRef mainWindow, int bank) {
     if (!LinkSendText(mainWindow, BankSelectCommand(bank - 1).c_str()))
         return false;
+    // Answered at once, as in the blank check: a silent programmer here is gone, and the user
+    // hears so in seconds rather than after the long wait of the bank's work.
     ReplyComplete = 0;
-    LinkReadReply(mainWindow);
+    LinkReadQuickReply(mainWindow);
     return !ReplyFailed;
 }
 
@@ -39,6 +42,13 @@ bool EnterBank(WindowRef mainWindow, int bank) {
 
 void ReportOutcome(WindowRef mainWindow, OperationOutcome outcome, const std::string &box,
                    unsigned style, const ProgrammerErrorFields &fields) {
+    if (outcome == OperationOutcome::LinkFault && LinkPortFailed()) {
+        // The port itself is gone: the one port-error box is all the user needs, not a second
+        // one about the transfer it cut short.
+        ReportPortFailure();
+        EndOperationResult(outcome, PortErrorMessage);
+        return;
+    }
     if (!box.empty())
         OperationBox(mainWindow, box, style);
     EndOperationResult(outcome, box);

@@ -95,7 +95,8 @@ long SimPort::Write(const uint8_t *data, std::size_t size) {
         LogFormat(sim_.log, "FAULT", "terminal closed after %ld received bytes",
                   sim_.receivedBytes);
         received_.clear();
-        return static_cast<long>(take);
+        // The device went away under the write: the call fails, as it does on a real port.
+        return take < size ? -1 : static_cast<long>(take);
     }
     Pump();
     return static_cast<long>(size);

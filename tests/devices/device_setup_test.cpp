@@ -121,8 +121,10 @@ TEST_F(DeviceSetupTest, RefusedOrUnansweredSetupShowsMessage23) {
         EXPECT_EQ(DeviceSelection.MakerName, "");
         EXPECT_EQ(DeviceSelection.DeviceName, "");
         EXPECT_EQ(DeviceSelection.DeviceLastAddress, 0x1234u);
-        ASSERT_FALSE(ui.Boxes().empty());
-        EXPECT_EQ(ui.Boxes().back().text, Message23);
+        // A silent programmer gets the link's one box, not message 23 after it as well.
+        EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{std::string(c.name) == "silent"
+                                                              ? QuickReplyTimeoutMessage
+                                                              : Message23});
         EXPECT_EQ(ui.LastStatus(), "Please Select Device.");
     }
 }

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <deque>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "devices/setup_replies.h"
@@ -14,6 +16,12 @@
 #include "link/line_exchange.h"
 #include "link/port_setup.h"
 #include "link/version_reply.h"
+#include "operations/blank_check.h"
+#include "operations/block_header.h"
+#include "operations/hex_record.h"
+#include "operations/programmer_errors.h"
+#include "operations/record_stream.h"
+#include "operations/reply_fields.h"
 
 namespace {
 // Plays back the input: 0xFE stands for a read that brings nothing, 0xFD for a port error;
@@ -39,6 +47,93 @@ public:
     }
 };
 
+// The operations' parsers of one line. Each gets its own copy of exactly the line's length where
+// it writes into the line or reads a fixed count of bytes.
+void ParseAsOperationReply(const char *l, std::size_t length) {
+    (void)ReplyCodeOk(l);
+    ReplyLine copy = CopyReply(l);
+    FUZZ_CHECK(std::memchr(copy.text, '\0', sizeof copy.text) != nullptr);
+    (void)ReplyHasAt(copy, 3, "OK");
+    (void)ReplyHasAt(copy, 200, "NG");
+    ProgrammerErrorFields fields;
+    (void)ProgrammerErrorText(l, &fields);
+    (void)StreamErrorText(l, &fields);
+    (void)ParseQuorvel11BlankReply(l);
+    (void)ParseBankBlankReply(l, 0);
+    (void)ParseBankBlankReply(l, 1);
+    if (length >= 6) {
+        std::unique_ptr<uint8_t[]> header(new uint8_t[6]);
+        std::memcpy(header.get(), l, 6);
+        uint8_t answer = UploadHeaderAnswer(header.get());
+        FUZZ_CHECK(answer == 0 || answer == HandshakeGo || answer == HandshakeSumWrong ||
+                   answer == HandshakeHeaderWrong);
+    }
+    std::unique_ptr<char[]> record(new char[length + 1]);
+    std::memcpy(record.get(), l, length + 1);
+    uint32_t address = 0;
+    int parsed = ParseHexRecord(record.get(), address);
+    if (parsed != 0)
+        FUZZ_CHECK(address <= 0xFFFF && (parsed & 0xFF) <= 0xFF);
+}
+
+// The Quorvel-11 record streams over a range taken from the line: every text record parses back
+// to the image bytes of its addresses, every binary record has its frame and a zero sum, and the
+// records cover the range exactly once, in order.
+void CheckRecordStream(const char *l, std::size_t length) {
+    if (length < 4)
+        return;
+    const auto u = [l](std::size_t i) { return static_cast<uint8_t>(l[i]); };
+    const uint32_t start = u(0) | u(1) << 8 | (u(2) & 1u) << 16;
+    const uint32_t end = start + u(3) * 3u;
+    const bool binary = (u(2) & 2) != 0;
+    const uint32_t bufferStart = (u(2) >> 2) * 0x1000u;
+    if (!StreamRangeFits(start, end, bufferStart))
+        return;
+    RecordStream stream(ImageBuffer, bufferStart, start, end, binary);
+    StreamPiece piece;
+    uint32_t segment = 0, next = start;
+    bool ended = false;
+    while (stream.Next(piece)) {
+        FUZZ_CHECK(!ended);
+        std::string bytes = piece.bytes;
+        int type = 0, count = 0;
+        uint32_t address = 0;
+        std::vector<uint8_t> data;
+        if (binary) {
+            FUZZ_CHECK(bytes.size() >= 8 && bytes[0] == ':');
+            const auto b = [&bytes](std::size_t i) { return static_cast<uint8_t>(bytes[i]); };
+            count = b(1);
+            FUZZ_CHECK(bytes.size() == static_cast<std::size_t>(count) + 8);
+            uint8_t sum = 0;
+            for (std::size_t i = 1; i < bytes.size() - 2; ++i)
+                sum = static_cast<uint8_t>(sum + b(i));
+            FUZZ_CHECK(sum == 0);
+            address = static_cast<uint32_t>(b(2)) << 8 | b(3);
+            type = b(4);
+            data.assign(bytes.begin() + 5, bytes.begin() + 5 + count);
+        } else {
+            int parsed = ParseHexRecord(bytes.data(), address);
+            FUZZ_CHECK(parsed != 0);
+            type = parsed >> 8;
+            count = parsed & 0xFF;
+            data.assign(bytes.begin(), bytes.begin() + count);
+        }
+        if (type == RecordSegment) {
+            FUZZ_CHECK(count == 2);
+            segment = 16u * (data[0] * 256u + data[1]);
+        } else if (type == RecordEnd) {
+            ended = true;
+        } else {
+            FUZZ_CHECK(type == RecordData && count > 0 && count <= RecordDataMax);
+            FUZZ_CHECK(segment + address == next);
+            for (int i = 0; i < count; ++i)
+                FUZZ_CHECK(data[i] == ImageBuffer[bufferStart + (next + i - start)]);
+            next += static_cast<uint32_t>(count);
+        }
+    }
+    FUZZ_CHECK(ended && next == end + 1);
+}
+
 void ParseEverywhere(const char *received) {
     std::size_t length = std::strlen(received);
     std::unique_ptr<char[]> line(new char[length + 1]);
@@ -63,6 +158,8 @@ void ParseEverywhere(const char *received) {
                    *device.deviceType == "FE");
     (void)ParseRememberedLastAddress(l);
     (void)ParseRememberedBufferSetting(l);
+    ParseAsOperationReply(l, length);
+    CheckRecordStream(l, length);
 }
 } // namespace
 
@@ -70,6 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static FuzzUi ui;
     static bool once = [] {
         SetUi(&ui);
+        // The record streams read the image: a pattern, so that a byte from the wrong place shows.
+        UseFuzzImage();
+        for (uint32_t i = 0; i < 0x40000; ++i)
+            ImageBuffer[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
         AttachLinkPort(std::make_unique<ReplayPort>());
         // Two silent reads in a row end a reply that never comes.
         SetReplyWaitLimit(100);

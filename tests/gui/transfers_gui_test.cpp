@@ -46,12 +46,17 @@ protected:
     }
     // The simulator on COM1 with a device it remembers, dumping its chip after every change,
     // and the program up to its main window with that device restored.
-    void Start(int model, std::vector<std::string> extra, const std::string &deviceKeys = "") {
+    // With `linkPath`, COM1 is that path, a link qvsim makes to its terminal, so that a simulator
+    // started again behind the same path is the same port to the program (a cable plugged back).
+    void Start(int model, std::vector<std::string> extra, const std::string &deviceKeys = "",
+               const std::string &linkPath = "") {
         std::vector<std::string> args = {
             "--model", std::to_string(model), "--speed", "9600", "--dump", chipPath};
         args.insert(args.end(), extra.begin(), extra.end());
+        if (!linkPath.empty())
+            args.insert(args.end(), {"--link", linkPath});
         ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
-        MapComPort(1, sim.TerminalPath());
+        MapComPort(1, linkPath.empty() ? sim.TerminalPath() : linkPath);
         WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=" + std::to_string(model) +
                           "\r\nRomVersion=0.00\r\n[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n"
                           "[UserSelectDevice]\r\n" +
@@ -230,3 +235,94 @@ TEST_F(TransfersGui, Quorvel11WriteAndReadBack) {
     std::string image = SaveWholeImage(dir + "/saved.bin");
     EXPECT_TRUE(image.substr(0x20000, 0x8000) == data) << "the read differs from the chip";
 }
+
+// One representative command for each fault of the simulator, through the program's windows: the
+// message the user sees, the main window given back, and a following command that works. The
+// whole table of faults against commands runs natively (tests/operations/fault_table_test.cpp).
+struct GuiFault {
+    const char *name;
+    int model;
+    std::vector<std::string> switches;
+    int command;     // CommandWrite, CommandRead or CommandBlankCheck
+    const char *box; // what the box starts with
+    int next;        // the command that must work after it
+    const char *nextBox;
+    bool restart = false; // the programmer is back only as a new simulator behind the same port
+};
+
+void PrintTo(const GuiFault &f, std::ostream *out) {
+    *out << f.name;
+}
+
+const int CommandBlankCheck = 41;
+const char *const DownloadFailed = "It can't transfer it to Quorvel properly from the PC.";
+const char *const UploadFailed = "It can't transfer it to the Quorvel properly from PC";
+const char *const WriteOk = "Write\n(The rest 0 Times)OK\nCheck Sum:";
+const char *const ReadOk = "Check Sum OK\nCheck Sum:";
+
+class GuiFaults : public TransfersGui, public ::testing::WithParamInterface<GuiFault> {
+protected:
+    MessageBoxContent Run(int command) {
+        if (command == CommandBlankCheck) {
+            Command(main, command);
+            return Answer("OK", 60s);
+        }
+        return RunCommand(command, command == CommandWrite ? "Write" : "Read", "0", "3FF", "0");
+    }
+};
+
+TEST_P(GuiFaults, EndsWithItsMessageTheWindowBackAndTheNextCommandWorking) {
+    const GuiFault f = GetParam();
+    const std::string linkPath = dir + "/com1";
+    std::vector<std::string> extra = f.switches;
+    std::string deviceKeys;
+    if (f.model == 11)
+        deviceKeys =
+            "Maker_name= NEC\r\nDevice_name=uPD27C256\r\nDevice_type=EP\r\nDevice_code=7\r\n";
+    else
+        extra.insert(extra.end(), Am27C256.begin(), Am27C256.end());
+    Start(f.model, extra, deviceKeys, linkPath);
+    WaitForStatus(f.model == 11 ? " NEC   uPD27C256" : " AMD   Am27C256");
+
+    MessageBoxContent box = Run(f.command);
+    if (std::string(f.name) == "UnpluggedMidWrite" && box.text == DownloadFailed) {
+        // Wine reads a terminal whose other side has closed as silence, not as a failed read:
+        // the program then sees a programmer that stopped in the middle of the download.
+    } else {
+        EXPECT_EQ(0u, box.text.find(f.box)) << box.text;
+    }
+    ExpectMainWindowBack();
+    EXPECT_FALSE(FindBox().has_value()) << "a second box after the first";
+    if (f.restart) {
+        // The programmer is switched off and on again, or plugged back in (the simulator closed
+        // its terminal): a new simulator behind the same port.
+        if (std::string(f.name) == "UnpluggedMidWrite") {
+            EXPECT_TRUE(sim.WaitForExit(10s));
+        }
+        sim.Stop();
+        ASSERT_TRUE(sim.Start({"--model", std::to_string(f.model), "--speed", "9600", "--dump",
+                               chipPath, "--link", linkPath, Am27C256[0], Am27C256[1]},
+                              SimTempPath("wire.log")))
+            << sim.Error();
+    }
+    box = Run(f.next);
+    EXPECT_EQ(0u, box.text.find(f.nextBox)) << box.text;
+    ExpectMainWindowBack();
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Faults, GuiFaults, ::testing::Values(
+    // Probe ON VR 33 and the restore's US0 US1 US2 TS BS TW, then the write's ON VR 33 and A0:
+    // the bank select goes unanswered. The programmer stays silent until switched off and on.
+    GuiFault{"SilentAtTheBankSelect", 33, {"--silent-after", "12"}, CommandWrite, "Quorvel does not answer.", CommandWrite, WriteOk, true},
+    GuiFault{"ErrorReply", 33, {"--error", "WT=12,00123,5A,A5@1"}, CommandWrite, "Verify Error\nADDRESS=00123", CommandWrite, WriteOk},
+    GuiFault{"HeaderRefused", 33, {"--nak-header", "P:5"}, CommandWrite, DownloadFailed, CommandRead, ReadOk},
+    GuiFault{"BlockRefused", 33, {"--nak-block", "S:5"}, CommandWrite, DownloadFailed, CommandRead, ReadOk},
+    GuiFault{"DownloadStopped", 33, {"--stop-block", "2"}, CommandWrite, DownloadFailed, CommandRead, ReadOk},
+    GuiFault{"UploadCheckWrong", 33, {"--bad-upload-check", "5"}, CommandRead, UploadFailed, CommandWrite, WriteOk},
+    GuiFault{"UploadHeaderWrong", 33, {"--bad-upload-header", "5"}, CommandRead, UploadFailed, CommandWrite, WriteOk},
+    GuiFault{"StreamError", 11, {"--stream-error", "3"}, CommandWrite, "Write Error\nAddress:", CommandBlankCheck, "Blank Check"},
+    GuiFault{"NotBlank", 33, {"--not-blank", "123"}, CommandBlankCheck, "Blank Check Error\nAddress:    00000123", CommandRead, ReadOk},
+    GuiFault{"UnpluggedMidWrite", 33, {"--unplug-after", "600"}, CommandWrite, "Don't Communication.", CommandWrite, WriteOk, true},
+    GuiFault{"SplitReply", 33, {"--split-reply", "WT=300"}, CommandWrite, WriteOk, CommandRead, ReadOk}));
+// clang-format on

@@ -297,7 +297,7 @@ TEST_F(Connection, ReconfirmLinkChecksTheStatusOfTheAttentionReply) {
         {"00", 1, false},
         {"01", 0, true},
         {"FF", 0, true},
-        {nullptr, 0, false}, // silence: the read fails, nothing is shown here
+        {nullptr, 0, true}, // silence: the quick limit's box
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply ? c.reply : "silent");
@@ -313,10 +313,12 @@ TEST_F(Connection, ReconfirmLinkChecksTheStatusOfTheAttentionReply) {
         WindowRef owner = reinterpret_cast<WindowRef>(0x99);
         EXPECT_EQ(c.result, ReconfirmLink(owner));
         ASSERT_EQ(c.message ? 1u : 0u, ui.Boxes().size());
-        if (c.message) {
+        if (c.message && c.reply) {
             EXPECT_EQ("Confirm communication with Quorvel.", ui.Boxes()[0].text);
             EXPECT_EQ(owner, ui.Boxes()[0].window);
             EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.Boxes()[0].style);
+        } else if (c.message) {
+            EXPECT_EQ(QuickReplyTimeoutMessage, ui.Boxes()[0].text);
         }
         if (c.result) {
             EXPECT_EQ("1.60", RomVersion);

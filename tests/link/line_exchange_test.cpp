@@ -214,7 +214,8 @@ TEST_F(LineExchange, ReadWithoutAnOpenPortIsAPortError) {
     LinkReadReply(nullptr);
     EXPECT_EQ(1, ReplyComplete);
     EXPECT_EQ(1, ReplyFailed);
-    EXPECT_EQ(2u, ui.Boxes().size());
+    // One port failure, one box: the second failed read says nothing more.
+    EXPECT_EQ((std::vector<std::string>{PortErrorMessage}), ui.BoxTexts());
 }
 
 TEST_F(LineExchange, PollRTakesOneByte) {

@@ -6,6 +6,7 @@
 
 #include "buffer/image_buffer.h"
 #include "devices/device_selection.h"
+#include "link/line_exchange.h"
 #include "operations/buffer_upload.h"
 #include "operations/operation.h"
 #include "operations/read_workers.h"
@@ -258,8 +259,14 @@ TEST_P(InjectedFault, EndsWithItsMessageAndTheWindowEnabled) {
     ExpectEndedCleanly();
     EXPECT_EQ(0u, LastBox(ui).find(c.box)) << LastBox(ui);
     if (!ui.boxes.empty()) {
-        EXPECT_EQ(c.boxWhileOpen, ui.boxes.back().progressOpen);
-        EXPECT_NE(0u, ui.boxes.back().style & (MbIconWarning | MbIconInformation));
+        if (std::string(c.box) == PortErrorMessage) {
+            // The link's own box, without an icon, at the read that finds the port gone
+            // (wherever that is), and the only one.
+            EXPECT_EQ(1u, ui.boxes.size()) << "one box for a failed port";
+        } else {
+            EXPECT_EQ(c.boxWhileOpen, ui.boxes.back().progressOpen);
+            EXPECT_NE(0u, ui.boxes.back().style & (MbIconWarning | MbIconInformation));
+        }
     }
     EXPECT_EQ(c.outcome, LastOperation.outcome);
     if (c.logCount >= 0) {
@@ -267,7 +274,7 @@ TEST_P(InjectedFault, EndsWithItsMessageAndTheWindowEnabled) {
         EXPECT_EQ(c.logCount, SettledLogCount(c.logText, c.logCount))
             << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     }
-    if (std::string(c.box) == DownloadFailedMessage) {
+    if (std::string(c.box) == DownloadFailedMessage || std::string(c.box) == PortErrorMessage) {
         EXPECT_EQ(1, ImageChanged.load());
     }
 }
@@ -291,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Transfers, InjectedFault, ::testing::Values(
     FaultCase{"WriteError", 33, "1.58", {"--error", "WT=11,01234,5A,00"}, false, "Write Error\nADDRESS=01234\nBUFFER-DATA=5A\nDEVICE-DATA=00", false, O::ChipFault, "CMD A0", 1},
     FaultCase{"UnknownErrorCode", 33, "1.58", {"--error", "WT=31"}, false, NoSuccessReportMessage, false, O::LinkFault, "", -1},
     FaultCase{"SilentBeforeTheDownloadEnds", 33, "1.58", {"--silent-after", "4"}, false, Downloaded, false, O::LinkFault, "", -1},
-    FaultCase{"UnpluggedDuringTheDownload", 33, "1.56", {"--unplug-after", "600"}, false, Downloaded, false, O::LinkFault, "STOP reason=unplugged", 1},
+    FaultCase{"UnpluggedDuringTheDownload", 33, "1.56", {"--unplug-after", "600"}, false, PortErrorMessage, false, O::LinkFault, "STOP reason=unplugged", 1},
     FaultCase{"UploadSumWrongThreeTimes", 33, "1.58", {"--bad-upload-check", "3"}, true, "Check Sum OK\nCheck Sum:", false, O::Succeeded, "upload block refused with S", 3},
     FaultCase{"UploadHeaderWrongFourTimes", 33, "1.58", {"--bad-upload-header", "4"}, true, "Check Sum OK\nCheck Sum:", false, O::Succeeded, "upload header refused with S", 4},
     FaultCase{"UploadHeaderWrongFiveTimes", 33, "1.58", {"--bad-upload-header", "5"}, true, Uploaded, false, O::LinkFault, "upload given up by the host", 1},

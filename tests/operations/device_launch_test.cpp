@@ -175,10 +175,9 @@ TEST_F(DeviceLaunch, EraseCutOffByThePortIsNoSuccess) {
         }
     };
     EXPECT_EQ(1, Run(50));
-    EXPECT_EQ(
-        (Events{"open Erase Now", "repaint", "disable", "start worker", "box: Don't Communication.",
-                "close progress", "enable", "box: Erase Error\r\n"}),
-        ui.Course());
+    EXPECT_EQ((Events{"open Erase Now", "repaint", "disable", "start worker",
+                      "box: Don't Communication.", "close progress", "enable"}),
+              ui.Course());
     EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
     EXPECT_TRUE(ui.MainEnabled());
 }

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "buffer/image_buffer.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
 #include "link/connection.h"
@@ -242,7 +243,8 @@ TEST_F(OperationsOverSim, ProgrammerFallingSilentEndsEveryOperationWithTheMainWi
         {"Quorvel-33 check", 33, Am27C256, 41, "10", "BL0,7FFF", ReplyTimeoutMessage, ""},
         {"Quorvel-33 bank select", 33, BankedC0, 41, "11", "A1", QuickReplyTimeoutMessage, ""},
         {"Quorvel-11 check", 11, Quorvel11Chip, 41, "5", "RB 0,7FFF", ReplyTimeoutMessage, ""},
-        {"Quorvel-22 erase", 22, At28C64, 50, "9", "ER", ReplyTimeoutMessage, "Erase Error\r\n"},
+        // The wait limit's box says it all: no "Erase Error" for a chip that may be erased.
+        {"Quorvel-22 erase", 22, At28C64, 50, "9", "ER", ReplyTimeoutMessage, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,3 +302,47 @@ TEST_F(OperationsOverSim, EraseOfAnEpromNeverReachesTheProgrammer) {
     EXPECT_TRUE(Taken().empty());
 }
 } // namespace
+
+// The adapter pulled out in the middle of a transfer, then put back: one box says so, the window
+// comes back, and the next command finds the programmer again on the same port name (a new qvsim
+// behind the same link path, as a USB adapter comes back as the same COM port).
+TEST_F(OperationsOverSim, UnpluggedMidTransferSaysSoOnceAndTheNextCommandReconnects) {
+    std::vector<uint8_t> image(ImageSize, 0x5A);
+    ImageBuffer = image.data();
+    const std::string linkPath = SimTempPath("quorvel-port");
+    for (int model : {22, 33}) {
+        SCOPED_TRACE(model);
+        SetUp();
+        // Half-way through the download of the 1 KiB range (the block form's headers and
+        // blocks, or the raw bytes of the older firmware).
+        Attach(model, At28C64,
+               {"--device", "0E", "--link", linkPath, "--unplug-after", "600", "--firmware",
+                model == 22 ? "1.37" : "1.50"});
+        ChosenPath = linkPath;
+        OperationRange.DeviceStart = 0;
+        OperationRange.DeviceEnd = 0x3FF;
+        OperationRange.BufferStart = 0;
+        ImageChanged = 1;
+        ASSERT_EQ(1, Run(42));
+        EXPECT_TRUE(sim.WaitForExit(5s));
+        EXPECT_EQ((std::vector<std::string>{PortErrorMessage}), ui.BoxTexts());
+        EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
+        ExpectEndedWithMainWindowBack();
+
+        // Plugged back in.
+        sim.Stop();
+        ASSERT_TRUE(
+            sim.Start({"--model", std::to_string(model), "--device", "0E", "--link", linkPath},
+                      SimTempPath("operations.log")))
+            << sim.Error();
+        ui.ClearCourse();
+        ASSERT_EQ(1, Run(43));
+        EXPECT_EQ(OperationOutcome::Succeeded, LastOperation.outcome) << ui.BoxTexts().size();
+        ASSERT_EQ(1u, ui.BoxTexts().size());
+        EXPECT_EQ(0u, ui.BoxTexts()[0].find("Check Sum OK")) << ui.BoxTexts()[0];
+        EXPECT_EQ(1, LinkConfirmed);
+        ExpectEndedWithMainWindowBack();
+        TearDown();
+    }
+    ImageBuffer = nullptr;
+}

@@ -94,6 +94,14 @@ TEST(ReplyFields, SuccessCodesAndPositions) {
     EXPECT_EQ(1, ReplyCodeOk("01:1234\r\n"));
     EXPECT_EQ(0, ReplyCodeOk("02\r\n"));
     EXPECT_EQ(0, ReplyCodeOk("10:00100,FF\r\n"));
+    // A line with no status is no success, and a short line's status ends with the line (the
+    // buffer's stale "00" after it must not count).
+    EXPECT_EQ(0, ReplyCodeOk("\r\n"));
+    EXPECT_EQ(0, ReplyCodeOk(""));
+    char stale[] = "\0"
+                   "00\r\n";
+    EXPECT_EQ(0, ReplyCodeOk(stale));
+    EXPECT_EQ(1, ReplyCodeOk("0\r\n"));
     ReplyLine line = CopyReply("RW OK  SUM:1234\r\n");
     EXPECT_TRUE(ReplyHasAt(line, 3, "OK"));
     EXPECT_FALSE(ReplyHasAt(line, 3, "NG"));

@@ -174,8 +174,10 @@ TEST_F(SimPortTest, UnplugAfterClosesThePortMidWrite) {
     SimPort &port = AttachSimPort(config);
     EXPECT_EQ("00\r\n", Exchange("ON"));
     const uint8_t text[] = {'V', 'R', '\r', '\n'};
-    EXPECT_EQ(2, port.Write(text, 4));
+    // The write the device goes away under fails, as on a real port; its first bytes got out.
+    EXPECT_EQ(-1, port.Write(text, 4));
     EXPECT_TRUE(port.Unplugged());
+    EXPECT_EQ(6, port.Programmer().receivedBytes);
     uint8_t b;
     EXPECT_EQ(PortRead::Error, port.ReadByte(b));
     EXPECT_EQ(-1, port.Write(text, 4));
