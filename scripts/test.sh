@@ -15,11 +15,8 @@ export ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_strin
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 sanitized=0
 # One test at a time: the sanitizers slow the simulator and the host several times over, and the
-# Quorvel-11 streams and the simulator's split replies keep the programmer's 50 ms windows. The
-# Normal-mode whole-device read ends at the first 50 ms gap between two lines, which a sanitized
-# simulator on a busy machine can leave; the plain run below keeps it.
-(cd "$top/build/asan" && ctest --output-on-failure -j 1 --timeout 600 \
-    -E 'WholeDeviceReadBack/Normal') || sanitized=1
+# probe and the simulator's split replies keep the programmer's 50 ms windows.
+(cd "$top/build/asan" && ctest --output-on-failure -j 1 --timeout 600) || sanitized=1
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 plain=0
