@@ -33,11 +33,6 @@ std::string Folded(std::string text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
-
-std::string Trim(const std::string &text) {
-    std::size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
 } // namespace
 
 int RunDevicesCommand(const std::vector<std::string> &args) {

@@ -1,9 +1,9 @@
 // Text conversions for qvprog's output, through iconv.
 #include "cli/terminal_text.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <iconv.h>
+
+#include "platform/posix/iconv_text.h"
 
 std::string Cp932ToUtf8(const std::string &text) {
     bool ascii = true;
@@ -11,30 +11,12 @@ std::string Cp932ToUtf8(const std::string &text) {
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii)
         return text;
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        std::string out;
-        for (char c : text)
-            out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
-        return out;
-    }
-    std::string in = text;
-    char *from = in.data();
-    std::size_t left = in.size();
     std::string out;
-    char buffer[256];
-    while (left > 0) {
-        char *to = buffer;
-        std::size_t room = sizeof buffer;
-        std::size_t done = iconv(cd, &from, &left, &to, &room);
-        out.append(buffer, static_cast<std::size_t>(to - buffer));
-        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            out += '?';
-            ++from;
-            --left;
-        }
-    }
-    iconv_close(cd);
+    auto skipByte = [](const char *, std::size_t) -> std::size_t { return 1; };
+    if (IconvConvert("UTF-8", "CP932", text, skipByte, out))
+        return out;
+    for (char c : text)
+        out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
     return out;
 }
 
@@ -72,4 +54,9 @@ std::string JsonString(const std::string &text) {
         }
     }
     return out + "\"";
+}
+
+std::string Trim(const std::string &text) {
+    std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
 }

@@ -8,3 +8,5 @@ std::string Cp932ToUtf8(const std::string &text);
 std::string OneLine(const std::string &text);
 // A JSON string literal (quotes included) of UTF-8 `text`.
 std::string JsonString(const std::string &text);
+// Without its leading blanks (the catalogues' maker names begin with one).
+std::string Trim(const std::string &text);
