@@ -197,3 +197,7 @@ void LinkClearErrors() {
 void SetReplyWaitLimit(long milliseconds) {
     ReplyWaitLimitInUse = milliseconds > 0 ? milliseconds : ReplyWaitLimitMs;
 }
+
+long ReplyWaitLimit() {
+    return ReplyWaitLimitInUse;
+}

@@ -80,3 +80,5 @@ void LinkClearErrors();
 
 // Sets the silence limit of LinkReadReply; tests use a short one. 0 restores ReplyWaitLimitMs.
 void SetReplyWaitLimit(long milliseconds);
+// The silence limit of LinkReadReply in use.
+long ReplyWaitLimit();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "buffer/image_buffer.h"
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
 #include "operations/read_workers.h"
@@ -15,6 +16,7 @@ void BankReadWorker(WindowRef mainWindow) {
     BankPlan plan;
     if (!StartBanks(mainWindow, plan))
         return;
+    const int changedBefore = ImageChanged;
     uint32_t total = 0;
     const int lastBank = plan.banks.back().bank;
     for (const BankStep &step : plan.banks) {
@@ -25,6 +27,10 @@ void BankReadWorker(WindowRef mainWindow) {
         Ui().SetProgressText(text);
         Ui().SetProgressSecondLine("                 ");
         Ui().RequestRepaint(mainWindow);
+        // From the read command on, the programmer's buffer may hold the chip rather than the
+        // image; a read that does not finish leaves it so, and the next write must download.
+        // A read that finishes has the image agree with the buffer over its range.
+        ImageChanged = 1;
         std::snprintf(text, sizeof text, "RD%X,%X,0\r\n", static_cast<unsigned>(step.deviceFirst),
                       static_cast<unsigned>(step.deviceLast));
         if (!LinkSendText(mainWindow, text)) {
@@ -51,12 +57,14 @@ void BankReadWorker(WindowRef mainWindow) {
             return;
         }
     }
+    ImageChanged = changedBefore;
     // Back to the first bank before the link is given back (see BankWriteWorker).
-    SelectBank(mainWindow, 1);
+    const bool answered = ReturnToFirstBank(mainWindow, ClosingReplyLimit());
     FinishOperation(mainWindow);
     char text[48];
     std::snprintf(text, sizeof text, "Check Sum OK\nCheck Sum:%04X", static_cast<unsigned>(total));
-    ReportOutcome(mainWindow, OperationOutcome::Succeeded, text, MbOk | MbIconInformation);
+    ReportOutcome(mainWindow, OperationOutcome::Succeeded,
+                  answered ? std::string(text) : WithClosingNote(text), MbOk | MbIconInformation);
     LastOperation.hasCheckSum = true;
     LastOperation.checkSum = total;
 }

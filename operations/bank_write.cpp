@@ -6,6 +6,7 @@
 #include "buffer/image_buffer.h"
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
+#include "operations/buffer_download.h"
 #include "operations/worker_steps.h"
 #include "operations/reply_fields.h"
 #include "operations/transfer_form.h"
@@ -42,9 +43,12 @@ void BankWriteWorker(WindowRef mainWindow) {
         if (ImageChanged) {
             if (!DownloadRange(mainWindow, step.programmerFirst, step.programmerLast,
                                step.imageStart, plan.layout)) {
+                // The programmer's own report of what went wrong, where it closed the transfer
+                // with one, says more than the plain notice.
+                const std::string said = DownloadFailureText();
                 FinishOperation(mainWindow);
-                ReportOutcome(mainWindow, OperationOutcome::LinkFault, DownloadFailedMessage,
-                              MbOk | MbIconWarning);
+                ReportOutcome(mainWindow, OperationOutcome::LinkFault,
+                              said.empty() ? DownloadFailedMessage : said, MbOk | MbIconWarning);
                 return;
             }
             ImageChanged = 0;
@@ -75,12 +79,13 @@ void BankWriteWorker(WindowRef mainWindow) {
     }
     // Back to the first bank before the link is given back, so that no operation started after
     // the finish meets this exchange on the line.
-    SelectBank(mainWindow, 1);
+    const bool answered = ReturnToFirstBank(mainWindow, ClosingReplyLimit());
     FinishOperation(mainWindow);
     char text[96];
     std::snprintf(text, sizeof text, "%sOK\nCheck Sum:%04X", status.c_str(),
                   static_cast<unsigned>(total & 0xFFFF));
-    ReportOutcome(mainWindow, OperationOutcome::Succeeded, text, MbOk | MbIconInformation);
+    ReportOutcome(mainWindow, OperationOutcome::Succeeded,
+                  answered ? std::string(text) : WithClosingNote(text), MbOk | MbIconInformation);
     LastOperation.hasCheckSum = true;
     LastOperation.checkSum = total & 0xFFFF;
 }

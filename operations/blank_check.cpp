@@ -11,6 +11,7 @@
 #include "link/link_state.h"
 #include "operations/banks.h"
 #include "operations/operation.h"
+#include "operations/worker_steps.h"
 
 namespace {
 // The reply line without its line end, padded with NULs so that fixed positions past a short
@@ -81,8 +82,13 @@ void CheckBanks(WindowRef mainWindow) {
     const DeviceSelectionState &d = DeviceSelection;
     BlankCheckBanks banks = BlankCheckBankTable(d.DeviceCode, OperationRange.DeviceEnd);
     uint32_t offset = 0;
-    bool blank = true;
-    for (int bank = 0; bank < banks.count && blank; ++bank) {
+    // The result is told only after the return to the first bank, so that a programmer lost in
+    // that exchange is told in the same box. Where the link has already said what went wrong, the
+    // check shows nothing more.
+    bool told = false;
+    std::string text = BlankCheckOkText;
+    unsigned icon = MbIconInformation;
+    for (int bank = 0; bank < banks.count; ++bank) {
         // The select is answered at once; a programmer silent here is gone, and waiting the long
         // limit for the check that follows would only keep the user longer.
         LinkSendText(mainWindow, BankSelectCommand(bank).c_str());
@@ -91,37 +97,47 @@ void CheckBanks(WindowRef mainWindow) {
         if (ReplyFailed) {
             Ui().CloseProgress();
             EndOperationResult(OperationOutcome::LinkFault);
-            blank = false;
+            told = true;
             break;
         }
         if (!LongExchange(mainWindow,
                           BankBlankCheckCommand(OperationRange.DeviceStart, banks.endAddress))) {
-            blank = false;
+            told = true;
             break;
         }
         BankBlankReply reply = ParseBankBlankReply(ReplyBuffer, d.WordDevice);
         if (!reply.readable) {
             // A line without a status is no answer to the check; it must not pass for blank.
-            Ui().CloseProgress();
-            EndOperationResult(OperationOutcome::LinkFault, PortErrorMessage);
-            ShowResult(mainWindow, PortErrorMessage, MbIconWarning);
-            blank = false;
-        } else if (reply.status != 0) {
-            Ui().CloseProgress();
-            ReportNotBlank(mainWindow, reply.address + offset, reply.data);
-            blank = false;
-        } else {
-            offset += BankAddressStep;
+            text = PortErrorMessage;
+            icon = MbIconWarning;
+            EndOperationResult(OperationOutcome::LinkFault, text);
+            break;
         }
+        if (reply.status != 0) {
+            text = BlankCheckErrorText(reply.address + offset, reply.data);
+            icon = MbIconWarning;
+            LastOperation.hasAddress = true;
+            LastOperation.address = reply.address + offset;
+            LastOperation.data = reply.data;
+            EndOperationResult(OperationOutcome::ChipFault, text);
+            break;
+        }
+        offset += BankAddressStep;
     }
-    if (blank) {
-        Ui().CloseProgress();
-        ReportBlank(mainWindow);
+    if (!told && icon == MbIconInformation)
+        EndOperationResult(OperationOutcome::Succeeded, text);
+    // Back to the first bank, whatever happened: the programmer's next command expects it. After
+    // a lost link the exchange is still tried, without waiting long for an answer that is not
+    // coming.
+    const bool answered = ReturnToFirstBank(mainWindow, told ? 1 : ClosingReplyLimit());
+    if (told)
+        return;
+    Ui().CloseProgress();
+    if (!answered) {
+        text = WithClosingNote(text);
+        LastOperation.message = text;
     }
-    // Back to the first bank, whatever happened: the programmer's next command expects it.
-    char line[100];
-    LinkSendText(mainWindow, BankSelectCommand(0).c_str());
-    LinkReadLine(mainWindow, line, sizeof line);
+    ShowResult(mainWindow, text, icon);
 }
 } // namespace
 

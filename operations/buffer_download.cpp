@@ -7,12 +7,32 @@
 #include "buffer/image_buffer.h"
 #include "link/line_exchange.h"
 #include "operations/block_header.h"
+#include "operations/programmer_errors.h"
 #include "operations/reply_fields.h"
 #include "operations/transfer_layout.h"
 #include "operations/transfer_progress.h"
 #include "operations/transfer_wait.h"
 
 namespace {
+std::string ClosingFailure;
+
+// The programmer answers every line of a download at once: the command, the end of the data, the
+// move. This much silence there means it has stopped, and the worker says so in its one box; the
+// long wait of LinkReadReply is for commands that work on the chip.
+long DownloadReplyLimit() {
+    return HandshakeWaitLimit();
+}
+
+// Reads the line that closes a transfer; remembers the programmer's error report, if that is what
+// came, for the worker's box.
+int ReadClosingReply(WindowRef owner) {
+    if (ReadReplyOkWithin(owner, DownloadReplyLimit()))
+        return 1;
+    if (!ReplyFailed)
+        ClosingFailure = ProgrammerErrorText(ReplyBuffer);
+    return 0;
+}
+
 // Sends `bytes` and reads the programmer's answer, again while it asks for the same bytes with
 // 'S' or 'P', BlockSendsMax times in all. Returns the last answer (an 'S' or 'P' then means the
 // programmer gave up on it), or -1 when the write or the read failed.
@@ -36,7 +56,7 @@ int SendUntilTaken(const uint8_t *bytes, std::size_t size) {
 bool OpenDownload(WindowRef owner, const char *command) {
     if (!LinkSendText(owner, command))
         return false;
-    if (ReadReplyOk(owner))
+    if (ReadReplyOkWithin(owner, DownloadReplyLimit()))
         return true;
     Ui().UnlockOperation();
     return false;
@@ -45,12 +65,13 @@ bool OpenDownload(WindowRef owner, const char *command) {
 // The programmer stopped the transfer with '3': its reply line follows and says nothing more.
 int Stopped(WindowRef owner) {
     ReplyComplete = 0;
-    LinkReadReply(owner);
+    LinkReadReplyWithin(owner, DownloadReplyLimit());
     return 0;
 }
 } // namespace
 
 int LoadBinary(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
+    ClosingFailure.clear();
     TransferProgress progress(owner);
     const uint32_t n = BeginTransfer(progress, p, e, s, t);
     if (n == 0)
@@ -74,7 +95,9 @@ int LoadBinary(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
             return 0;
         }
     }
-    int result = ReadReplyOk(owner);
+    // The silence is counted from the last byte's leaving, not from its queueing.
+    LinkDrainTransmit();
+    int result = ReadClosingReply(owner);
     if (result && p != 0) {
         Ui().SetProgressSecondLine("Data Processing Now");
         Ui().RequestRepaint(owner);
@@ -92,11 +115,16 @@ int MoveBuffer(WindowRef owner, uint32_t count, uint32_t destination) {
     if (!LinkSendText(owner, command))
         return 0;
     ReplyComplete = 0;
-    LinkReadReply(owner);
-    return !ReplyFailed && ReplyBuffer[0] == '0' && ReplyBuffer[1] == '0' ? 1 : 0;
+    if (LinkReadReplyWithin(owner, DownloadReplyLimit()) != 1)
+        return 0;
+    if (ReplyBuffer[0] == '0' && ReplyBuffer[1] == '0')
+        return 1;
+    ClosingFailure = ProgrammerErrorText(ReplyBuffer);
+    return 0;
 }
 
 int LoadBlocks(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
+    ClosingFailure.clear();
     TransferProgress progress(owner);
     const uint32_t n = BeginTransfer(progress, p, e, s, t);
     if (n == 0 || !OpenDownload(owner, "LX0\r\n"))
@@ -145,5 +173,9 @@ int LoadBlocks(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
             break;
         progress.ShowPercent(PercentOf(std::min(offset, n), n));
     }
-    return ReadReplyOk(owner);
+    return ReadClosingReply(owner);
+}
+
+std::string DownloadFailureText() {
+    return ClosingFailure;
 }

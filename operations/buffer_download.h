@@ -4,6 +4,7 @@
 // image start s and the layout t (see transfer_layout.h); they run on the operation's worker.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/ui.h"
 
@@ -19,3 +20,10 @@ int MoveBuffer(WindowRef owner, uint32_t count, uint32_t destination);
 // Block download. 1 when the final reply carries a success code. A first reply without one
 // releases the operation mutex at once.
 int LoadBlocks(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t);
+
+// The programmer answers every line of a download at once; the downloads give up after the
+// handshake limit of silence (transfer_wait.h) and show no box of their own then: the worker's
+// one box tells the failure. After a failed download, the programmer's own words when the line that
+// closes it (the final reply, or the reply to "BM0") was an error report the program knows;
+// empty otherwise.
+std::string DownloadFailureText();

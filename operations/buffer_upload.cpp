@@ -87,7 +87,9 @@ int UploadBlocks(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
                 break;
         }
         const uint32_t blockStart = offset;
-        for (;;) {
+        // A block whose check keeps failing is given up as a header is: a line that garbles
+        // the same block five times will not carry it.
+        for (int reads = 1;; ++reads) {
             uint8_t sum = 0;
             for (int i = 0; i < length; ++i) {
                 uint8_t byte = 0;
@@ -104,6 +106,10 @@ int UploadBlocks(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
                 return 0;
             if (check == sum)
                 break;
+            if (reads >= BlockSendsMax) {
+                LinkSendByte(HandshakeCancel);
+                return 0;
+            }
             if (!LinkSendByte(HandshakeSumWrong))
                 return 0;
             offset = blockStart;

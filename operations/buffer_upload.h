@@ -12,5 +12,6 @@ inline constexpr const char *UploadPortErrorMessage = "It Can't Comm.";
 // 1 when all bytes arrived.
 int UploadBinary(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t);
 // 1 when all bytes arrived. Answers a header with a wrong sum 'S', one it cannot take 'P', gives
-// up with 'C' after five faulty headers for one block, and reads a block with a wrong sum again.
+// up with 'C' after five faulty headers for one block; reads a block with a wrong sum again, and
+// gives up with 'C' when the same block has come five times with a wrong sum.
 int UploadBlocks(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t);

@@ -34,3 +34,8 @@ int ReadReplyOk(WindowRef owner) {
     LinkReadReply(owner);
     return !ReplyFailed && ReplyCodeOk(ReplyBuffer) ? 1 : 0;
 }
+
+int ReadReplyOkWithin(WindowRef owner, long limitMs) {
+    ReplyComplete = 0;
+    return LinkReadReplyWithin(owner, limitMs) == 1 && ReplyCodeOk(ReplyBuffer) ? 1 : 0;
+}

@@ -23,3 +23,7 @@ bool ReplyHasAt(const ReplyLine &line, std::size_t position, const char *text);
 // came with a success code. A reply cut off by a port error or the wait limit is never a success,
 // whatever its first characters.
 int ReadReplyOk(WindowRef owner);
+// ReadReplyOk for a reply that comes at once and whose failure the caller tells in its own box:
+// gives up after `limitMs` of silence and shows nothing then (a failed port still shows the
+// port's one box).
+int ReadReplyOkWithin(WindowRef owner, long limitMs);

@@ -1,11 +1,14 @@
 // Bank select and reports of the workers.
 #include "operations/worker_steps.h"
 
+#include <algorithm>
+
 #include "devices/device_selection.h"
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/port_setup.h"
 #include "operations/banks.h"
+#include "operations/transfer_wait.h"
 #include "operations/worker_texts.h"
 
 bool SelectBank(WindowRef mainWindow, int bank) {
@@ -16,6 +19,31 @@ bool SelectBank(WindowRef mainWindow, int bank) {
     ReplyComplete = 0;
     LinkReadQuickReply(mainWindow);
     return !ReplyFailed;
+}
+
+bool ReturnToFirstBank(WindowRef mainWindow, long limitMs) {
+    if (LinkSendText(mainWindow, BankSelectCommand(0).c_str())) {
+        // The reply is not examined; any line that ends is an answer. A line that never ends
+        // (noise without an LF) is no answer either.
+        for (std::size_t got = 0; got < sizeof ReplyBuffer; ++got) {
+            uint8_t byte = 0;
+            if (ReadByteWithin(byte, limitMs) != PortRead::Byte)
+                break;
+            if (byte == '\n')
+                return true;
+        }
+    }
+    MarkLinkInDoubt();
+    return false;
+}
+
+long ClosingReplyLimit() {
+    return std::min(QuickReplyWaitLimitMs, ReplyWaitLimit());
+}
+
+std::string WithClosingNote(const std::string &result) {
+    return result + "\n\nQuorvel did not answer after this.\n"
+                    "It will be connected again before the next command.";
 }
 
 bool StartBanks(WindowRef mainWindow, BankPlan &plan) {

@@ -11,6 +11,18 @@
 // command could not be sent or no line came (the link has then said why).
 bool SelectBank(WindowRef mainWindow, int bank);
 
+// Returns the programmer to its first bank ("A0") after an operation's work, reading its one reply
+// line within `limitMs` of silence and showing nothing: whatever happens here comes after the
+// operation's result and is told in the same box (WithClosingNote). False, with the link marked
+// in doubt so that the next command connects again, when the command could not be sent or no
+// whole line came.
+bool ReturnToFirstBank(WindowRef mainWindow, long limitMs);
+// How long ReturnToFirstBank waits for a programmer that answered everything before: as long as
+// any other bank select.
+long ClosingReplyLimit();
+// The result box's text with the line that says the programmer did not answer afterwards.
+std::string WithClosingNote(const std::string &result);
+
 // The start of a Quorvel-22/33 worker: a fresh record, the operation mutex (waited for), the bank
 // plan of the range and the device, and the attention check. False when the check failed; the
 // worker has then finished.

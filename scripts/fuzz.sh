@@ -5,7 +5,7 @@
 # Inputs that find a fault land in build/asan/tests/fuzz/findings/; once mended, copy each into
 # tests/fuzz/regressions/TARGET so that every test run tries it again.
 # usage: fuzz.sh [-t SECONDS] [TARGET...]
-#   targets: file_readers_fuzz round_trip_fuzz reply_parsers_fuzz sim_commands_fuzz
+#   targets: file_readers_fuzz round_trip_fuzz reply_parsers_fuzz sim_commands_fuzz operations_fuzz
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=600
@@ -15,7 +15,7 @@ if [ "${1:-}" = "-t" ]; then
 fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(file_readers_fuzz round_trip_fuzz reply_parsers_fuzz sim_commands_fuzz)
+    targets=(file_readers_fuzz round_trip_fuzz reply_parsers_fuzz sim_commands_fuzz operations_fuzz)
 fi
 bash "$top/scripts/build-sanitized.sh" "${targets[@]}"
 

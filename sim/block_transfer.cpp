@@ -62,7 +62,7 @@ void DownloadHeader(SimProgrammer &sim) {
                length == 0) {
         EmitByte(sim, 'G');
         LogFormat(sim.log, "XFER", "block download done, %u bytes", t.transferred);
-        FinishDownload(sim, "00");
+        EndDownload(sim, "00");
         return;
     } else {
         Refuse(sim, 'P', "header");

@@ -11,6 +11,20 @@
 
 namespace qvsim {
 
+void EndDownload(SimProgrammer &sim, const char *status) {
+    EnterCommand(sim);
+    const std::string &end = sim.config.downloadEnd;
+    if (end.empty() || std::strcmp(status, "00") != 0) {
+        Reply(sim, status);
+    } else if (end == "silent") {
+        LogLine(sim.log, "FAULT", "silent at the end of the download");
+        sim.state = SimState::Silent;
+    } else {
+        LogFormat(sim.log, "FAULT", "download ended with %s", end.c_str());
+        Reply(sim, end);
+    }
+}
+
 void CommandRawDownload(SimProgrammer &sim, const std::string &arg) {
     std::string text = Trim(arg);
     char *end = nullptr;
@@ -30,8 +44,7 @@ void RawDownloadByte(SimProgrammer &sim, uint8_t byte) {
     BankBuffer(sim)[sim.raw.position++] = byte;
     if (--sim.raw.remaining == 0) {
         LogFormat(sim.log, "XFER", "raw download done, %u bytes", sim.raw.position);
-        EnterCommand(sim);
-        Reply(sim, "00");
+        EndDownload(sim, "00");
     }
 }
 

@@ -16,6 +16,8 @@ namespace qvsim {
 
 void CommandRawDownload(SimProgrammer &sim, const std::string &arg);
 void RawDownloadByte(SimProgrammer &sim, uint8_t byte);
+// The reply that ends a download, raw or block: `status`, or what --download-end makes of it.
+void EndDownload(SimProgrammer &sim, const char *status);
 void CommandMove(SimProgrammer &sim, const std::string &arg);
 void CommandRawUpload(SimProgrammer &sim, const std::string &arg);
 // Parses the "p,e" of an upload; replies "20" and returns false when it is not a buffer range.

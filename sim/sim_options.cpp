@@ -1,6 +1,7 @@
 // Reads qvsim's command line into a SimConfig; every fault is one switch.
 #include "sim/sim_options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,8 @@ const char *SimUsageText() {
            "  --stream-error N[:W|C|H]  Quorvel-11 error line after N data records\n"
            "  --not-blank ADDR[=DATA]   the chip holds DATA (00) at device address ADDR\n"
            "  --unplug-after N          close the terminal after N received bytes\n"
-           "  --split-reply CMD=MS[@N]  CMD's reply in two parts MS apart (only the N-th CMD)\n";
+           "  --split-reply CMD=MS[@N]  CMD's reply in two parts MS apart (only the N-th CMD)\n"
+           "  --download-end SS|silent  end every download with status SS, or fall silent\n";
 }
 
 static bool ParseNumber(const char *text, int base, long &value) {
@@ -148,6 +150,7 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
         kNotBlank,
         kUnplug,
         kSplitReply,
+        kDownloadEnd,
         kHelp
     };
     static const option options[] = {
@@ -176,6 +179,7 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
         {"not-blank", required_argument, nullptr, kNotBlank},
         {"unplug-after", required_argument, nullptr, kUnplug},
         {"split-reply", required_argument, nullptr, kSplitReply},
+        {"download-end", required_argument, nullptr, kDownloadEnd},
         {"help", no_argument, nullptr, kHelp},
         {nullptr, 0, nullptr, 0},
     };
@@ -283,6 +287,15 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
                 error = "--split-reply needs CMD=MS[@N] (two-letter command, 1 to 600000 ms)";
                 return 0;
             }
+            break;
+        case kDownloadEnd:
+            if (arg != "silent" &&
+                (arg.size() != 2 || !std::isxdigit(static_cast<unsigned char>(arg[0])) ||
+                 !std::isxdigit(static_cast<unsigned char>(arg[1])))) {
+                error = "--download-end needs a two-digit status or silent";
+                return 0;
+            }
+            config.downloadEnd = arg;
             break;
         case kError:
             if (!ParseForcedError(arg, config)) {

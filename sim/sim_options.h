@@ -57,6 +57,9 @@ struct SimConfig {
     uint32_t notBlankData = 0;
     long unplugAfter = -1;                   // close the terminal after this many received bytes
     std::vector<SimSplitReply> splitReplies; // the first that matches a command acts
+    // The end of a download (LB's last byte, LX0's end header): "" the usual "00", "silent" no
+    // reply and nothing more from then on, otherwise the status sent instead.
+    std::string downloadEnd;
 };
 
 // The model's current firmware version text.

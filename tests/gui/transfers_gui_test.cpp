@@ -291,6 +291,10 @@ TEST_P(GuiFaults, EndsWithItsMessageTheWindowBackAndTheNextCommandWorking) {
     } else {
         EXPECT_EQ(0u, box.text.find(f.box)) << box.text;
     }
+    if (std::string(f.name) == "SilentAtTheClosingSelect") {
+        EXPECT_NE(std::string::npos, box.text.find("Quorvel did not answer after this."))
+            << box.text;
+    }
     ExpectMainWindowBack();
     EXPECT_FALSE(FindBox().has_value()) << "a second box after the first";
     if (f.restart) {
@@ -315,9 +319,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, GuiFaults, ::testing::Values(
     // Probe ON VR 33 and the restore's US0 US1 US2 TS BS TW, then the write's ON VR 33 and A0:
     // the bank select goes unanswered. The programmer stays silent until switched off and on.
     GuiFault{"SilentAtTheBankSelect", 33, {"--silent-after", "12"}, CommandWrite, "Quorvel does not answer.", CommandWrite, WriteOk, true},
+    // The same write's A0, LX0 and WT answered, then the return to the first bank is not: the
+    // result box says so too, and the next command connects to the programmer again.
+    GuiFault{"SilentAtTheClosingSelect", 33, {"--silent-after", "15"}, CommandWrite, WriteOk, CommandWrite, WriteOk, true},
     GuiFault{"ErrorReply", 33, {"--error", "WT=12,00123,5A,A5@1"}, CommandWrite, "Verify Error\nADDRESS=00123", CommandWrite, WriteOk},
-    GuiFault{"HeaderRefused", 33, {"--nak-header", "P:5"}, CommandWrite, DownloadFailed, CommandRead, ReadOk},
-    GuiFault{"BlockRefused", 33, {"--nak-block", "S:5"}, CommandWrite, DownloadFailed, CommandRead, ReadOk},
+    // Refused five times, the programmer ends the download with its own report, which is shown.
+    GuiFault{"HeaderRefused", 33, {"--nak-header", "P:5"}, CommandWrite, "Parameter Error(SYSTEM)", CommandRead, ReadOk},
+    GuiFault{"BlockRefused", 33, {"--nak-block", "S:5"}, CommandWrite, "Sum Check ErrorSYSTEM)", CommandRead, ReadOk},
     GuiFault{"DownloadStopped", 33, {"--stop-block", "2"}, CommandWrite, DownloadFailed, CommandRead, ReadOk},
     GuiFault{"UploadCheckWrong", 33, {"--bad-upload-check", "5"}, CommandRead, UploadFailed, CommandWrite, WriteOk},
     GuiFault{"UploadHeaderWrong", 33, {"--bad-upload-header", "5"}, CommandRead, UploadFailed, CommandWrite, WriteOk},

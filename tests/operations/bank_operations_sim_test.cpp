@@ -7,6 +7,8 @@
 #include "buffer/image_buffer.h"
 #include "devices/device_selection.h"
 #include "link/line_exchange.h"
+#include "link/port_setup.h"
+#include "operations/blank_check.h"
 #include "operations/buffer_upload.h"
 #include "operations/operation.h"
 #include "operations/read_workers.h"
@@ -115,6 +117,7 @@ TEST_F(SimOperationTest, FourBanksWrittenOneByOneAndReadWithALongCheckSum) {
     // The first bank is selected again before the progress window closes.
     Run(BankWriteWorker);
     ExpectEndedCleanly();
+    const std::string writeBox = LastBox(ui);
     EXPECT_EQ(4, LogCount("CMD WT0,3FFFF,0"));
     EXPECT_EQ(4, LogCount("CMD LX0"));
     for (const char *select : {"CMD A0", "CMD A1", "CMD A2", "CMD A3"})
@@ -138,6 +141,8 @@ TEST_F(SimOperationTest, FourBanksWrittenOneByOneAndReadWithALongCheckSum) {
         total += sum & 0xFFFF;
     }
     ASSERT_GT(total, 0xFFFFu);
+    // The write shows the total's low four digits.
+    EXPECT_EQ("Write\n(The rest 0 Times)OK\nCheck Sum:" + Hex4(total & 0xFFFF), writeBox);
     std::fill(image.begin(), image.begin() + 0x200000, 0);
     Run(BankReadWorker);
     ExpectEndedCleanly();
@@ -255,9 +260,14 @@ TEST_P(InjectedFault, EndsWithItsMessageAndTheWindowEnabled) {
     SetRange(0x100, 0x8FF, 0, 0);
     FillRandom(0, 0x800, 21);
     SetKind(KindWrite);
+    // The buffer matched the image before a read, as after a write.
+    if (c.read)
+        ImageChanged = 0;
     Run(c.read ? BankReadWorker : BankWriteWorker);
     ExpectEndedCleanly();
     EXPECT_EQ(0u, LastBox(ui).find(c.box)) << LastBox(ui);
+    // One failure, one box: never the link's notice and then the worker's about the same thing.
+    EXPECT_EQ(1u, ui.boxes.size()) << ::testing::PrintToString(ui.BoxTexts());
     if (!ui.boxes.empty()) {
         if (std::string(c.box) == PortErrorMessage) {
             // The link's own box, without an icon, at the read that finds the port gone
@@ -274,8 +284,15 @@ TEST_P(InjectedFault, EndsWithItsMessageAndTheWindowEnabled) {
         EXPECT_EQ(c.logCount, SettledLogCount(c.logText, c.logCount))
             << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     }
-    if (std::string(c.box) == DownloadFailedMessage || std::string(c.box) == PortErrorMessage) {
+    // A download that did not finish, or a read that did not, leaves the programmer's buffer
+    // unlike the image. (A write whose bank command failed had its download done.)
+    const bool bankCommandFailed = c.switches.size() == 2 && c.switches[1].rfind("WT=", 0) == 0;
+    if (c.outcome != OperationOutcome::Succeeded && !bankCommandFailed &&
+        std::string(c.box) != "Confirm communication with Quorvel.") {
         EXPECT_EQ(1, ImageChanged.load());
+    }
+    if (c.outcome == OperationOutcome::LinkFault) {
+        EXPECT_TRUE(LinkInDoubt());
     }
 }
 
@@ -288,16 +305,24 @@ const char *Uploaded = UploadFailedMessage;
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Transfers, InjectedFault, ::testing::Values(
     FaultCase{"HeaderSumWrongFourTimes", 33, "1.58", {"--nak-header", "S:4"}, false, WriteOk.c_str(), false, O::Succeeded, "XFER header A", 5},
-    FaultCase{"HeaderRefusedFiveTimes", 33, "1.58", {"--nak-header", "P:5"}, false, Downloaded, false, O::LinkFault, "XFER header A", 5},
+    FaultCase{"HeaderRefusedFiveTimes", 33, "1.58", {"--nak-header", "P:5"}, false, "Parameter Error(SYSTEM)", false, O::LinkFault, "XFER header A", 5},
     FaultCase{"BlockSumWrongTwice", 33, "1.58", {"--nak-block", "S:2"}, false, WriteOk.c_str(), false, O::Succeeded, "FAULT download block", 2},
-    FaultCase{"BlockSumWrongFiveTimes", 22, "1.35", {"--nak-block", "S:5"}, false, Downloaded, false, O::LinkFault, "XFER block len=255 at 00100", 5},
+    FaultCase{"BlockSumWrongFiveTimes", 22, "1.35", {"--nak-block", "S:5"}, false, "Sum Check ErrorSYSTEM)", false, O::LinkFault, "XFER block len=255 at 00100", 5},
     FaultCase{"ProgrammerStopsTheDownload", 33, "1.58", {"--stop-block", "3"}, false, Downloaded, false, O::LinkFault, "REPLY 34", 1},
     FaultCase{"BlockDownloadRefusedAtOnce", 33, "1.58", {"--error", "LX=22"}, false, Downloaded, false, O::LinkFault, "CMD WT", 0},
     FaultCase{"RawDownloadRefusedAtOnce", 33, "1.56", {"--error", "LB=20"}, false, Downloaded, false, O::LinkFault, "CMD WT", 0},
     FaultCase{"MoveRefused", 33, "1.56", {"--error", "BM=01"}, false, Downloaded, false, O::LinkFault, "CMD WT", 0},
     FaultCase{"WriteError", 33, "1.58", {"--error", "WT=11,01234,5A,00"}, false, "Write Error\nADDRESS=01234\nBUFFER-DATA=5A\nDEVICE-DATA=00", false, O::ChipFault, "CMD A0", 1},
     FaultCase{"UnknownErrorCode", 33, "1.58", {"--error", "WT=31"}, false, NoSuccessReportMessage, false, O::LinkFault, "", -1},
-    FaultCase{"SilentBeforeTheDownloadEnds", 33, "1.58", {"--silent-after", "4"}, false, Downloaded, false, O::LinkFault, "", -1},
+    FaultCase{"SilentAtTheBlockDownloadCommand", 33, "1.58", {"--silent-after", "4"}, false, Downloaded, false, O::LinkFault, "CMD LX0", 1},
+    FaultCase{"SilentAtTheRawDownloadCommand", 33, "1.56", {"--silent-after", "4"}, false, Downloaded, false, O::LinkFault, "CMD LB", 1},
+    FaultCase{"SilentAtTheMove", 33, "1.56", {"--silent-after", "5"}, false, Downloaded, false, O::LinkFault, "CMD BM0", 1},
+    FaultCase{"SilentAtTheRawDownloadEnd", 33, "1.56", {"--download-end", "silent"}, false, Downloaded, false, O::LinkFault, "FAULT silent at the end", 1},
+    FaultCase{"SilentAtTheBlockDownloadEnd", 22, "1.37", {"--download-end", "silent"}, false, Downloaded, false, O::LinkFault, "FAULT silent at the end", 1},
+    FaultCase{"RawDownloadEndsWithAnError", 22, "1.34", {"--download-end", "32"}, false, "Communication Time Out(SYSTEM)", false, O::LinkFault, "CMD WT", 0},
+    FaultCase{"BlockDownloadEndsWithAnError", 33, "1.58", {"--download-end", "30"}, false, "Sum Check ErrorSYSTEM)", false, O::LinkFault, "CMD WT", 0},
+    FaultCase{"UploadSumWrongFiveTimes", 33, "1.58", {"--bad-upload-check", "5"}, true, Uploaded, false, O::LinkFault, "upload given up by the host", 1},
+    FaultCase{"SilentAtTheUploadCommand", 22, "1.34", {"--silent-after", "5"}, true, Uploaded, false, O::LinkFault, "CMD SB", 1},
     FaultCase{"UnpluggedDuringTheDownload", 33, "1.56", {"--unplug-after", "600"}, false, PortErrorMessage, false, O::LinkFault, "STOP reason=unplugged", 1},
     FaultCase{"UploadSumWrongThreeTimes", 33, "1.58", {"--bad-upload-check", "3"}, true, "Check Sum OK\nCheck Sum:", false, O::Succeeded, "upload block refused with S", 3},
     FaultCase{"UploadHeaderWrongFourTimes", 33, "1.58", {"--bad-upload-header", "4"}, true, "Check Sum OK\nCheck Sum:", false, O::Succeeded, "upload header refused with S", 4},
@@ -331,5 +356,92 @@ TEST_F(SimOperationTest, OneAddressRangeWrittenAndRead) {
     image[0x10] = 0;
     Run(BankReadWorker);
     EXPECT_EQ(0x5A, image[0x10]);
+}
+// The work done and reported, and then the return to the first bank goes unanswered: the result
+// and the lost programmer are told in one box, and the next command connects again.
+struct ClosingCase {
+    const char *name;
+    int kind;
+    const char *firmware;
+    long silentAfter; // the commands answered: everything but the closing "A0"
+    const char *result;
+};
+
+void PrintTo(const ClosingCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ClosingSelectUnanswered : public SimOperationTest,
+                                public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(ClosingSelectUnanswered, OneBoxWithTheResultAndTheLinkInDoubt) {
+    const ClosingCase c = GetParam();
+    ASSERT_TRUE(
+        Attach({33, c.firmware, "40", true, {"--silent-after", std::to_string(c.silentAfter)}}));
+    SetRange(0, 0x3FF, 0, 0);
+    FillRandom(0, 0x400, 4);
+    SetKind(c.kind);
+    ASSERT_FALSE(LinkInDoubt());
+    Run(c.kind == KindBlankCheck ? BlankCheckWorker
+        : c.kind == KindRead     ? BankReadWorker
+                                 : BankWriteWorker);
+    ExpectEndedCleanly();
+    ASSERT_EQ(1u, ui.boxes.size()) << ::testing::PrintToString(ui.BoxTexts());
+    EXPECT_EQ(0u, ui.boxes[0].text.find(c.result)) << ui.boxes[0].text;
+    EXPECT_NE(std::string::npos, ui.boxes[0].text.find("Quorvel did not answer after this."));
+    EXPECT_FALSE(ui.boxes[0].progressOpen);
+    EXPECT_EQ(OperationOutcome::Succeeded, LastOperation.outcome);
+    EXPECT_TRUE(LinkInDoubt()) << "the next command must connect again";
+    EXPECT_EQ(1, SettledLogCount("FAULT silent after", 1));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Operations, ClosingSelectUnanswered, ::testing::Values(
+    // ON, VR, 33, A0, LX0, WT; then the closing A0.
+    ClosingCase{"Write", KindWrite, "1.58", 6, "Write\n(The rest 0 Times)OK\nCheck Sum:"},
+    // ON, VR, 33, A0, LB (no BM0 for a range from address 0), PG.
+    ClosingCase{"RawProgram", KindProgram, "1.56", 6, "Program\n(The rest 0 Times)OK\nCheck Sum:"},
+    // ON, VR, 33, A0, RD, SX.
+    ClosingCase{"Read", KindRead, "1.58", 6, "Check Sum OK\nCheck Sum:"},
+    // A0, BL.
+    ClosingCase{"BlankCheck", KindBlankCheck, "1.58", 2, "Blank Check OK"}),
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST_F(SimOperationTest, FailedReadLeavesTheNextWriteToDownloadAgain) {
+    ASSERT_TRUE(Attach({33, "1.58", "40", true, {"--bad-upload-header", "5"}}));
+    SetRange(0, 0x3FF, 0, 0);
+    FillRandom(0, 0x400, 8);
+    SetKind(KindWrite);
+    Run(BankWriteWorker);
+    EXPECT_EQ(0, ImageChanged.load());
+    // The programmer reads the chip into its buffer; the upload to the image fails.
+    SetKind(KindRead);
+    Run(BankReadWorker);
+    EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
+    EXPECT_EQ(1, ImageChanged.load());
+    SetKind(KindWrite);
+    Run(BankWriteWorker);
+    EXPECT_EQ(OperationOutcome::Succeeded, LastOperation.outcome);
+    EXPECT_EQ(2, SettledLogCount("CMD LX0", 2));
+}
+
+TEST_F(SimOperationTest, BlockDownloadOfWholeBlocksEndsWithAnEmptyBlock) {
+    ASSERT_TRUE(Attach({33, "1.58", "40", true, {}}));
+    // Two full blocks of 255 bytes: an 'E' header with no data follows them, then the end.
+    SetRange(0x10, 0x10 + 2 * 255 - 1, 0, 0);
+    FillRandom(0, 2 * 255, 12);
+    SetKind(KindWrite);
+    Run(BankWriteWorker);
+    ExpectEndedCleanly();
+    EXPECT_EQ(0u, LastBox(ui).find(WriteOk));
+    EXPECT_EQ(1, SettledLogCount("XFER header A 000010 len=255", 1));
+    EXPECT_EQ(1, LogCount("XFER header E 303030 len=255"));
+    EXPECT_EQ(1, LogCount("XFER header E 303030 len=0"));
+    EXPECT_EQ(1, LogCount("XFER header F 454E44 len=0"));
+    const std::string log = sim.ReadLog();
+    EXPECT_LT(log.find("header E 303030 len=0"), log.find("header F 454E44"));
+    std::vector<uint8_t> chip = Chip();
+    EXPECT_TRUE(std::equal(image.begin(), image.begin() + 2 * 255, chip.begin() + 0x10));
 }
 } // namespace

@@ -1,8 +1,18 @@
-// The blank check's command texts, bank table and reply fields.
+// The blank check's command texts, bank table and reply fields, and the worker over a port that
+// fails under it.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
+
+#include "devices/device_selection.h"
+#include "link/line_exchange.h"
+#include "link/link_state.h"
+#include "link/port_setup.h"
 #include "operations/banks.h"
 #include "operations/blank_check.h"
+#include "operations/operation.h"
+#include "tests/operations/operation_ui.h"
 
 namespace {
 TEST(BlankCheckTexts, CommandsAndErrorBox) {
@@ -85,6 +95,73 @@ TEST(BlankCheckReplies, Banked) {
         EXPECT_EQ(c.status, r.status);
         EXPECT_EQ(c.address, r.address);
         EXPECT_EQ(c.data, r.data);
+    }
+}
+// A programmer that answers "00" to every line it gets, on a port whose `failAt`-th write fails:
+// the adapter is gone from then on, reads and writes alike.
+class FailingPort final : public SerialPort {
+public:
+    explicit FailingPort(int failAt, const char *answer) : failAt_(failAt), answer_(answer) {}
+    bool SetLine(const PortLine &) override { return true; }
+    bool SetTimeouts(const PortTimeouts &) override { return true; }
+    void PurgeReceive() override {}
+    int ClearErrors() override { return 0; }
+    long Write(const uint8_t *data, std::size_t size) override {
+        if (++writes_ == failAt_)
+            gone_ = true;
+        if (gone_)
+            return -1;
+        if (size > 0 && data[size - 1] == '\n')
+            pending_.insert(pending_.end(), answer_.begin(), answer_.end());
+        return static_cast<long>(size);
+    }
+    PortRead ReadByte(uint8_t &byte) override {
+        if (gone_)
+            return PortRead::Error;
+        if (pending_.empty())
+            return PortRead::Nothing;
+        byte = static_cast<uint8_t>(pending_.front());
+        pending_.pop_front();
+        return PortRead::Byte;
+    }
+
+private:
+    int failAt_;
+    int writes_ = 0;
+    bool gone_ = false;
+    std::string answer_;
+    std::deque<char> pending_;
+};
+
+TEST(BlankCheckWorker, ACheckThatCannotBeSentIsNeverBlank) {
+    struct Case {
+        int model;
+        int failAt; // the write that fails: the check command itself, or the select before it
+        const char *answer;
+    };
+    for (const Case c : {Case{33, 1, "00\r\n"}, Case{33, 2, "00\r\n"}, Case{22, 2, "00\r\n"},
+                         Case{11, 1, "RB OK\r\n"}}) {
+        SCOPED_TRACE(testing::Message() << c.model << " write " << c.failAt);
+        OperationUi ui;
+        SetUi(&ui);
+        SetReplyWaitLimit(200);
+        AttachLinkPort(std::make_unique<FailingPort>(c.failAt, c.answer));
+        ProgrammerModel = c.model;
+        DeviceSelection = DeviceSelectionState{};
+        DeviceSelection.Selected = 1;
+        DeviceSelection.DeviceCode = 0x40;
+        OperationRange = OperationRangeState{};
+        OperationRange.DeviceEnd = 0x1FFFF;
+        BlankCheckWorker(reinterpret_cast<WindowRef>(0x1234));
+        EXPECT_EQ(std::vector<std::string>{PortErrorMessage}, ui.BoxTexts());
+        EXPECT_NE(OperationOutcome::Succeeded, LastOperation.outcome);
+        EXPECT_FALSE(ui.progressOpen);
+        EXPECT_TRUE(ui.mainEnabled);
+        EXPECT_LE(ui.locks, ui.unlocks);
+        EXPECT_TRUE(LinkInDoubt());
+        CloseProgrammerPort();
+        SetReplyWaitLimit(0);
+        SetUi(nullptr);
     }
 }
 } // namespace

@@ -143,6 +143,20 @@ const char *Never(const Form &, Op) {
     return nullptr;
 }
 
+const char *ClosingExchange(const Form &form, Op op) {
+    if (form.model == 11 || op == Op::Erase)
+        return "only the Quorvel-22/33 bank operations and blank check end with a bank select";
+    return nullptr;
+}
+
+const char *AnyDownload(const Form &form, Op op) {
+    if (form.model == 11)
+        return "the Quorvel-11 has no buffer to download into";
+    if (op != Op::Write && op != Op::Program && op != Op::Compare)
+        return "only write, program and compare download the image";
+    return nullptr;
+}
+
 const char *DownloadOnly(const Form &form, Op op) {
     if (form.model == 11 || !form.fast)
         return "headers and blocks exist only in the block-form download";
@@ -246,6 +260,20 @@ const std::vector<Fault> &Faults() {
          false},
         {"busy", Never, [](SimConfig &c, const Form &, Op, const Baseline &) { c.busyMs = 3000; },
          false},
+        // The work is done and reported; the return to the first bank that follows it is not
+        // answered.
+        {"silent-at-close", ClosingExchange,
+         [](SimConfig &c, const Form &, Op, const Baseline &b) { c.silentAfter = b.commands - 1; },
+         false},
+        {"unplug-at-close", ClosingExchange,
+         [](SimConfig &c, const Form &, Op, const Baseline &b) {
+             c.unplugAfter = b.receivedBytes - 2;
+         },
+         false},
+        {"download-end-silent", AnyDownload,
+         [](SimConfig &c, const Form &, Op, const Baseline &) { c.downloadEnd = "silent"; }, true},
+        {"download-end-error", AnyDownload,
+         [](SimConfig &c, const Form &, Op, const Baseline &) { c.downloadEnd = "32"; }, true},
     };
     return faults;
 }

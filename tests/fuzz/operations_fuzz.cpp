@@ -1,0 +1,173 @@
+// The Quorvel-22/33 write, program, compare and read workers and the blank check, run over a port
+// that plays back the input as everything the programmer says: whatever it says, where it falls
+// silent and where the port fails, each run ends with at most one box, the progress window
+// closed, the main window enabled and the operation mutex released.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devices/device_selection.h"
+#include "fuzz_support.h"
+#include "link/line_exchange.h"
+#include "link/link_state.h"
+#include "link/port_setup.h"
+#include "operations/blank_check.h"
+#include "operations/operation.h"
+#include "operations/read_workers.h"
+#include "operations/transfer_wait.h"
+#include "operations/write_workers.h"
+
+namespace {
+// The programmer's side, played back: 0xFE stands for a read that brings nothing, 0xFD for the
+// port failing for good (an adapter pulled out: every later read and write fails too). After the
+// last byte every read brings nothing. The `failWrite`-th write fails the port the same way.
+class ScriptPort final : public SerialPort {
+public:
+    std::deque<uint8_t> bytes;
+    int failWrite = 0;
+    int writes = 0;
+    bool failed = false;
+    bool SetLine(const PortLine &) override { return true; }
+    bool SetTimeouts(const PortTimeouts &) override { return true; }
+    // The script is what the programmer says in answer to each command; nothing is thrown away.
+    void PurgeReceive() override {}
+    int ClearErrors() override { return 0; }
+    long Write(const uint8_t *, std::size_t size) override {
+        if (failWrite != 0 && ++writes >= failWrite)
+            failed = true;
+        return failed ? -1 : static_cast<long>(size);
+    }
+    PortRead ReadByte(uint8_t &byte) override {
+        if (failed)
+            return PortRead::Error;
+        if (bytes.empty())
+            return PortRead::Nothing;
+        byte = bytes.front();
+        bytes.pop_front();
+        if (byte == 0xFE)
+            return PortRead::Nothing;
+        if (byte == 0xFD) {
+            failed = true;
+            return PortRead::Error;
+        }
+        return PortRead::Byte;
+    }
+};
+
+// What the user met: the boxes, and the state of the windows and the mutex at the end.
+class WatchingUi final : public NullUserInterface {
+public:
+    std::vector<std::string> boxes;
+    bool progressOpen = true;
+    bool mainEnabled = false;
+    int locks = 0, unlocks = 0;
+    int ShowMessageBox(WindowRef, const std::string &text, const std::string &, unsigned) override {
+        boxes.push_back(text);
+        return IdOk;
+    }
+    void CloseProgress() override { progressOpen = false; }
+    void EnableWindow(WindowRef, bool enable) override { mainEnabled = enable; }
+    void LockOperation() override { ++locks; }
+    void UnlockOperation() override { ++unlocks; }
+};
+
+struct Device {
+    uint8_t code;
+    int word;
+    uint32_t start, end; // a range that crosses a bank where the device has banks
+};
+const Device Devices[] = {
+    {0x40, 0, 0x100, 0x2FF},     // one bank, a few blocks
+    {0x90, 1, 0x7F, 0x180},      // a word device
+    {0xB0, 1, 0x3FFF0, 0x4000F}, // two banks
+    {0xC0, 1, 0x7FFFE, 0x80001}, // the middle two of four banks
+};
+
+const int Kinds[] = {KindWrite, KindProgram, KindCompare, KindRead, KindBlankCheck};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // The image around the ranges, in a pattern that shows a byte stored in the wrong place.
+    static std::vector<uint8_t> pattern(0x20000);
+    static bool once = [] {
+        UseFuzzImage();
+        for (std::size_t i = 0; i < pattern.size(); ++i)
+            pattern[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+        std::copy(pattern.begin(), pattern.end(), ImageBuffer);
+        // A couple of silent reads end any wait, so that a run takes microseconds.
+        SetReplyWaitLimit(100);
+        SetTransferWaitLimits(100, 100);
+        return true;
+    }();
+    (void)once;
+    FuzzedDataProvider in(data, size);
+    const int kind = Kinds[in.ConsumeIntegralInRange<int>(0, 4)];
+    const Device &device = Devices[in.ConsumeIntegralInRange<int>(0, 3)];
+    ProgrammerModel = in.ConsumeBool() ? 33 : 22;
+    // Before and after the block form; the version query of the attention check may change it.
+    const bool blockForm = in.ConsumeBool();
+    RomVersion = blockForm ? "1.58" : "1.30";
+    FirmwareHundredths = blockForm ? 158 : 130;
+    const int rangeMode = in.ConsumeIntegralInRange<int>(0, 2);
+    const int imageChanged = in.ConsumeBool() ? 1 : 0;
+    const int failWrite = in.ConsumeIntegralInRange<int>(0, 15);
+    std::vector<uint8_t> script = in.ConsumeRemainingBytes<uint8_t>();
+
+    auto port = std::make_unique<ScriptPort>();
+    port->bytes.assign(script.begin(), script.end());
+    port->failWrite = failWrite;
+    AttachLinkPort(std::move(port));
+    LinkConfirmed = 1;
+
+    DeviceSelection = DeviceSelectionState{};
+    DeviceSelection.Selected = 1;
+    DeviceSelection.DeviceCode = device.code;
+    DeviceSelection.WordDevice = device.word;
+    OperationRange = OperationRangeState{};
+    OperationRange.DeviceStart = device.start;
+    OperationRange.DeviceEnd = device.end;
+    OperationRange.BufferStart = 0x1000;
+    OperationRange.RangeMode = rangeMode;
+    OperationKind = kind;
+    OperationCommand[0] = kind == KindProgram ? 'P' : kind == KindCompare ? 'C' : 'W';
+    OperationCommand[1] = kind == KindProgram ? 'G' : kind == KindCompare ? 'P' : 'T';
+    ImageChanged = imageChanged;
+
+    WatchingUi ui;
+    SetUi(&ui);
+    WindowRef mainWindow = reinterpret_cast<WindowRef>(0x1234);
+    if (kind == KindBlankCheck)
+        BlankCheckWorker(mainWindow);
+    else if (kind == KindRead)
+        BankReadWorker(mainWindow);
+    else
+        BankWriteWorker(mainWindow);
+    SetUi(nullptr);
+
+    FUZZ_CHECK(ui.boxes.size() <= 1);
+    FUZZ_CHECK(!ui.progressOpen);
+    FUZZ_CHECK(ui.mainEnabled);
+    FUZZ_CHECK(ui.unlocks >= ui.locks);
+    // Every way the operation ends is told, and a success only with a box that says so.
+    FUZZ_CHECK(ui.boxes.size() == 1);
+    FUZZ_CHECK(LastOperation.outcome != OperationOutcome::None);
+    // A failure that is not the chip's own leaves the link to be confirmed again.
+    if (LastOperation.outcome == OperationOutcome::LinkFault)
+        FUZZ_CHECK(LinkInDoubt());
+    // Only a read stores into the image, and only within the span of its range.
+    if (kind != KindRead) {
+        FUZZ_CHECK(std::equal(pattern.begin(), pattern.end(), ImageBuffer));
+    } else {
+        const uint32_t span = 4 * (device.end - device.start + 1) + 8;
+        FUZZ_CHECK(std::equal(pattern.begin(), pattern.begin() + 0x1000, ImageBuffer));
+        FUZZ_CHECK(std::equal(pattern.begin() + 0x1000 + span, pattern.end(),
+                              ImageBuffer + 0x1000 + span));
+        std::copy(pattern.begin(), pattern.end(), ImageBuffer);
+    }
+    CloseProgrammerPort();
+    return 0;
+}
