@@ -236,6 +236,22 @@ TEST_F(TransfersGui, Quorvel11WriteAndReadBack) {
     EXPECT_TRUE(image.substr(0x20000, 0x8000) == data) << "the read differs from the chip";
 }
 
+TEST_F(TransfersGui, Quorvel11ReadWithARecordLostWarnsInsteadOfReadOk) {
+    // The programmer leaves out its third record (device bytes 0x40 to 0x5F) and still ends with
+    // its OK and check sum.
+    Start(11, {"--drop-read-record", "3"},
+          "Maker_name= NEC\r\nDevice_name=uPD27C256\r\nDevice_type=EP\r\nDevice_code=7\r\n");
+    WaitForStatus(" NEC   uPD27C256");
+    MessageBoxContent box = RunCommand(CommandRead, "Read", "0", "FF", "0");
+    EXPECT_EQ("32 bytes of the data from Quorvel did not arrive.\n"
+              "The image holds only what arrived. The read was not completed.",
+              box.text);
+    EXPECT_EQ("warning", box.icon);
+    EXPECT_EQ("Quorvel for Win32", box.caption);
+    ExpectMainWindowBack();
+    EXPECT_FALSE(FindBox().has_value()) << "a second box after the first";
+}
+
 // One representative command for each fault of the simulator, through the program's windows: the
 // message the user sees, the main window given back, and a following command that works. The
 // whole table of faults against commands runs natively (tests/operations/fault_table_test.cpp).
