@@ -153,15 +153,20 @@ struct Measure {
         std::printf(", host CPU %.2f%% of line time\n", 100.0 * cpuUsed / seconds);
     }
     // A stream's time against its floor at the nominal byte rate of the line, and the host's
-    // processor time over the stream.
+    // processor time over the stream. The floor puts each record's line time and the pause after
+    // it in series, as on a port whose write returns once the bytes have left; a pseudo-terminal
+    // takes the host's bytes at once while qvsim paces its reading of them, so there the pauses
+    // alone bound the stream from below and the line time runs under them.
     void PrintAgainstFloor(const char *what, const StreamShape &shape, int ok) {
         double seconds = Since(start);
         double cpuUsed = CpuSeconds() - cpu;
-        double floor = shape.wireBytes / (Baud / 10.0) + shape.pauses * PausePerRecordMs / 1000.0;
-        std::printf("%-34s %s %6.0f wire bytes, %5ld pauses: %6.2f s, floor %6.2f s (%5.1f%% of "
-                    "it), host CPU %.3f s (%.2f%%)\n",
-                    what, ok ? "ok    " : "FAILED", shape.wireBytes, shape.pauses, seconds, floor,
-                    100.0 * seconds / floor, cpuUsed, 100.0 * cpuUsed / seconds);
+        double line = shape.wireBytes / (Baud / 10.0);
+        double pauses = shape.pauses * PausePerRecordMs / 1000.0;
+        double floor = line + pauses;
+        std::printf("%-34s %s %6.0f wire bytes (%5.2f s), %4ld pauses (%5.2f s): %6.2f s, "
+                    "floor %6.2f s (%5.1f%% of it), host CPU %.3f s (%.2f%%)\n",
+                    what, ok ? "ok    " : "FAILED", shape.wireBytes, line, shape.pauses, pauses,
+                    seconds, floor, 100.0 * seconds / floor, cpuUsed, 100.0 * cpuUsed / seconds);
     }
 };
 
