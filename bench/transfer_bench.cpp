@@ -1,10 +1,12 @@
 // The transfers against qvsim pacing the line at 38400 baud: a whole bank (0x80000 bytes) down and
-// up in the raw and the block form on a Quorvel-33, and a 128 KiB Quorvel-11 write in text and in
-// binary records. Each is printed as a fraction of the line's byte rate measured in the same run
-// (each direction timed with one plain run of bytes), with the host's processor time as a
-// fraction of the time on the line.
+// up in the raw and the block form on a Quorvel-33, printed as a fraction of the line's byte rate
+// measured in the same run (each direction timed with one plain run of bytes); and the Quorvel-11
+// write, compare and read streams in text and binary records, printed against their floor (the
+// line time of their bytes plus the pause before each record the host sends). Each with the
+// host's processor time.
 //
-// Usage: transfer_bench [bank bytes] [Quorvel-11 bytes]   (defaults 0x80000 and 0x20000)
+// Usage: transfer_bench [bank bytes] [Quorvel-11 bytes]   (defaults 0x80000 and 0x4000)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +23,16 @@
 #include "operations/buffer_download.h"
 #include "operations/buffer_upload.h"
 #include "operations/operation.h"
+#include "operations/read_workers.h"
 #include "operations/write_workers.h"
 #include "tests/sim/sim_process.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int Baud = 38400;
+// The host's look for an error line before each record of a Quorvel-11 stream waits the read
+// time-out when the programmer is quiet.
+constexpr int PausePerRecordMs = 50;
 
 double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -94,6 +100,43 @@ double HostToProgrammerRate(const std::string &head, uint32_t count, const std::
     return (count + tail.size()) / seconds;
 }
 
+// What a Quorvel-11 stream of the device range puts on the line: the command, the records (data,
+// the segment record at 0x10000, the end record) and, for a read, the two closing lines.
+struct StreamShape {
+    double wireBytes = 0;
+    long pauses = 0; // one before every record the host sends
+};
+
+StreamShape ShapeOf(uint32_t start, uint32_t end, bool binary, bool read) {
+    StreamShape shape;
+    auto record = [&](uint32_t count) {
+        shape.wireBytes += binary ? count + 8 : 13 + 2 * count;
+        if (!read)
+            ++shape.pauses;
+    };
+    char command[48];
+    shape.wireBytes += std::snprintf(command, sizeof command, "%sRW %X,%X,0\r\n",
+                                     binary ? "RV\r\n" : "", start, end);
+    bool segment = false;
+    for (uint32_t x = start; x <= end;) {
+        if (x >= 0x10000 && !segment) {
+            record(2);
+            segment = true;
+        }
+        uint32_t count = std::min<uint32_t>(32, end - x + 1);
+        if (x < 0x10000)
+            count = std::min<uint32_t>(count, 0x10000 - x);
+        record(count);
+        x += count;
+    }
+    record(0);
+    if (!binary && !read)
+        shape.wireBytes -= 2; // the Normal end record goes without CR LF
+    if (read)
+        shape.wireBytes += 8 + 37; // "RR END" and "RR OK ... CHECKSUM: ...", CR LF each
+    return shape;
+}
+
 struct Measure {
     Clock::time_point start = Clock::now();
     double cpu = CpuSeconds();
@@ -109,6 +152,22 @@ struct Measure {
                         100.0 * fraction / ceiling);
         std::printf(", host CPU %.2f%% of line time\n", 100.0 * cpuUsed / seconds);
     }
+    // A stream's time against its floor at the nominal byte rate of the line, and the host's
+    // processor time over the stream. The floor puts each record's line time and the pause after
+    // it in series, as on a port whose write returns once the bytes have left; a pseudo-terminal
+    // takes the host's bytes at once while qvsim paces its reading of them, so there the pauses
+    // alone bound the stream from below and the line time runs under them.
+    void PrintAgainstFloor(const char *what, const StreamShape &shape, int ok) {
+        double seconds = Since(start);
+        double cpuUsed = CpuSeconds() - cpu;
+        double line = shape.wireBytes / (Baud / 10.0);
+        double pauses = shape.pauses * PausePerRecordMs / 1000.0;
+        double floor = line + pauses;
+        std::printf("%-34s %s %6.0f wire bytes (%5.2f s), %4ld pauses (%5.2f s): %6.2f s, "
+                    "floor %6.2f s (%5.1f%% of it), host CPU %.3f s (%.2f%%)\n",
+                    what, ok ? "ok    " : "FAILED", shape.wireBytes, line, shape.pauses, pauses,
+                    seconds, floor, 100.0 * seconds / floor, cpuUsed, 100.0 * cpuUsed / seconds);
+    }
 };
 
 void Randomise(uint32_t count, unsigned seed) {
@@ -122,7 +181,7 @@ int main(int argc, char **argv) {
     const uint32_t bank =
         argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 0)) : 0x80000;
     const uint32_t q11 =
-        argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 0x20000;
+        argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 0x4000;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<uint8_t> image(ImageSize, 0xFF);
     ImageBuffer = image.data();
@@ -177,27 +236,45 @@ int main(int argc, char **argv) {
             return 1;
         double down = HostToProgrammerRate("", 0x10000, "\r\n");
         std::printf("measured: host to Quorvel-11 %.1f bytes/s\n", down);
+        std::printf("Quorvel-11 streams of %u bytes against their floor: the line time of their "
+                    "bytes at %d baud, plus %d ms before each record the host sends\n",
+                    q11, Baud, PausePerRecordMs);
         Randomise(q11, 2);
         OperationRange = OperationRangeState{};
         OperationRange.DeviceEnd = q11 - 1;
-        // The second write puts the same bytes again, which the chip takes as it is.
-        OperationKind = KindWrite;
-        for (int highSpeed = 0; highSpeed < 2; ++highSpeed) {
-            // Text: 32 data bytes in 77 characters; binary: in 40 bytes; plus segment and end.
-            const uint32_t records = (q11 + 31) / 32;
-            double wire = highSpeed ? records * 40.0 + 10 + 8 + 21 : records * 77.0 + 17 + 11 + 17;
-            SetLongWriteTimeouts(1);
-            Measure m;
-            if (highSpeed)
-                HighSpeedWriteWorker(nullptr);
-            else
-                NormalWriteWorker(nullptr);
-            m.Print(highSpeed ? "Quorvel-11 write, binary records"
-                              : "Quorvel-11 write, text records",
-                    q11, wire, down, 1.0, LastOperation.outcome == OperationOutcome::Succeeded);
-            if (LastOperation.outcome != OperationOutcome::Succeeded)
-                std::printf("    (%s)\n", LastOperation.message.c_str());
+        OperationRange.BufferEnd = q11 - 1;
+        // The write puts the bytes on the blank chip, the compare finds them there, the read
+        // brings them back; a second write puts the same bytes again, which the chip takes.
+        const int kinds[] = {KindWrite, KindCompare, KindRead};
+        for (int kind : kinds) {
+            for (int highSpeed = 0; highSpeed < 2; ++highSpeed) {
+                const StreamShape shape = ShapeOf(0, q11 - 1, highSpeed != 0, kind == KindRead);
+                OperationKind = kind;
+                HighSpeedMode = highSpeed;
+                if (kind != KindRead)
+                    SetLongWriteTimeouts(1);
+                Measure m;
+                if (kind == KindRead)
+                    (highSpeed ? HighSpeedReadWorker : NormalReadWorker)(nullptr);
+                else
+                    (highSpeed ? HighSpeedWriteWorker : NormalWriteWorker)(nullptr);
+                const char *what = kind == KindWrite     ? "write"
+                                   : kind == KindCompare ? "compare"
+                                                         : "read";
+                char name[64];
+                std::snprintf(name, sizeof name, "Quorvel-11 %s, %s records", what,
+                              highSpeed ? "binary" : "text");
+                m.PrintAgainstFloor(name, shape,
+                                    LastOperation.outcome == OperationOutcome::Succeeded);
+                if (LastOperation.outcome != OperationOutcome::Succeeded)
+                    std::printf("    (%s)\n", LastOperation.message.c_str());
+            }
         }
+        std::mt19937 random(2);
+        uint32_t wrong = 0;
+        for (uint32_t i = 0; i < q11; ++i)
+            wrong += image[i] != static_cast<uint8_t>(random());
+        std::printf("Quorvel-11 read back: %s\n", wrong ? "DIFFERS" : "equal");
         CloseProgrammerPort();
     }
     return 0;

@@ -85,6 +85,8 @@ std::string JsonResult(const char *command, const std::string &port, const PortR
              ",\"data\":" + JsonString(HexText(r.operation.data));
     if (r.operation.hasCheckSum)
         j += ",\"checksum\":" + JsonString(HexText(r.operation.checkSum));
+    if (r.operation.missingBytes)
+        j += ",\"missing_bytes\":" + std::to_string(r.operation.missingBytes);
     if (r.bytes)
         j += ",\"bytes\":" + std::to_string(r.bytes);
     if (r.haveChecksums)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 char ReplyBuffer[112];
 int ReplyComplete = 0;
@@ -18,6 +19,7 @@ int Reading = 0;
 int BytesRead = 0;
 
 long ReplyWaitLimitInUse = ReplyWaitLimitMs;
+long TransmitDrainLimitInUse = TransmitDrainLimitMs;
 
 enum class LineEnd { Complete, Silence, PortError, WaitLimit };
 
@@ -161,32 +163,22 @@ int LinkPollR() {
     return result == PortRead::Byte && byte == 'R' ? 1 : 0;
 }
 
-int LinkPollRNow() {
-    SerialPort *port = LinkPort();
-    if (!port)
-        return 0;
-    PortTimeouts timeouts = CurrentPortTimeouts();
-    PortTimeouts now = timeouts;
-    now.readWaitMs = 0;
-    port->SetTimeouts(now);
-    uint8_t byte = 0;
-    PortRead result = port->ReadByte(byte);
-    port->SetTimeouts(timeouts);
-    if (result == PortRead::Error)
-        MarkLinkPortFailed();
-    return result == PortRead::Byte && byte == 'R' ? 1 : 0;
-}
-
 void LinkDrainTransmit() {
     SerialPort *port = LinkPort();
     if (!port)
         return;
     // The previous command leaves the port before the next one goes; a queue that will not drain
-    // (flow control held off for good) must not hold the program for ever.
+    // (flow control held off for good) must not hold the program for ever. The queue empties at
+    // the line's pace, so looking again every few milliseconds loses nothing and leaves the
+    // processor free meanwhile.
     auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(TransmitDrainLimitMs);
-    while (port->ClearErrors() > 0 && std::chrono::steady_clock::now() < deadline) {
-    }
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(TransmitDrainLimitInUse);
+    while (port->ClearErrors() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(TransmitDrainCheckMs));
+}
+
+void SetTransmitDrainLimit(long milliseconds) {
+    TransmitDrainLimitInUse = milliseconds > 0 ? milliseconds : TransmitDrainLimitMs;
 }
 
 void LinkClearErrors() {

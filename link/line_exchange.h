@@ -65,16 +65,21 @@ void LinkReadQuickReply(WindowRef owner);
 // user for long: 1 when a whole line came, 0 when `limitMs` passed in silence (nothing shown; the
 // caller tells the user in its own words), -1 on a port error (PortErrorMessage shown).
 int LinkReadReplyWithin(WindowRef owner, long limitMs);
-// 1 when a byte arrives within 50 ms and it is 'R'; any other byte is dropped. Shows nothing.
+// 1 when a byte arrives within the read time-out (50 ms) and it is 'R'; any other byte is
+// dropped. Shows nothing. The Quorvel-11 streams call it before every record: in Normal mode the
+// programmer has no way to hold the host off, and this wait, when it sends nothing, is the time
+// it has to program one record before the next arrives.
 int LinkPollR();
-// As LinkPollR, but looks only at what has already arrived. The Quorvel-11 write streams look for
-// an error line before every record; waiting the read time-out there would leave the line idle
-// for longer than a record takes to send at 38400 baud.
-int LinkPollRNow();
-// Waits until the port's transmit queue is empty (clearing its error state meanwhile), for at most
-// TransmitDrainLimitMs; a queue held off for longer is left to the next write's own time-out.
+// Waits until the port's transmit queue is empty (clearing its error state meanwhile), looking
+// again every TransmitDrainCheckMs, for at most the drain limit (TransmitDrainLimitMs); a queue
+// held off for longer is left to the next write's own time-out.
 void LinkDrainTransmit();
 inline constexpr long TransmitDrainLimitMs = 30L * 1000L;
+// Long enough to leave the processor to others while a record leaves at 9600 baud (about 80 ms),
+// short against the time a queued command takes to leave.
+inline constexpr long TransmitDrainCheckMs = 2;
+// Sets the drain limit; tests use a short one. 0 restores TransmitDrainLimitMs.
+void SetTransmitDrainLimit(long milliseconds);
 // Clears the port's error state; the outcome is not looked at.
 void LinkClearErrors();
 

@@ -41,6 +41,9 @@ struct OperationResult {
     // The programmer's check sum of the range, when it reported one.
     bool hasCheckSum = false;
     uint32_t checkSum = 0;
+    // Bytes of a read's range that never came from the programmer (their image bytes are the old
+    // ones); 0 when everything arrived or the read did not get as far as its end.
+    uint32_t missingBytes = 0;
 };
 // Written by the worker as it ends; read after it has ended.
 extern OperationResult LastOperation;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "buffer/image_buffer.h"
 #include "devices/device_selection.h"
@@ -21,6 +22,15 @@
 #include "operations/worker_texts.h"
 
 namespace {
+std::string ReadIncompleteText(uint32_t missing) {
+    char count[32];
+    std::snprintf(count, sizeof count, "%u byte%s", static_cast<unsigned>(missing),
+                  missing == 1 ? "" : "s");
+    char text[200];
+    std::snprintf(text, sizeof text, ReadIncompleteMessage, count);
+    return text;
+}
+
 class StreamReader {
 public:
     StreamReader(WindowRef mainWindow, bool highSpeed)
@@ -36,8 +46,14 @@ private:
         const uint32_t x = segmentBase_ + address;
         for (unsigned i = 0; i < count; ++i) {
             const uint32_t at = x + i;
-            if (at >= range_.DeviceStart && at <= range_.DeviceEnd)
-                ReadDestination()[range_.BufferStart + (at - range_.DeviceStart)] = data[i];
+            if (at < range_.DeviceStart || at > range_.DeviceEnd)
+                continue;
+            const uint32_t offset = at - range_.DeviceStart;
+            ReadDestination()[range_.BufferStart + offset] = data[i];
+            if (!arrived_[offset]) {
+                arrived_[offset] = true;
+                ++arrivedCount_;
+            }
         }
     }
     void ShowPercent(uint32_t address) {
@@ -71,6 +87,12 @@ private:
     OperationRangeState range_;
     TransferProgress progress_;
     uint32_t segmentBase_ = 0;
+    // Which device addresses of the range a record has brought. A record skipped for its check,
+    // or one the programmer never sent, leaves the image's old bytes in its place, and an end
+    // record with the programmer's "OK" after it does not make up for them.
+    std::vector<bool> arrived_ = std::vector<bool>(
+        range_.DeviceStart <= range_.DeviceEnd ? range_.DeviceEnd - range_.DeviceStart + 1 : 0);
+    uint32_t arrivedCount_ = 0;
 };
 
 bool StreamReader::Take(int type, unsigned count, uint32_t address, const uint8_t *data) {
@@ -95,6 +117,13 @@ void StreamReader::Closing() {
     if (!got || second[0] != 'R' || second[1] != 'R' || second[3] != 'O' || second[4] != 'K') {
         ReportOutcome(mainWindow_, OperationOutcome::LinkFault, ReadStreamBrokenMessage,
                       MbOk | MbIconWarning);
+        return;
+    }
+    const uint32_t missing = static_cast<uint32_t>(arrived_.size()) - arrivedCount_;
+    if (missing > 0) {
+        ReportOutcome(mainWindow_, OperationOutcome::LinkFault, ReadIncompleteText(missing),
+                      MbOk | MbIconWarning);
+        LastOperation.missingBytes = missing;
         return;
     }
     char sum[5] = {};

@@ -108,7 +108,10 @@ void RunStream(WindowRef mainWindow, bool highSpeed) {
     TransferProgress progress(mainWindow);
     StreamPiece piece;
     while (stream.Next(piece)) {
-        if (LinkPollRNow()) {
+        // The look for an error line waits the read time-out when the programmer is quiet: in
+        // Normal mode that pause is what gives it the time to program the record it has before
+        // the next one comes, so it is kept before every record, in both modes.
+        if (LinkPollR()) {
             // The rest of the error line is read before the link is given back.
             char rest[112] = {};
             int got = ReadStreamErrorRest(mainWindow, rest, sizeof rest);

@@ -18,6 +18,11 @@ inline constexpr const char *NoSuccessReportMessage =
 // A Quorvel-11 read stream stopped, or ended without its closing lines.
 inline constexpr const char *ReadStreamBrokenMessage =
     "The data from Quorvel stopped before the end.\nThe read was not completed.";
+// A Quorvel-11 read that came to its end with records skipped for a wrong check, or with fewer
+// bytes than the range holds; %s is the count with its unit ("1 byte", "32 bytes").
+inline constexpr const char *ReadIncompleteMessage =
+    "%s of the data from Quorvel did not arrive.\n"
+    "The image holds only what arrived. The read was not completed.";
 // A Quorvel-11 range that its records cannot express (one segment record, 16-bit addresses), or
 // one that does not fit the image.
 inline constexpr const char *Quorvel11RangeMessage =

@@ -18,12 +18,15 @@ std::string Q11Error(char letter, uint32_t address, uint32_t data, uint32_t devi
     return Format("R%c NG  %05X %02X %02X", letter, address, data & 0xFF, device & 0xFF);
 }
 
+// `spoilCheck` sends the record with a check that does not match it.
 void AppendRecord(std::string &out, bool binary, uint8_t count, uint16_t address, uint8_t type,
-                  const uint8_t *data) {
+                  const uint8_t *data, bool spoilCheck = false) {
     uint8_t sum = static_cast<uint8_t>(count + (address >> 8) + (address & 0xFF) + type);
     for (int i = 0; i < count; ++i)
         sum = static_cast<uint8_t>(sum + data[i]);
     uint8_t check = static_cast<uint8_t>(-sum);
+    if (spoilCheck)
+        check = static_cast<uint8_t>(check ^ 0x5A);
     if (binary) {
         out += ':';
         out += static_cast<char>(count);
@@ -224,12 +227,21 @@ void ReadStream(SimProgrammer &sim, const std::string &arg, bool binary) {
         uint32_t count = std::min<uint32_t>(32, end - x + 1);
         if (x < 0x10000)
             count = std::min<uint32_t>(count, 0x10000 - x);
-        AppendRecord(sim.out, binary, static_cast<uint8_t>(count),
-                     static_cast<uint16_t>(x & 0xFFFF), 0, sim.chip.data() + x);
+        ++records;
+        // The programmer's check sum is of the chip, whatever became of the record on the line.
+        if (records == sim.config.dropReadRecord) {
+            LogFormat(sim.log, "FAULT", "read record %ld at %05X left out", records, x);
+        } else {
+            const bool spoil = records == sim.config.badReadCheck;
+            if (spoil)
+                LogFormat(sim.log, "FAULT", "read record %ld at %05X with a wrong check", records,
+                          x);
+            AppendRecord(sim.out, binary, static_cast<uint8_t>(count),
+                         static_cast<uint16_t>(x & 0xFFFF), 0, sim.chip.data() + x, spoil);
+        }
         for (uint32_t i = 0; i < count; ++i)
             sum += sim.chip[x + i];
         x += count;
-        ++records;
         if (records == sim.config.streamErrorAfter) {
             LogFormat(sim.log, "FAULT", "read stream broken after %ld records", records);
             Reply(sim, Q11Error('R', x - 1, sim.chip[x - 1], sim.chip[x - 1]));

@@ -40,6 +40,8 @@ const char *SimUsageText() {
            "  --bad-upload-check N      wrong check byte on the first N blocks of an upload\n"
            "  --bad-upload-header N     wrong check on the first N headers of an upload\n"
            "  --stream-error N[:W|C|H]  Quorvel-11 error line after N data records\n"
+           "  --bad-read-check N        Quorvel-11 read: wrong check on the N-th data record\n"
+           "  --drop-read-record N      Quorvel-11 read: leave out the N-th data record\n"
            "  --not-blank ADDR[=DATA]   the chip holds DATA (00) at device address ADDR\n"
            "  --unplug-after N          close the terminal after N received bytes\n"
            "  --split-reply CMD=MS[@N]  CMD's reply in two parts MS apart (only the N-th CMD)\n"
@@ -147,6 +149,8 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
         kBadCheck,
         kBadHeader,
         kStreamError,
+        kBadReadCheck,
+        kDropReadRecord,
         kNotBlank,
         kUnplug,
         kSplitReply,
@@ -176,6 +180,8 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
         {"bad-upload-check", required_argument, nullptr, kBadCheck},
         {"bad-upload-header", required_argument, nullptr, kBadHeader},
         {"stream-error", required_argument, nullptr, kStreamError},
+        {"bad-read-check", required_argument, nullptr, kBadReadCheck},
+        {"drop-read-record", required_argument, nullptr, kDropReadRecord},
         {"not-blank", required_argument, nullptr, kNotBlank},
         {"unplug-after", required_argument, nullptr, kUnplug},
         {"split-reply", required_argument, nullptr, kSplitReply},
@@ -343,6 +349,18 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
             config.streamErrorKind = parts.size() == 2 ? parts[1][0] : 0;
             break;
         }
+        case kBadReadCheck:
+            if (!ParseNumber(optarg, 10, config.badReadCheck) || config.badReadCheck == 0) {
+                error = "--bad-read-check needs a record number from 1";
+                return 0;
+            }
+            break;
+        case kDropReadRecord:
+            if (!ParseNumber(optarg, 10, config.dropReadRecord) || config.dropReadRecord == 0) {
+                error = "--drop-read-record needs a record number from 1";
+                return 0;
+            }
+            break;
         case kNotBlank: {
             std::vector<std::string> parts = Split(arg, '=');
             long data = 0;

@@ -52,6 +52,8 @@ struct SimConfig {
     long badUploadHeaders = 0;  // wrong header check on the first N upload headers
     long streamErrorAfter = -1; // Quorvel-11 error line after this many data records
     char streamErrorKind = 0;   // 'W' write, 'C' compare, 'H' hex sum; 0: by command
+    long badReadCheck = 0;      // Quorvel-11 read: wrong check on this data record (1 = first)
+    long dropReadRecord = 0;    // Quorvel-11 read: leave out this data record (1 = first)
     bool notBlank = false;      // one cell that is never blank
     uint32_t notBlankAddress = 0;
     uint32_t notBlankData = 0;

@@ -40,6 +40,7 @@ SimPort::~SimPort() {
 void SimPort::ClearRecord() {
     written_.clear();
     writes_.clear();
+    writeTimes_.clear();
     linesSet_.clear();
     timeoutsSet_.clear();
 }
@@ -89,6 +90,7 @@ long SimPort::Write(const uint8_t *data, std::size_t size) {
     }
     written_.append(reinterpret_cast<const char *>(data), take);
     writes_.emplace_back(reinterpret_cast<const char *>(data), take);
+    writeTimes_.push_back(now_);
     LogBytes(sim_.log, "RX", data, take);
     SimReceive(sim_, data, take, Understood(), now_);
     if (unplugged_) {

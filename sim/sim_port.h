@@ -68,6 +68,8 @@ public:
     // What the host asked of the port, call by call: each write's bytes (as far as they went
     // out), each SetLine and each SetTimeouts. ClearRecord() forgets them (and Written()).
     const std::vector<std::string> &Writes() const { return writes_; }
+    // The simulated time at which each of Writes() reached the programmer, in seconds.
+    const std::vector<double> &WriteTimes() const { return writeTimes_; }
     const std::vector<PortLine> &LinesSet() const { return linesSet_; }
     const std::vector<PortTimeouts> &TimeoutsSet() const { return timeoutsSet_; }
     void ClearRecord();
@@ -101,6 +103,7 @@ private:
     std::deque<uint8_t> received_;
     std::string written_;
     std::vector<std::string> writes_;
+    std::vector<double> writeTimes_;
     std::vector<PortLine> linesSet_;
     std::vector<PortTimeouts> timeoutsSet_;
     double now_ = 0;

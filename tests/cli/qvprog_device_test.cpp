@@ -184,8 +184,9 @@ TEST_F(QvprogDevices, RandomImageWrittenAndReadBackOnEachModel) {
         const char *extra;
     };
     const Case cases[] = {
-        {"11", "MBM27C256", 0x8000, ""},
-        {"11", "MBM27C256", 0x8000, "--high-speed"},
+        // A Quorvel-11 takes a pause before every record: the first 4 KiB keep this quick.
+        {"11", "MBM27C256", 0x1000, "-e FFF"},
+        {"11", "MBM27C256", 0x1000, "-e FFF --high-speed"},
         {"22", "27C256", 0x8000, ""},
         {"33", "HN27C4096", 0x80000, ""},
     };
@@ -321,6 +322,41 @@ TEST_F(QvprogDevices, EachCommandsFaultsAndTheirExitCodes) {
         EXPECT_EQ(c.result, result[0]["result"]);
         EXPECT_EQ(std::to_string(c.code), result[0]["exit"]);
         EXPECT_NE(std::string::npos, result[0]["message"].find(c.text)) << result[0]["message"];
+        sims.back()->Stop();
+    }
+}
+
+TEST_F(QvprogDevices, Quorvel11ReadWithARecordLostIsALinkFaultAndWritesNoFile) {
+    struct Case {
+        const char *fault;
+        const char *extra;
+    } cases[] = {
+        {"--bad-read-check", ""},
+        {"--drop-read-record", "--high-speed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + " " + c.extra);
+        std::string port = Programmer({"--model", "11", c.fault, "2"});
+        std::string out = SimTempPath("lost.bin");
+        std::remove(out.c_str());
+        std::string common =
+            std::string(" -p ") + port + " -d MBM27C256 -e FFF " + c.extra + " " + out;
+        Outcome json = Qvprog("read -q --json" + common);
+        EXPECT_EQ(4, json.code) << json.out << json.err;
+        std::vector<Json> result = JsonLines(json.out);
+        ASSERT_EQ(1u, result.size()) << json.out;
+        EXPECT_EQ("link-fault", result[0]["result"]);
+        EXPECT_EQ("32", result[0]["missing_bytes"]);
+        EXPECT_EQ(0u,
+                  result[0]["message"].find("32 bytes of the data from Quorvel did not arrive."))
+            << result[0]["message"];
+        EXPECT_EQ(std::string::npos, json.out.find("Read OK"));
+        Outcome text = Qvprog("read -q" + common);
+        EXPECT_EQ(4, text.code);
+        EXPECT_NE(std::string::npos,
+                  text.out.find("LINK FAULT: 32 bytes of the data from Quorvel did not arrive."))
+            << text.out;
+        EXPECT_FALSE(std::ifstream(out).good()) << "a file of a read that was not completed";
         sims.back()->Stop();
     }
 }

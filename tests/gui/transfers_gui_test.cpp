@@ -147,7 +147,8 @@ protected:
     }
     // A device command through its range dialog and confirmation; returns the result box.
     MessageBoxContent RunCommand(int command, const std::string &title, const std::string &start,
-                                 const std::string &end, const std::string &buffer) {
+                                 const std::string &end, const std::string &buffer,
+                                 Deadline resultWait = 120s) {
         Command(main, command);
         Window dialog = WaitForWindow("#32770", title);
         SetText(Child(dialog, "Edit", IdDeviceStart), start);
@@ -157,7 +158,7 @@ protected:
         PressButton(dialog, "OK");
         MessageBoxContent confirmation = Answer("OK");
         EXPECT_EQ(0u, confirmation.text.find("Device(")) << confirmation.text;
-        return Answer("OK", 120s);
+        return Answer("OK", resultWait);
     }
     void ExpectMainWindowBack() {
         WaitUntil([&] { return Refresh(main).enabled; }, "the main window enabled");
@@ -225,7 +226,9 @@ TEST_F(TransfersGui, Quorvel11WriteAndReadBack) {
           "Maker_name= NEC\r\nDevice_name=uPD27C256\r\nDevice_type=EP\r\nDevice_code=7\r\n");
     WaitForStatus(" NEC   uPD27C256");
     LoadBinary(file);
-    MessageBoxContent box = RunCommand(CommandWrite, "Write", "0", "7FFF", "0");
+    // 1024 records, each after the 50 ms pause the programmer needs to program the one before:
+    // about a minute on the simulator, more on a busy machine.
+    MessageBoxContent box = RunCommand(CommandWrite, "Write", "0", "7FFF", "0", 300s);
     EXPECT_EQ("Write OK\n", box.text);
     ExpectMainWindowBack();
     EXPECT_TRUE(Slurp(chipPath) == data) << "the chip differs from the image";
@@ -234,6 +237,22 @@ TEST_F(TransfersGui, Quorvel11WriteAndReadBack) {
     ExpectMainWindowBack();
     std::string image = SaveWholeImage(dir + "/saved.bin");
     EXPECT_TRUE(image.substr(0x20000, 0x8000) == data) << "the read differs from the chip";
+}
+
+TEST_F(TransfersGui, Quorvel11ReadWithARecordLostWarnsInsteadOfReadOk) {
+    // The programmer leaves out its third record (device bytes 0x40 to 0x5F) and still ends with
+    // its OK and check sum.
+    Start(11, {"--drop-read-record", "3"},
+          "Maker_name= NEC\r\nDevice_name=uPD27C256\r\nDevice_type=EP\r\nDevice_code=7\r\n");
+    WaitForStatus(" NEC   uPD27C256");
+    MessageBoxContent box = RunCommand(CommandRead, "Read", "0", "FF", "0");
+    EXPECT_EQ("32 bytes of the data from Quorvel did not arrive.\n"
+              "The image holds only what arrived. The read was not completed.",
+              box.text);
+    EXPECT_EQ("warning", box.icon);
+    EXPECT_EQ("Quorvel for Win32", box.caption);
+    ExpectMainWindowBack();
+    EXPECT_FALSE(FindBox().has_value()) << "a second box after the first";
 }
 
 // One representative command for each fault of the simulator, through the program's windows: the

@@ -1,6 +1,7 @@
 // Sending command lines and reading reply lines over a scripted port.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "link/line_exchange.h"
@@ -230,20 +231,59 @@ TEST_F(LineExchange, PollRTakesOneByte) {
 } // namespace
 
 namespace {
-TEST_F(LineExchange, PollRNowLooksWithoutWaitingAndKeepsTheTimeouts) {
-    ProgrammerModel = 11;
-    SetLongWriteTimeouts(1);
-    port->timeouts.clear();
-    port->Queue("R");
-    EXPECT_EQ(1, LinkPollRNow());
-    ASSERT_EQ(2u, port->timeouts.size());
-    // The look itself waits for nothing; afterwards the long write time-outs are back.
-    EXPECT_EQ(0, port->timeouts[0].readWaitMs);
-    EXPECT_EQ(LongWriteTimeouts.writePerByteMs, port->timeouts[0].writePerByteMs);
-    EXPECT_EQ(LongWriteTimeouts.readWaitMs, port->timeouts[1].readWaitMs);
-    EXPECT_EQ(LongWriteTimeouts.writeConstantMs, port->timeouts[1].writeConstantMs);
-    EXPECT_EQ(0, LinkPollRNow());
-    SetLongWriteTimeouts(0);
-    ProgrammerModel = 22;
+// A transmit queue that empties only when the wall clock reaches `emptyAt`: a line held off by
+// flow control, or a long command still leaving at a low speed.
+struct SlowQueuePort : FakePort {
+    std::chrono::steady_clock::time_point emptyAt;
+    int ClearErrors() override {
+        ++clearCalls;
+        return std::chrono::steady_clock::now() < emptyAt ? 1 : 0;
+    }
+};
+
+class TransmitDrain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto owned = std::make_unique<SlowQueuePort>();
+        port = owned.get();
+        AttachLinkPort(std::move(owned));
+        SetUi(&ui);
+    }
+    void TearDown() override {
+        CloseProgrammerPort();
+        SetUi(nullptr);
+        SetTransmitDrainLimit(0);
+    }
+    // Sends a command and returns how long the send took, in milliseconds.
+    double TimedSend() {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(1, LinkSendText(nullptr, "ON\r\n"));
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    }
+    SlowQueuePort *port = nullptr;
+    RecordingUi ui;
+};
+
+TEST_F(TransmitDrain, SendWaitsForTheQueueLookingAgainOnlyEveryFewMilliseconds) {
+    port->emptyAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+    double took = TimedSend();
+    EXPECT_GE(took, 60.0);
+    ASSERT_EQ(1u, port->writes.size());
+    // Each look after the first follows a sleep of at least TransmitDrainCheckMs; a loop that
+    // spins asks the port many thousands of times in 60 ms.
+    EXPECT_LE(port->clearCalls, took / TransmitDrainCheckMs + 3) << "looks in " << took << " ms";
+}
+
+TEST_F(TransmitDrain, QueueThatNeverEmptiesHoldsTheSendOnlyForTheLimit) {
+    SetTransmitDrainLimit(100);
+    port->emptyAt = std::chrono::steady_clock::time_point::max();
+    double took = TimedSend();
+    EXPECT_GE(took, 100.0);
+    // The command still goes; its own write time-out deals with a line that stays held.
+    ASSERT_EQ(1u, port->writes.size());
+    EXPECT_EQ("ON\r\n", port->writes[0]);
+    EXPECT_LE(port->clearCalls, took / TransmitDrainCheckMs + 3) << "looks in " << took << " ms";
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 } // namespace

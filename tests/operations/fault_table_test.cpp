@@ -173,6 +173,14 @@ const char *UploadOnly(const Form &form, Op op) {
     return nullptr;
 }
 
+const char *Quorvel11ReadOnly(const Form &form, Op op) {
+    if (form.model != 11)
+        return "read records with their own checks are the Quorvel-11's";
+    if (op != Op::Read)
+        return "only the read receives records";
+    return nullptr;
+}
+
 const std::vector<Fault> &Faults() {
     static const std::vector<Fault> faults = {
         {"none", Never, [](SimConfig &, const Form &, Op, const Baseline &) {}, false},
@@ -234,6 +242,10 @@ const std::vector<Fault> &Faults() {
              return nullptr;
          },
          [](SimConfig &c, const Form &, Op, const Baseline &) { c.streamErrorAfter = 3; }, true},
+        {"bad-read-check", Quorvel11ReadOnly,
+         [](SimConfig &c, const Form &, Op, const Baseline &) { c.badReadCheck = 3; }, true},
+        {"drop-read-record", Quorvel11ReadOnly,
+         [](SimConfig &c, const Form &, Op, const Baseline &) { c.dropReadRecord = 3; }, true},
         {"not-blank",
          [](const Form &, Op op) -> const char * {
              if (op == Op::BlankCheck || op == Op::Program)

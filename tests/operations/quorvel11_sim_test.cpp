@@ -1,9 +1,11 @@
 // The Quorvel-11 write, program, compare and read against qvsim: the streams byte for byte in both
 // modes, the program's blank check, the error lines, the refused range, and the reads with their
 // segment records, binary bytes and broken streams.
+#include <algorithm>
 #include <cstdio>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "buffer/image_buffer.h"
@@ -104,25 +106,28 @@ protected:
 
 class BothModes : public Quorvel11Test, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(BothModes, WholeDeviceWrittenByteForByteThenCompared) {
+// Each record waits its pause on the line (the whole chip, written and compared, is
+// quorvel11_pacing_test's, on the simulator's own clock); 2 KiB across 0x10000 take seconds.
+TEST_P(BothModes, RangeAcrossTheSegmentWrittenByteForByteThenCompared) {
     const bool highSpeed = GetParam();
+    const uint32_t start = 0xFC00, end = 0x103FF;
     ASSERT_TRUE(Attach11());
-    SetRange(0, 0x1FFFF, 0x100, 0);
-    FillRandom(0x100, 0x20000, highSpeed ? 2 : 1);
+    SetRange(start, end, 0x100, 0);
+    FillRandom(0x100, end - start + 1, highSpeed ? 2 : 1);
     SetKind(KindWrite);
     RunWrite(highSpeed);
     ExpectEndedCleanly();
     EXPECT_EQ("Write OK\n", LastBox(ui));
     EXPECT_EQ(MbOk | MbIconInformation, ui.boxes.back().style);
     EXPECT_EQ(highSpeed ? "Write(High Speed)" : "Write(Normal)", ui.progressTexts.at(0));
-    const std::string command = Command("RW", 0, 0x1FFFF, highSpeed);
+    const std::string command = Command("RW", start, end, highSpeed);
     std::string received = ReceivedFrom(command);
-    std::string expected = command + ExpectedStream(image, 0x100, 0, 0x1FFFF, highSpeed);
+    std::string expected = command + ExpectedStream(image, 0x100, start, end, highSpeed);
     EXPECT_EQ(expected.size(), received.size());
     EXPECT_TRUE(expected == received) << "the stream differs from the records of the image";
     std::vector<uint8_t> chip = Chip();
     ASSERT_EQ(0x20000u, chip.size());
-    EXPECT_TRUE(std::equal(chip.begin(), chip.end(), image.begin() + 0x100));
+    EXPECT_TRUE(std::equal(chip.begin() + start, chip.begin() + end + 1, image.begin() + 0x100));
 
     SetKind(KindCompare);
     RunWrite(highSpeed);
@@ -312,6 +317,70 @@ TEST_P(BothModes, BrokenReadStreamIsReported) {
     ExpectEndedCleanly();
     EXPECT_EQ(ReadStreamBrokenMessage, LastBox(ui));
     EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
+}
+
+// What a read that lost a record must show, whatever the mode and whatever lost it.
+const std::string LostRecordText = "32 bytes of the data from Quorvel did not arrive.\n"
+                                   "The image holds only what arrived. The read was not completed.";
+
+TEST_P(BothModes, ReadWithARecordLostEndsInAWarningNotReadOk) {
+    const bool highSpeed = GetParam();
+    struct Case {
+        const char *fault;
+        const char *logged;
+    } cases[] = {
+        {"--bad-read-check", "with a wrong check"},
+        {"--drop-read-record", "left out"},
+    };
+    std::string chipFile = RandomChipFile(0x20000, 51);
+    std::vector<uint8_t> chip = FileBytes(chipFile);
+    ASSERT_EQ(0x20000u, chip.size());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        // The fourth record of a range from 0x1F0: device bytes 0x250 to 0x26F.
+        ASSERT_TRUE(Attach11({"--chip", chipFile, c.fault, "4"}, false));
+        std::fill(image.begin(), image.end(), 0x3C);
+        SetRange(0x1F0, 0x3EF, 0x1000, 0);
+        Run(highSpeed ? HighSpeedReadWorker : NormalReadWorker);
+        ExpectEndedCleanly();
+        EXPECT_EQ(1, SettledLogCount(c.logged, 1));
+        ASSERT_EQ(1u, ui.boxes.size());
+        EXPECT_EQ(LostRecordText, ui.boxes[0].text);
+        EXPECT_EQ(MbOk | MbIconWarning, ui.boxes[0].style);
+        EXPECT_FALSE(ui.boxes[0].progressOpen);
+        EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
+        EXPECT_EQ(32u, LastOperation.missingBytes);
+        // What arrived is in the image; where the record was, the image keeps its old bytes.
+        const uint32_t at = 0x1000 + (0x250 - 0x1F0);
+        EXPECT_TRUE(std::equal(chip.begin() + 0x1F0, chip.begin() + 0x250, image.begin() + 0x1000));
+        EXPECT_TRUE(std::all_of(image.begin() + at, image.begin() + at + 32,
+                                [](uint8_t b) { return b == 0x3C; }));
+        EXPECT_TRUE(
+            std::equal(chip.begin() + 0x270, chip.begin() + 0x3F0, image.begin() + at + 32));
+        CloseProgrammerPort();
+        sim.Stop();
+    }
+}
+
+TEST_P(BothModes, WriteRecordsReachQvsimAPauseApart) {
+    // The Normal form is the one the pause is for; the High Speed form keeps it too. Measured in
+    // qvsim's wire log as it took each record off the terminal: over the whole stream, since one
+    // record taken late by a busy machine shortens only the gap before it.
+    const bool highSpeed = GetParam();
+    ASSERT_TRUE(Attach11({}, false));
+    SetRange(0, 0x27F, 0, 0); // 20 data records and the end record
+    FillRandom(0, 0x280, 9);
+    SetKind(KindWrite);
+    RunWrite(highSpeed);
+    EXPECT_EQ("Write OK\n", LastBox(ui));
+    ASSERT_EQ(21, SettledLogCount(" RECORD type=", 21));
+    std::vector<double> times;
+    std::istringstream log(sim.ReadLog());
+    for (std::string line; std::getline(log, line);)
+        if (line.find(" RECORD type=") != std::string::npos)
+            times.push_back(std::stod(line));
+    ASSERT_EQ(21u, times.size());
+    EXPECT_GE(times.back() - times.front(), 20 * 0.045);
 }
 
 INSTANTIATE_TEST_SUITE_P(NormalAndHighSpeed, BothModes, ::testing::Bool(),

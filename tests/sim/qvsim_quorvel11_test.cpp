@@ -113,6 +113,57 @@ TEST_P(SimStreamTest, WriteAcrossTheSegmentThenCompareAndReadBack) {
     EXPECT_EQ(closing2.substr(29, 4), hex);
 }
 
+TEST_P(SimStreamTest, ReadFaultsSpoilOrLeaveOutOneRecordAndTheStreamEndsAsUsual) {
+    const bool binary = GetParam();
+    std::vector<uint8_t> data = Pattern(0x80, 9);
+    std::string chipFile = SimTempPath("chip-in.bin");
+    std::ofstream(chipFile, std::ios::binary)
+        .write(reinterpret_cast<const char *>(data.data()), static_cast<long>(data.size()));
+    std::vector<std::string> records = Records(binary, 0, data);
+    if (!binary)
+        records.back() += "\r\n"; // read streams end their end record with CR LF
+    unsigned sum = 0;
+    for (uint8_t b : data)
+        sum += b;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", sum & 0xFFFF);
+    for (const char *fault : {"--bad-read-check", "--drop-read-record"}) {
+        SCOPED_TRACE(fault);
+        const bool drop = std::string(fault) == "--drop-read-record";
+        Launch(11, 9600, {"--chip", chipFile, fault, "2"});
+        ASSERT_EQ(host.Exchange("RT08\r\n").substr(3, 2), "OK");
+        if (binary) {
+            ASSERT_TRUE(host.BinaryReceive(9600));
+        }
+        ASSERT_TRUE(host.Send(std::string(binary ? "RV\r\n" : "") + "RR 0,7F,0\r\n"));
+        std::string got;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (i == 1 && drop)
+                continue;
+            ASSERT_TRUE(host.ReadBytes(records[i].size(), got));
+            if (i != 1) {
+                EXPECT_EQ(got, records[i]) << "record " << i;
+                continue;
+            }
+            // Everything but the check, which is two digits in text and one byte in binary.
+            const std::size_t check = records[i].size() - (binary ? 3 : 4);
+            EXPECT_EQ(got.substr(0, check), records[i].substr(0, check));
+            EXPECT_NE(got.substr(check), records[i].substr(check));
+            EXPECT_EQ(got.substr(got.size() - 2), "\r\n");
+        }
+        std::string closing1, closing2;
+        ASSERT_TRUE(host.ReadLine(closing1));
+        ASSERT_TRUE(host.ReadLine(closing2));
+        ASSERT_GE(closing2.size(), 33u);
+        EXPECT_EQ(closing2.substr(3, 2), "OK");
+        // The programmer's sum is of the chip, whatever the line did to the record.
+        EXPECT_EQ(closing2.substr(29, 4), hex);
+        EXPECT_NE(sim.ReadLog().find(drop ? "left out" : "wrong check"), std::string::npos);
+        host.Close();
+        sim.Stop();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(TextAndBinary, SimStreamTest, ::testing::Values(false, true));
 
 TEST_F(SimTest, Quorvel11ProgramAnswersBlankOrNotBlankAtOnce) {
