@@ -499,6 +499,8 @@ TEST_F(OperationsOverSim, EveryEditMakesTheNextWriteDownloadAgain) {
         {"Move", [] { CopyImageRange(0x300, 0x37F, 0x340, true); }, true},
         {"Clear", [] { ClearImageAndProgrammer(nullptr, 2000); }, false},
     };
+    // The first write downloads in any case: the programmer has never had the image.
+    ImageChanged = 1;
     uint32_t slot = 0;
     for (const Edit &e : edits) {
         SCOPED_TRACE(e.name);
