@@ -15,6 +15,7 @@
 #include "buffer/checksum_dialog_win32.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
+#include "devices/programmer_link.h"
 #include "devices/selection_dialog_win32.h"
 #include "files/file_dialogs_win32.h"
 #include "files/file_state.h"
@@ -169,8 +170,7 @@ void OnDeviceSelect(HWND window) {
     if (!DeviceSelection.Selected)
         return;
     if (!LinkConfirmed) {
-        LinkConfirmed = ConnectProgrammer(window);
-        if (!LinkConfirmed)
+        if (!RenewLink(window, PortChoice::AsLastLink))
             return;
     }
     if (!SendDeviceSetup(window))

@@ -3,6 +3,7 @@
 
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
+#include "devices/programmer_link.h"
 #include "link/connection.h"
 #include "link/link_state.h"
 
@@ -19,8 +20,7 @@ OptionDialogControls OptionDialogOpening() {
 int ConfirmConnectionFromOptions(WindowRef dialog) {
     // The user pressed this button to choose the port, so it is asked for whatever the settings
     // file says.
-    LinkConfirmed = ConnectProgrammer(dialog, PortChoice::AskUser);
-    return LinkConfirmed;
+    return RenewLink(dialog, PortChoice::AskUser);
 }
 
 void ApplyOptionDialog(WindowRef dialog, const OptionDialogChoice &choice) {
@@ -29,7 +29,7 @@ void ApplyOptionDialog(WindowRef dialog, const OptionDialogChoice &choice) {
     else if (choice.evenHigh)
         DeviceSelection.WordByteOrder = 1;
     if (!LinkConfirmed)
-        LinkConfirmed = ConnectProgrammer(dialog);
+        RenewLink(dialog, PortChoice::AsLastLink);
     // Only a chosen device goes to the programmer again: with none selected the names are empty
     // or hold a device that was refused, and neither may become the programmer's device.
     if (LinkConfirmed && DeviceSelection.Selected && !SendDeviceSetup(dialog))

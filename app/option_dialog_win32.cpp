@@ -4,6 +4,7 @@
 #include "app/option_dialog.h"
 #include "app/option_dialog_ids.h"
 #include "devices/device_setup.h"
+#include "link/link_state.h"
 
 namespace {
 void EnableControl(HWND dialog, int id, bool enable) {
@@ -50,6 +51,10 @@ INT_PTR CALLBACK OptionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
             if (ConfirmConnectionFromOptions(dialog)) {
                 EnableControl(dialog, IDC_OPTION_CONFIRM, false);
                 RestoreDeviceSelection(dialog);
+                // A programmer that fell silent during the restore leaves the link to be made
+                // again.
+                if (!LinkConfirmed)
+                    EnableControl(dialog, IDC_OPTION_CONFIRM, true);
             }
             return TRUE;
         case IDC_OPTION_OK: {

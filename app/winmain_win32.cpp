@@ -13,6 +13,7 @@
 #include "buffer/buffer_view_win32.h"
 #include "buffer/image_buffer.h"
 #include "devices/device_setup.h"
+#include "devices/programmer_link.h"
 #include "files/file_settings.h"
 #include "link/connection.h"
 #include "link/link_state.h"
@@ -100,7 +101,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
 
     ModelName = "Quorvel**";
     RomVersion = "0.00";
-    LinkConfirmed = ConnectProgrammer(window);
+    RenewLink(window, PortChoice::AsSettingsFile);
     if (LinkConfirmed) {
         RestoreDeviceSelection(window);
     } else {

@@ -114,6 +114,7 @@ bool SearchImage(uint32_t start, uint32_t end, uint8_t value, uint32_t &found) {
 }
 
 void ReverseImage(uint32_t start, uint32_t end) {
+    ImageChanged = 1;
     for (uint32_t a = start;; ++a) {
         ImageBuffer[a] = static_cast<uint8_t>(~ImageBuffer[a]);
         if (a == end)
@@ -122,6 +123,7 @@ void ReverseImage(uint32_t start, uint32_t end) {
 }
 
 void CopyImageRange(uint32_t start, uint32_t end, uint32_t destination, bool move) {
+    ImageChanged = 1;
     const uint32_t destinationEnd = destination + (end - start);
     auto copyOne = [&](uint32_t i) {
         ImageBuffer[destination + (i - start)] = ImageBuffer[i];
@@ -147,13 +149,13 @@ void CopyImageRange(uint32_t start, uint32_t end, uint32_t destination, bool mov
 ProgrammerClear ClearImageAndProgrammer(WindowRef owner, long replyWaitMs) {
     FillImage(0, ImageLastAddress, ErasedByte);
     // Without a confirmed link there is no programmer whose buffer could be cleared; the next
-    // write downloads the image anyway, since Clear sets ImageChanged.
+    // write downloads the image anyway, since the fill has set ImageChanged.
     if (!LinkConfirmed || ProgrammerModel == 11)
         return ProgrammerClear::NotSent;
     Ui().SetProgressText(ClearProgrammerText);
-    if (!LinkSendText(owner, "CL\r\n"))
-        return ProgrammerClear::NoAnswer;
     ReplyComplete = 0;
-    return LinkReadReplyWithin(owner, replyWaitMs) == 1 ? ProgrammerClear::Answered
-                                                        : ProgrammerClear::NoAnswer;
+    if (LinkSendText(owner, "CL\r\n") && LinkReadReplyWithin(owner, replyWaitMs) == 1)
+        return ProgrammerClear::Answered;
+    MarkLinkInDoubt();
+    return ProgrammerClear::NoAnswer;
 }

@@ -71,6 +71,8 @@ bool CheckMoveCopyFields(const std::string &start, const std::string &end,
 
 // The first address from start to end (both included) whose byte is `value`; false when none.
 bool SearchImage(uint32_t start, uint32_t end, uint8_t value, uint32_t &found);
+// Each edit below sets ImageChanged (as FillImage does): the programmer's buffer no longer holds
+// the image, and the next write or program must download it again.
 // Replaces every byte from start to end (both included) by its complement.
 void ReverseImage(uint32_t start, uint32_t end);
 // Copies start..end to destination, overlapping ranges included; with `move`, source bytes the
@@ -86,5 +88,7 @@ enum class ProgrammerClear {
 // How long Clear waits for the programmer's reply before it gives up.
 inline constexpr long ClearReplyWaitMs = 20L * 1000L;
 // Clear's work once confirmed: the image erased to 0xFF, then on a connected Quorvel-22 or 33 the
-// progress text ClearProgrammerText and "CL" with a reply awaited for at most `replyWaitMs`.
+// progress text ClearProgrammerText and "CL" with a reply awaited for at most `replyWaitMs`. A
+// programmer that does not answer leaves the link in doubt, so the next device command connects
+// again before it starts.
 ProgrammerClear ClearImageAndProgrammer(WindowRef owner, long replyWaitMs = ClearReplyWaitMs);

@@ -15,6 +15,7 @@ int FillImage(uint32_t first, uint32_t last, uint8_t value) {
         last = t;
     }
     std::memset(ImageBuffer + first, value, static_cast<size_t>(last - first) + 1);
+    ImageChanged = 1;
     return 1;
 }
 

@@ -13,8 +13,8 @@ extern uint8_t *ImageBuffer;
 // 1 while the programmer's buffer may not match the image. Starts at 1.
 extern std::atomic<int> ImageChanged;
 
-// Sets every address between `first` and `last` (either order, both included) to `value`.
-// Callers keep both addresses inside the image. Always succeeds.
+// Sets every address between `first` and `last` (either order, both included) to `value`, and
+// ImageChanged. Callers keep both addresses inside the image. Always succeeds.
 int FillImage(uint32_t first, uint32_t last, uint8_t value);
 
 // A tool that loads one file and saves one range, such as qvprog, need not erase all 8 MiB

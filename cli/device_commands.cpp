@@ -20,6 +20,7 @@
 #include "devices/device_search.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
+#include "devices/programmer_link.h"
 #include "devices/range_dialog.h"
 #include "devices/selection_dialog.h"
 #include "files/file_formats.h"
@@ -485,7 +486,7 @@ PortResult RunOnPort(const CommandSpec &spec, const Options &o, const std::strin
         r.file = o.file;
     }
 
-    LinkConfirmed = ConnectProgrammer(nullptr);
+    RenewLink(nullptr, PortChoice::AsSettingsFile);
     if (!LinkConfirmed)
         return Fail(r, ExitLinkFault, "");
     r.linked = true;

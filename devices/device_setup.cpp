@@ -11,6 +11,7 @@
 #include "link/line_exchange.h"
 #include "link/link_state.h"
 #include "link/message_table.h"
+#include "link/port_setup.h"
 #include "platform/settings_store.h"
 
 namespace {
@@ -28,29 +29,46 @@ const char *Exchange(WindowRef owner, const std::string &command) {
     return ReplyBuffer;
 }
 
+enum class Remembered { Whole, Broken, Silent };
+
 // Sends one US query and reads its line. A line that does not arrive whole within the link's
-// short read is asked for once more; 0 when it still does not come whole.
-int QueryRemembered(WindowRef owner, const char *command, char *line, std::size_t size) {
+// short read is asked for once more; Broken when it still does not come whole, Silent when the
+// last try brought no byte at all (or the port failed).
+Remembered QueryRemembered(WindowRef owner, const char *command, char *line, std::size_t size) {
+    bool answered = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         LinkSendText(owner, command);
         std::memset(line, 0, size);
         if (LinkReadLine(owner, line, size))
-            return 1;
+            return Remembered::Whole;
+        answered = line[0] != '\0' && !LinkPortFailed();
     }
     std::memset(line, 0, size);
-    return 0;
+    return answered ? Remembered::Broken : Remembered::Silent;
 }
 
-void RefuseSetup(WindowRef owner) {
-    // A set-up that got no whole answer is refused all the same (the programmer may hold another
-    // device), but the link has already told the user why: message 23 after it would be a second
-    // box for one silence.
-    if (!ReplyFailed)
-        ShowMessage(owner, 23);
+void ForgetSelection() {
     DeviceSelection.Selected = 0;
     DeviceSelection.MakerName.clear();
     DeviceSelection.DeviceName.clear();
     Ui().SetStatusText(0, "Please Select Device.");
+}
+
+void RefuseSetup(WindowRef owner) {
+    ShowMessage(owner, 23);
+    ForgetSelection();
+}
+
+// The programmer stopped answering (or the port failed) in the middle of the set-up or the
+// restore. One box says so (the link's own, when it has shown one); nothing more is sent, since
+// every further line would only wait out the same silence and box it again. The set-up counts as
+// not made, and the link as lost: the next command or Device Select connects afresh first.
+void SetupLinkLost(WindowRef owner, bool linkHasTold) {
+    if (!linkHasTold && !LinkPortFailureTold())
+        Ui().ShowMessageBox(owner, QuickReplyTimeoutMessage, AppCaption, MbOk | MbIconWarning);
+    MarkLinkInDoubt();
+    LinkConfirmed = 0;
+    ForgetSelection();
 }
 
 void TakeLastAddress(uint32_t lastAddress) {
@@ -105,28 +123,34 @@ void FinishRestore(WindowRef owner) {
 
 int SendDeviceSetup(WindowRef owner) {
     DeviceSelectionState &d = DeviceSelection;
-    if (ProgrammerModel == 11) {
-        SetupAnswer answer =
-            ParseQuorvel11SetupReply(Exchange(owner, Quorvel11SetupCommand(d.DeviceCode)));
-        if (!answer.accepted) {
-            RefuseSetup(owner);
-            return 0;
-        }
-        if (answer.lastAddress)
-            TakeLastAddress(*answer.lastAddress);
-        return 1;
+    const bool quorvel11 = ProgrammerModel == 11;
+    const char *reply =
+        Exchange(owner, quorvel11 ? Quorvel11SetupCommand(d.DeviceCode)
+                                  : DeviceSetupCommand(d.DeviceCode, d.MakerName, d.DeviceName));
+    // A set-up that got no whole answer is not made (the programmer may hold another device); the
+    // link has told the user why, and message 23 after it would be a second box for one silence.
+    if (ReplyFailed) {
+        SetupLinkLost(owner, true);
+        return 0;
     }
-    SetupAnswer answer = ParseDeviceSetupReply(
-        Exchange(owner, DeviceSetupCommand(d.DeviceCode, d.MakerName, d.DeviceName)));
+    SetupAnswer answer = quorvel11 ? ParseQuorvel11SetupReply(reply) : ParseDeviceSetupReply(reply);
     if (!answer.accepted) {
         RefuseSetup(owner);
         return 0;
     }
     if (answer.lastAddress)
         TakeLastAddress(*answer.lastAddress);
-    // Neither answer says anything the host needs.
-    Exchange(owner, "BS0\r\n");
-    Exchange(owner, ByteOrderCommand(d.WordByteOrder));
+    if (quorvel11)
+        return 1;
+    // Neither answer says anything the host needs, but each must come: a programmer that took
+    // the device and then fell silent has not taken the byte order.
+    for (const std::string &command : {std::string("BS0\r\n"), ByteOrderCommand(d.WordByteOrder)}) {
+        Exchange(owner, command);
+        if (ReplyFailed) {
+            SetupLinkLost(owner, true);
+            return 0;
+        }
+    }
     return 1;
 }
 
@@ -153,8 +177,16 @@ void RestoreDeviceSelection(WindowRef owner) {
     // (which the programmer confirms or refuses) is used rather than a half-read one.
     RememberedDevice remembered;
     remembered.none = 1;
-    if (QueryRemembered(owner, "US0\r\n", line, sizeof line))
+    switch (QueryRemembered(owner, "US0\r\n", line, sizeof line)) {
+    case Remembered::Whole:
         remembered = ParseRememberedDevice(line);
+        break;
+    case Remembered::Broken:
+        break;
+    case Remembered::Silent:
+        SetupLinkLost(owner, false);
+        return;
+    }
     if (!remembered.none) {
         d.Selected = 1;
         if (remembered.code)
@@ -170,18 +202,25 @@ void RestoreDeviceSelection(WindowRef owner) {
             d.WordDevice = *remembered.wordDevice;
         else
             DeriveWordDevice();
-        if (QueryRemembered(owner, "US1\r\n", line, sizeof line)) {
+        Remembered answer = QueryRemembered(owner, "US1\r\n", line, sizeof line);
+        if (answer == Remembered::Whole) {
             if (std::optional<uint32_t> last = ParseRememberedLastAddress(line)) {
                 d.DeviceLastAddress = *last;
                 OperationRange.DeviceEnd = *last;
             }
         }
-        if (QueryRemembered(owner, "US2\r\n", line, sizeof line)) {
+        if (answer != Remembered::Silent)
+            answer = QueryRemembered(owner, "US2\r\n", line, sizeof line);
+        if (answer == Remembered::Whole) {
             RememberedBufferSetting buffer = ParseRememberedBufferSetting(line);
             if (buffer.bufferStart)
                 OperationRange.BufferStart = *buffer.bufferStart;
             if (buffer.wordByteOrder)
                 d.WordByteOrder = *buffer.wordByteOrder;
+        }
+        if (answer == Remembered::Silent) {
+            SetupLinkLost(owner, false);
+            return;
         }
         FinishRestore(owner);
         return;

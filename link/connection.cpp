@@ -21,6 +21,15 @@ std::span<const SettingsKey> CompanionKeys;
 // The line the probe and ReconfirmLink read into.
 char ProbeLine[100];
 
+// Where the last confirmed link of this run was (PortChoice::AsLastLink).
+struct ConfirmedLink {
+    bool known = false;
+    std::string portName;
+    int model = 0;
+    int baud = 0;
+};
+ConfirmedLink LastLink;
+
 struct ProbeStep {
     int model; // 0: the model in force when the probe started
     int baud;  // 0: the speed in force
@@ -78,13 +87,23 @@ void SetPortOpener(PortOpener opener) {
     OpenPort = opener ? opener : OpenSerialPort;
 }
 
+void ForgetLastLink() {
+    LastLink = ConfirmedLink{};
+}
+
 void SetKeysReadWithConnection(std::span<const SettingsKey> keys) {
     CompanionKeys = keys;
 }
 
 int ConnectProgrammer(WindowRef owner, PortChoice choice) {
     ProgrammerModel = 0;
-    if (choice == PortChoice::AsSettingsFile && SettingsFilePresent) {
+    if (choice == PortChoice::AsLastLink && LastLink.known) {
+        // A port chosen in this run (and the model and speed found on it) stays the programmer's
+        // port after a fault; the file would bring back the one the run started with.
+        CommName = LastLink.portName;
+        ProgrammerModel = LastLink.model;
+        CommSpeed = LastLink.baud;
+    } else if (choice != PortChoice::AskUser && SettingsFilePresent) {
         ReadSettingsKeys(Settings(), LinkSettingsKeys());
         ReadSettingsKeys(Settings(), CompanionKeys);
     } else {
@@ -105,7 +124,10 @@ int ConnectProgrammer(WindowRef owner, PortChoice choice) {
     ConfigureLinkPort(*port);
     AttachLinkPort(std::move(port));
     SetNormalTimeouts();
-    return ProbeProgrammer(owner);
+    if (!ProbeProgrammer(owner))
+        return 0;
+    LastLink = ConfirmedLink{true, CommName, ProgrammerModel, CommSpeed};
+    return 1;
 }
 
 int ProbeProgrammer(WindowRef owner) {
@@ -164,7 +186,8 @@ int ReconfirmLink(WindowRef owner) {
     if (ReplyFailed)
         return 0;
     std::memcpy(ProbeLine, ReplyBuffer, std::min(sizeof ProbeLine - 1, std::strlen(ReplyBuffer)));
-    if (HexToInt(ProbeLine, 2) == 0) {
+    // A line without a status (an empty one, or noise) is no answer to the attention command.
+    if (ReplyStatus(ProbeLine) == 0) {
         RefreshVersion(owner);
         return 1;
     }

@@ -22,14 +22,18 @@ inline constexpr const char *NoLinkStatus =
 // Where a connection takes its port from. AsSettingsFile: the port, model, speed and firmware
 // version stored in the settings file when the file was present at start-up, otherwise the port
 // the user chooses. AskUser: the port the user chooses in any case (the option dialog's
-// "Connection confirmation. ", pressed to choose it).
-enum class PortChoice { AsSettingsFile, AskUser };
+// "Connection confirmation. ", pressed to choose it). AsLastLink: the port, model and speed of the
+// last link confirmed in this run, so that a reconnect finds the programmer where it was, whatever
+// the settings file says; as AsSettingsFile before any link was confirmed.
+enum class PortChoice { AsSettingsFile, AskUser, AsLastLink };
 
 // Connects to the programmer: reads the link's settings keys (and those set with
 // SetKeysReadWithConnection) or asks the port chooser (the COMMPORT dialog), as `choice` says;
 // opens the port, sets it up and runs ProbeProgrammer. 1 when the link is confirmed, else 0. The
 // caller stores the result in LinkConfirmed. Runs on the GUI thread.
 int ConnectProgrammer(WindowRef owner, PortChoice choice = PortChoice::AsSettingsFile);
+// Forgets the last confirmed link, as at start-up (a test that begins a run afresh).
+void ForgetLastLink();
 // Keys of other subsystems that are read from the settings file whenever a connection reads the
 // link's keys (the program names the work folder of the file dialogs); none until set.
 void SetKeysReadWithConnection(std::span<const SettingsKey> keys);
@@ -46,7 +50,8 @@ int QueryVersion(WindowRef owner, std::string &version);
 // QueryVersion into RomVersion, then FirmwareHundredths from RomVersion whatever the outcome.
 int RefreshVersion(WindowRef owner);
 // The attention check a device operation runs on a confirmed link before it starts; shows
-// ReconfirmFailedMessage when the programmer answers with anything but success.
+// ReconfirmFailedMessage when the programmer answers with anything but success (a line without a
+// status, an empty one included, is no success: ReplyStatus).
 int ReconfirmLink(WindowRef owner);
 
 // Asks the user for the port: fills `portName` and returns 1, or returns 0 when cancelled. The

@@ -13,6 +13,13 @@ int HexDigitValue(char c) {
     return -1;
 }
 
+int ReplyStatus(const char *line) {
+    const char two[2] = {line[0], line[0] ? line[1] : '\0'};
+    if (HexDigitValue(two[0]) < 0 && HexDigitValue(two[1]) < 0)
+        return -1;
+    return HexToByte(two, 2);
+}
+
 uint32_t HexToInt(const char *text, unsigned count) {
     uint32_t value = 0;
     for (unsigned i = 0; i < count; ++i) {

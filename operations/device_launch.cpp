@@ -5,6 +5,7 @@
 
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
+#include "devices/programmer_link.h"
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
@@ -34,8 +35,9 @@ bool EnsureLink(WindowRef mainWindow, bool withMessage, bool linkInDoubt) {
         CloseProgrammerPort();
         LinkConfirmed = 0;
     }
-    LinkConfirmed = ConnectProgrammer(mainWindow);
-    if (LinkConfirmed)
+    // The port, model and speed this run found the programmer on, not the settings file's: a
+    // port chosen in Option is kept after a fault.
+    if (RenewLink(mainWindow, PortChoice::AsLastLink))
         return true;
     if (withMessage)
         Refuse(mainWindow, 903, false, OperationOutcome::LinkFault);
@@ -66,7 +68,9 @@ bool RunStep(WindowRef mainWindow, LaunchStep step, const LaunchPlan &plan, cons
         if (SendDeviceSetup(mainWindow))
             return true;
         DeviceSelection.Selected = 0;
-        EndOperationResult(OperationOutcome::Refused);
+        // A programmer that fell silent during the set-up is a lost link, not a refusal: the
+        // next command connects again.
+        EndOperationResult(LinkInDoubt() ? OperationOutcome::LinkFault : OperationOutcome::Refused);
         return false;
     case LaunchStep::RangeDialog:
         OperationKind = plan.operationKind;

@@ -7,12 +7,9 @@
 #include "link/line_exchange.h"
 
 int ReplyCodeOk(const char *reply) {
-    // Only the line's own characters count (a short line's third byte is not its status), and a
-    // line with no digit there carries no status at all: an empty reply is no success.
-    const ReplyLine line = CopyReply(reply);
-    if (HexDigitValue(line.text[0]) < 0 && HexDigitValue(line.text[1]) < 0)
-        return 0;
-    return HexToByte(line.text, 2) <= 1 ? 1 : 0;
+    // ReplyStatus is -1 for a line that carries no status at all: an empty reply is no success.
+    const int status = ReplyStatus(reply);
+    return status == 0 || status == 1 ? 1 : 0;
 }
 
 ReplyLine CopyReply(const char *reply) {

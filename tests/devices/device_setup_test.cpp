@@ -14,6 +14,7 @@
 #include "devices/device_setup.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
+#include "link/port_setup.h"
 #include "platform/ini_file_store.h"
 #include "sim/sim_port.h"
 #include "tests/devices/devices_ui.h"
@@ -126,6 +127,53 @@ TEST_F(DeviceSetupTest, RefusedOrUnansweredSetupShowsMessage23) {
                                                               ? QuickReplyTimeoutMessage
                                                               : Message23});
         EXPECT_EQ(ui.LastStatus(), "Please Select Device.");
+    }
+}
+
+// A programmer that falls silent part-way through the set-up or the restore: the first line it
+// leaves unanswered ends the exchange with one box, no later line goes out, no device counts as
+// set up, and the link is taken as lost so that the next command connects again.
+TEST_F(DeviceSetupTest, ProgrammerFallingSilentEndsTheSetupWithOneBox) {
+    const std::string ts = "TS23, AMD,Am27C256\r\n";
+    struct Case {
+        const char *name;
+        bool restore;
+        long answered; // commands answered before the silence
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"set-up, silent at TS", false, 0, {ts}},
+        {"set-up, silent after TS", false, 1, {ts, "BS0\r\n"}},
+        {"set-up, silent at TW", false, 2, {ts, "BS0\r\n", "TW0\r\n"}},
+        // The US queries are asked twice before their silence counts.
+        {"restore, silent at US0", true, 0, {"US0\r\n", "US0\r\n"}},
+        {"restore, silent at US1", true, 1, {"US0\r\n", "US1\r\n", "US1\r\n"}},
+        {"restore, silent at US2", true, 2, {"US0\r\n", "US1\r\n", "US2\r\n", "US2\r\n"}},
+        {"restore, silent at TS", true, 3, {"US0\r\n", "US1\r\n", "US2\r\n", ts}},
+        {"restore, silent after TS", true, 4, {"US0\r\n", "US1\r\n", "US2\r\n", ts, "BS0\r\n"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.Reset();
+        SimConfig programmer = Quorvel(33);
+        programmer.hasDevice = true;
+        programmer.deviceCode = 0x23;
+        programmer.deviceMaker = "AMD";
+        programmer.deviceName = "Am27C256";
+        programmer.silentAfter = c.answered;
+        SimPort &sim = Simulate(programmer);
+        LinkConfirmed = 1;
+        DeviceSelection = DeviceSelectionState{};
+        if (c.restore)
+            RestoreDeviceSelection(nullptr);
+        else {
+            SelectAmd27C256();
+            EXPECT_EQ(SendDeviceSetup(nullptr), 0);
+        }
+        EXPECT_EQ(sim.Writes(), c.sent);
+        EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{QuickReplyTimeoutMessage});
+        EXPECT_EQ(DeviceSelection.Selected, 0);
+        EXPECT_TRUE(LinkInDoubt());
+        EXPECT_EQ(LinkConfirmed, 0);
     }
 }
 

@@ -17,7 +17,8 @@ const int VK_PRIOR_ = 0x21, VK_NEXT_ = 0x22, VK_LEFT_ = 0x25, VK_UP_ = 0x26, VK_
           VK_DOWN_ = 0x28, VK_ESCAPE_ = 0x1B;
 const int CmdAddress = 22, CmdSearch = 23, CmdFill = 24, CmdMove = 25, CmdReverse = 26,
           CmdClear = 27, CmdViewExit = 31, CmdCopy = 5012;
-const int CmdNew = 15, CmdOpen = 10, CmdSaveAs = 12, CmdExit = 14, CmdBufferEdit = 94;
+const int CmdNew = 15, CmdOpen = 10, CmdSaveAs = 12, CmdExit = 14, CmdBufferEdit = 94,
+          CmdBlankCheck = 41;
 const std::string Message901 = "You Mistake Your Selected Adrress.\n";
 
 std::string Slurp(const std::string &path) {
@@ -90,11 +91,15 @@ protected:
     }
 
     // The simulator on COM1 and a settings file that names it and keeps the main window in the
-    // top left corner; then the program up to its main window.
-    void Start(int model = 22) {
+    // top left corner; then the program up to its main window. With `linkPath` (which `extra`
+    // then passes to qvsim as --link), COM1 is that path, so that a simulator started again
+    // behind it is the same port to the program.
+    void Start(int model = 22, const std::vector<std::string> &extra = {},
+               const std::string &linkPath = "") {
         std::vector<std::string> args = {"--model", std::to_string(model), "--speed", "9600"};
+        args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
-        MapComPort(1, sim.TerminalPath());
+        MapComPort(1, linkPath.empty() ? sim.TerminalPath() : linkPath);
         WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=" + std::to_string(model) +
                           "\r\nRomVersion=0.00\r\n[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n"
                           "[WindowData]\r\nbottom=170\r\nleft=0\r\nright=600\r\ntop=0\r\n");
@@ -199,8 +204,9 @@ protected:
         return WaitForDialogWith(id, title);
     }
     // Reads the box that comes up, answers it with `button` and waits for it to go.
-    MessageBoxContent Answer(const std::string &button = "OK") {
-        Window box = WaitForMessageBox();
+    MessageBoxContent Answer(const std::string &button = "OK",
+                             Deadline deadline = DefaultDeadline) {
+        Window box = WaitForMessageBox(deadline);
         MessageBoxContent content = ReadMessageBox(box);
         PressButton(box, button);
         WaitForWindowGone(box);
@@ -542,6 +548,47 @@ TEST_F(BufferGui, ClearAsksThenErasesAndClearsTheProgrammerOnce) {
     EXPECT_EQ(Count(sim.ReadLog(), "CMD CL"), 1u);
     WaitForMain();
     EXPECT_TRUE(Refresh(view).enabled);
+}
+
+// A programmer that does not answer the clear: the image is cleared all the same, the warning
+// says the programmer may still hold the old data, both windows come back, and the link counts as
+// lost, so that once the programmer is switched off and on the next device command finds it.
+TEST_F(BufferGui, ClearWithASilentProgrammerWarnsAndTheNextCommandReconnects) {
+    const std::string linkPath = SimTempPath("com1");
+    const std::vector<std::string> programmer = {"--device", "0E,ATMEL,AT28C64", "--link",
+                                                 linkPath};
+    // The probe's ON, VR and 33 and the restore's US0, US1, US2, TS, BS0 and TW are answered;
+    // the clear's CL is not.
+    std::vector<std::string> silent = programmer;
+    silent.insert(silent.end(), {"--silent-after", "9"});
+    Start(33, silent, linkPath);
+    OpenView();
+    Type("12");
+    WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "12"; }, "12 typed");
+
+    Command(view, CmdClear);
+    Answer("OK");
+    MessageBoxContent warning = Answer("OK", Deadline(60000));
+    EXPECT_EQ(warning.text, "The buffer is cleared, but Quorvel did not answer the clear command.\n"
+                            "Quorvel's own buffer may still hold the old data.\n"
+                            "Check the power supply and the cable of Quorvel.");
+    EXPECT_EQ(warning.icon, "warning");
+    WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "FF"; }, "erased");
+    EXPECT_EQ(Count(sim.ReadLog(), "CMD CL"), 1u);
+    WaitForMain();
+    EXPECT_TRUE(Refresh(main).enabled);
+    EXPECT_TRUE(Refresh(view).enabled);
+
+    // Switched off and on behind the same port.
+    sim.Stop();
+    std::vector<std::string> args = {"--model", "33", "--speed", "9600"};
+    args.insert(args.end(), programmer.begin(), programmer.end());
+    ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
+    Command(main, CmdBlankCheck);
+    MessageBoxContent result = Answer("OK", Deadline(60000));
+    EXPECT_EQ(result.text.find("Blank Check OK"), 0u) << result.text;
+    WaitForMain();
+    EXPECT_TRUE(Refresh(main).enabled);
 }
 
 TEST_F(BufferGui, ClearWithAQuorvel11SendsNothing) {

@@ -4,6 +4,7 @@
 // an injected fault ends with its message and the main window enabled.
 #include "gui_harness.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -253,6 +254,47 @@ TEST_F(TransfersGui, Quorvel11ReadWithARecordLostWarnsInsteadOfReadOk) {
     EXPECT_EQ("Quorvel for Win32", box.caption);
     ExpectMainWindowBack();
     EXPECT_FALSE(FindBox().has_value()) << "a second box after the first";
+}
+
+// The programmer switched off and on after a write: it comes back with an empty buffer and an
+// erased chip. The next command finds it gone and says so; the write after that connects again,
+// downloads the image again and leaves the chip equal to the file.
+TEST_F(TransfersGui, WriteAfterTheProgrammerWasSwitchedOffAndOnDownloadsAgain) {
+    std::string data(0x8000, '\0');
+    std::mt19937 random(11);
+    for (char &c : data)
+        c = static_cast<char>(random());
+    const std::string file = dir + "/image.bin";
+    std::ofstream(file, std::ios::binary) << data;
+    const std::string linkPath = dir + "/com1";
+    const std::string writeOk = "Write\n(The rest 0 Times)OK\nCheck Sum:";
+
+    Start(33, Am27C256, "", linkPath);
+    WaitForStatus(" AMD   Am27C256");
+    LoadBinary(file);
+    MessageBoxContent box = RunCommand(CommandWrite, "Write", "0", "7FFF", "0");
+    EXPECT_EQ(0u, box.text.find(writeOk)) << box.text;
+    ExpectMainWindowBack();
+    EXPECT_TRUE(Slurp(chipPath) == data) << "the chip differs from the image";
+
+    // Switched off and on: a fresh programmer behind the same port.
+    sim.Stop();
+    std::remove(chipPath.c_str());
+    std::vector<std::string> args = {"--model", "33",     "--speed", "9600",
+                                     "--dump",  chipPath, "--link",  linkPath};
+    args.insert(args.end(), Am27C256.begin(), Am27C256.end());
+    ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
+    box = RunCommand(CommandWrite, "Write", "0", "7FFF", "0");
+    EXPECT_NE(0u, box.text.find(writeOk)) << "the lost programmer is not found yet";
+    ExpectMainWindowBack();
+
+    box = RunCommand(CommandWrite, "Write", "0", "7FFF", "0");
+    EXPECT_EQ(0u, box.text.find(writeOk)) << box.text;
+    ExpectMainWindowBack();
+    EXPECT_NE(std::string::npos, sim.ReadLog().find("CMD LX0"))
+        << "no download after the reconnect";
+    EXPECT_TRUE(Slurp(chipPath) == data) << "the chip differs from the file";
+    WaitForStatus(" AMD   Am27C256");
 }
 
 // One representative command for each fault of the simulator, through the program's windows: the

@@ -10,6 +10,7 @@
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
+#include "operations/reply_fields.h"
 #include "platform/ini_file_store.h"
 #include "sim/sim_port.h"
 #include "tests/link/fake_port.h"
@@ -240,6 +241,34 @@ TEST_F(Connection, WithoutSettingsFileOrWhenAskedThePortChooserAsks) {
     }
 }
 
+// A reconnect goes back to where this run found the programmer: the port chosen in Option, with
+// the model and speed found on it, not the settings file's port (nor the last speed a failed
+// probe tried).
+TEST_F(Connection, AsLastLinkReopensThePortThisRunFoundTheProgrammerOn) {
+    ForgetLastLink();
+    Store("ConnectQuorvel", "UserQuorvel", "22");
+    Store("CommPort", "CommName", "COM3");
+    Store("CommPort", "CommSpeed", "9600");
+    programmer = Quorvel(33, 19200);
+    // Before any link it is the settings file's port.
+    ASSERT_EQ(1, ConnectProgrammer(nullptr, PortChoice::AsLastLink));
+    EXPECT_EQ("COM3", OpenedName);
+    ASSERT_EQ(1, ConnectProgrammer(nullptr, PortChoice::AskUser));
+    EXPECT_EQ("COM4", OpenedName);
+    CloseProgrammerPort();
+    // What a failed probe leaves behind.
+    ProgrammerModel = 33;
+    CommSpeed = 38400;
+    ChooserSaw.clear();
+    ASSERT_EQ(1, ConnectProgrammer(nullptr, PortChoice::AsLastLink));
+    EXPECT_EQ("COM4", OpenedName);
+    EXPECT_EQ("", ChooserSaw) << "nobody is asked";
+    EXPECT_EQ(1, Tries()) << "found at the first try, with the model and speed found before";
+    EXPECT_EQ(19200, CommSpeed);
+    EXPECT_EQ(33, ProgrammerModel);
+    ForgetLastLink();
+}
+
 TEST_F(Connection, CancelledChooserReturnsZeroSilently) {
     SettingsFilePresent = 0;
     ChosenButtonAnswer = 0;
@@ -325,6 +354,25 @@ TEST_F(Connection, ReconfirmLinkChecksTheStatusOfTheAttentionReply) {
             EXPECT_EQ(160, FirmwareHundredths);
             EXPECT_EQ(33, ProgrammerModel);
         }
+        TearDown();
+    }
+}
+
+// A line that carries no status is no answer to the attention command, as it is no success of
+// any other command (ReplyCodeOk): the two readings of a reply agree.
+TEST_F(Connection, ReconfirmLinkTakesNoStatuslessLineForSuccess) {
+    for (const char *reply : {"\r\n", "\n", "OK\r\n", "--\r\n", " \r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(reply)));
+        SetUp();
+        auto owned = std::make_unique<FakePort>();
+        owned->respond = [reply](FakePort &p, const std::string &text) {
+            if (text == "ON\r\n")
+                p.Queue(reply);
+        };
+        AttachLinkPort(std::move(owned));
+        EXPECT_EQ(0, ReconfirmLink(nullptr));
+        EXPECT_EQ(0, ReplyCodeOk(reply));
+        EXPECT_EQ(std::vector<std::string>{ReconfirmFailedMessage}, ui.BoxTexts());
         TearDown();
     }
 }

@@ -3,8 +3,16 @@
 // silent. Workers run inline, as the command-line tool runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <random>
 #include <sstream>
 
+#include "app/option_dialog.h"
+#include "buffer/edit_commands.h"
 #include "buffer/image_buffer.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
@@ -13,6 +21,7 @@
 #include "link/link_state.h"
 #include "operations/device_launch.h"
 #include "operations/operation.h"
+#include "platform/ini_file_store.h"
 #include "tests/operations/operations_ui.h"
 #include "tests/sim/sim_process.h"
 
@@ -75,7 +84,11 @@ protected:
         std::vector<std::string> args = {"--model", std::to_string(model)};
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(sim.Start(args, SimTempPath("operations.log"))) << sim.Error();
+        // With --link the programmer's port is that path, as a COM port is to the program.
         ChosenPath = sim.TerminalPath();
+        for (std::size_t i = 0; i + 1 < extra.size(); ++i)
+            if (extra[i] == "--link")
+                ChosenPath = extra[i + 1];
         LinkConfirmed = ConnectProgrammer(nullptr);
         ASSERT_EQ(1, LinkConfirmed);
         ASSERT_EQ(model, ProgrammerModel);
@@ -345,4 +358,188 @@ TEST_F(OperationsOverSim, UnpluggedMidTransferSaysSoOnceAndTheNextCommandReconne
         TearDown();
     }
     ImageBuffer = nullptr;
+}
+
+namespace {
+std::vector<uint8_t> ReadChip(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+std::vector<uint8_t> RandomImage(unsigned seed) {
+    std::vector<uint8_t> image(ImageSize, 0xFF);
+    std::mt19937 random(seed);
+    for (uint32_t i = 0; i < 0x400; ++i)
+        image[i] = static_cast<uint8_t>(random());
+    return image;
+}
+
+int CountOf(const Commands &commands, const std::string &command) {
+    return static_cast<int>(std::count(commands.begin(), commands.end(), command));
+}
+} // namespace
+
+// The programmer switched off and on while the link is lost: it comes back with an empty buffer
+// and an erased chip. The write after the reconnect must download the image again rather than
+// program the chip from that empty buffer, and the status bar shows the device again.
+TEST_F(OperationsOverSim, WriteAfterTheProgrammerWasSwitchedOffAndOnDownloadsAgain) {
+    std::vector<uint8_t> image = RandomImage(7);
+    ImageBuffer = image.data();
+    const std::string linkPath = SimTempPath("quorvel-port");
+    const std::string chip = SimTempPath("switched.chip");
+    for (int model : {22, 33}) {
+        SCOPED_TRACE(model);
+        SetUp();
+        const std::vector<std::string> programmer = {"--device", "0E",     "--link",
+                                                     linkPath,   "--dump", chip};
+        Attach(model, At28C64, programmer);
+        OperationRange.DeviceStart = 0;
+        OperationRange.DeviceEnd = 0x3FF;
+        OperationRange.BufferStart = 0;
+        ImageChanged = 1;
+        ASSERT_EQ(1, Run(42));
+        ASSERT_EQ(OperationOutcome::Succeeded, LastOperation.outcome) << ui.BoxTexts()[0];
+        ASSERT_EQ(0, ImageChanged.load());
+
+        // Switched off: the next command loses the link and says so once.
+        sim.Stop();
+        std::filesystem::remove(chip);
+        ui.ClearCourse();
+        EXPECT_EQ(1, Run(42));
+        EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
+        EXPECT_EQ(1u, ui.BoxTexts().size());
+        ExpectEndedWithMainWindowBack();
+
+        // Switched on again: the same port, a fresh programmer.
+        std::vector<std::string> args = {"--model", std::to_string(model)};
+        args.insert(args.end(), programmer.begin(), programmer.end());
+        ASSERT_TRUE(sim.Start(args, SimTempPath("operations.log"))) << sim.Error();
+        logMark = 0;
+        ui.ClearCourse();
+        ASSERT_EQ(1, Run(42));
+        EXPECT_EQ(OperationOutcome::Succeeded, LastOperation.outcome);
+        ASSERT_EQ(1u, ui.BoxTexts().size());
+        EXPECT_EQ(0u, ui.BoxTexts()[0].find("Write\n(The rest 0 Times)OK")) << ui.BoxTexts()[0];
+        EXPECT_EQ(1, CountOf(Taken(), "LX0")) << "the image is downloaded again";
+        std::vector<uint8_t> written = ReadChip(chip);
+        ASSERT_EQ(0x2000u, written.size());
+        EXPECT_TRUE(std::equal(image.begin(), image.begin() + 0x400, written.begin()))
+            << "the chip differs from the image";
+        EXPECT_EQ(" ATMEL   AT28C64", ui.LastStatus());
+        ExpectEndedWithMainWindowBack();
+        TearDown();
+    }
+    ImageBuffer = nullptr;
+}
+
+// A port chosen in Option during the run stays the programmer's port after a lost link: the
+// reconnect does not go back to the settings file's port.
+TEST_F(OperationsOverSim, ReconnectKeepsThePortChosenInOption) {
+    std::vector<uint8_t> image = RandomImage(8);
+    ImageBuffer = image.data();
+    const std::string iniPath = SimTempPath("reconnect.ini");
+    const std::string linkPath = SimTempPath("chosen-port");
+    // The file names a port where no programmer is.
+    std::ofstream(iniPath) << "[ConnectQuorvel]\nUserQuorvel=33\n[CommPort]\nCommName="
+                           << SimTempPath("no-such-port") << "\nCommSpeed=9600\n";
+    IniFileStore store(iniPath);
+    SetSettings(&store);
+    SettingsFilePresent = 1;
+    ForgetLastLink();
+    ASSERT_TRUE(sim.Start({"--model", "33", "--device", "0E", "--link", linkPath},
+                          SimTempPath("operations.log")))
+        << sim.Error();
+    ChosenPath = linkPath;
+    ASSERT_EQ(1, ConfirmConnectionFromOptions(nullptr));
+    DeviceSelection.Selected = 1;
+    DeviceSelection.DeviceCode = At28C64.code;
+    DeviceSelection.MakerName = At28C64.maker;
+    DeviceSelection.DeviceName = At28C64.name;
+    DeviceSelection.DeviceType = At28C64.type;
+    OperationRange.DeviceEnd = 0xFF;
+
+    // Switched off and on behind the same port.
+    sim.Stop();
+    ui.ClearCourse();
+    Run(43);
+    EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
+    ASSERT_TRUE(sim.Start({"--model", "33", "--device", "0E", "--link", linkPath},
+                          SimTempPath("operations.log")))
+        << sim.Error();
+    ui.ClearCourse();
+    ASSERT_EQ(1, Run(43));
+    ASSERT_EQ(1u, ui.BoxTexts().size()) << ui.BoxTexts()[0];
+    EXPECT_EQ(0u, ui.BoxTexts()[0].find("Check Sum OK")) << ui.BoxTexts()[0];
+    EXPECT_EQ(OperationOutcome::Succeeded, LastOperation.outcome);
+    EXPECT_EQ(linkPath, CommName);
+    SetSettings(nullptr);
+    SettingsFilePresent = 0;
+    ImageBuffer = nullptr;
+}
+
+// Every edit of the image makes the programmer's buffer stale: the write after it downloads the
+// image again, and the chip gets the edited bytes. Each write goes to a part of the chip that is
+// still erased, so that the chip shows what the programmer's buffer held.
+TEST_F(OperationsOverSim, EveryEditMakesTheNextWriteDownloadAgain) {
+    std::vector<uint8_t> image = RandomImage(9);
+    ImageBuffer = image.data();
+    const std::string chip = SimTempPath("edited.chip");
+    std::filesystem::remove(chip);
+    Attach(33, At28C64, {"--device", "0E", "--dump", chip});
+    struct Edit {
+        const char *name;
+        std::function<void()> apply;
+        bool chipShowsIt; // Clear leaves nothing but 0xFF, which an erased chip holds anyway
+    };
+    const Edit edits[] = {
+        {"none", [] {}, true},
+        {"Fill", [] { FillImage(0x10, 0x2F, 0xA5); }, true},
+        {"Reverse", [] { ReverseImage(0x00, 0xFF); }, true},
+        {"Copy", [] { CopyImageRange(0x100, 0x1FF, 0x280, false); }, true},
+        {"Move", [] { CopyImageRange(0x300, 0x37F, 0x340, true); }, true},
+        {"Clear", [] { ClearImageAndProgrammer(nullptr, 2000); }, false},
+    };
+    // The first write downloads in any case: the programmer has never had the image.
+    ImageChanged = 1;
+    uint32_t slot = 0;
+    for (const Edit &e : edits) {
+        SCOPED_TRACE(e.name);
+        e.apply();
+        logMark = sim.ReadLog().size();
+        OperationRange.DeviceStart = slot;
+        OperationRange.DeviceEnd = slot + 0x3FF;
+        OperationRange.BufferStart = 0;
+        ui.ClearCourse();
+        ASSERT_EQ(1, Run(42));
+        EXPECT_EQ(OperationOutcome::Succeeded, LastOperation.outcome);
+        char write[32];
+        std::snprintf(write, sizeof write, "WT%X,%X,0", slot, slot + 0x3FF);
+        SettleOn(write);
+        EXPECT_EQ(1, CountOf(Taken(), "LX0")) << "no download after the edit";
+        if (e.chipShowsIt) {
+            std::vector<uint8_t> written = ReadChip(chip);
+            ASSERT_EQ(0x2000u, written.size());
+            EXPECT_TRUE(std::equal(image.begin(), image.begin() + 0x400, written.begin() + slot))
+                << "the chip differs from the edited image";
+        }
+        slot += 0x400;
+    }
+    ImageBuffer = nullptr;
+}
+
+// A programmer that takes the device and then falls silent before the blank check: one box, the
+// set-up ends at its first unanswered line, no check runs and no success is claimed; the link is
+// taken as lost.
+TEST_F(OperationsOverSim, SilentAfterTheDeviceBeforeABlankCheckGivesOneBox) {
+    // The probe's ON, VR and 33 and Device Select's TS, BS and TW, then the check's own TS.
+    Attach(33, Am27C256, {"--silent-after", "7"});
+    EXPECT_EQ(0, Run(41));
+    EXPECT_EQ(std::vector<std::string>{QuickReplyTimeoutMessage}, ui.BoxTexts());
+    EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
+    EXPECT_TRUE(ui.MainEnabled());
+    EXPECT_EQ(0, ui.LocksHeld());
+    EXPECT_TRUE(sim.WaitForLog("CMD BS0", 3s)) << sim.ReadLog();
+    EXPECT_EQ((Commands{"TS23, AMD,Am27C256", "BS0"}), Taken());
+    EXPECT_TRUE(LinkInDoubt());
+    EXPECT_EQ(0, LinkConfirmed);
 }
