@@ -42,6 +42,7 @@ TEST_F(SrecCatInterop, SrecCatReadsWhatWeWrite) {
         {"Intel HEX entered mid-block", FormatIntelHex, "-intel", 0x12345, 0x3A000, 0},
         // Past file address 0xFFFFF: linear address records.
         {"Intel HEX past 1 MiB", FormatIntelHex, "-intel", 0xF0123, 0x12FFFF, 0},
+        {"Intel HEX from block 0 past 1 MiB", FormatIntelHex, "-intel", 0xFF00, 0x100100, 0},
         {"Intel HEX with a high offset", FormatIntelHex, "-intel", 0x7F0000, 0x7FFFFF, 0xF0000000},
         {"Motorola S", FormatMotorolaS, "-motorola", 0x7, 0x45678, 0},
         {"Motorola S with offset", FormatMotorolaS, "-motorola", 0x7F0000, 0x7FFFFF, 0x800000},
