@@ -32,12 +32,11 @@ struct Format {
     const char *note;
 };
 
-// The Intel HEX files of this program reach file address 0xFFFFF, so that format moves 1 MiB.
 // Tektronix hex has 16-bit addresses: srec_cat reads our 8 MiB file with -multiple (the records
 // overlap in 64 KiB) and, as it cannot write such a file, writes the extended form instead.
 const Format Formats[] = {
-    {"Intel HEX", FormatIntelHex, 0xFFFFF, "-intel", "-intel -address-length=3",
-     "1 MiB: the reach of 20-bit segment addresses"},
+    {"Intel HEX", FormatIntelHex, ImageLastAddress, "-intel", "-intel",
+     "linear address records past 1 MiB"},
     {"Motorola S", FormatMotorolaS, ImageLastAddress, "-motorola", "-motorola -address-length=3",
      ""},
     {"Tektronix", FormatTektronix, ImageLastAddress, "-tektronix -multiple", "-tektronix-extended",

@@ -3,9 +3,9 @@
 # each format loaded (its file to binary) and saved (binary to its file), best of a few runs, with
 # the ratio srec_cat time / qvprog time (target: at least 10 in every row).
 # usage: bench/run-convert-bench.sh [native build folder] [rounds]
-# The data volumes are what each format can hold: Motorola S and binary 8 MiB, the whole image;
-# Intel HEX 1 MiB, the reach of the 20-bit segment addresses this program writes and reads (it
-# passes over linear address records); Tektronix hex 64 KiB, the reach of its 16-bit addresses.
+# The data volumes are what each format can hold: Intel HEX (with linear address records past
+# 1 MiB), Motorola S and binary 8 MiB, the whole image; Tektronix hex 64 KiB, the reach of its
+# 16-bit addresses.
 # 8 MiB of Tektronix hex exists only as a file whose addresses repeat every 64 KiB: qvprog writes
 # none, and srec_cat warns about every repeated byte while reading one, so such a file would time
 # srec_cat's warnings, not a conversion. The program itself (bench/file_formats_bench) moves 8 MiB
@@ -33,7 +33,6 @@ import random, sys
 random.seed(11)
 block = bytes(random.getrandbits(8) for _ in range(65536))
 open(sys.argv[1] + "/data8.bin", "wb").write(block * 128)
-open(sys.argv[1] + "/data1.bin", "wb").write(block * 16)
 open(sys.argv[1] + "/data64k.bin", "wb").write(block)
 EOF
 
@@ -42,7 +41,7 @@ best() { python3 "$top/bench/best_time.py" "$rounds" "$@"; }
 
 # name, qvprog format, srec_cat reading, srec_cat writing, data file
 formats=(
-    "Intel HEX|ihex|-intel|-intel -address-length=3|data1.bin"
+    "Intel HEX|ihex|-intel|-intel|data8.bin"
     "Motorola S|srec|-motorola|-motorola -address-length=3|data8.bin"
     "Tektronix|tek|-tektronix|-tektronix|data64k.bin"
     "Binary|bin|-binary|-binary|data8.bin"

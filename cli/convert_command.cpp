@@ -32,6 +32,10 @@ const char *const Help =
     "  -b, --buffer-start ADDR   \"Buffer Start Address\" of the load (default 0)\n"
     "  -r, --range START:END     image range to save, both ends included (default: from the\n"
     "                            lowest to the highest image address the load stored)\n"
+    "      --crop                when part of INPUT lies outside the 8 MiB image, convert\n"
+    "                            what fits and say how many bytes were left out (default:\n"
+    "                            stop with exit 1, naming the addresses outside and the\n"
+    "                            offset that would bring them in)\n"
     "  -y, --yes                 answer Yes to the readers' checksum questions and read on\n"
     "                            (default: No, which ends the load and fails the command)\n"
     "  -v, --verbose             tell what was read and written\n"
@@ -40,10 +44,13 @@ const char *const Help =
     "\n"
     "FMT is ihex (intel, hex), srec (motorola, s), tek (tektronix) or bin (binary, raw).\n"
     "Addresses are hexadecimal, with or without 0x. Intel HEX and Motorola S use the offsets;\n"
-    "Tektronix hex and binary ignore them, with a warning.\n"
+    "Tektronix hex and binary ignore them, with a warning. Intel HEX output whose file\n"
+    "addresses pass 0xFFFFF is written with extended linear address records (type 04); below\n"
+    "that, with segment records (type 02). Intel HEX input takes both.\n"
     "\n"
-    "Exit status: 0 done; 1 INPUT could not be read or is malformed, or the range cannot be\n"
-    "written to OUTPUT (nothing is written then); 2 wrong usage.\n";
+    "Exit status: 0 done; 1 INPUT could not be read or is malformed, part of it lies outside\n"
+    "the image (without --crop), or the range cannot be written to OUTPUT (nothing is written\n"
+    "then); 2 wrong usage.\n";
 
 int UsageError(const std::string &text) {
     std::fprintf(stderr, "qvprog convert: %s\nTry 'qvprog convert --help'.\n", text.c_str());
@@ -73,7 +80,7 @@ int RunConvertCommand(const std::vector<std::string> &args) {
         {'I', "input-format", true}, {'O', "output-format", true}, {0, "offset", true},
         {0, "input-offset", true},   {0, "output-offset", true},   {'b', "buffer-start", true},
         {'r', "range", true},        {'y', "yes", false},          {'v', "verbose", false},
-        {'q', "quiet", false},       {'h', "help", false}};
+        {'q', "quiet", false},       {'h', "help", false},         {0, "crop", false}};
     std::vector<ParsedOption> options;
     std::vector<std::string> operands;
     std::string error;
@@ -82,7 +89,7 @@ int RunConvertCommand(const std::vector<std::string> &args) {
 
     int inFormat = 0, outFormat = 0;
     uint32_t inOffset = 0, outOffset = 0, bufferStart = 0, rangeStart = 0, rangeEnd = 0;
-    bool haveRange = false, yes = false, verbose = false, quiet = false;
+    bool haveRange = false, yes = false, verbose = false, quiet = false, crop = false;
     for (const ParsedOption &o : options) {
         if (o.name == "help") {
             std::fputs(Help, stdout);
@@ -116,6 +123,8 @@ int RunConvertCommand(const std::vector<std::string> &args) {
             verbose = true;
         } else if (o.name == "quiet") {
             quiet = true;
+        } else if (o.name == "crop") {
+            crop = true;
         }
     }
     if (operands.size() != 2)
@@ -137,7 +146,7 @@ int RunConvertCommand(const std::vector<std::string> &args) {
     if (!PrepareImage(error, ImageErase::AsReached))
         return Failure(error);
     LoadedFile loaded;
-    if (!LoadImageFile(input, {inFormat, inOffset, bufferStart, quiet}, loaded, error))
+    if (!LoadImageFile(input, {inFormat, inOffset, bufferStart, quiet, crop}, loaded, error))
         return Failure(error + "; nothing written");
     if (!haveRange) {
         if (!loaded.storedAny)

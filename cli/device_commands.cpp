@@ -113,6 +113,12 @@ const char *const RangeOptions =
     "      --offset ADDR       \"OffSet Address\" of the load or the save (default 0)\n"
     "  -y, --yes               answer Yes to the file readers' check-sum questions\n";
 
+const char *const CropOptions =
+    "      --crop              when part of FILE lies outside the 8 MiB image, load what fits\n"
+    "                          and say how many bytes were left out (default: stop with exit 1,\n"
+    "                          naming the addresses outside and the --offset that brings them\n"
+    "                          in)\n";
+
 const char *const WriteCheckOptions =
     "      --check-before-write  read the chip first and report every byte that would need a\n"
     "                          bit to go from 0 to 1 (count and addresses); stop there with exit\n"
@@ -127,11 +133,11 @@ const char *const ChecksumOptions =
     "  -r, --range START:END   checksum of FILE: the image range, both ends included\n";
 
 const char *const ExitCodesText =
-    "Exit status: 0 success; 1 a file could not be read or written, or the command was refused\n"
-    "before the chip was touched; 2 wrong usage (also a range that fails the range dialog's\n"
-    "checks: \"Address Error.\"); 3 chip fault (not blank, a verify difference, a write or erase\n"
-    "error); 4 link fault (port, silent or garbled programmer); 5 several ports and not all\n"
-    "succeeded.\n";
+    "Exit status: 0 success; 1 a file could not be read or written, part of FILE lies outside\n"
+    "the image (without --crop), or the command was refused before the chip was touched; 2\n"
+    "wrong usage (also a range that fails the range dialog's checks: \"Address Error.\"); 3\n"
+    "chip fault (not blank, a verify difference, a write or erase error); 4 link fault (port,\n"
+    "silent or garbled programmer); 5 several ports and not all succeeded.\n";
 
 const std::vector<OptionSpec> OptionSpecs = {
     {'p', "port", true},        {0, "speed", true},        {0, "high-speed", false},
@@ -141,7 +147,7 @@ const std::vector<OptionSpec> OptionSpecs = {
     {'y', "yes", false},        {'q', "quiet", false},     {0, "json", false},
     {'h', "help", false},       {0, "gang-member", false}, {0, "check-before-write", false},
     {0, "force", false},        {0, "go-on", false},       {0, "list-differences", false},
-    {'r', "range", true}};
+    {'r', "range", true},       {0, "crop", false}};
 
 struct Options {
     std::vector<std::string> ports;
@@ -154,7 +160,7 @@ struct Options {
     int format = 0;
     uint32_t offset = 0;
     bool yes = false, quiet = false, json = false, gangMember = false;
-    bool checkBeforeWrite = false, goOn = false, listDifferences = false;
+    bool checkBeforeWrite = false, goOn = false, listDifferences = false, crop = false;
     bool haveImageRange = false;
     uint32_t imageFirst = 0, imageLast = 0;
     std::string file;
@@ -177,6 +183,12 @@ bool IsChecksum(const CommandSpec &spec) {
     return std::string(spec.name) == "checksum";
 }
 
+// The commands that load FILE into the image (checksum: when it is given a file).
+bool LoadsFile(const CommandSpec &spec) {
+    return spec.commandId == CommandWrite || spec.commandId == CommandProgram ||
+           spec.commandId == CommandCompare || IsChecksum(spec);
+}
+
 void PrintHelp(const CommandSpec &spec) {
     std::printf("Usage: qvprog %s [options]%s\n\n%s\nOptions:\n", spec.name,
                 IsChecksum(spec) ? " (FILE | --port PATH)"
@@ -188,6 +200,8 @@ void PrintHelp(const CommandSpec &spec) {
         std::fputs(DeviceOptions, stdout);
     if (spec.takesRange)
         std::fputs(RangeOptions, stdout);
+    if (LoadsFile(spec))
+        std::fputs(CropOptions, stdout);
     if (spec.commandId == CommandWrite || spec.commandId == CommandProgram)
         std::fputs(WriteCheckOptions, stdout);
     if (spec.commandId == CommandWrite || spec.commandId == CommandProgram ||
@@ -283,6 +297,8 @@ int ReadOptions(const CommandSpec &spec, const std::vector<std::string> &args, O
             o.goOn = true;
         } else if (p.name == "list-differences") {
             o.listDifferences = true;
+        } else if (p.name == "crop") {
+            o.crop = true;
         } else if (p.name == "range") {
             if (!ParseImageRange(v, o.imageFirst, o.imageLast))
                 return UsageError(spec.name, "'" + v + "' is no range START:END in hexadecimal");
@@ -295,6 +311,8 @@ int ReadOptions(const CommandSpec &spec, const std::vector<std::string> &args, O
         if (listing && spec.commandId != CommandWrite && spec.commandId != CommandProgram &&
             spec.commandId != CommandCompare)
             return UsageError(spec.name, "option --" + p.name + " is not one of this command's");
+        if (p.name == "crop" && !LoadsFile(spec))
+            return UsageError(spec.name, "option --crop is not one of this command's");
         if (p.name == "range" && !IsChecksum(spec))
             return UsageError(spec.name, "option --range is not one of this command's");
         bool rangeOption = p.name == "start" || p.name == "end" || p.name == "buffer-start" ||
@@ -481,7 +499,7 @@ PortResult RunOnPort(const CommandSpec &spec, const Options &o, const std::strin
     if (spec.commandId == CommandWrite || spec.commandId == CommandProgram ||
         spec.commandId == CommandCompare) {
         LoadedFile loaded;
-        if (!LoadImageFile(o.file, {o.format, o.offset, 0, o.quiet}, loaded, error))
+        if (!LoadImageFile(o.file, {o.format, o.offset, 0, o.quiet, o.crop}, loaded, error))
             return Fail(r, ExitFailure, error);
         r.file = o.file;
     }
@@ -559,7 +577,7 @@ int RunFileChecksum(const Options &o) {
     std::string error;
     LoadedFile loaded;
     bool ok = PrepareImage(error) &&
-              LoadImageFile(o.file, {o.format, o.offset, 0, o.quiet}, loaded, error);
+              LoadImageFile(o.file, {o.format, o.offset, 0, o.quiet, o.crop}, loaded, error);
     SetUi(nullptr);
     if (!o.quiet)
         for (const std::string &note : ui.Notes())

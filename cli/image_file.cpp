@@ -6,12 +6,32 @@
 #include "buffer/image_buffer.h"
 #include "files/file_formats.h"
 #include "files/file_transfer.h"
+#include "files/left_out.h"
 #include "platform/image_memory.h"
 
 std::string HexText(uint64_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
     return text;
+}
+
+std::string LeftOutText(const std::string &path, const LeftOutFacts &facts) {
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "%llu bytes of '%s' at file addresses 0x%llX-0x%llX lie outside the image "
+                  "0x0-0x7FFFFF (offset 0x%lX, buffer start 0x%lX); ",
+                  static_cast<unsigned long long>(facts.leftOutBytes), path.c_str(),
+                  static_cast<unsigned long long>(facts.leftOut.low),
+                  static_cast<unsigned long long>(facts.leftOut.high),
+                  static_cast<unsigned long>(facts.offset),
+                  static_cast<unsigned long>(facts.bufferStart));
+    std::string advice = FitAdvice(facts, FitTerms::CommandLine);
+    // One line: the advice's sentence without its full stop, its first letter lowered.
+    if (!advice.empty() && advice.back() == '.')
+        advice.pop_back();
+    if (!advice.empty() && advice[0] >= 'A' && advice[0] <= 'Z')
+        advice[0] = static_cast<char>(advice[0] - 'A' + 'a');
+    return text + advice;
 }
 
 bool PrepareImage(std::string &error, ImageErase erase) {
@@ -48,12 +68,20 @@ bool LoadImageFile(const std::string &path, const ImageLoad &load, LoadedFile &l
         error = where + ": " + report.problem + " (read as " + FormatTitle(loaded.format) + ")";
         return false;
     }
-    if (report.ignoredLinearAddress && !load.quiet)
-        std::fprintf(stderr,
-                     "qvprog: warning: %s has extended linear address records (type 04), which "
-                     "are passed over as the program does: data above 64 KiB may overlap. "
-                     "Write it with segment records (srec_cat: -address-length=3).\n",
-                     path.c_str());
+    if (LeftOutBytes > 0) {
+        LeftOutFacts facts = CurrentLeftOut(loaded.format, load.offset, load.bufferStart);
+        std::string what = LeftOutText(path, facts);
+        if (!facts.storedAny) {
+            error = "no byte of '" + path + "' lies in the image: " + what;
+            return false;
+        }
+        if (!load.crop) {
+            error = what + "; --crop loads only what fits";
+            return false;
+        }
+        if (!load.quiet)
+            std::fprintf(stderr, "qvprog: warning: %s; left out (--crop)\n", what.c_str());
+    }
     loaded.storedAny = StoredAny;
     loaded.low = StoredLow;
     loaded.high = StoredHigh;

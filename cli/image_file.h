@@ -17,6 +17,9 @@ struct ImageLoad {
     uint32_t offset = 0;      // "OffSet Address"
     uint32_t bufferStart = 0; // "Buffer Start Address" of the load
     bool quiet = false;       // keeps the warnings about the file off standard error
+    // Loads what fits when part of the file lies outside the image (and says how much was left
+    // out); without it such a file fails the load.
+    bool crop = false;
 };
 
 struct LoadedFile {
@@ -28,7 +31,8 @@ struct LoadedFile {
 };
 
 // Loads `path` into the image; false with `error` set (and nothing else said) when the file is
-// missing, unreadable or malformed, or a reader's question was answered No.
+// missing, unreadable or malformed, a reader's question was answered No, or data of the file lies
+// outside the image (unless `crop`; a file of which nothing lands fails even then).
 bool LoadImageFile(const std::string &path, const ImageLoad &load, LoadedFile &loaded,
                    std::string &error);
 
@@ -40,3 +44,8 @@ bool SaveImageRange(const std::string &path, int format, uint32_t start, uint32_
 
 // "0x1F00".
 std::string HexText(uint64_t value);
+
+struct LeftOutFacts;
+// qvprog's account of the bytes of `path` a load left out: how many, their file addresses, the
+// load's settings and the settings that would bring the file in.
+std::string LeftOutText(const std::string &path, const LeftOutFacts &facts);

@@ -43,10 +43,11 @@ void PrintHelp(FILE *out) {
         "otherwise; --quiet leaves only the result, --json prints it as one JSON object per\n"
         "port. The program's settings file is neither read nor written.\n"
         "\n"
-        "Exit status: 0 success; 1 a file could not be read or written, or the command was\n"
-        "refused before the chip was touched; 2 wrong usage; 3 chip fault (not blank, a verify\n"
-        "difference, a write or erase error); 4 link fault (port, silent or garbled\n"
-        "programmer); 5 several ports and not all succeeded.\n"
+        "Exit status: 0 success; 1 a file could not be read or written, part of it lies\n"
+        "outside the 8 MiB image (without --crop), or the command was refused before the chip\n"
+        "was touched; 2 wrong usage; 3 chip fault (not blank, a verify difference, a write or\n"
+        "erase error); 4 link fault (port, silent or garbled programmer); 5 several ports and\n"
+        "not all succeeded.\n"
         "\n"
         "Run 'qvprog COMMAND --help' for the options of a command, with an example.\n",
         out);

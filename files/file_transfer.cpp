@@ -34,7 +34,10 @@ SaveReachCheck CheckSaveReach(int format, uint32_t start, uint32_t end, uint32_t
     // In 64 bits: an offset near the top of the 32-bit range must not wrap round to addresses
     // that look small.
     uint64_t last = uint64_t{end} + offset;
-    uint64_t reach = format == FormatIntelHex ? 0xFFFFF : format == FormatMotorolaS ? 0xFFFFFF : 0;
+    // Intel HEX past the segmented form's megabyte is written with linear address records.
+    uint64_t reach = format == FormatIntelHex    ? 0xFFFFFFFF
+                     : format == FormatMotorolaS ? 0xFFFFFF
+                                                 : 0;
     char text[200];
     if (reach != 0 && last > reach) {
         std::snprintf(text, sizeof text,

@@ -1,5 +1,5 @@
-// Intel HEX reader: data (00 and 81), extended segment (02) and end (01) records; every other
-// record and every line not starting with ':' is passed over.
+// Intel HEX reader: data (00 and 81), extended segment (02), extended linear (04) and end (01)
+// records; every other record and every line not starting with ':' is passed over.
 #include <cstdio>
 
 #include "files/file_formats.h"
@@ -25,7 +25,9 @@ void StopAtRecord(WindowRef owner, LoadReport &report, const RecordLine &line, u
 
 int ReadIntelHex(WindowRef owner, ByteSource &source, LoadReport &report) {
     StopReading = 0;
-    uint32_t segment = 0;
+    // The address the last segment (02) or linear (04) record set; each replaces what the other
+    // set, as the toolchains that mix them expect.
+    uint32_t base = 0;
     RecordLine line;
     uint8_t bytes[256];
     while (!StopReading && ReadRecordLine(source, line) > 0) {
@@ -39,7 +41,7 @@ int ReadIntelHex(WindowRef owner, ByteSource &source, LoadReport &report) {
             StopReading = 1;
             break;
         }
-        uint32_t recordAddress = segment * 16u + address;
+        uint32_t recordAddress = base + address;
         // A record cut short (a truncated file, a broken line) would store bytes that are not
         // in the file.
         if (count > 0 && LineTextLength(line) < 11 + 2 * std::size_t{count}) {
@@ -61,9 +63,9 @@ int ReadIntelHex(WindowRef owner, ByteSource &source, LoadReport &report) {
         if (type == 0x00 || type == 0x81)
             StoreRecordBytes(recordAddress, bytes, count);
         else if (type == 0x02)
-            segment = HexToInt(data, 4);
-        else if (type == 0x04 && HexToInt(data, 4) != 0)
-            report.ignoredLinearAddress = 1;
+            base = static_cast<uint32_t>(HexToInt(data, 4)) * 16u;
+        else if (type == 0x04)
+            base = static_cast<uint32_t>(HexToInt(data, 4)) << 16;
     }
     if (source.Failed())
         ReportProblem(report, line.number, "the file could not be read to its end");

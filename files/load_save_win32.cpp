@@ -10,6 +10,7 @@
 #include "files/file_formats.h"
 #include "files/file_state.h"
 #include "files/file_transfer.h"
+#include "files/left_out.h"
 #include "files/transfer_state.h"
 #include "link/message_table.h"
 #include "operations/worker_win32.h"
@@ -137,10 +138,17 @@ void RunFileJob(FileJob *job) {
         LoadReport report;
         ResetStoredExtent();
         ReadOpenFile(job->owner, job->file, job->format, report); // closes the file
-        if (LoadLeavesUnsavedChanges(job->format, report, job->offset, job->bufferStart)) {
+        // The image holds only part of the file when bytes were left out.
+        if (LoadLeavesUnsavedChanges(job->format, report, job->offset, job->bufferStart) ||
+            LeftOutBytes > 0) {
             WaitForMainWindowLoop(job->owner);
             UnsavedChanges = 1;
         }
+        // Data the image cannot hold is never left out without a word.
+        std::string leftOut =
+            LeftOutMessage(CurrentLeftOut(job->format, job->offset, job->bufferStart));
+        if (!leftOut.empty())
+            ShowFileWarning(job->owner, leftOut.c_str());
     } else if (!CompleteSave(job->owner, job->save, job->format)) {
         // The old file is unchanged and the image is still not saved anywhere.
         WaitForMainWindowLoop(job->owner);

@@ -153,13 +153,16 @@ void DecodeHexDigitSum(const char *text, unsigned count, uint8_t *bytes, unsigne
         bytes[i] = HexPairDigitSum(text + 2 * i, digitSum);
 }
 
-void StoreInImage(uint64_t target, const uint8_t *bytes, unsigned count) {
-    if (count == 0 || target > ImageLastAddress)
+void StoreInImage(uint64_t target, uint64_t fileAddress, const uint8_t *bytes, unsigned count) {
+    if (count == 0)
         return;
     // Bytes past the image's end are dropped.
-    uint64_t n = count;
-    if (n > ImageLastAddress - target + 1)
-        n = ImageLastAddress - target + 1;
+    uint64_t n = target > ImageLastAddress ? 0 : ImageLastAddress - target + 1;
+    if (n > count)
+        n = count;
+    NoteLeftOut(fileAddress + n, count - n);
+    if (n == 0)
+        return;
     BufferCursor = static_cast<uint32_t>(target);
     PrepareImageStore(BufferCursor, BufferCursor + static_cast<uint32_t>(n) - 1);
     std::memcpy(ImageBuffer + BufferCursor, bytes, n);
@@ -172,11 +175,15 @@ void StoreRecordBytes(uint32_t address, const uint8_t *bytes, unsigned count) {
     // must not wrap round to the low image addresses.
     uint64_t first = address;
     uint64_t end = first + count;
-    if (end <= FileOffset)
+    NoteFileData(first, count);
+    if (end <= FileOffset) {
+        NoteLeftOut(first, count);
         return;
+    }
     unsigned skipped = first < FileOffset ? static_cast<unsigned>(FileOffset - first) : 0;
+    NoteLeftOut(first, skipped);
     uint64_t target = uint64_t{LoadBufferStart} + (first + skipped - FileOffset);
-    StoreInImage(target, bytes + skipped, count - skipped);
+    StoreInImage(target, first + skipped, bytes + skipped, count - skipped);
 }
 
 // Every byte's two digits, for the writers' data fields.

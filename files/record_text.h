@@ -43,12 +43,13 @@ uint8_t DecodeHexBytes(const char *text, unsigned count, uint8_t *bytes);
 // Converts `count` pairs into `bytes` as HexPairDigitSum does, adding their digits to `digitSum`.
 void DecodeHexDigitSum(const char *text, unsigned count, uint8_t *bytes, unsigned &digitSum);
 
-// Stores `count` bytes from image address `target` on and leaves BufferCursor after the last one
-// stored; bytes whose target lies beyond the image are dropped.
-void StoreInImage(uint64_t target, const uint8_t *bytes, unsigned count);
+// Stores `count` bytes, the first of file address `fileAddress`, from image address `target` on
+// and leaves BufferCursor after the last one stored; bytes whose target lies beyond the image are
+// dropped and counted as left out.
+void StoreInImage(uint64_t target, uint64_t fileAddress, const uint8_t *bytes, unsigned count);
 // Stores the `count` data bytes of a record whose file address is `address` through the mapping:
 // file address A lands at LoadBufferStart + A - FileOffset; bytes below FileOffset or beyond the
-// image are not stored.
+// image are not stored and are counted as left out.
 void StoreRecordBytes(uint32_t address, const uint8_t *bytes, unsigned count);
 
 // Appends one byte as two upper-case hexadecimal digits; returns the end.

@@ -40,7 +40,8 @@ int ReadTektronix(WindowRef owner, ByteSource &source, LoadReport &report) {
         DecodeHexDigitSum(data, count, bytes, dataSum);
         // In 64 bits, so that a buffer start near the top of the 32-bit range drops the record
         // instead of wrapping it round to the image's low addresses.
-        StoreInImage(uint64_t{LoadBufferStart} + address, bytes, count);
+        NoteFileData(address, count);
+        StoreInImage(uint64_t{LoadBufferStart} + address, address, bytes, count);
         uint8_t dataCheck = HexPairValue(data + 2 * count);
         if (static_cast<uint8_t>(dataSum) != dataCheck &&
             !AskFileQuestion(owner, MsgChecksumRetry)) {

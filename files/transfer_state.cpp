@@ -12,11 +12,17 @@ uint8_t StopReading = 0;
 uint32_t StoredLow = 0;
 uint32_t StoredHigh = 0;
 int StoredAny = 0;
+FileAddressSpan FileDataSpan;
+FileAddressSpan LeftOutSpan;
+uint64_t LeftOutBytes = 0;
 
 void ResetStoredExtent() {
     StoredLow = 0;
     StoredHigh = 0;
     StoredAny = 0;
+    FileDataSpan = {};
+    LeftOutSpan = {};
+    LeftOutBytes = 0;
 }
 
 void ReportProblem(LoadReport &report, unsigned long line, const std::string &problem) {

@@ -27,6 +27,41 @@ extern uint8_t StopReading;
 extern uint32_t StoredLow;
 extern uint32_t StoredHigh;
 extern int StoredAny;
+
+// The lowest and highest of a set of file addresses; `any` 0 while the set is empty. File
+// addresses are 64-bit so that a record running past the top of the 32-bit addresses still has
+// an honest last address.
+struct FileAddressSpan {
+    int any = 0;
+    uint64_t low = 0;
+    uint64_t high = 0;
+    void Note(uint64_t first, uint64_t last) {
+        if (!any || first < low)
+            low = first;
+        if (!any || last > high)
+            high = last;
+        any = 1;
+    }
+};
+// Since ResetStoredExtent: the file addresses of every data byte a reader met, and the bytes it
+// could not place in the image (beyond its end, below the offset), so that a load never leaves
+// part of a file out without saying so. A file address is the record's address for Intel HEX and
+// Motorola S, the address field for Tektronix hex and the position in the file for binary.
+extern FileAddressSpan FileDataSpan;
+extern FileAddressSpan LeftOutSpan;
+extern uint64_t LeftOutBytes;
+// Notes `count` bytes from file address `first` on as met by a load and as left out of it.
+inline void NoteFileData(uint64_t first, uint64_t count) {
+    if (count > 0)
+        FileDataSpan.Note(first, first + count - 1);
+}
+inline void NoteLeftOut(uint64_t first, uint64_t count) {
+    if (count == 0)
+        return;
+    LeftOutSpan.Note(first, first + count - 1);
+    LeftOutBytes += count;
+}
+// Clears the stored extent and the file data and left-out counts.
 void ResetStoredExtent();
 
 // Widens the stored extent by first..last.
@@ -53,9 +88,6 @@ struct LoadReport {
     int complete = 1;       // 0 when a fault, an answer or a read error ended the load early
     unsigned long line = 0; // line (text formats) of the fault
     std::string problem;    // what the fault was, in plain words
-    // Intel HEX: an extended linear address record with a non-zero value was passed over, so
-    // data meant above the first 64 KiB may have landed lower.
-    int ignoredLinearAddress = 0;
 };
 // Marks the report as ended early at `line` for `problem`.
 void ReportProblem(LoadReport &report, unsigned long line, const std::string &problem);

@@ -555,4 +555,47 @@ TEST_F(QvprogDevices, VerifyListsEveryDifference) {
     EXPECT_NE(std::string::npos, text.out.find("3 bytes differ")) << text.out;
 }
 
+// A file reaching past the image stops write, verify and checksum with exit 1 before the port is
+// opened, naming what lies outside; with --crop they go on with what fits and say what was left.
+TEST_F(QvprogDevices, FileReachingPastTheImageStopsUnlessCropped) {
+    // 16 bytes at 0, then 16 more behind a linear address record at 0x800000.
+    std::string file = SimTempPath("beyond.hex");
+    Spill(file, ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
+                ":0200000400807A\r\n"
+                ":10000000F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF78\r\n"
+                ":00000001FF\r\n");
+    std::string port = Programmer({"--model", "22"});
+    std::string common = " -p " + port + " -d 27C256 ";
+    for (const char *command : {"write", "program", "verify"}) {
+        SCOPED_TRACE(command);
+        Outcome refused = Qvprog(command + common + file);
+        EXPECT_EQ(1, refused.code) << refused.out << refused.err;
+        EXPECT_NE(std::string::npos, (refused.out + refused.err)
+                                         .find("16 bytes of '" + file +
+                                               "' at file addresses 0x800000-0x80000F lie "
+                                               "outside the image"))
+            << refused.out << refused.err;
+    }
+    EXPECT_EQ(std::string::npos, Slurp(sims.back()->LogPath()).find("host opened"))
+        << "the port was never opened";
+    Outcome sums = Qvprog("checksum " + file);
+    EXPECT_EQ(1, sums.code) << sums.out << sums.err;
+
+    Outcome write = Qvprog("write -q --crop" + common + file);
+    ASSERT_EQ(0, write.code) << write.out << write.err;
+    std::string back = SimTempPath("back.bin");
+    ASSERT_EQ(0, Qvprog("read -q" + common + back).code);
+    std::string chip = Slurp(back);
+    ASSERT_EQ(0x8000u, chip.size());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(i, static_cast<unsigned char>(chip[i])) << i;
+    EXPECT_EQ(std::string::npos, chip.find_first_not_of('\xFF', 16));
+    Outcome verify = Qvprog("verify --crop" + common + file);
+    EXPECT_EQ(0, verify.code) << verify.out << verify.err;
+    EXPECT_NE(std::string::npos, verify.err.find("left out (--crop)")) << verify.err;
+    sums = Qvprog("checksum --crop --json " + file);
+    ASSERT_EQ(0, sums.code) << sums.out << sums.err;
+    EXPECT_EQ("0xF", JsonLines(sums.out).at(0)["last"]);
+    EXPECT_EQ(2, Qvprog("read --crop" + common + back).code) << "--crop is for loads";
+}
 } // namespace

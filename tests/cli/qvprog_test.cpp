@@ -63,8 +63,8 @@ TEST_F(QvprogTest, Help) {
     EXPECT_NE(top.out.find("convert"), std::string::npos);
     RunResult convert = Qvprog("convert --help");
     EXPECT_EQ(convert.code, 0);
-    for (const char *option :
-         {"--input-format", "--output-format", "--offset", "--buffer-start", "--range", "--yes"})
+    for (const char *option : {"--input-format", "--output-format", "--offset", "--buffer-start",
+                               "--range", "--yes", "--crop"})
         EXPECT_NE(convert.out.find(option), std::string::npos) << option;
     EXPECT_EQ(Qvprog("help convert").out, convert.out);
     EXPECT_EQ(Qvprog("").code, 2);
@@ -124,13 +124,63 @@ TEST_F(QvprogTest, InputFormatGuessAndOverride) {
     EXPECT_EQ(Slurp(P("b.bin")), "/010001021203\r\n");
 }
 
-TEST_F(QvprogTest, WarnsAboutPassedOverLinearAddressRecords) {
-    // Type 04 with 0001 does not move the data: it lands at 0x10, as in the program.
-    Spill(P("linear.hex"), ":020000040001F9\r\n:01001000AA45\r\n:00000001FF\r\n");
-    RunResult run = Qvprog("convert -r 10:10 " + P("linear.hex") + " " + P("out.bin"));
-    EXPECT_EQ(run.code, 0);
-    EXPECT_NE(run.out.find("type 04"), std::string::npos) << run.out;
-    EXPECT_EQ(Slurp(P("out.bin")), "\xAA");
+// A PIC18's file: the configuration byte behind a linear address record lands at 0x300000 and
+// leaves the reset vector at 0 alone; Intel HEX written past 1 MiB reads back the same.
+TEST_F(QvprogTest, LinearAddressRecordsPlaceDataAboveOneMegabyte) {
+    Spill(P("pic.hex"), ":02000000EF000F\r\n"
+                        ":020000040030CA\r\n"
+                        ":0100010022DC\r\n"
+                        ":00000001FF\r\n");
+    RunResult run = Qvprog("convert " + P("pic.hex") + " " + P("out.hex"));
+    ASSERT_EQ(run.code, 0) << run.out;
+    run = Qvprog("convert -r 0:1 " + P("out.hex") + " " + P("low.bin"));
+    ASSERT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(Slurp(P("low.bin")), std::string("\xEF\x00", 2));
+    run = Qvprog("convert -r 300000:300001 " + P("out.hex") + " " + P("config.bin"));
+    ASSERT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(Slurp(P("config.bin")), "\xFF\x22");
+    // srec_cat reads our file to the same two places.
+    ASSERT_EQ(std::system(("srec_cat " + P("out.hex") +
+                           " -intel -crop 0x300001 0x300002 -offset "
+                           "-0x300001 -o " +
+                           P("theirs.bin") + " -binary 2>/dev/null")
+                              .c_str()),
+              0);
+    EXPECT_EQ(Slurp(P("theirs.bin")), "\x22");
+}
+
+// Data the image cannot hold stops the conversion with exit 1 and nothing written, naming the
+// addresses and the offset that fits; --crop converts what fits and says what it left out.
+TEST_F(QvprogTest, DataOutsideTheImageFailsUnlessCropped) {
+    // 4 bytes at 0x7FFFFE, two of them past the image.
+    Spill(P("top.s"), "S2087FFFFE0102030471\r\nS804000000FB\r\n");
+    Spill(P("old.bin"), "keep me");
+    RunResult run = Qvprog("convert " + P("top.s") + " " + P("old.bin"));
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("2 bytes of '" + P("top.s") +
+                           "' at file addresses 0x800000-0x800001 lie outside the image"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("--offset 0x7FFFFE would bring the whole file in"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("--crop"), std::string::npos) << run.out;
+    EXPECT_EQ(Slurp(P("old.bin")), "keep me");
+
+    run = Qvprog("convert --crop " + P("top.s") + " " + P("old.bin"));
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(run.out.find("warning: 2 bytes of"), std::string::npos) << run.out;
+    EXPECT_EQ(Slurp(P("old.bin")), "\x01\x02");
+    // The offset it named brings everything in.
+    run = Qvprog("convert --input-offset 7FFFFE " + P("top.s") + " " + P("all.bin"));
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(Slurp(P("all.bin")), "\x01\x02\x03\x04");
+    // Pushed out by the buffer start, binary included.
+    Spill(P("in.bin"), std::string(0x20, '\x5A'));
+    run = Qvprog("convert -b 7FFFF0 " + P("in.bin") + " " + P("b.bin"));
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("16 bytes of"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("--buffer-start 0x7FFFE0 or lower"), std::string::npos) << run.out;
+    EXPECT_FALSE(Exists(P("b.bin")));
 }
 
 TEST_F(QvprogTest, UnreadableInputFailsAndWritesNothing) {
@@ -174,7 +224,12 @@ TEST_F(QvprogTest, RecordsBeyondTheImageAreDroppedNotWrapped) {
         RunResult run = Qvprog("convert " + options.substr(0, blank) + " " + fixtures +
                                options.substr(blank + 1) + " " + P("out.bin"));
         EXPECT_EQ(run.code, 1) << c << ": " << run.out;
-        EXPECT_NE(run.out.find("put no bytes into the image"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("lies in the image"), std::string::npos) << run.out;
+        EXPECT_FALSE(Exists(P("out.bin"))) << c;
+        // Cropping to what fits leaves nothing either.
+        run = Qvprog("convert --crop " + options.substr(0, blank) + " " + fixtures +
+                     options.substr(blank + 1) + " " + P("out.bin"));
+        EXPECT_EQ(run.code, 1) << c << ": " << run.out;
         EXPECT_FALSE(Exists(P("out.bin"))) << c;
     }
 }
@@ -183,10 +238,10 @@ TEST_F(QvprogTest, RangesItCannotWriteFailBeforeTouchingTheOutput) {
     Spill(P("in.bin"), std::string(0x200, '\x5A'));
     Spill(P("old.hex"), "keep me");
     const char *bad[] = {
-        "-r 100:ff",         // reversed
-        "-r 0:800000",       // beyond the image
-        "-b 100000 -O ihex", // Intel HEX ends at file address 0xFFFFF
-        "-b FFF0 -O tek",    // Tektronix addresses would wrap
+        "-r 100:ff",                        // reversed
+        "-r 0:800000",                      // beyond the image
+        "--output-offset FFFFFF00 -O ihex", // Intel HEX ends at file address 0xFFFFFFFF
+        "-b FFF0 -O tek",                   // Tektronix addresses would wrap
         "--output-offset FFFFFF -O srec",
     };
     for (const char *options : bad) {

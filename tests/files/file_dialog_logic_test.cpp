@@ -89,12 +89,12 @@ TEST_F(DialogFields, SaveRefusesARangeTheFormatCannotAddress) {
         const char *offset, *start, *end;
         const char *reason; // nullptr: accepted
     } cases[] = {
-        {FormatIntelHex, "0", "FFF00", "1000FF",
-         "reach file address 0xFFFFF; the range ends at "
-         "0x1000FF"},
+        // Past 1 MiB Intel HEX takes linear address records; only 32 bits end it.
+        {FormatIntelHex, "0", "FFF00", "1000FF", nullptr},
         {FormatIntelHex, "0", "0", "FFFFF", nullptr},
+        {FormatIntelHex, "FF800000", "0", "7FFFFF", nullptr},
         {FormatIntelHex, "FFFFFFFF", "0", "1",
-         "reach file address 0xFFFFF; the range ends at "
+         "reach file address 0xFFFFFFFF; the range ends at "
          "0x100000000"},
         {FormatMotorolaS, "800080", "7FFF00", "7FFFFF",
          "reach file address 0xFFFFFF; the range "

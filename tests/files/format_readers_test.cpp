@@ -50,6 +50,9 @@ TEST_F(Readers, MappingWithOffsetAndBufferStart) {
     EXPECT_EQ(StoredLow, 0x100u);
     EXPECT_EQ(StoredHigh, 0x110u);
     EXPECT_TRUE(ui.Boxes().empty());
+    // ... and is counted as left out with the first 8 bytes of the straddling one.
+    EXPECT_EQ(LeftOutBytes, 9u);
+    EXPECT_EQ(LeftOutSpan.low, 0x1000u);
 }
 
 TEST_F(Readers, BytesBeyondTheImageAreDroppedButChecksummed) {
@@ -65,19 +68,103 @@ TEST_F(Readers, BytesBeyondTheImageAreDroppedButChecksummed) {
 TEST_F(Readers, IntelHexRecordTypes) {
     std::string file = Lines({
         "comment line passed over", "", IntelRecord(0x0010, {0x01}),
-        IntelRecord(0x0000, {0x20, 0x00}, 0x04), // linear address: no effect
+        IntelRecord(0x0000, {0x00, 0x02}, 0x04),                              // linear 0x20000
         IntelRecord(0x0020, {0x02}), IntelRecord(0x0000, {0x10, 0x00}, 0x02), // segment 0x1000
         IntelRecord(0x0030, {0x03}), IntelRecord(0x0040, {0x04}, 0x81),
-        IntelRecord(0x0000, {0x12, 0x34, 0x56, 0x78}, 0x05), ":00000001FF",
-        IntelRecord(0x0050, {0x05}), // after the end record: not read
+        IntelRecord(0x0000, {0x12, 0x34, 0x56, 0x78}, 0x05), // start address: no effect
+        IntelRecord(0x0000, {0x00, 0x00, 0x12, 0x34}, 0x03), // start address: no effect
+        ":00000001FF", IntelRecord(0x0050, {0x05}),          // after the end record: not read
     });
     EXPECT_EQ(Read(FormatIntelHex, file), 1);
     EXPECT_EQ(ImageBuffer[0x10], 0x01);
-    EXPECT_EQ(ImageBuffer[0x20], 0x02);
+    EXPECT_EQ(ImageBuffer[0x20020], 0x02);
+    EXPECT_EQ(ImageBuffer[0x20], 0xFF);
     EXPECT_EQ(ImageBuffer[0x10030], 0x03);
     EXPECT_EQ(ImageBuffer[0x10040], 0x04);
     EXPECT_EQ(ImageBuffer[0x10050], 0xFF);
     EXPECT_TRUE(ui.Boxes().empty());
+}
+
+// Segment (02) and linear (04) address records each replace what the other set; data records
+// after either land at that base plus their own address, without wrapping at 64 KiB.
+TEST_F(Readers, IntelHexSegmentAndLinearAddressesReplaceEachOther) {
+    struct Step {
+        std::string record;
+        uint32_t lands; // where the data byte lands; 0 for an address record
+        uint8_t value;
+    };
+    const Step steps[] = {
+        {IntelRecord(0, {0x00, 0x30}, 0x04), 0, 0},    // linear 0x300000
+        {IntelRecord(0x0001, {0xA1}), 0x300001, 0xA1}, // a PIC18's configuration byte
+        {IntelRecord(0, {0x20, 0x00}, 0x02), 0, 0},    // segment 0x2000: base 0x20000
+        {IntelRecord(0xFFFF, {0xA2}), 0x2FFFF, 0xA2},
+        {IntelRecord(0, {0x00, 0x7F}, 0x04), 0, 0}, // linear 0x7F0000 replaces it
+        {IntelRecord(0x0010, {0xA3}), 0x7F0010, 0xA3},
+        {IntelRecord(0, {0xFF, 0xFF}, 0x02), 0, 0},    // segment 0xFFFF: base 0xFFFF0
+        {IntelRecord(0xFFFF, {0xA4}), 0x10FFEF, 0xA4}, // no wrap at 1 MiB either
+        {IntelRecord(0, {0x00, 0x00}, 0x04), 0, 0},    // back to 0
+        {IntelRecord(0x0002, {0xA5}), 0x2, 0xA5},
+    };
+    std::string file;
+    for (const Step &step : steps)
+        file += step.record + "\r\n";
+    EXPECT_EQ(Read(FormatIntelHex, file + ":00000001FF\r\n"), 1);
+    for (const Step &step : steps) {
+        if (step.lands != 0) {
+            EXPECT_EQ(ImageBuffer[step.lands], step.value) << std::hex << step.lands;
+        }
+    }
+    EXPECT_EQ(ImageBuffer[0x1], 0xFF) << "the configuration byte stays off the reset vector";
+    EXPECT_EQ(LeftOutBytes, 0u);
+}
+
+// Every byte the image cannot take is counted with its file address, whatever put it outside:
+// the file's own addresses, the buffer start or the offset.
+TEST_F(Readers, BytesLeftOutAreCountedInEveryFormat) {
+    std::string bin300(0x300, '\x5A');
+    struct Case {
+        const char *name;
+        int format;
+        std::string file;
+        uint32_t offset, bufferStart;
+        uint64_t leftOut, low, high;
+        bool storedAny;
+    };
+    const Case cases[] = {
+        {"Intel HEX above the image", FormatIntelHex,
+         Lines({IntelRecord(0, {1, 2}), IntelRecord(0, {0x00, 0x80}, 0x04),
+                IntelRecord(0x10, Sequence(16))}),
+         0, 0, 16, 0x800010, 0x80001F, true},
+        {"Intel HEX straddling the end", FormatIntelHex,
+         Lines({IntelRecord(0, {0x00, 0x7F}, 0x04), IntelRecord(0xFFF8, Sequence(16))}), 0, 0, 8,
+         0x800000, 0x800007, true},
+        {"Intel HEX below the offset", FormatIntelHex,
+         Lines({IntelRecord(0x7FF8, Sequence(16)), IntelRecord(0x9000, {1})}), 0x8000, 0, 8, 0x7FF8,
+         0x7FFF, true},
+        {"Intel HEX pushed out by the buffer start", FormatIntelHex,
+         Lines({IntelRecord(0x100, Sequence(32))}), 0, 0x7FFF00, 0x20, 0x100, 0x11F, false},
+        {"Motorola S of a banked part", FormatMotorolaS,
+         Lines({"S2087FFFFE0102030471", "S206F800001122CE", "S804000000FB"}), 0, 0, 4, 0x800000,
+         0xF80001, true},
+        {"Motorola S with an offset past it", FormatMotorolaS, Lines({"S1050010AABB85"}), 0x20, 0,
+         2, 0x10, 0x11, false},
+        {"Tektronix near the top", FormatTektronix, Lines({"/010001021203"}), 0, 0x7FFFFF, 1, 0x100,
+         0x100, false},
+        {"binary past the end", FormatBinary, bin300, 0, 0x7FFF00, 0x200, 0x100, 0x2FF, true},
+        {"binary beyond the image", FormatBinary, bin300, 0, 0x800000, 0x300, 0, 0x2FF, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        FileOffset = c.offset;
+        LoadBufferStart = c.bufferStart;
+        LoadReport report;
+        EXPECT_EQ(Read(c.format, c.file, &report), 1) << report.problem;
+        EXPECT_EQ(LeftOutBytes, c.leftOut);
+        EXPECT_EQ(LeftOutSpan.low, c.low);
+        EXPECT_EQ(LeftOutSpan.high, c.high);
+        EXPECT_EQ(StoredAny != 0, c.storedAny);
+    }
 }
 
 TEST_F(Readers, IntelHexLowerCaseAndLineEnds) {

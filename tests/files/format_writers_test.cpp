@@ -33,28 +33,52 @@ TEST_F(Writers, IntelHexRecordLayouts) {
          0,
          0x10000,
          {":020000021000EC", ":01000000", ":00000001FF"}},
+        // The segment record's address field is 0000 wherever the block is entered: other
+        // tools refuse any other value.
         {"block entered mid-way",
          0x12345,
          0x12345,
          0,
-         {":02234502100084", ":01234500", ":00000001FF"}},
+         {":020000021000EC", ":01234500", ":00000001FF"}},
         // a16 0xFFDF: a full record, then the segment record again before the byte at 0xFFFF.
         {"record ending at 0xFFFE",
          0x1FFDF,
          0x20000,
          0,
-         {":02FFDF021000", ":20FFDF00", ":02FFFF021000", ":01FFFF00", ":020000022000", ":01000000",
-          ":00000001FF"}},
-        {"cut at file address 0xFFFFF",
+         {":020000021000EC", ":20FFDF00", ":020000021000EC", ":01FFFF00", ":020000022000DC",
+          ":01000000", ":00000001FF"}},
+        {"last block of the segmented form",
+         0xFFFE0,
+         0xFFFFF,
+         0,
+         {":02000002F0000C", ":20FFE000", ":00000001FF"}},
+        // Past file address 0xFFFFF the whole file takes linear address records, one on entering
+        // each 64 KiB block above the first.
+        {"past file address 0xFFFFF",
          0xFFFF0,
          0x10000F,
          0,
-         {":02FFF002F000", ":10FFF000", ":00000001FF"}},
+         {":02000004000FEB", ":10FFF000", ":020000040010EA", ":10000000", ":00000001FF"}},
+        {"linear from block 0 on",
+         0xFFF0,
+         0x100000,
+         0,
+         {":10FFF000", ":020000040001F9", ":20000000"}},
+        {"offset near the top of the 32-bit addresses",
+         0,
+         0,
+         0xFFFFFFFF,
+         {":02000004FFFFFC", ":01FFFF00", ":00000001FF"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> got = SplitLines(Write(FormatIntelHex, c.start, c.end, c.offset));
-        ASSERT_EQ(got.size(), c.lines.size() + 1); // the 0x1A after the end record
+        // The lines given, then (when they end with the end record) only the 0x1A after it.
+        bool whole = c.lines.back() == ":00000001FF";
+        if (whole)
+            ASSERT_EQ(got.size(), c.lines.size() + 1);
+        else
+            ASSERT_GT(got.size(), c.lines.size());
         for (std::size_t i = 0; i < c.lines.size(); ++i)
             EXPECT_EQ(got[i].substr(0, c.lines[i].size()), c.lines[i]) << "line " << i;
         EXPECT_EQ(got.back(), "\x1A");

@@ -10,6 +10,7 @@
 
 #include "files/file_messages.h"
 #include "files/file_transfer.h"
+#include "files/left_out.h"
 
 namespace {
 class LoadSave : public FileTest {
@@ -184,5 +185,59 @@ TEST(SaveRange, Checks) {
     EXPECT_FALSE(SaveRangeValid(0, 0x800000));
     EXPECT_FALSE(SaveRangeValid(-1, 5));
     EXPECT_FALSE(SaveRangeValid(static_cast<int32_t>(0x80000000u), 5));
+}
+// The advice after a load that left bytes out names settings that really bring the whole file in,
+// or says why none do; the program's box leads with the count and the lowest address.
+TEST_F(LoadSave, LeftOutAdviceNamesSettingsThatFit) {
+    auto span = [](uint64_t low, uint64_t high) {
+        FileAddressSpan s;
+        s.Note(low, high);
+        return s;
+    };
+    struct Case {
+        const char *name;
+        LeftOutFacts facts;
+        std::string dialog, commandLine;
+    };
+    const Case cases[] = {
+        {"above the image, offset alone",
+         {FormatIntelHex, 0, 0, span(0x100000, 0x880FFF), span(0x800000, 0x880FFF), 0x81000, true},
+         "OffSet Address 100000 would bring the whole file in.",
+         "--offset 0x100000 would bring the whole file in."},
+        {"buffer start in the way",
+         {FormatMotorolaS, 0, 0x400000, span(0x10000, 0x50FFFF), span(0x410000, 0x50FFFF), 1, true},
+         "OffSet Address 10000 with Buffer Start Address 0 would bring the whole file in.",
+         "--offset 0x10000 with --buffer-start 0x0 would bring the whole file in."},
+        {"below the offset",
+         {FormatIntelHex, 0x8000, 0, span(0x7FF8, 0x9000), span(0x7FF8, 0x7FFF), 8, true},
+         "OffSet Address 7FF8 would bring the whole file in.",
+         "--offset 0x7FF8 would bring the whole file in."},
+        {"more than the image",
+         {FormatMotorolaS, 0, 0, span(0, 0xFEFFFF), span(0x800000, 0xFEFFFF), 5, true},
+         "The file's data spans file addresses 0-FEFFFF, more than the 8 MiB buffer holds.",
+         "The file's data spans file addresses 0x0-0xFEFFFF, more than the 8 MiB buffer holds."},
+        {"binary: a lower buffer start",
+         {FormatBinary, 0, 0x7FFF00, span(0, 0x2FF), span(0x100, 0x2FF), 0x200, true},
+         "Buffer Start Address 7FFD00 or lower would bring the whole file in.",
+         "--buffer-start 0x7FFD00 or lower would bring the whole file in."},
+        {"binary larger than the image",
+         {FormatBinary, 0, 0, span(0, 0x800000), span(0x800000, 0x800000), 1, true},
+         "The file holds more than the 8 MiB buffer.",
+         "The file holds more than the 8 MiB buffer."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FitAdvice(c.facts, FitTerms::Dialog), c.dialog);
+        EXPECT_EQ(FitAdvice(c.facts, FitTerms::CommandLine), c.commandLine);
+    }
+    EXPECT_EQ(LeftOutMessage(cases[0].facts),
+              "528384 bytes of the file lie outside the buffer and were left out.\n"
+              "The lowest of them is at file address 800000.\n"
+              "OffSet Address 100000 would bring the whole file in.");
+    LeftOutFacts none = cases[3].facts;
+    none.storedAny = false;
+    EXPECT_EQ(LeftOutMessage(none).substr(0, 70),
+              "No byte of the file lies in the buffer: all 5 bytes were left out.\nThe");
+    EXPECT_EQ(LeftOutMessage(LeftOutFacts{}), "");
 }
 } // namespace

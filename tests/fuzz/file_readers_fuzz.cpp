@@ -65,6 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(file.empty());
     }
 
+    // Whatever was left out is part of what the file held, and a file without data stores and
+    // leaves out nothing.
+    if (LeftOutBytes > 0)
+        FUZZ_CHECK(FileDataSpan.any && LeftOutSpan.any && LeftOutSpan.low >= FileDataSpan.low &&
+                   LeftOutSpan.high <= FileDataSpan.high);
+    if (!FileDataSpan.any)
+        FUZZ_CHECK(LeftOutBytes == 0 && !StoredAny);
     if (StoredAny) {
         FUZZ_CHECK(StoredLow <= StoredHigh && StoredHigh <= ImageLastAddress);
         FUZZ_CHECK(StoredLow >= LoadBufferStart);

@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(report.complete == 1);
     FUZZ_CHECK(ui.boxes == 0);
     FUZZ_CHECK(StoredAny && StoredLow == start && StoredHigh == end);
+    FUZZ_CHECK(LeftOutBytes == 0);
     for (uint32_t a = start; a <= end; ++a)
         FUZZ_CHECK(ImageBuffer[a] == bytes[(a - start) % bytes.size()]);
     std::fill(ImageBuffer + start, ImageBuffer + end + 1, ErasedByte);

@@ -155,19 +155,20 @@ TEST_F(FilesGui, SavefileRefusesABadRangeAndCancelWritesNothing) {
     Start();
     ChooseInDialog(12, "Save As", out);
     Window save = WaitForDialogWith(803);
-    // A reversed range, then one that Intel HEX (preselected) cannot address: the writer would
-    // stop at file address 0xFFFFF and leave half of it out.
+    // A reversed range, then one whose file addresses Intel HEX (preselected) cannot hold even
+    // with linear address records: the offset takes it past 32 bits.
     struct Case {
-        const char *start, *end;
+        const char *offset, *start, *end;
         std::string message;
     } cases[] = {
-        {"200", "100", "You Mistake Your Selected Adrress.\n"},
-        {"FFF00", "1000FF",
-         "Intel HEX files of this program reach file address 0xFFFFF; the range ends at "
-         "0x1000FF.\nNothing is saved: choose a smaller range or offset."},
+        {"0", "200", "100", "You Mistake Your Selected Adrress.\n"},
+        {"FFFFFFFF", "0", "FF",
+         "Intel HEX files of this program reach file address 0xFFFFFFFF; the range ends at "
+         "0x1000000FE.\nNothing is saved: choose a smaller range or offset."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.start);
+        SetText(Child(save, "Edit", 801), c.offset);
         SetText(Child(save, "Edit", 802), c.start);
         SetText(Child(save, "Edit", 803), c.end);
         PressButton(save, "OK");
@@ -189,6 +190,45 @@ TEST_F(FilesGui, SavefileRefusesABadRangeAndCancelWritesNothing) {
     struct stat info {};
     EXPECT_NE(stat(out.c_str(), &info), 0) << "nothing written";
     EXPECT_NE(stat((out + ".qvsave").c_str(), &info), 0) << "nothing begun";
+    Exit();
+}
+
+// Firmware whose linear address records put part of it above 1 MiB and part beyond the 8 MiB
+// image: what fits is loaded, and one box says how much was left out, from where, and which offset
+// would fit it all.
+TEST_F(FilesGui, LoadLeavingBytesOutSaysHowManyAndWhere) {
+    std::string in = dir + "/beyond.hex";
+    Spill(in, ":020000040010EA\r\n"
+              ":0400000012345678E8\r\n"
+              ":02000004008872\r\n"
+              ":1000100000112233445566778899AABBCCDDEEFFE8\r\n"
+              ":00000001FF\r\n");
+    Start();
+    ChooseInDialog(10, "Open", in);
+    Window load = WaitForDialogWith(6100);
+    PressButton(load, "OK");
+    Window box = WaitForMessageBox();
+    MessageBoxContent content = ReadMessageBox(box);
+    EXPECT_EQ(content.caption, "Quorvel for Win32");
+    EXPECT_EQ(content.icon, "warning");
+    EXPECT_EQ(content.text, "16 bytes of the file lie outside the buffer and were left out.\n"
+                            "The lowest of them is at file address 880010.\n"
+                            "OffSet Address 100000 would bring the whole file in.");
+    PressButton(box, "OK");
+    WaitForWindowGone(box);
+    main = WaitForMainWindow();
+    WaitForTitle("Quorvel for Win32 - beyond.hex");
+    // What fits is in the image.
+    std::string out = dir + "/start.bin";
+    ChooseInDialog(12, "Save As", out);
+    Window save = WaitForDialogWith(803);
+    Click(Child(save, "Button", 6103));
+    SetText(Child(save, "Edit", 801), "0");
+    SetText(Child(save, "Edit", 802), "100000");
+    SetText(Child(save, "Edit", 803), "100004");
+    PressButton(save, "OK");
+    main = WaitForMainWindow();
+    WaitUntil([&] { return Slurp(out) == "\x12\x34\x56\x78\xFF"; }, "the bytes that fitted");
     Exit();
 }
 
