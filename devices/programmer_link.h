@@ -8,4 +8,13 @@
 // on since it last had the image (its buffer is empty then) or be another one, so ImageChanged is
 // set and the next write or program downloads the image again. Once the link is confirmed, status
 // bar part 0 (which the connection cleared) shows the selected device again.
-int RenewLink(WindowRef owner, PortChoice choice = PortChoice::AsLastLink);
+// `probeFailedText` is what a failed probe shows.
+int RenewLink(WindowRef owner, PortChoice choice = PortChoice::AsLastLink,
+              const char *probeFailedText = ProbeFailedMessage);
+
+// The attention check a device operation runs on a confirmed link before it starts (AskAttention):
+// ReconfirmFailedMessage when the programmer answers with anything but success. One that does not
+// answer, or whose port has failed, may have been switched off and on since the last command: the
+// port is opened afresh and probed once (RenewLink, so the image is downloaded again) before the
+// user is told. 1 when the link stands, with the model the command was planned for.
+int ReconfirmLink(WindowRef owner);

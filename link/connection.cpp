@@ -91,11 +91,15 @@ void ForgetLastLink() {
     LastLink = ConfirmedLink{};
 }
 
+bool HasLastLink() {
+    return LastLink.known;
+}
+
 void SetKeysReadWithConnection(std::span<const SettingsKey> keys) {
     CompanionKeys = keys;
 }
 
-int ConnectProgrammer(WindowRef owner, PortChoice choice) {
+int ConnectProgrammer(WindowRef owner, PortChoice choice, const char *probeFailedText) {
     ProgrammerModel = 0;
     if (choice == PortChoice::AsLastLink && LastLink.known) {
         // A port chosen in this run (and the model and speed found on it) stays the programmer's
@@ -124,13 +128,13 @@ int ConnectProgrammer(WindowRef owner, PortChoice choice) {
     ConfigureLinkPort(*port);
     AttachLinkPort(std::move(port));
     SetNormalTimeouts();
-    if (!ProbeProgrammer(owner))
+    if (!ProbeProgrammer(owner, probeFailedText))
         return 0;
     LastLink = ConfirmedLink{true, CommName, ProgrammerModel, CommSpeed};
     return 1;
 }
 
-int ProbeProgrammer(WindowRef owner) {
+int ProbeProgrammer(WindowRef owner, const char *failedText) {
     for (const ProbeStep &step : ProbeSteps) {
         bool firstTry = &step == &ProbeSteps[0];
         if (!firstTry) {
@@ -145,7 +149,7 @@ int ProbeProgrammer(WindowRef owner) {
         if (answered)
             return 1;
     }
-    Ui().ShowMessageBox(owner, ProbeFailedMessage, AppCaption, MbOk | MbIconWarning);
+    Ui().ShowMessageBox(owner, failedText, AppCaption, MbOk | MbIconWarning);
     CloseProgrammerPort();
     RomVersion = "-.--";
     return 0;
@@ -175,22 +179,17 @@ int RefreshVersion(WindowRef owner) {
     return result;
 }
 
-int ReconfirmLink(WindowRef owner) {
+AttentionAnswer AskAttention(WindowRef owner) {
     if (!LinkSendText(owner, "ON\r\n"))
-        return 0;
+        return AttentionAnswer::Silent;
     std::memset(ProbeLine, 0, sizeof ProbeLine);
-    // The programmer answers at once; one that says nothing for the quick limit is gone, and the
-    // user is told so rather than left with an operation that ended without a word.
-    ReplyComplete = 0;
-    LinkReadQuickReply(owner);
-    if (ReplyFailed)
-        return 0;
+    // The programmer answers at once; one that says nothing for the quick limit is gone.
+    if (LinkReadReplyWithin(owner, std::min(QuickReplyWaitLimitMs, ReplyWaitLimit()), false) != 1)
+        return AttentionAnswer::Silent;
     std::memcpy(ProbeLine, ReplyBuffer, std::min(sizeof ProbeLine - 1, std::strlen(ReplyBuffer)));
     // A line without a status (an empty one, or noise) is no answer to the attention command.
-    if (ReplyStatus(ProbeLine) == 0) {
-        RefreshVersion(owner);
-        return 1;
-    }
-    Ui().ShowMessageBox(owner, ReconfirmFailedMessage, AppCaption, MbOk | MbIconWarning);
-    return 0;
+    if (ReplyStatus(ProbeLine) != 0)
+        return AttentionAnswer::Refused;
+    RefreshVersion(owner);
+    return AttentionAnswer::Ready;
 }

@@ -30,18 +30,22 @@ enum class PortChoice { AsSettingsFile, AskUser, AsLastLink };
 // Connects to the programmer: reads the link's settings keys (and those set with
 // SetKeysReadWithConnection) or asks the port chooser (the COMMPORT dialog), as `choice` says;
 // opens the port, sets it up and runs ProbeProgrammer. 1 when the link is confirmed, else 0. The
-// caller stores the result in LinkConfirmed. Runs on the GUI thread.
-int ConnectProgrammer(WindowRef owner, PortChoice choice = PortChoice::AsSettingsFile);
+// caller stores the result in LinkConfirmed. Runs on the GUI thread, or on the one worker while
+// the main window is disabled. `probeFailedText` is what a failed probe shows.
+int ConnectProgrammer(WindowRef owner, PortChoice choice = PortChoice::AsSettingsFile,
+                      const char *probeFailedText = ProbeFailedMessage);
 // Forgets the last confirmed link, as at start-up (a test that begins a run afresh).
 void ForgetLastLink();
+// Whether a link was confirmed in this run (there is a port to open again).
+bool HasLastLink();
 // Keys of other subsystems that are read from the settings file whenever a connection reads the
 // link's keys (the program names the work folder of the file dialogs); none until set.
 void SetKeysReadWithConnection(std::span<const SettingsKey> keys);
 
 // Tries the fixed list of model and speed combinations on the open port until one answers its
-// attention command and version query. On failure shows ProbeFailedMessage, closes the port and
-// sets RomVersion to "-.--". Sets UsedStoredLinkSettings.
-int ProbeProgrammer(WindowRef owner);
+// attention command and version query. On failure shows `failedText`, closes the port and sets
+// RomVersion to "-.--". Sets UsedStoredLinkSettings.
+int ProbeProgrammer(WindowRef owner, const char *failedText = ProbeFailedMessage);
 // One attention exchange with the current model and speed.
 int ProbeOnce(WindowRef owner);
 // Asks for the firmware version into `version`; for models 22 and 33 also tells them apart and
@@ -49,10 +53,14 @@ int ProbeOnce(WindowRef owner);
 int QueryVersion(WindowRef owner, std::string &version);
 // QueryVersion into RomVersion, then FirmwareHundredths from RomVersion whatever the outcome.
 int RefreshVersion(WindowRef owner);
-// The attention check a device operation runs on a confirmed link before it starts; shows
-// ReconfirmFailedMessage when the programmer answers with anything but success (a line without a
-// status, an empty one included, is no success: ReplyStatus).
-int ReconfirmLink(WindowRef owner);
+// How the programmer met the attention command of AskAttention.
+enum class AttentionAnswer {
+    Ready,   // success; the firmware version has been asked again
+    Refused, // anything but success (a line without a status, an empty one included: ReplyStatus)
+    Silent,  // nothing within the quick limit, or the port failed (LinkPortFailed says which)
+};
+// The attention exchange before a device operation (ReconfirmLink), showing nothing.
+AttentionAnswer AskAttention(WindowRef owner);
 
 // Asks the user for the port: fills `portName` and returns 1, or returns 0 when cancelled. The
 // Win32 program installs the COMMPORT dialog; without one, asking counts as cancelled.

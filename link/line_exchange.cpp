@@ -78,14 +78,17 @@ LineEnd ReadLineBytes(char *buffer, std::size_t size, bool waitOutSilence, long 
 }
 
 // Reads one reply line into ReplyBuffer, giving up after `limitMs` of silence with `timeoutText`
-// (no box when it is null: the caller tells the user in its own words).
-LineEnd ReadReplyWithin(long limitMs, const char *timeoutText) {
+// (no box when it is null: the caller tells the user in its own words). A port error is told
+// unless `tellPortError` is false.
+LineEnd ReadReplyWithin(long limitMs, const char *timeoutText, bool tellPortError = true) {
     ReplyFailed = 0;
     long readWait = NormalTimeouts.readWaitMs;
     long silentReadLimit = (limitMs + readWait - 1) / readWait;
     LineEnd end = ReadLineBytes(ReplyBuffer, sizeof(ReplyBuffer), true, silentReadLimit);
-    if (end == LineEnd::PortError)
+    if (end == LineEnd::PortError && tellPortError)
         ShowPortError();
+    else if (end == LineEnd::PortError)
+        MarkLinkPortFailed();
     else if (end == LineEnd::WaitLimit && timeoutText)
         Ui().ShowMessageBox(nullptr, timeoutText, AppCaption, MbOk | MbIconWarning);
     ReplyFailed = end == LineEnd::Complete ? 0 : 1;
@@ -141,8 +144,8 @@ void LinkReadQuickReply(WindowRef) {
     ReadReplyWithin(std::min(QuickReplyWaitLimitMs, ReplyWaitLimitInUse), QuickReplyTimeoutMessage);
 }
 
-int LinkReadReplyWithin(WindowRef, long limitMs) {
-    switch (ReadReplyWithin(limitMs > 0 ? limitMs : 1, nullptr)) {
+int LinkReadReplyWithin(WindowRef, long limitMs, bool tellPortError) {
+    switch (ReadReplyWithin(limitMs > 0 ? limitMs : 1, nullptr, tellPortError)) {
     case LineEnd::Complete:
         return 1;
     case LineEnd::WaitLimit:

@@ -63,8 +63,9 @@ void LinkReadReply(WindowRef owner);
 void LinkReadQuickReply(WindowRef owner);
 // LinkReadReply with a silence limit of the caller's own, for a command that must not hold the
 // user for long: 1 when a whole line came, 0 when `limitMs` passed in silence (nothing shown; the
-// caller tells the user in its own words), -1 on a port error (PortErrorMessage shown).
-int LinkReadReplyWithin(WindowRef owner, long limitMs);
+// caller tells the user in its own words), -1 on a port error (PortErrorMessage shown, unless
+// `tellPortError` is false: the caller has a better next step than telling the user).
+int LinkReadReplyWithin(WindowRef owner, long limitMs, bool tellPortError = true);
 // 1 when a byte arrives within the read time-out (50 ms) and it is 'R'; any other byte is
 // dropped. Shows nothing. The Quorvel-11 streams call it before every record: in Normal mode the
 // programmer has no way to hold the host off, and this wait, when it sends nothing, is the time

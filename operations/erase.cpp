@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "devices/programmer_link.h"
 #include "link/connection.h"
 #include "link/hex_text.h"
 #include "link/line_exchange.h"

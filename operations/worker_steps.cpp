@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "devices/device_selection.h"
+#include "devices/programmer_link.h"
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/port_setup.h"
@@ -54,7 +55,7 @@ bool StartBanks(WindowRef mainWindow, BankPlan &plan) {
                      DeviceSelection.DeviceCode, DeviceSelection.WordDevice);
     if (ReconfirmLink(mainWindow))
         return true;
-    // ReconfirmLink has shown why, when the programmer answered at all.
+    // The check has shown why.
     FinishOperation(mainWindow);
     ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
     return false;

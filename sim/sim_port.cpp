@@ -166,7 +166,10 @@ void SimPort::AdvanceTo(double until, bool untilXon) {
 }
 
 SimPort &AttachSimPort(const SimConfig &config, const std::string &logPath) {
-    auto owned = std::make_unique<SimPort>(config, logPath);
+    return AttachSimPort(std::make_unique<SimPort>(config, logPath));
+}
+
+SimPort &AttachSimPort(std::unique_ptr<SimPort> owned) {
     SimPort &port = *owned;
     AttachLinkPort(std::move(owned));
     ProgrammerModel = port.Config().model;

@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,3 +117,5 @@ private:
 // FirmwareHundredths and LinkConfirmed. Returns the port, owned by the link until it is closed or
 // replaced.
 SimPort &AttachSimPort(const SimConfig &config, const std::string &logPath = "");
+// The same for a port the caller made (a test's own kind of SimPort).
+SimPort &AttachSimPort(std::unique_ptr<SimPort> port);

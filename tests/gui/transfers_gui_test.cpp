@@ -257,8 +257,8 @@ TEST_F(TransfersGui, Quorvel11ReadWithARecordLostWarnsInsteadOfReadOk) {
 }
 
 // The programmer switched off and on after a write: it comes back with an empty buffer and an
-// erased chip. The next command finds it gone and says so; the write after that connects again,
-// downloads the image again and leaves the chip equal to the file.
+// erased chip. The next write finds the old port dead, connects again, downloads the image again
+// and leaves the chip equal to the file.
 TEST_F(TransfersGui, WriteAfterTheProgrammerWasSwitchedOffAndOnDownloadsAgain) {
     std::string data(0x8000, '\0');
     std::mt19937 random(11);
@@ -284,10 +284,6 @@ TEST_F(TransfersGui, WriteAfterTheProgrammerWasSwitchedOffAndOnDownloadsAgain) {
                                      "--dump",  chipPath, "--link",  linkPath};
     args.insert(args.end(), Am27C256.begin(), Am27C256.end());
     ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
-    box = RunCommand(CommandWrite, "Write", "0", "7FFF", "0");
-    EXPECT_NE(0u, box.text.find(writeOk)) << "the lost programmer is not found yet";
-    ExpectMainWindowBack();
-
     box = RunCommand(CommandWrite, "Write", "0", "7FFF", "0");
     EXPECT_EQ(0u, box.text.find(writeOk)) << box.text;
     ExpectMainWindowBack();

@@ -7,6 +7,7 @@
 
 #include "files/file_settings.h"
 #include "files/file_state.h"
+#include "devices/programmer_link.h"
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"

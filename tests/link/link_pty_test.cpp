@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/settings_store.h"
+#include "devices/programmer_link.h"
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"

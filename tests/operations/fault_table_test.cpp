@@ -304,11 +304,26 @@ struct Device {
 const Device Quorvel11Chip{0x07, " AMD", "Am27C256", "EP"};
 const Device At28C64{0x0E, " ATMEL", "AT28C64", "EE"};
 
-// The programmer that comes back after an unplugged cable.
-SimConfig ReturningProgrammer;
+// Each port keeps its own clock; a case that opens the port again (a reconnect) is timed over
+// every port it used.
+double SecondsOfClosedPorts = 0;
+// The link's port, while it has one.
 SimPort *CurrentPort = nullptr;
+class ClockedSimPort : public SimPort {
+public:
+    using SimPort::SimPort;
+    ~ClockedSimPort() override {
+        SecondsOfClosedPorts += Now();
+        if (CurrentPort == this)
+            CurrentPort = nullptr;
+    }
+};
+
+// The programmer met when the port is opened again: during a case the same faulty one (a
+// programmer that is off stays off), after it the one that comes back well.
+SimConfig ReturningProgrammer;
 std::unique_ptr<SerialPort> OpenReturningProgrammer(const std::string &) {
-    auto port = std::make_unique<SimPort>(ReturningProgrammer);
+    auto port = std::make_unique<ClockedSimPort>(ReturningProgrammer);
     CurrentPort = port.get();
     return port;
 }
@@ -419,8 +434,10 @@ protected:
         std::fill(image.begin(), image.end(), 0xA5);
         for (uint32_t i = 0; i < RangeBytes; ++i)
             image[i] = static_cast<uint8_t>(random());
-        SimPort &port = AttachSimPort(config);
+        SimPort &port = AttachSimPort(std::make_unique<ClockedSimPort>(config));
         CurrentPort = &port;
+        SecondsOfClosedPorts = 0;
+        ReturningProgrammer = config;
         if (op == Op::Compare)
             std::copy(image.begin(), image.begin() + RangeBytes, port.Programmer().chip.begin());
         Select(form);
@@ -429,7 +446,7 @@ protected:
 
         const double start = port.Now();
         RunDeviceCommand(mainWindow, CommandOf(op), InlineHost::Host());
-        o.seconds = CurrentPort->Now() - start;
+        o.seconds = SecondsOfClosedPorts + (CurrentPort ? CurrentPort->Now() : 0) - start;
         o.outcome = LastOperation.outcome;
         o.boxes = ui.BoxTexts();
         // Whenever the progress window opened, it was closed after it.
@@ -450,7 +467,7 @@ protected:
         } else {
             o.imageKept = image == before;
         }
-        if (baseline) {
+        if (baseline && CurrentPort == &port) {
             baseline->commands = port.Programmer().command.commandsTaken;
             baseline->receivedBytes = port.Programmer().receivedBytes;
         }
@@ -458,7 +475,7 @@ protected:
         // The programmer is well again: the counted faults are used up, a silent one answers
         // again, an unplugged one is plugged back in (and is a new port to open).
         ReturningProgrammer = BaseConfig(form);
-        if (!CurrentPort->Unplugged()) {
+        if (CurrentPort && !CurrentPort->Unplugged()) {
             SimProgrammer &p = CurrentPort->Programmer();
             p.config = ReturningProgrammer;
             if (p.state == SimState::Silent)

@@ -379,16 +379,19 @@ int CountOf(const Commands &commands, const std::string &command) {
 }
 } // namespace
 
-// The programmer switched off and on while the link is lost: it comes back with an empty buffer
-// and an erased chip. The write after the reconnect must download the image again rather than
-// program the chip from that empty buffer, and the status bar shows the device again.
+// The programmer switched off and on: it comes back with an empty buffer and an erased chip. The
+// write after it must download the image again rather than program the chip from that empty
+// buffer, and the status bar shows the device again; whether a command found it off in between
+// (and lost the link, saying so once) or the next write is the first to meet the new programmer.
 TEST_F(OperationsOverSim, WriteAfterTheProgrammerWasSwitchedOffAndOnDownloadsAgain) {
     std::vector<uint8_t> image = RandomImage(7);
     ImageBuffer = image.data();
     const std::string linkPath = SimTempPath("quorvel-port");
     const std::string chip = SimTempPath("switched.chip");
-    for (int model : {22, 33}) {
+    for (auto [model, commandWhileOff] :
+         {std::pair{22, true}, std::pair{33, true}, std::pair{22, false}, std::pair{33, false}}) {
         SCOPED_TRACE(model);
+        SCOPED_TRACE(commandWhileOff ? "a command while off" : "no command while off");
         SetUp();
         const std::vector<std::string> programmer = {"--device", "0E",     "--link",
                                                      linkPath,   "--dump", chip};
@@ -401,14 +404,16 @@ TEST_F(OperationsOverSim, WriteAfterTheProgrammerWasSwitchedOffAndOnDownloadsAga
         ASSERT_EQ(OperationOutcome::Succeeded, LastOperation.outcome) << ui.BoxTexts()[0];
         ASSERT_EQ(0, ImageChanged.load());
 
-        // Switched off: the next command loses the link and says so once.
+        // Switched off: a command now loses the link and says so once.
         sim.Stop();
         std::filesystem::remove(chip);
-        ui.ClearCourse();
-        EXPECT_EQ(1, Run(42));
-        EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
-        EXPECT_EQ(1u, ui.BoxTexts().size());
-        ExpectEndedWithMainWindowBack();
+        if (commandWhileOff) {
+            ui.ClearCourse();
+            EXPECT_EQ(1, Run(42));
+            EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
+            EXPECT_EQ(1u, ui.BoxTexts().size());
+            ExpectEndedWithMainWindowBack();
+        }
 
         // Switched on again: the same port, a fresh programmer.
         std::vector<std::string> args = {"--model", std::to_string(model)};
