@@ -31,6 +31,21 @@ std::string ReadIncompleteText(uint32_t missing) {
     return text;
 }
 
+// The programmer's failure line in place of a record or a closing line: 'R', its command's
+// letter, a blank and "NG".
+bool IsFailureLine(const char *line) {
+    return line[0] == 'R' && line[1] != '\0' && line[2] != '\0' && line[3] == 'N' && line[4] == 'G';
+}
+
+std::string ReadFailedText(const char *line) {
+    std::string shown(line);
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
+        shown.pop_back();
+    char text[200];
+    std::snprintf(text, sizeof text, ReadFailedByProgrammerMessage, shown.c_str());
+    return text;
+}
+
 class StreamReader {
 public:
     StreamReader(WindowRef mainWindow, bool highSpeed)
@@ -70,9 +85,11 @@ private:
             ConfigureLinkPort(*LinkPort());
         FinishOperation(mainWindow_);
     }
-    void Broken() {
+    // The data stopped, or the programmer said why (`failureLine`, when it did).
+    void Broken(const char *failureLine = nullptr) {
         Finish();
-        ReportOutcome(mainWindow_, OperationOutcome::LinkFault, ReadStreamBrokenMessage,
+        ReportOutcome(mainWindow_, OperationOutcome::LinkFault,
+                      failureLine ? ReadFailedText(failureLine) : ReadStreamBrokenMessage,
                       MbOk | MbIconWarning);
     }
     // One line of the Normal form. The programmer reads the chip as it sends, so it may pause
@@ -93,6 +110,8 @@ private:
     std::vector<bool> arrived_ = std::vector<bool>(
         range_.DeviceStart <= range_.DeviceEnd ? range_.DeviceEnd - range_.DeviceStart + 1 : 0);
     uint32_t arrivedCount_ = 0;
+    // The programmer's failure line that ended the records, when one did.
+    std::string failureLine_;
 };
 
 bool StreamReader::Take(int type, unsigned count, uint32_t address, const uint8_t *data) {
@@ -112,13 +131,18 @@ bool StreamReader::Take(int type, unsigned count, uint32_t address, const uint8_
 // before the link is given back.
 void StreamReader::Closing() {
     char first[112] = {}, second[112] = {};
-    bool got = ReadLine(first, sizeof first) && ReadLine(second, sizeof second);
-    Finish();
-    if (!got || second[0] != 'R' || second[1] != 'R' || second[3] != 'O' || second[4] != 'K') {
-        ReportOutcome(mainWindow_, OperationOutcome::LinkFault, ReadStreamBrokenMessage,
-                      MbOk | MbIconWarning);
+    bool got = ReadLine(first, sizeof first);
+    // A programmer that fails the read says so in place of the first closing line or the second.
+    if (got && IsFailureLine(first)) {
+        Broken(first);
         return;
     }
+    got = got && ReadLine(second, sizeof second);
+    if (!got || second[0] != 'R' || second[1] != 'R' || second[3] != 'O' || second[4] != 'K') {
+        Broken(got && IsFailureLine(second) ? second : nullptr);
+        return;
+    }
+    Finish();
     const uint32_t missing = static_cast<uint32_t>(arrived_.size()) - arrivedCount_;
     if (missing > 0) {
         ReportOutcome(mainWindow_, OperationOutcome::LinkFault, ReadIncompleteText(missing),
@@ -151,10 +175,11 @@ bool StreamReader::ReadTextRecords() {
         int result = ParseHexRecord(line, address);
         if (result == 0) {
             // The programmer's error line in place of the records ends the read at once, rather
-            // than after the silence that follows it. (Its texts name a write or a comparison,
-            // not a read: the read's own notice says what happened.)
-            if (line[0] == 'R' && !StreamErrorText(line + 1).empty())
+            // than after the silence that follows it.
+            if (IsFailureLine(line)) {
+                failureLine_ = line;
                 return false;
+            }
             continue;
         }
         if (Take(result >> 8, result & 0xFF, address, reinterpret_cast<uint8_t *>(line)))
@@ -222,7 +247,7 @@ void StreamReader::Run() {
         return;
     }
     if (!(highSpeed_ ? ReadBinaryRecords() : ReadTextRecords()))
-        Broken();
+        Broken(failureLine_.empty() ? nullptr : failureLine_.c_str());
 }
 } // namespace
 

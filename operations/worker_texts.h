@@ -18,6 +18,11 @@ inline constexpr const char *NoSuccessReportMessage =
 // A Quorvel-11 read stream stopped, or ended without its closing lines.
 inline constexpr const char *ReadStreamBrokenMessage =
     "The data from Quorvel stopped before the end.\nThe read was not completed.";
+// A Quorvel-11 read that the programmer ended with its own failure line ("RR NG  address over");
+// %s is that line as it came, without its line end. Its codes name a write or a comparison when
+// decoded, so the line is shown as it stands.
+inline constexpr const char *ReadFailedByProgrammerMessage =
+    "Quorvel reported a failure in the read:\n%s\nThe read was not completed.";
 // A Quorvel-11 read that came to its end with records skipped for a wrong check, or with fewer
 // bytes than the range holds; %s is the count with its unit ("1 byte", "32 bytes").
 inline constexpr const char *ReadIncompleteMessage =

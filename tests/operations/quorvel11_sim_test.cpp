@@ -16,6 +16,7 @@
 #include "operations/read_workers.h"
 #include "operations/worker_texts.h"
 #include "operations/write_workers.h"
+#include "tests/link/fake_port.h"
 #include "tests/operations/sim_operation_fixture.h"
 
 namespace {
@@ -309,14 +310,71 @@ TEST_F(Quorvel11Test, NormalReadPlacesRecordsFromBufferStart) {
     EXPECT_EQ(OperationOutcome::Succeeded, LastOperation.outcome);
 }
 
+// The programmer breaks off the read with its failure line after the second record. The text
+// form shows that line, which says where and why; the binary form has no place for a text line,
+// so the data simply stops there.
 TEST_P(BothModes, BrokenReadStreamIsReported) {
     const bool highSpeed = GetParam();
     ASSERT_TRUE(Attach11({"--stream-error", "2"}));
     SetRange(0, 0xFFF, 0, 0);
     Run(highSpeed ? HighSpeedReadWorker : NormalReadWorker);
     ExpectEndedCleanly();
-    EXPECT_EQ(ReadStreamBrokenMessage, LastBox(ui));
+    ASSERT_EQ(1u, ui.boxes.size());
+    if (highSpeed) {
+        EXPECT_EQ(ReadStreamBrokenMessage, ui.boxes[0].text);
+    } else {
+        char line[32];
+        std::snprintf(line, sizeof line, "RR NG  0003F %02X %02X", image[0x3F], image[0x3F]);
+        EXPECT_EQ(std::string("Quorvel reported a failure in the read:\n") + line +
+                      "\nThe read was not completed.",
+                  ui.boxes[0].text);
+    }
     EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
+}
+
+// A programmer that fails the read in its closing lines, after the end record: its line is
+// shown, never "Read OK" and never that the data stopped.
+TEST(Quorvel11ReadClosing, FailureLineInPlaceOfEitherClosingLineIsShown) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> lines; // what follows the end record
+        std::string box;
+    } cases[] = {
+        {"first",
+         {"RR NG  no device\r\n"},
+         "Quorvel reported a failure in the read:\nRR NG  no device\nThe read was not completed."},
+        {"second",
+         {"RR END\r\n", "RR NG  address over\r\n"},
+         "Quorvel reported a failure in the read:\nRR NG  address over\n"
+         "The read was not completed."},
+        {"neither", {"RR END\r\n", "RR ?? \r\n"}, ReadStreamBrokenMessage},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OperationUi ui;
+        SetUi(&ui);
+        std::vector<uint8_t> image(ImageSize, 0x3C);
+        ImageBuffer = image.data();
+        OperationRange = OperationRangeState{};
+        OperationRange.DeviceEnd = 0xF;
+        auto owned = std::make_unique<FakePort>();
+        owned->respond = [&c](FakePort &p, const std::string &text) {
+            if (text.find("RR 0,F,0") == std::string::npos)
+                return;
+            p.Queue(":10000000000102030405060708090A0B0C0D0E0F78\r\n");
+            p.Queue(":00000001FF\r\n");
+            for (const std::string &line : c.lines)
+                p.Queue(line);
+        };
+        AttachLinkPort(std::move(owned));
+        NormalReadWorker(nullptr);
+        ASSERT_EQ(1u, ui.boxes.size());
+        EXPECT_EQ(c.box, ui.boxes[0].text);
+        EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
+        CloseProgrammerPort();
+        ImageBuffer = nullptr;
+        SetUi(nullptr);
+    }
 }
 
 // What a read that lost a record must show, whatever the mode and whatever lost it.
