@@ -1,5 +1,4 @@
-// The paced line's rules on a clock the test moves: the programmer's bytes go out at the line's
-// byte rate in bursts of up to 64, and the host's are taken no faster than the line carries them.
+// The paced line's rules on a clock the test moves: bursts out, the host's bytes in at the rate.
 #include <gtest/gtest.h>
 
 #include <cmath>
