@@ -110,15 +110,6 @@ static bool SetMilliseconds(const std::string &text, long low, long high, int &f
     return true;
 }
 
-// A record or block number, counted from 1.
-static bool SetOrdinal(const std::string &text, long &field) {
-    return ParseInRange(text, 10, 1, LONG_MAX, field);
-}
-
-static bool SetCount(const std::string &text, long &field) {
-    return ParseNumber(text.c_str(), 10, field);
-}
-
 static bool SetDevice(const std::string &text, SimConfig &config) {
     std::vector<std::string> parts = Split(text, ',');
     long code = 0;
@@ -178,16 +169,34 @@ static bool SetDownloadEnd(const std::string &text, SimConfig &config) {
 namespace {
 
 // One switch of the command line: a new setting or fault is one more entry. `argument` is how
-// the usage shows the switch's value (none: a plain switch); `refusal` is the message when `set`
-// refuses the value (none where every value is taken as it stands).
+// the usage shows the switch's value (none: a plain switch); `refusal` is the message when the
+// value is refused. A switch with its own rules has `set`; the others name the field they set.
 struct SimOption {
     const char *name;
-    const char *argument;
+    const char *argument = nullptr;
     const char *help;
-    const char *refusal;
-    bool (*set)(const std::string &value, SimConfig &config);
+    const char *refusal = nullptr;
+    bool (*set)(const std::string &value, SimConfig &config) = nullptr;
     bool fault = false; // listed under "faults:"
+    std::string SimConfig::*text = nullptr;
+    bool SimConfig::*flag = nullptr;
+    long SimConfig::*count = nullptr;   // a count from 0
+    long SimConfig::*ordinal = nullptr; // a record or block number from 1
 };
+
+bool TakeValue(const SimOption &entry, const std::string &value, SimConfig &config) {
+    if (entry.set)
+        return entry.set(value, config);
+    if (entry.text)
+        config.*entry.text = value;
+    if (entry.flag)
+        config.*entry.flag = true;
+    if (entry.count)
+        return ParseNumber(value.c_str(), 10, config.*entry.count);
+    if (entry.ordinal)
+        return ParseInRange(value, 10, 1, LONG_MAX, config.*entry.ordinal);
+    return true;
+}
 
 const SimOption Options[] = {
     {"model", "11|22|33", "programmer model (33)", "--model must be 11, 22 or 33",
@@ -217,36 +226,25 @@ const SimOption Options[] = {
      }},
     {"device", "CODE[,MAKER,NAME]", "device the programmer remembers (hex code)",
      "--device needs CODE or CODE,MAKER,NAME with a hexadecimal code", SetDevice},
-    {"chip", "FILE", "load the chip contents from FILE", nullptr,
-     [](const std::string &v, SimConfig &c) {
-         c.chipFile = v;
-         return true;
-     }},
-    {"dump", "FILE", "write the chip contents to FILE after changes and at exit", nullptr,
-     [](const std::string &v, SimConfig &c) {
-         c.dumpFile = v;
-         return true;
-     }},
-    {"log", "FILE", "wire log", nullptr,
-     [](const std::string &v, SimConfig &c) {
-         c.logFile = v;
-         return true;
-     }},
-    {"log-all", nullptr, "log every byte of large transfers", nullptr,
-     [](const std::string &, SimConfig &c) {
-         c.logAllBytes = true;
-         return true;
-     }},
-    {"link", "PATH", "make PATH a symbolic link to the terminal", nullptr,
-     [](const std::string &v, SimConfig &c) {
-         c.linkPath = v;
-         return true;
-     }},
-    {"pace", nullptr, "send at the line's byte rate (10 bits a byte)", nullptr,
-     [](const std::string &, SimConfig &c) {
-         c.pace = true;
-         return true;
-     }},
+    {.name = "chip",
+     .argument = "FILE",
+     .help = "load the chip contents from FILE",
+     .text = &SimConfig::chipFile},
+    {.name = "dump",
+     .argument = "FILE",
+     .help = "write the chip contents to FILE after changes and at exit",
+     .text = &SimConfig::dumpFile},
+    {.name = "log", .argument = "FILE", .help = "wire log", .text = &SimConfig::logFile},
+    {.name = "log-all",
+     .help = "log every byte of large transfers",
+     .flag = &SimConfig::logAllBytes},
+    {.name = "link",
+     .argument = "PATH",
+     .help = "make PATH a symbolic link to the terminal",
+     .text = &SimConfig::linkPath},
+    {.name = "pace",
+     .help = "send at the line's byte rate (10 bits a byte)",
+     .flag = &SimConfig::pace},
     {"rx-timeout", "MS", "give up a half-received transfer after MS (5000)",
      "--rx-timeout needs milliseconds",
      [](const std::string &v, SimConfig &c) {
@@ -258,8 +256,12 @@ const SimOption Options[] = {
      "--xoff needs milliseconds",
      [](const std::string &v, SimConfig &c) { return SetMilliseconds(v, 0, 60000, c.xoffMs); }},
 
-    {"silent-after", "N", "answer nothing after N commands", "--silent-after needs a count",
-     [](const std::string &v, SimConfig &c) { return SetCount(v, c.silentAfter); }, true},
+    {.name = "silent-after",
+     .argument = "N",
+     .help = "answer nothing after N commands",
+     .refusal = "--silent-after needs a count",
+     .fault = true,
+     .count = &SimConfig::silentAfter},
     {"refuse-device", "CODE|all", "refuse this device code (repeatable)",
      "--refuse-device needs a hexadecimal code or all", SetRefusedDevice, true},
     {"error", "CMD=SS[,F...][@N]", "reply SS with fields F to CMD (first N times)",
@@ -276,28 +278,46 @@ const SimOption Options[] = {
          return ParseNak(v.c_str(), c.blockNak, c.blockNakCount);
      },
      true},
-    {"stop-block", "N", "stop a download with '3' at its N-th block",
-     "--stop-block needs a block number from 1",
-     [](const std::string &v, SimConfig &c) { return SetOrdinal(v, c.stopAtBlock); }, true},
-    {"bad-upload-check", "N", "wrong check byte on the first N blocks of an upload",
-     "--bad-upload-check needs a count",
-     [](const std::string &v, SimConfig &c) { return SetCount(v, c.badUploadChecks); }, true},
-    {"bad-upload-header", "N", "wrong check on the first N headers of an upload",
-     "--bad-upload-header needs a count",
-     [](const std::string &v, SimConfig &c) { return SetCount(v, c.badUploadHeaders); }, true},
+    {.name = "stop-block",
+     .argument = "N",
+     .help = "stop a download with '3' at its N-th block",
+     .refusal = "--stop-block needs a block number from 1",
+     .fault = true,
+     .ordinal = &SimConfig::stopAtBlock},
+    {.name = "bad-upload-check",
+     .argument = "N",
+     .help = "wrong check byte on the first N blocks of an upload",
+     .refusal = "--bad-upload-check needs a count",
+     .fault = true,
+     .count = &SimConfig::badUploadChecks},
+    {.name = "bad-upload-header",
+     .argument = "N",
+     .help = "wrong check on the first N headers of an upload",
+     .refusal = "--bad-upload-header needs a count",
+     .fault = true,
+     .count = &SimConfig::badUploadHeaders},
     {"stream-error", "N[:W|C|H]", "Quorvel-11 error line after N data records",
      "--stream-error needs N or N:W, N:C, N:H", SetStreamError, true},
-    {"bad-read-check", "N", "Quorvel-11 read: wrong check on the N-th data record",
-     "--bad-read-check needs a record number from 1",
-     [](const std::string &v, SimConfig &c) { return SetOrdinal(v, c.badReadCheck); }, true},
-    {"drop-read-record", "N", "Quorvel-11 read: leave out the N-th data record",
-     "--drop-read-record needs a record number from 1",
-     [](const std::string &v, SimConfig &c) { return SetOrdinal(v, c.dropReadRecord); }, true},
+    {.name = "bad-read-check",
+     .argument = "N",
+     .help = "Quorvel-11 read: wrong check on the N-th data record",
+     .refusal = "--bad-read-check needs a record number from 1",
+     .fault = true,
+     .ordinal = &SimConfig::badReadCheck},
+    {.name = "drop-read-record",
+     .argument = "N",
+     .help = "Quorvel-11 read: leave out the N-th data record",
+     .refusal = "--drop-read-record needs a record number from 1",
+     .fault = true,
+     .ordinal = &SimConfig::dropReadRecord},
     {"not-blank", "ADDR[=DATA]", "the chip holds DATA (00) at device address ADDR",
      "--not-blank needs ADDR or ADDR=DATA in hexadecimal", SetNotBlank, true},
-    {"unplug-after", "N", "close the terminal after N received bytes",
-     "--unplug-after needs a count",
-     [](const std::string &v, SimConfig &c) { return SetCount(v, c.unplugAfter); }, true},
+    {.name = "unplug-after",
+     .argument = "N",
+     .help = "close the terminal after N received bytes",
+     .refusal = "--unplug-after needs a count",
+     .fault = true,
+     .count = &SimConfig::unplugAfter},
     {"split-reply", "CMD=MS[@N]", "CMD's reply in two parts MS apart (only the N-th CMD)",
      "--split-reply needs CMD=MS[@N] (two-letter command, 1 to 600000 ms)", ParseSplitReply, true},
     {"download-end", "SS|silent", "end every download with status SS, or fall silent",
@@ -363,7 +383,7 @@ int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error
             return 0;
         }
         const SimOption &entry = Options[c - FirstOptionValue];
-        if (!entry.set(optarg ? optarg : "", config)) {
+        if (!TakeValue(entry, optarg ? optarg : "", config)) {
             error = entry.refusal;
             return 0;
         }
