@@ -1,5 +1,4 @@
-// The block transfers of the Quorvel-22/33: LX0 (headers and checked blocks from the host into the
-// buffer) and SX (the buffer out in checked blocks, each waiting for the host's answer).
+// The Quorvel-22/33 block transfers: LX0 (checked blocks into the buffer) and SX (out of it).
 #pragma once
 #include <cstdint>
 #include <string>

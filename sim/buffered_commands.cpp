@@ -1,5 +1,4 @@
-// Quorvel-22/33 commands: ON, VR, 33, US, TS, BS, TW, A0-A3, BL, ER, WT, PG, CP, RD, CL, and the
-// transfer commands handed on to their own files.
+// Quorvel-22/33 commands, with the transfer commands handed on to their own files.
 #include "sim/buffered_commands.h"
 
 #include <algorithm>

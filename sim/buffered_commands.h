@@ -1,5 +1,4 @@
-// The command set of the buffered models, Quorvel-22 and Quorvel-33: identity, device set-up,
-// buffer settings and banks, and the chip operations between the buffer and the chip.
+// The command set of the buffered models, Quorvel-22 and Quorvel-33.
 #pragma once
 #include <string>
 

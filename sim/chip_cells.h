@@ -1,5 +1,4 @@
-// The chip behind the simulated programmer and its RAM buffer, cell by cell, and the device set-up
-// both command sets share: which device is selected, and its stuck cell fault.
+// The simulated chip and RAM buffer cell by cell, and the device set-up both command sets share.
 #pragma once
 #include <cstdint>
 #include <string>

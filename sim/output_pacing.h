@@ -1,5 +1,4 @@
-// Output held back by the simulated programmer: a long operation that answers only when it is
-// done (--busy), and a reply sent in two parts with a gap between them (--split-reply).
+// Output held back by the simulated programmer: --busy operations and --split-reply replies.
 #pragma once
 #include <cstddef>
 #include <string>

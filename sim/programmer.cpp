@@ -1,5 +1,4 @@
-// The simulated programmer's front: bytes from the host by state, command lines and the forced
-// error fault, the dispatch to each model's command set, and the clock.
+// The simulated programmer's front: host bytes by state, command lines, dispatch and clock.
 #include "sim/programmer.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
-// The simulated programmer: takes the bytes the host sends, keeps a chip, a RAM buffer and the
-// transfer state, and produces the bytes it answers, with the faults of its configuration.
-// It knows nothing of terminals or clocks: the caller feeds it bytes and the current time and
-// sends what it leaves in `out`.
+// The simulated programmer: the host's bytes in, its answers out, with its configuration's faults.
+//
+// It keeps a chip, a RAM buffer and the transfer state. It knows nothing of terminals or clocks:
+// the caller feeds it bytes and the current time and sends what it leaves in `out`.
 //
 // The firmware is split by concern: programmer.cpp takes bytes and command lines and hands them
 // on; buffered_commands (Quorvel-22/33), quorvel11_commands, raw_transfer (LB, BM, SB),

@@ -1,5 +1,4 @@
-// The Quorvel-11's command set: attention, version, device set-up, blank check, and the commands
-// that open a record stream (handed on to record_stream).
+// The Quorvel-11's command set, up to the commands that open a record stream.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,4 @@
-// The raw buffer transfers of the Quorvel-22/33: LB (a counted run of bytes into the buffer), BM
-// (a move inside the buffer) and SB (buffer bytes out, with no reply line around them).
+// The raw buffer transfers of the Quorvel-22/33: LB into the buffer, BM inside it, SB out of it.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,4 @@
-// Quorvel-11 record streams: parsing the host's records by length, writing or comparing them, the
-// error lines that interrupt a stream, XOFF while programming, and the records of a read.
+// Quorvel-11 record streams: the host's records taken, checked and written; a read's records.
 #include "sim/record_stream.h"
 
 #include <algorithm>

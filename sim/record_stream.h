@@ -1,5 +1,4 @@
-// The Quorvel-11's record streams: Intel HEX records in text or binary form, taken from the host
-// for a write, program or compare (RW, RP, RC) and sent to it for a read (RR).
+// The Quorvel-11's record streams: Intel HEX records in text or binary form, both ways.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,4 @@
-// The simulated firmware's text handling: formatting replies, reading command arguments, and
-// putting bytes and reply lines on the programmer's output.
+// The simulated firmware's text handling: replies, command arguments, output bytes and lines.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,4 @@
-// Device table of the simulated programmers: sizes follow the code's size group, as the printed
-// device lists group them.
+// Device table of the simulated programmers: sizes by the code's size group, firmware gates.
 #include "sim/sim_devices.h"
 
 uint32_t SimDeviceBytes(const SimDevice &device) {

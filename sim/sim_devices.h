@@ -1,5 +1,4 @@
-// What the simulated programmer knows about the chips it can take: size, width, type and banks
-// by device code, per programmer model, and which codes its firmware accepts.
+// What the simulated programmer knows of the chips it takes, by device code, model and firmware.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,8 +1,9 @@
-// Reads qvsim's command line into a SimConfig; every fault is one switch.
+// Reads qvsim's command line into a SimConfig, from one table that holds every switch.
 #include "sim/sim_options.h"
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
@@ -13,39 +14,6 @@ std::string SimDefaultFirmware(int model) {
     if (model == 22)
         return "1.37";
     return "1.58";
-}
-
-const char *SimUsageText() {
-    return "usage: qvsim [options]\n"
-           "  --model 11|22|33          programmer model (33)\n"
-           "  --speed 9600|19200|38400  the programmer's line speed (9600)\n"
-           "  --firmware TEXT           firmware version text (11: 1.02, 22: 1.37, 33: 1.58)\n"
-           "  --device CODE[,MAKER,NAME]  device the programmer remembers (hex code)\n"
-           "  --chip FILE               load the chip contents from FILE\n"
-           "  --dump FILE               write the chip contents to FILE after changes and at exit\n"
-           "  --log FILE                wire log\n"
-           "  --log-all                 log every byte of large transfers\n"
-           "  --link PATH               make PATH a symbolic link to the terminal\n"
-           "  --pace                    send at the line's byte rate (10 bits a byte)\n"
-           "  --rx-timeout MS           give up a half-received transfer after MS (5000)\n"
-           "  --busy MS                 long operations take MS before their reply\n"
-           "  --xoff MS                 Quorvel-11: XOFF for MS after each record it writes\n"
-           "faults:\n"
-           "  --silent-after N          answer nothing after N commands\n"
-           "  --refuse-device CODE|all  refuse this device code (repeatable)\n"
-           "  --error CMD=SS[,F...][@N] reply SS with fields F to CMD (first N times)\n"
-           "  --nak-header S|P:N        answer S or P to the first N headers of a download\n"
-           "  --nak-block S|P:N         answer S or P to the first N blocks of a download\n"
-           "  --stop-block N            stop a download with '3' at its N-th block\n"
-           "  --bad-upload-check N      wrong check byte on the first N blocks of an upload\n"
-           "  --bad-upload-header N     wrong check on the first N headers of an upload\n"
-           "  --stream-error N[:W|C|H]  Quorvel-11 error line after N data records\n"
-           "  --bad-read-check N        Quorvel-11 read: wrong check on the N-th data record\n"
-           "  --drop-read-record N      Quorvel-11 read: leave out the N-th data record\n"
-           "  --not-blank ADDR[=DATA]   the chip holds DATA (00) at device address ADDR\n"
-           "  --unplug-after N          close the terminal after N received bytes\n"
-           "  --split-reply CMD=MS[@N]  CMD's reply in two parts MS apart (only the N-th CMD)\n"
-           "  --download-end SS|silent  end every download with status SS, or fall silent\n";
 }
 
 static bool ParseNumber(const char *text, int base, long &value) {
@@ -125,269 +93,298 @@ static bool ParseSplitReply(const std::string &text, SimConfig &config) {
     return true;
 }
 
+// A count, a number of milliseconds or a code in [low, high].
+static bool ParseInRange(const std::string &text, int base, long low, long high, long &value) {
+    long n = 0;
+    if (!ParseNumber(text.c_str(), base, n) || n < low || n > high)
+        return false;
+    value = n;
+    return true;
+}
+
+static bool SetMilliseconds(const std::string &text, long low, long high, int &field) {
+    long n = 0;
+    if (!ParseInRange(text, 10, low, high, n))
+        return false;
+    field = static_cast<int>(n);
+    return true;
+}
+
+static bool SetDevice(const std::string &text, SimConfig &config) {
+    std::vector<std::string> parts = Split(text, ',');
+    long code = 0;
+    if (!ParseInRange(parts[0], 16, 0, 0xFF, code) || parts.size() == 2 || parts.size() > 3)
+        return false;
+    config.hasDevice = true;
+    config.deviceCode = static_cast<uint8_t>(code);
+    if (parts.size() == 3) {
+        config.deviceMaker = parts[1];
+        config.deviceName = parts[2];
+    }
+    return true;
+}
+
+static bool SetRefusedDevice(const std::string &text, SimConfig &config) {
+    long code = 0;
+    if (text == "all")
+        config.refuseAll = true;
+    else if (ParseInRange(text, 16, 0, 0xFF, code))
+        config.refusedCodes.push_back(static_cast<uint8_t>(code));
+    else
+        return false;
+    return true;
+}
+
+static bool SetStreamError(const std::string &text, SimConfig &config) {
+    std::vector<std::string> parts = Split(text, ':');
+    if (parts.size() > 2 || !ParseNumber(parts[0].c_str(), 10, config.streamErrorAfter) ||
+        (parts.size() == 2 && (parts[1] != "W" && parts[1] != "C" && parts[1] != "H")))
+        return false;
+    config.streamErrorKind = parts.size() == 2 ? parts[1][0] : 0;
+    return true;
+}
+
+static bool SetNotBlank(const std::string &text, SimConfig &config) {
+    std::vector<std::string> parts = Split(text, '=');
+    long address = 0;
+    long data = 0;
+    if (parts.size() > 2 || !ParseInRange(parts[0], 16, 0, 0x1FFFFF, address) ||
+        (parts.size() == 2 && !ParseInRange(parts[1], 16, 0, 0xFFFF, data)))
+        return false;
+    config.notBlank = true;
+    config.notBlankAddress = static_cast<uint32_t>(address);
+    config.notBlankData = static_cast<uint32_t>(data);
+    return true;
+}
+
+static bool SetDownloadEnd(const std::string &text, SimConfig &config) {
+    if (text != "silent" &&
+        (text.size() != 2 || !std::isxdigit(static_cast<unsigned char>(text[0])) ||
+         !std::isxdigit(static_cast<unsigned char>(text[1]))))
+        return false;
+    config.downloadEnd = text;
+    return true;
+}
+
+namespace {
+
+// One switch of the command line: a new setting or fault is one more entry. `argument` is how
+// the usage shows the switch's value (none: a plain switch); `refusal` is the message when the
+// value is refused. A switch with its own rules has `set`; the others name the field they set.
+struct SimOption {
+    const char *name;
+    const char *argument = nullptr;
+    const char *help;
+    const char *refusal = nullptr;
+    bool (*set)(const std::string &value, SimConfig &config) = nullptr;
+    bool fault = false; // listed under "faults:"
+    std::string SimConfig::*text = nullptr;
+    bool SimConfig::*flag = nullptr;
+    long SimConfig::*count = nullptr;   // a count from 0
+    long SimConfig::*ordinal = nullptr; // a record or block number from 1
+};
+
+bool TakeValue(const SimOption &entry, const std::string &value, SimConfig &config) {
+    if (entry.set)
+        return entry.set(value, config);
+    if (entry.text)
+        config.*entry.text = value;
+    if (entry.flag)
+        config.*entry.flag = true;
+    if (entry.count)
+        return ParseNumber(value.c_str(), 10, config.*entry.count);
+    if (entry.ordinal)
+        return ParseInRange(value, 10, 1, LONG_MAX, config.*entry.ordinal);
+    return true;
+}
+
+const SimOption Options[] = {
+    {"model", "11|22|33", "programmer model (33)", "--model must be 11, 22 or 33",
+     [](const std::string &v, SimConfig &c) {
+         long n = 0;
+         if (!ParseNumber(v.c_str(), 10, n) || (n != 11 && n != 22 && n != 33))
+             return false;
+         c.model = static_cast<int>(n);
+         return true;
+     }},
+    {"speed", "9600|19200|38400", "the programmer's line speed (9600)",
+     "--speed must be 9600, 19200 or 38400",
+     [](const std::string &v, SimConfig &c) {
+         long n = 0;
+         if (!ParseNumber(v.c_str(), 10, n) || (n != 9600 && n != 19200 && n != 38400))
+             return false;
+         c.speed = static_cast<int>(n);
+         return true;
+     }},
+    {"firmware", "TEXT", "firmware version text (11: 1.02, 22: 1.37, 33: 1.58)",
+     "--firmware needs a text of 1 to 19 characters",
+     [](const std::string &v, SimConfig &c) {
+         if (v.empty() || v.size() > 19)
+             return false;
+         c.firmware = v;
+         return true;
+     }},
+    {"device", "CODE[,MAKER,NAME]", "device the programmer remembers (hex code)",
+     "--device needs CODE or CODE,MAKER,NAME with a hexadecimal code", SetDevice},
+    {.name = "chip",
+     .argument = "FILE",
+     .help = "load the chip contents from FILE",
+     .text = &SimConfig::chipFile},
+    {.name = "dump",
+     .argument = "FILE",
+     .help = "write the chip contents to FILE after changes and at exit",
+     .text = &SimConfig::dumpFile},
+    {.name = "log", .argument = "FILE", .help = "wire log", .text = &SimConfig::logFile},
+    {.name = "log-all",
+     .help = "log every byte of large transfers",
+     .flag = &SimConfig::logAllBytes},
+    {.name = "link",
+     .argument = "PATH",
+     .help = "make PATH a symbolic link to the terminal",
+     .text = &SimConfig::linkPath},
+    {.name = "pace",
+     .help = "send at the line's byte rate (10 bits a byte)",
+     .flag = &SimConfig::pace},
+    {"rx-timeout", "MS", "give up a half-received transfer after MS (5000)",
+     "--rx-timeout needs milliseconds",
+     [](const std::string &v, SimConfig &c) {
+         return SetMilliseconds(v, 1, 3600000, c.rxTimeoutMs);
+     }},
+    {"busy", "MS", "long operations take MS before their reply", "--busy needs milliseconds",
+     [](const std::string &v, SimConfig &c) { return SetMilliseconds(v, 0, 600000, c.busyMs); }},
+    {"xoff", "MS", "Quorvel-11: XOFF for MS after each record it writes",
+     "--xoff needs milliseconds",
+     [](const std::string &v, SimConfig &c) { return SetMilliseconds(v, 0, 60000, c.xoffMs); }},
+
+    {.name = "silent-after",
+     .argument = "N",
+     .help = "answer nothing after N commands",
+     .refusal = "--silent-after needs a count",
+     .fault = true,
+     .count = &SimConfig::silentAfter},
+    {"refuse-device", "CODE|all", "refuse this device code (repeatable)",
+     "--refuse-device needs a hexadecimal code or all", SetRefusedDevice, true},
+    {"error", "CMD=SS[,F...][@N]", "reply SS with fields F to CMD (first N times)",
+     "--error needs CMD=STATUS[,FIELD...][@N]", ParseForcedError, true},
+    {"nak-header", "S|P:N", "answer S or P to the first N headers of a download",
+     "--nak-header needs S:N or P:N",
+     [](const std::string &v, SimConfig &c) {
+         return ParseNak(v.c_str(), c.headerNak, c.headerNakCount);
+     },
+     true},
+    {"nak-block", "S|P:N", "answer S or P to the first N blocks of a download",
+     "--nak-block needs S:N or P:N",
+     [](const std::string &v, SimConfig &c) {
+         return ParseNak(v.c_str(), c.blockNak, c.blockNakCount);
+     },
+     true},
+    {.name = "stop-block",
+     .argument = "N",
+     .help = "stop a download with '3' at its N-th block",
+     .refusal = "--stop-block needs a block number from 1",
+     .fault = true,
+     .ordinal = &SimConfig::stopAtBlock},
+    {.name = "bad-upload-check",
+     .argument = "N",
+     .help = "wrong check byte on the first N blocks of an upload",
+     .refusal = "--bad-upload-check needs a count",
+     .fault = true,
+     .count = &SimConfig::badUploadChecks},
+    {.name = "bad-upload-header",
+     .argument = "N",
+     .help = "wrong check on the first N headers of an upload",
+     .refusal = "--bad-upload-header needs a count",
+     .fault = true,
+     .count = &SimConfig::badUploadHeaders},
+    {"stream-error", "N[:W|C|H]", "Quorvel-11 error line after N data records",
+     "--stream-error needs N or N:W, N:C, N:H", SetStreamError, true},
+    {.name = "bad-read-check",
+     .argument = "N",
+     .help = "Quorvel-11 read: wrong check on the N-th data record",
+     .refusal = "--bad-read-check needs a record number from 1",
+     .fault = true,
+     .ordinal = &SimConfig::badReadCheck},
+    {.name = "drop-read-record",
+     .argument = "N",
+     .help = "Quorvel-11 read: leave out the N-th data record",
+     .refusal = "--drop-read-record needs a record number from 1",
+     .fault = true,
+     .ordinal = &SimConfig::dropReadRecord},
+    {"not-blank", "ADDR[=DATA]", "the chip holds DATA (00) at device address ADDR",
+     "--not-blank needs ADDR or ADDR=DATA in hexadecimal", SetNotBlank, true},
+    {.name = "unplug-after",
+     .argument = "N",
+     .help = "close the terminal after N received bytes",
+     .refusal = "--unplug-after needs a count",
+     .fault = true,
+     .count = &SimConfig::unplugAfter},
+    {"split-reply", "CMD=MS[@N]", "CMD's reply in two parts MS apart (only the N-th CMD)",
+     "--split-reply needs CMD=MS[@N] (two-letter command, 1 to 600000 ms)", ParseSplitReply, true},
+    {"download-end", "SS|silent", "end every download with status SS, or fall silent",
+     "--download-end needs a two-digit status or silent", SetDownloadEnd, true},
+};
+
+constexpr size_t OptionCount = sizeof Options / sizeof Options[0];
+// getopt_long's value for an entry is its index plus this; below it are the short options.
+constexpr int FirstOptionValue = 1000;
+constexpr int HelpValue = FirstOptionValue + static_cast<int>(OptionCount);
+
+// The texts line up after the switches; a switch too long for the column gets two blanks.
+constexpr size_t UsageColumn = 26;
+
+std::string MakeUsageText() {
+    std::string text = "usage: qvsim [options]\n";
+    bool faults = false;
+    for (const SimOption &entry : Options) {
+        if (entry.fault && !faults) {
+            text += "faults:\n";
+            faults = true;
+        }
+        std::string left = std::string("--") + entry.name;
+        if (entry.argument)
+            left += std::string(" ") + entry.argument;
+        left.resize(left.size() < UsageColumn ? UsageColumn : left.size() + 2, ' ');
+        text += "  " + left + entry.help + "\n";
+    }
+    return text;
+}
+
+std::vector<option> MakeGetoptTable() {
+    std::vector<option> table;
+    for (size_t i = 0; i < OptionCount; ++i)
+        table.push_back({Options[i].name, Options[i].argument ? required_argument : no_argument,
+                         nullptr, FirstOptionValue + static_cast<int>(i)});
+    table.push_back({"help", no_argument, nullptr, HelpValue});
+    table.push_back({nullptr, 0, nullptr, 0});
+    return table;
+}
+
+} // namespace
+
+const char *SimUsageText() {
+    static const std::string text = MakeUsageText();
+    return text.c_str();
+}
+
 int ParseSimOptions(int argc, char **argv, SimConfig &config, std::string &error, bool &help) {
-    enum {
-        kModel = 1000,
-        kSpeed,
-        kFirmware,
-        kDevice,
-        kChip,
-        kDump,
-        kLog,
-        kLogAll,
-        kLink,
-        kPace,
-        kRxTimeout,
-        kBusy,
-        kXoff,
-        kSilent,
-        kRefuse,
-        kError,
-        kNakHeader,
-        kNakBlock,
-        kStopBlock,
-        kBadCheck,
-        kBadHeader,
-        kStreamError,
-        kBadReadCheck,
-        kDropReadRecord,
-        kNotBlank,
-        kUnplug,
-        kSplitReply,
-        kDownloadEnd,
-        kHelp
-    };
-    static const option options[] = {
-        {"model", required_argument, nullptr, kModel},
-        {"speed", required_argument, nullptr, kSpeed},
-        {"firmware", required_argument, nullptr, kFirmware},
-        {"device", required_argument, nullptr, kDevice},
-        {"chip", required_argument, nullptr, kChip},
-        {"dump", required_argument, nullptr, kDump},
-        {"log", required_argument, nullptr, kLog},
-        {"log-all", no_argument, nullptr, kLogAll},
-        {"link", required_argument, nullptr, kLink},
-        {"pace", no_argument, nullptr, kPace},
-        {"rx-timeout", required_argument, nullptr, kRxTimeout},
-        {"busy", required_argument, nullptr, kBusy},
-        {"xoff", required_argument, nullptr, kXoff},
-        {"silent-after", required_argument, nullptr, kSilent},
-        {"refuse-device", required_argument, nullptr, kRefuse},
-        {"error", required_argument, nullptr, kError},
-        {"nak-header", required_argument, nullptr, kNakHeader},
-        {"nak-block", required_argument, nullptr, kNakBlock},
-        {"stop-block", required_argument, nullptr, kStopBlock},
-        {"bad-upload-check", required_argument, nullptr, kBadCheck},
-        {"bad-upload-header", required_argument, nullptr, kBadHeader},
-        {"stream-error", required_argument, nullptr, kStreamError},
-        {"bad-read-check", required_argument, nullptr, kBadReadCheck},
-        {"drop-read-record", required_argument, nullptr, kDropReadRecord},
-        {"not-blank", required_argument, nullptr, kNotBlank},
-        {"unplug-after", required_argument, nullptr, kUnplug},
-        {"split-reply", required_argument, nullptr, kSplitReply},
-        {"download-end", required_argument, nullptr, kDownloadEnd},
-        {"help", no_argument, nullptr, kHelp},
-        {nullptr, 0, nullptr, 0},
-    };
+    static const std::vector<option> table = MakeGetoptTable();
     help = false;
     optind = 1;
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, "h", options, nullptr)) != -1) {
-        long n = 0;
-        std::string arg = optarg ? optarg : "";
-        switch (c) {
-        case kModel:
-            if (!ParseNumber(optarg, 10, n) || (n != 11 && n != 22 && n != 33)) {
-                error = "--model must be 11, 22 or 33";
-                return 0;
-            }
-            config.model = static_cast<int>(n);
-            break;
-        case kSpeed:
-            if (!ParseNumber(optarg, 10, n) || (n != 9600 && n != 19200 && n != 38400)) {
-                error = "--speed must be 9600, 19200 or 38400";
-                return 0;
-            }
-            config.speed = static_cast<int>(n);
-            break;
-        case kFirmware:
-            if (arg.empty() || arg.size() > 19) {
-                error = "--firmware needs a text of 1 to 19 characters";
-                return 0;
-            }
-            config.firmware = arg;
-            break;
-        case kDevice: {
-            std::vector<std::string> parts = Split(arg, ',');
-            if (!ParseNumber(parts[0].c_str(), 16, n) || n > 0xFF || parts.size() == 2 ||
-                parts.size() > 3) {
-                error = "--device needs CODE or CODE,MAKER,NAME with a hexadecimal code";
-                return 0;
-            }
-            config.hasDevice = true;
-            config.deviceCode = static_cast<uint8_t>(n);
-            if (parts.size() == 3) {
-                config.deviceMaker = parts[1];
-                config.deviceName = parts[2];
-            }
-            break;
-        }
-        case kChip:
-            config.chipFile = arg;
-            break;
-        case kDump:
-            config.dumpFile = arg;
-            break;
-        case kLog:
-            config.logFile = arg;
-            break;
-        case kLogAll:
-            config.logAllBytes = true;
-            break;
-        case kLink:
-            config.linkPath = arg;
-            break;
-        case kPace:
-            config.pace = true;
-            break;
-        case kRxTimeout:
-            if (!ParseNumber(optarg, 10, n) || n < 1 || n > 3600000) {
-                error = "--rx-timeout needs milliseconds";
-                return 0;
-            }
-            config.rxTimeoutMs = static_cast<int>(n);
-            break;
-        case kBusy:
-            if (!ParseNumber(optarg, 10, n) || n > 600000) {
-                error = "--busy needs milliseconds";
-                return 0;
-            }
-            config.busyMs = static_cast<int>(n);
-            break;
-        case kXoff:
-            if (!ParseNumber(optarg, 10, n) || n > 60000) {
-                error = "--xoff needs milliseconds";
-                return 0;
-            }
-            config.xoffMs = static_cast<int>(n);
-            break;
-        case kSilent:
-            if (!ParseNumber(optarg, 10, config.silentAfter)) {
-                error = "--silent-after needs a count";
-                return 0;
-            }
-            break;
-        case kRefuse:
-            if (arg == "all") {
-                config.refuseAll = true;
-            } else if (ParseNumber(optarg, 16, n) && n <= 0xFF) {
-                config.refusedCodes.push_back(static_cast<uint8_t>(n));
-            } else {
-                error = "--refuse-device needs a hexadecimal code or all";
-                return 0;
-            }
-            break;
-        case kSplitReply:
-            if (!ParseSplitReply(arg, config)) {
-                error = "--split-reply needs CMD=MS[@N] (two-letter command, 1 to 600000 ms)";
-                return 0;
-            }
-            break;
-        case kDownloadEnd:
-            if (arg != "silent" &&
-                (arg.size() != 2 || !std::isxdigit(static_cast<unsigned char>(arg[0])) ||
-                 !std::isxdigit(static_cast<unsigned char>(arg[1])))) {
-                error = "--download-end needs a two-digit status or silent";
-                return 0;
-            }
-            config.downloadEnd = arg;
-            break;
-        case kError:
-            if (!ParseForcedError(arg, config)) {
-                error = "--error needs CMD=STATUS[,FIELD...][@N]";
-                return 0;
-            }
-            break;
-        case kNakHeader:
-            if (!ParseNak(optarg, config.headerNak, config.headerNakCount)) {
-                error = "--nak-header needs S:N or P:N";
-                return 0;
-            }
-            break;
-        case kNakBlock:
-            if (!ParseNak(optarg, config.blockNak, config.blockNakCount)) {
-                error = "--nak-block needs S:N or P:N";
-                return 0;
-            }
-            break;
-        case kStopBlock:
-            if (!ParseNumber(optarg, 10, config.stopAtBlock) || config.stopAtBlock == 0) {
-                error = "--stop-block needs a block number from 1";
-                return 0;
-            }
-            break;
-        case kBadCheck:
-            if (!ParseNumber(optarg, 10, config.badUploadChecks)) {
-                error = "--bad-upload-check needs a count";
-                return 0;
-            }
-            break;
-        case kBadHeader:
-            if (!ParseNumber(optarg, 10, config.badUploadHeaders)) {
-                error = "--bad-upload-header needs a count";
-                return 0;
-            }
-            break;
-        case kStreamError: {
-            std::vector<std::string> parts = Split(arg, ':');
-            if (parts.size() > 2 || !ParseNumber(parts[0].c_str(), 10, config.streamErrorAfter) ||
-                (parts.size() == 2 && (parts[1] != "W" && parts[1] != "C" && parts[1] != "H"))) {
-                error = "--stream-error needs N or N:W, N:C, N:H";
-                return 0;
-            }
-            config.streamErrorKind = parts.size() == 2 ? parts[1][0] : 0;
-            break;
-        }
-        case kBadReadCheck:
-            if (!ParseNumber(optarg, 10, config.badReadCheck) || config.badReadCheck == 0) {
-                error = "--bad-read-check needs a record number from 1";
-                return 0;
-            }
-            break;
-        case kDropReadRecord:
-            if (!ParseNumber(optarg, 10, config.dropReadRecord) || config.dropReadRecord == 0) {
-                error = "--drop-read-record needs a record number from 1";
-                return 0;
-            }
-            break;
-        case kNotBlank: {
-            std::vector<std::string> parts = Split(arg, '=');
-            long data = 0;
-            if (parts.size() > 2 || !ParseNumber(parts[0].c_str(), 16, n) || n > 0x1FFFFF ||
-                (parts.size() == 2 &&
-                 (!ParseNumber(parts[1].c_str(), 16, data) || data > 0xFFFF))) {
-                error = "--not-blank needs ADDR or ADDR=DATA in hexadecimal";
-                return 0;
-            }
-            config.notBlank = true;
-            config.notBlankAddress = static_cast<uint32_t>(n);
-            config.notBlankData = static_cast<uint32_t>(data);
-            break;
-        }
-        case kUnplug:
-            if (!ParseNumber(optarg, 10, config.unplugAfter)) {
-                error = "--unplug-after needs a count";
-                return 0;
-            }
-            break;
-        case kHelp:
-        case 'h':
+    while ((c = getopt_long(argc, argv, "h", table.data(), nullptr)) != -1) {
+        if (c == HelpValue || c == 'h') {
             help = true;
             return 1;
-        default:
+        }
+        if (c < FirstOptionValue || c >= HelpValue) {
             error = std::string("unknown or incomplete option: ") +
                     (optind > 0 && optind <= argc ? argv[optind - 1] : "?");
+            return 0;
+        }
+        const SimOption &entry = Options[c - FirstOptionValue];
+        if (!TakeValue(entry, optarg ? optarg : "", config)) {
+            error = entry.refusal;
             return 0;
         }
     }

@@ -1,5 +1,7 @@
-// A serial port with the simulated programmer inside it, for tests that run the link, the device
-// set-up and the device operations in one process, with no terminal and no real time.
+// A serial port with the simulated programmer inside it, for tests that need no terminal.
+//
+// The tests run the link, the device set-up and the device operations over it in one process, with
+// no real time.
 //
 // What the host writes goes straight to a SimProgrammer; what the programmer answers is read back
 // byte by byte. The port keeps its own clock, in simulated seconds from 0, and moves it only where

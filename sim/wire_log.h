@@ -1,5 +1,7 @@
-// The simulator's wire log: one timestamped line per event, both directions of the line and each
-// decoded command, written as it happens so that a test can read it while qvsim runs.
+// The simulator's wire log: one timestamped line per event, written as it happens.
+//
+// Both directions of the line and each decoded command are logged, so that a test can read them
+// while qvsim runs.
 //
 // Line format: "<seconds since start, 6 decimals> <TAG> <text>", for example
 //   0.012345 CMD TS23, AMD,Am27C256
