@@ -19,8 +19,30 @@ bool TakesRange(const CommandEntry &command) {
 }
 
 namespace {
+// The options that only turn something on.
+const struct {
+    const char *name;
+    bool DeviceRunContext::*flag;
+} Flags[] = {
+    {"high-speed", &DeviceRunContext::highSpeed},
+    {"yes", &DeviceRunContext::yes},
+    {"quiet", &DeviceRunContext::quiet},
+    {"json", &DeviceRunContext::json},
+    {"gang-member", &DeviceRunContext::gangMember},
+    {"check-before-write", &DeviceRunContext::checkBeforeWrite},
+    {"force", &DeviceRunContext::goOn},
+    {"go-on", &DeviceRunContext::goOn},
+    {"list-differences", &DeviceRunContext::listDifferences},
+    {"crop", &DeviceRunContext::crop},
+};
+
 // Sets one option's value in `run`; false with `error` set when the value is not one it takes.
 bool SetOption(const ParsedOption &p, DeviceRunContext &run, std::string &error) {
+    for (const auto &f : Flags)
+        if (p.name == f.name) {
+            run.*f.flag = true;
+            return true;
+        }
     const std::string &v = p.value;
     if (p.name == "port") {
         run.ports.push_back(v);
@@ -30,8 +52,6 @@ bool SetOption(const ParsedOption &p, DeviceRunContext &run, std::string &error)
             return false;
         }
         run.speed = std::stoi(v);
-    } else if (p.name == "high-speed") {
-        run.highSpeed = true;
     } else if (p.name == "reply-timeout") {
         char *end = nullptr;
         double seconds = std::strtod(v.c_str(), &end);
@@ -76,22 +96,6 @@ bool SetOption(const ParsedOption &p, DeviceRunContext &run, std::string &error)
             error = UnknownFormatText(v);
             return false;
         }
-    } else if (p.name == "yes") {
-        run.yes = true;
-    } else if (p.name == "quiet") {
-        run.quiet = true;
-    } else if (p.name == "json") {
-        run.json = true;
-    } else if (p.name == "gang-member") {
-        run.gangMember = true;
-    } else if (p.name == "check-before-write") {
-        run.checkBeforeWrite = true;
-    } else if (p.name == "force" || p.name == "go-on") {
-        run.goOn = true;
-    } else if (p.name == "list-differences") {
-        run.listDifferences = true;
-    } else if (p.name == "crop") {
-        run.crop = true;
     } else if (p.name == "range") {
         if (!ParseHexRange(v, run.imageFirst, run.imageLast)) {
             error = NoRangeText(v);
