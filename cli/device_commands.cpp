@@ -3,6 +3,7 @@
 #include "cli/device_commands.h"
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 #include "buffer/checksums.h"
@@ -95,9 +96,8 @@ int RunSingle(const CommandEntry &command, const DeviceRunContext &o) {
 
 int RunDeviceCommandLine(const CommandEntry &command, const std::vector<std::string> &args) {
     DeviceRunContext o;
-    int read = ReadDeviceOptions(command, args, o);
-    if (read >= 0)
-        return read;
+    if (std::optional<int> ended = ReadDeviceOptions(command, args, o))
+        return *ended;
     if (o.ports.size() > 1) {
         if (o.gangMember)
             return UsageError(command.name, "a gang member takes one port");

@@ -107,8 +107,8 @@ bool SetOption(const ParsedOption &p, DeviceRunContext &run, std::string &error)
 }
 } // namespace
 
-int ReadDeviceOptions(const CommandEntry &command, const std::vector<std::string> &args,
-                      DeviceRunContext &run) {
+std::optional<int> ReadDeviceOptions(const CommandEntry &command,
+                                     const std::vector<std::string> &args, DeviceRunContext &run) {
     std::vector<ParsedOption> options;
     std::vector<std::string> operands;
     std::string error;
@@ -133,7 +133,7 @@ int ReadDeviceOptions(const CommandEntry &command, const std::vector<std::string
             return UsageError(command.name, "give FILE or --port PATH, not both");
         if (!operands.empty()) {
             run.file = operands[0];
-            return -1;
+            return std::nullopt;
         }
         if (run.haveImageRange)
             return UsageError(command.name, "--range is for FILE; the chip's range is -s, -e, -b");
@@ -145,14 +145,14 @@ int ReadDeviceOptions(const CommandEntry &command, const std::vector<std::string
             if (run.ports[i] == run.ports[k])
                 return UsageError(command.name, "port " + run.ports[i] + " is given twice");
     if (IsChecksum(command))
-        return -1;
+        return std::nullopt;
     if (command.takesFile && operands.size() != 1)
         return UsageError(command.name, operands.empty() ? "FILE is needed" : "too many operands");
     if (!command.takesFile && !operands.empty())
         return UsageError(command.name, "unexpected operand '" + operands[0] + "'");
     if (command.takesFile)
         run.file = operands[0];
-    return -1;
+    return std::nullopt;
 }
 
 std::vector<std::string> GangMemberArgs(const CommandEntry &command,

@@ -30,10 +30,10 @@ bool IsChecksum(const CommandEntry &command);
 // Whether the command moves a range between the chip and the image.
 bool TakesRange(const CommandEntry &command);
 
-// Reads args[1..] into `run`; a usage error's exit code, -1 when they are good, ExitSuccess after
-// --help.
-int ReadDeviceOptions(const CommandEntry &command, const std::vector<std::string> &args,
-                      DeviceRunContext &run);
+// Reads args[1..] into `run`; the exit code when the command ends here (a usage error, or
+// ExitSuccess after --help), nothing when the run goes on.
+std::optional<int> ReadDeviceOptions(const CommandEntry &command,
+                                     const std::vector<std::string> &args, DeviceRunContext &run);
 
 // A gang member's arguments: the options as read, one port, and the file (per port for a read).
 std::vector<std::string> GangMemberArgs(const CommandEntry &command,

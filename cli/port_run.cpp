@@ -99,8 +99,8 @@ int AskWhichDevice(const std::vector<DeviceMatch> &found) {
 }
 
 // Chooses the named device as the selection dialog's Setting does and sends it to the programmer
-// as Device Select does; -1 when it was taken, else the exit code.
-int SelectNamedDevice(const DeviceRunContext &o, PortResult &r) {
+// as Device Select does; false when it was not taken, with `r` saying why.
+bool SelectNamedDevice(const DeviceRunContext &o, PortResult &r) {
     const DeviceCatalogue &catalogue = CatalogueForModel(ProgrammerModel);
     std::vector<DeviceMatch> found = FindDevice(catalogue, o.device, o.maker);
     if (found.empty()) {
@@ -109,7 +109,7 @@ int SelectNamedDevice(const DeviceRunContext &o, PortResult &r) {
                      " in the Quorvel-" + std::to_string(ProgrammerModel) +
                      " catalogue (see qvprog devices --model " + std::to_string(ProgrammerModel) +
                      ")");
-        return r.exit;
+        return false;
     }
     std::size_t pick = 0;
     if (found.size() > 1) {
@@ -124,7 +124,7 @@ int SelectNamedDevice(const DeviceRunContext &o, PortResult &r) {
             r = Fail(r, ExitUsage,
                      "'" + o.device + "' names several devices: " + list +
                          "; give the whole name, or --maker");
-            return r.exit;
+            return false;
         }
         pick = static_cast<std::size_t>(asked);
     }
@@ -135,15 +135,15 @@ int SelectNamedDevice(const DeviceRunContext &o, PortResult &r) {
     DeviceChosen(m.device);
     if (!TakeChosenDevice(nullptr, ProgrammerModel)) {
         r = Fail(r, ExitFailure, "");
-        return r.exit;
+        return false;
     }
     ReplyFailed = 0;
     if (!SendDeviceSetup(nullptr)) {
         DeviceSelection.Selected = 0;
         r = Fail(r, ReplyFailed ? ExitLinkFault : ExitFailure, "");
-        return r.exit;
+        return false;
     }
-    return -1;
+    return true;
 }
 
 int OutcomeExit(OperationOutcome outcome) {
@@ -247,7 +247,7 @@ PortResult RunOnPort(const CommandEntry &command, const DeviceRunContext &o,
     if (o.device.empty() || command.commandId == 0) {
         // The device the programmer remembers, as after a connection in the program.
         RestoreDeviceSelection(nullptr);
-    } else if (SelectNamedDevice(o, r) >= 0) {
+    } else if (!SelectNamedDevice(o, r)) {
         return r;
     }
     r.haveDevice = DeviceSelection.Selected != 0;
