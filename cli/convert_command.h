@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+struct CommandEntry;
+
 // Runs the command on args[1..] (args[0] is "convert"); the process's exit code.
-int RunConvertCommand(const std::vector<std::string> &args);
-extern const char *const ConvertSummary;
+int RunConvertCommand(const CommandEntry &command, const std::vector<std::string> &args);

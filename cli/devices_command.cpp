@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "cli/command_table.h"
 #include "cli/device_commands.h"
 #include "cli/exit_codes.h"
 #include "cli/option_parser.h"
@@ -10,24 +11,6 @@
 #include "devices/device_search.h"
 
 namespace {
-const char *const Help =
-    "Usage: qvprog devices [options] [TEXT]\n"
-    "\n"
-    "Lists the devices of a programmer model's catalogue, as the Device Select dialog offers\n"
-    "them: maker, size, name, type (EP UV-erasable EPROM, EE EEPROM, FE flash) and the device\n"
-    "code. With TEXT, only the devices whose name contains it, in any case, under any maker.\n"
-    "\n"
-    "Options:\n"
-    "      --model MODEL   11, 22 or 33; may be given several times (default: all three)\n"
-    "  -m, --maker TEXT    only makers whose name contains TEXT, in any case\n"
-    "      --json          one JSON object per device on standard output\n"
-    "  -h, --help          show this help\n"
-    "\n"
-    "Exit status: 0 at least one device listed; 1 none matched; 2 wrong usage.\n"
-    "\n"
-    "Example:\n"
-    "  qvprog devices --model 22 27c256\n";
-
 std::string Folded(std::string text) {
     for (char &c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -35,24 +18,19 @@ std::string Folded(std::string text) {
 }
 } // namespace
 
-int RunDevicesCommand(const std::vector<std::string> &args) {
-    static const std::vector<OptionSpec> specs = {
-        {0, "model", true}, {'m', "maker", true}, {0, "json", false}, {'h', "help", false}};
+int RunDevicesCommand(const CommandEntry &command, const std::vector<std::string> &args) {
     std::vector<ParsedOption> options;
     std::vector<std::string> operands;
     std::string error;
-    auto usage = [](const std::string &text) {
-        std::fprintf(stderr, "qvprog devices: %s\nTry 'qvprog devices --help'.\n", text.c_str());
-        return ExitUsage;
-    };
-    if (!ParseOptions(args, 1, specs, options, operands, error))
+    auto usage = [&](const std::string &text) { return UsageError(command.name, text); };
+    if (!ParseOptions(args, 1, ParserOptions(command), options, operands, error))
         return usage(error);
     std::vector<int> models;
     std::string maker;
     bool json = false;
     for (const ParsedOption &o : options) {
         if (o.name == "help") {
-            std::fputs(Help, stdout);
+            PrintCommandHelp(command);
             return ExitSuccess;
         }
         if (o.name == "model") {

@@ -15,6 +15,8 @@
 #include "cli/terminal_text.h"
 
 namespace {
+// A member that could not be started ends as a shell says of a program it cannot run.
+constexpr int NotStartedExit = 127;
 struct Member {
     GangMemberResult result;
     pid_t pid = -1;
@@ -46,7 +48,7 @@ bool StartMember(Member &member, const std::vector<std::string> &args) {
             argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         execv("/proc/self/exe", argv.data());
-        _exit(127);
+        _exit(NotStartedExit);
     }
     close(pipeEnds[1]);
     member.pid = pid;
@@ -70,7 +72,7 @@ void Finish(Member &m, int status) {
                         ",\"result\":\"no-result\",\"exit\":" + std::to_string(m.result.exit) +
                         ",\"message\":" + JsonString(text) + "}";
         m.result.line = m.result.port + ": " + text;
-        if (m.result.exit == 0)
+        if (m.result.exit == ExitSuccess)
             m.result.exit = ExitFailure;
     }
 }

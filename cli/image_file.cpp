@@ -34,6 +34,14 @@ std::string LeftOutText(const std::string &path, const LeftOutFacts &facts) {
     return text + advice;
 }
 
+bool CheckImageRange(uint32_t start, uint32_t end, std::string &error) {
+    if (SaveRangeValid(static_cast<int32_t>(start), static_cast<int32_t>(end)))
+        return true;
+    error = "range " + HexText(start) + "-" + HexText(end) +
+            " is not within the image 0x0-0x7FFFFF with its start not above its end";
+    return false;
+}
+
 bool PrepareImage(std::string &error, ImageErase erase) {
     if (ImageBuffer == nullptr)
         ImageBuffer = ReserveImageMemory(ImageSize);
@@ -92,11 +100,8 @@ bool SaveImageRange(const std::string &path, int format, uint32_t start, uint32_
                     uint32_t offset, std::string &error) {
     if (format == 0)
         format = FormatFromExtension(path);
-    if (!SaveRangeValid(static_cast<int32_t>(start), static_cast<int32_t>(end))) {
-        error = "range " + HexText(start) + "-" + HexText(end) +
-                " is not within the image 0x0-0x7FFFFF with its start not above its end";
+    if (!CheckImageRange(start, end, error))
         return false;
-    }
     // Besides what the program's SAVEFILE refuses, a Tektronix range that repeats addresses is
     // refused here: a script wants every byte back where it was.
     SaveReachCheck reach = CheckSaveReach(format, start, end, offset);

@@ -42,6 +42,10 @@ bool LoadImageFile(const std::string &path, const ImageLoad &load, LoadedFile &l
 bool SaveImageRange(const std::string &path, int format, uint32_t start, uint32_t end,
                     uint32_t offset, std::string &error);
 
+// Whether `start`..`end` lies in the image with its start not above its end; false with `error`
+// saying so.
+bool CheckImageRange(uint32_t start, uint32_t end, std::string &error);
+
 // "0x1F00".
 std::string HexText(uint64_t value);
 

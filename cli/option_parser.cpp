@@ -97,3 +97,26 @@ bool ParseHexNumber(const std::string &text, uint32_t &value) {
     value = static_cast<uint32_t>(v);
     return true;
 }
+
+bool ParseHexRange(const std::string &text, uint32_t &start, uint32_t &end) {
+    std::size_t sep = text.find_first_of(":,");
+    if (sep == std::string::npos) {
+        // START-END, but not the minus of a "0x" number: the first '-' splits.
+        sep = text.find('-');
+    }
+    if (sep == std::string::npos)
+        return false;
+    return ParseHexNumber(text.substr(0, sep), start) && ParseHexNumber(text.substr(sep + 1), end);
+}
+
+std::string NoAddressText(const std::string &value, const std::string &option) {
+    return "'" + value + "' is no hexadecimal address (--" + option + ")";
+}
+
+std::string NoRangeText(const std::string &value) {
+    return "'" + value + "' is no range START:END in hexadecimal";
+}
+
+std::string UnknownFormatText(const std::string &value) {
+    return "unknown format '" + value + "' (use ihex, srec, tek or bin)";
+}

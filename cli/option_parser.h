@@ -24,3 +24,11 @@ bool ParseOptions(const std::vector<std::string> &args, std::size_t first,
 // An address or byte count written in hexadecimal, with or without "0x"; false for any other
 // text or a value above 0xFFFFFFFF.
 bool ParseHexNumber(const std::string &text, uint32_t &value);
+
+// START:END (or START,END or START-END) in hexadecimal, both ends included.
+bool ParseHexRange(const std::string &text, uint32_t &start, uint32_t &end);
+
+// The usage errors of a value the readers above refuse, the same in every command.
+std::string NoAddressText(const std::string &value, const std::string &option);
+std::string NoRangeText(const std::string &value);
+std::string UnknownFormatText(const std::string &value);

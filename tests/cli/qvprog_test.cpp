@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -285,5 +287,86 @@ TEST_F(QvprogTest, AgreesWithSrecCat) {
                               .c_str()),
               0);
     EXPECT_TRUE(Slurp(P("c.bin")) == data);
+}
+// The long options in the option column of a help's "Options:" section, each with the name of
+// the value it takes ("" for none).
+std::map<std::string, std::string> HelpOptions(const std::string &help) {
+    std::map<std::string, std::string> options;
+    std::istringstream in(help.substr(help.find("\nOptions:\n") + 10));
+    std::string line;
+    while (std::getline(in, line) && !line.empty()) {
+        std::size_t begin = line.find_first_not_of(' ');
+        if (begin == std::string::npos || line[begin] != '-')
+            continue; // a description's next line
+        std::istringstream column(line.substr(begin, line.find("  ", begin) - begin));
+        std::string word, last;
+        while (column >> word) {
+            if (!word.empty() && word.back() == ',')
+                word.pop_back();
+            if (word.rfind("--", 0) == 0) {
+                options[word.substr(2)] = "";
+                last = word.substr(2);
+            } else if (!last.empty() && word[0] != '-') {
+                options[last] = word;
+            }
+        }
+    }
+    return options;
+}
+
+// What a help lists and what the parser takes are one table; a command that lists an option it
+// refuses, or takes another command's option without listing it, shows here. Every option any
+// help lists is tried on every command: given before --help, a taken option leaves the help to
+// be printed, a refused one is named in the usage error.
+TEST_F(QvprogTest, EveryCommandTakesExactlyTheOptionsItsHelpLists) {
+    RunResult top = Qvprog("--help");
+    ASSERT_EQ(top.code, 0);
+    std::vector<std::string> commands;
+    std::istringstream in(top.out.substr(top.out.find("\nCommands:\n") + 11));
+    std::string line;
+    while (std::getline(in, line) && !line.empty())
+        commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    ASSERT_GE(commands.size(), 2u) << top.out;
+
+    std::map<std::string, std::map<std::string, std::string>> listed;
+    std::map<std::string, std::string> every;
+    for (const std::string &command : commands) {
+        RunResult help = Qvprog(command + " --help");
+        ASSERT_EQ(help.code, 0) << command;
+        listed[command] = HelpOptions(help.out);
+        EXPECT_TRUE(listed[command].count("help")) << command << " lists no options:\n" << help.out;
+        for (const auto &[name, value] : listed[command])
+            every[name] = value;
+    }
+    const std::map<std::string, std::string> sampleValues = {{"PATH", "/nonexistent/tty"},
+                                                             {"BAUD", "9600"},
+                                                             {"S", "5"},
+                                                             {"NAME", "27C256"},
+                                                             {"TEXT", "x"},
+                                                             {"ADDR", "0"},
+                                                             {"MODE", "all"},
+                                                             {"FMT", "bin"},
+                                                             {"START:END", "0:1"},
+                                                             {"MODEL", "11"}};
+    for (const std::string &command : commands)
+        for (const auto &[name, value] : every) {
+            std::string option = "--" + name;
+            if (!value.empty()) {
+                auto sample = sampleValues.find(value);
+                ASSERT_NE(sample, sampleValues.end()) << "no sample for " << value;
+                option += "=" + sample->second;
+            }
+            RunResult run = Qvprog(command + " " + option + " --help");
+            if (listed[command].count(name)) {
+                EXPECT_EQ(run.code, 0) << command << " " << option << ":\n" << run.out;
+                EXPECT_EQ(run.out.rfind("Usage: qvprog " + command + " ", 0), 0u)
+                    << command << " " << option;
+            } else {
+                EXPECT_EQ(run.code, 2) << command << " " << option << ":\n" << run.out;
+                EXPECT_NE(run.out.find("--" + name), std::string::npos)
+                    << command << " " << option << ":\n"
+                    << run.out;
+            }
+        }
 }
 } // namespace

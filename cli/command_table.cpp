@@ -1,0 +1,383 @@
+// The table of qvprog's commands, and the help texts made from it.
+#include "cli/command_table.h"
+
+#include "cli/convert_command.h"
+#include "cli/device_commands.h"
+#include "cli/exit_codes.h"
+#include "operations/launch_plan.h"
+
+namespace {
+// The options of every device command.
+const OptionGroup LinkOptions = {
+    {'p', "port", true,
+     "  -p, --port PATH         the programmer's serial port; give it several times to run the\n"
+     "                          command on every programmer at once (gang)\n"},
+    {0, "speed", true,
+     "      --speed BAUD        line speed tried first: 9600, 19200 or 38400 (default 9600;\n"
+     "                          the others are tried after it, as the program's connection "
+     "does)\n"},
+    {0, "high-speed", false,
+     "      --high-speed        Quorvel-11: the \"Hi Speed\" communication mode (default "
+     "Normal)\n"},
+    {0, "reply-timeout", true,
+     "      --reply-timeout S   give a programmer up after S seconds of silence in a long\n"
+     "                          operation (default 900, as the program)\n"},
+    {'q', "quiet", false,
+     "  -q, --quiet             no progress and no messages, only the result\n"},
+    {0, "json", false,
+     "      --json              the result as one JSON object per port on standard output\n"},
+    {'h', "help", false, "  -h, --help              show this help\n"},
+    // A gang's own run of one port (cli/gang_run.h).
+    {0, "gang-member", false, nullptr},
+};
+
+// Every device command but probe, which takes the device the programmer remembers.
+const OptionGroup DeviceChoiceOptions = {
+    {'d', "device", true,
+     "  -d, --device NAME       the device by its catalogue name, any case (qvprog devices\n"
+     "                          lists them); without it, the device the programmer remembers\n"},
+    {'m', "maker", true,
+     "  -m, --maker TEXT        the maker, where NAME is found under several makers\n"},
+};
+
+// The commands that move a range between the chip and the image.
+const OptionGroup RangeOptions = {
+    {'s', "start", true,
+     "  -s, --start ADDR        \"Device start\" of the range dialog (default: as it opens)\n"},
+    {'e', "end", true,
+     "  -e, --end ADDR          \"Device end\" (default: the device's last address)\n"},
+    {'b', "buffer-start", true,
+     "  -b, --buffer-start ADDR \"Buffer start\": where the range lies in the image (default 0)\n"},
+    {0, "mode", true,
+     "      --mode MODE         all (Normal), odd or even: every byte, or only the odd or even\n"
+     "                          image bytes (default all)\n"},
+    {'I', "format", true,
+     "  -I, --format FMT        FILE's format: ihex, srec, tek or bin (default: when loading,\n"
+     "                          guessed from its first byte as the program does; when saving,\n"
+     "                          by its extension as qvprog convert does)\n"},
+    {0, "offset", true,
+     "      --offset ADDR       \"OffSet Address\" of the load or the save (default 0)\n"},
+    {'y', "yes", false,
+     "  -y, --yes               answer Yes to the file readers' check-sum questions\n"},
+};
+
+// The commands that load FILE.
+const OptionGroup CropOptions = {
+    {0, "crop", false,
+     "      --crop              when part of FILE lies outside the 8 MiB image, load what fits\n"
+     "                          and say how many bytes were left out (default: stop with exit 1,\n"
+     "                          naming the addresses outside and the --offset that brings them\n"
+     "                          in)\n"},
+};
+
+const OptionGroup WriteCheckOptions = {
+    {0, "check-before-write", false,
+     "      --check-before-write  read the chip first and report every byte that would need a\n"
+     "                          bit to go from 0 to 1 (count and addresses); stop there with exit\n"
+     "                          3 unless --force is given\n"},
+    {0, "force", false, "      --force, --go-on    write even when the check found such bytes\n"},
+    {0, "go-on", false, nullptr},
+};
+
+// The commands that compare the chip with the image.
+const OptionGroup DifferenceOptions = {
+    {0, "list-differences", false,
+     "      --list-differences  after a verify difference, read the chip back and list every\n"
+     "                          differing address (in --json: \"differences\")\n"},
+};
+
+const OptionGroup ChecksumOptions = {
+    {'r', "range", true,
+     "  -r, --range START:END   checksum of FILE: the image range, both ends included\n"},
+};
+
+const char *const DeviceNotes =
+    "Addresses are hexadecimal, with or without 0x. The range goes through the same\n"
+    "checks as the program's range dialog.\n";
+
+const char *const DeviceExitStatus =
+    "Exit status: 0 success; 1 a file could not be read or written, part of FILE lies outside\n"
+    "the image (without --crop), or the command was refused before the chip was touched; 2\n"
+    "wrong usage (also a range that fails the range dialog's checks: \"Address Error.\"); 3\n"
+    "chip fault (not blank, a verify difference, a write or erase error); 4 link fault (port,\n"
+    "silent or garbled programmer); 5 several ports and not all succeeded.\n";
+
+const OptionGroup DevicesOptions = {
+    {0, "model", true,
+     "      --model MODEL   11, 22 or 33; may be given several times (default: all three)\n"},
+    {'m', "maker", true,
+     "  -m, --maker TEXT    only makers whose name contains TEXT, in any case\n"},
+    {0, "json", false, "      --json          one JSON object per device on standard output\n"},
+    {'h', "help", false, "  -h, --help          show this help\n"},
+};
+
+const OptionGroup ConvertOptions = {
+    {'I', "input-format", true,
+     "  -I, --input-format FMT    format of INPUT (default: guessed from its first byte as the\n"
+     "                            program does: ':' ihex, 'S' srec, '/' tek, anything else bin)\n"},
+    {'O', "output-format", true,
+     "  -O, --output-format FMT   format of OUTPUT (default: by its extension: .hex .ihx .ihex\n"
+     "                            ihex; .s .srec .s19 .s28 .s37 .mot srec; .tek tek; else bin)\n"},
+    {0, "offset", true,
+     "      --offset ADDR         \"OffSet Address\" for the load and the save (default 0)\n"},
+    {0, "input-offset", true,
+     "      --input-offset ADDR   offset for the load only: file address ADDR lands at the\n"
+     "                            buffer start, lower file addresses are ignored\n"},
+    {0, "output-offset", true,
+     "      --output-offset ADDR  offset for the save only: added to every image address\n"},
+    {'b', "buffer-start", true,
+     "  -b, --buffer-start ADDR   \"Buffer Start Address\" of the load (default 0)\n"},
+    {'r', "range", true,
+     "  -r, --range START:END     image range to save, both ends included (default: from the\n"
+     "                            lowest to the highest image address the load stored)\n"},
+    {0, "crop", false,
+     "      --crop                when part of INPUT lies outside the 8 MiB image, convert\n"
+     "                            what fits and say how many bytes were left out (default:\n"
+     "                            stop with exit 1, naming the addresses outside and the\n"
+     "                            offset that would bring them in)\n"},
+    {'y', "yes", false,
+     "  -y, --yes                 answer Yes to the readers' checksum questions and read on\n"
+     "                            (default: No, which ends the load and fails the command)\n"},
+    {'v', "verbose", false, "  -v, --verbose             tell what was read and written\n"},
+    {'q', "quiet", false,
+     "  -q, --quiet               keep the readers' and writers' warnings quiet\n"},
+    {'h', "help", false, "  -h, --help                show this help\n"},
+};
+
+const std::vector<CommandEntry> Table = {
+    {"probe",
+     "find the programmer: model, speed, firmware, remembered device",
+     "",
+     "Finds the programmer on the port as the program's connection does (the given speed\n"
+     "first, then every model and speed in turn) and reports its model, line speed, firmware\n"
+     "version and the device it remembers.\n",
+     {&LinkOptions},
+     DeviceNotes,
+     DeviceExitStatus,
+     "qvprog probe --port /dev/ttyUSB0",
+     RunDeviceCommandLine,
+     0,
+     false},
+    {"devices",
+     "list or search the device catalogues",
+     " [TEXT]",
+     "Lists the devices of a programmer model's catalogue, as the Device Select dialog offers\n"
+     "them: maker, size, name, type (EP UV-erasable EPROM, EE EEPROM, FE flash) and the device\n"
+     "code. With TEXT, only the devices whose name contains it, in any case, under any maker.\n",
+     {&DevicesOptions},
+     nullptr,
+     "Exit status: 0 at least one device listed; 1 none matched; 2 wrong usage.\n",
+     "qvprog devices --model 22 27c256",
+     RunDevicesCommand,
+     0,
+     false},
+    {"blank",
+     "check that the chip is blank",
+     "",
+     "Checks that the chip is erased over the whole device, as Blank Check does.\n",
+     {&LinkOptions, &DeviceChoiceOptions},
+     DeviceNotes,
+     DeviceExitStatus,
+     "qvprog blank -p /dev/ttyUSB0 -d 27C256",
+     RunDeviceCommandLine,
+     CommandBlankCheck,
+     false},
+    {"erase",
+     "erase an EEPROM or flash chip electrically",
+     "",
+     "Erases the whole chip electrically, as Erase does (a UV EPROM is refused).\n",
+     {&LinkOptions, &DeviceChoiceOptions},
+     DeviceNotes,
+     DeviceExitStatus,
+     "qvprog erase -p /dev/ttyUSB0 -d MBM28C64",
+     RunDeviceCommandLine,
+     CommandErase,
+     false},
+    {"read",
+     "read the chip into FILE",
+     " FILE",
+     "Reads the device range of the chip into the image at the buffer start, as Read does,\n"
+     "and saves that part of the image to FILE (format by its extension or --format). With\n"
+     "several ports each programmer's chip goes to its own file: FILE with the port's name\n"
+     "before the extension (chip.hex on /dev/ttyUSB1: chip-ttyUSB1.hex).\n",
+     {&LinkOptions, &DeviceChoiceOptions, &RangeOptions},
+     DeviceNotes,
+     DeviceExitStatus,
+     "qvprog read -p /dev/ttyUSB0 -d 27C256 chip.hex",
+     RunDeviceCommandLine,
+     CommandRead,
+     true},
+    {"write",
+     "write FILE to the chip",
+     " FILE",
+     "Loads FILE into the image as Open does and writes the range to the chip, as Write does.\n",
+     {&LinkOptions, &DeviceChoiceOptions, &RangeOptions, &CropOptions, &WriteCheckOptions,
+      &DifferenceOptions},
+     DeviceNotes,
+     DeviceExitStatus,
+     "qvprog write -p /dev/ttyUSB0 -d 27C256 firmware.hex",
+     RunDeviceCommandLine,
+     CommandWrite,
+     true},
+    {"program",
+     "blank check, write and verify FILE on the chip",
+     " FILE",
+     "Loads FILE into the image and runs Program: blank check, write and verify in one go.\n",
+     {&LinkOptions, &DeviceChoiceOptions, &RangeOptions, &CropOptions, &WriteCheckOptions,
+      &DifferenceOptions},
+     DeviceNotes,
+     DeviceExitStatus,
+     "qvprog program -p /dev/ttyUSB0 -p /dev/ttyUSB1 -d 27C256 firmware.s19",
+     RunDeviceCommandLine,
+     CommandProgram,
+     true},
+    {"checksum",
+     "16-bit sum, CRC-32 and SHA-256 of FILE as loaded, or of the chip as read",
+     " (FILE | --port PATH)",
+     "Prints the programmer's 16-bit sum, the CRC-32 (as crc32 prints it) and the SHA-256 (as\n"
+     "sha256sum prints it) of a range of the image. With FILE and no port: FILE loaded as Open\n"
+     "loads it, over --range (default: from the lowest to the highest address the file\n"
+     "filled). With --port and no FILE: the chip read as Read reads it, over the range of the\n"
+     "range options (the image span from the buffer start).\n",
+     {&LinkOptions, &DeviceChoiceOptions, &RangeOptions, &CropOptions, &ChecksumOptions},
+     DeviceNotes,
+     DeviceExitStatus,
+     "qvprog checksum --range 0:7FFF firmware.hex",
+     RunDeviceCommandLine,
+     CommandRead,
+     true},
+    {"verify",
+     "compare the chip with FILE",
+     " FILE",
+     "Loads FILE into the image and compares the chip with the range, as Compare does.\n",
+     {&LinkOptions, &DeviceChoiceOptions, &RangeOptions, &CropOptions, &DifferenceOptions},
+     DeviceNotes,
+     DeviceExitStatus,
+     "qvprog verify -p /dev/ttyUSB0 -d 27C256 -s 0 -e 3FFF firmware.bin",
+     RunDeviceCommandLine,
+     CommandCompare,
+     true},
+    {"convert",
+     "convert a data file between Intel HEX, Motorola S, Tektronix hex and binary",
+     " INPUT OUTPUT",
+     "Loads INPUT into an 8 MiB image erased to FF, exactly as the program's Open does, and\n"
+     "saves a range of the image to OUTPUT exactly as its Save does. OUTPUT is replaced only\n"
+     "once it has been written completely.\n",
+     {&ConvertOptions},
+     "FMT is ihex (intel, hex), srec (motorola, s), tek (tektronix) or bin (binary, raw).\n"
+     "Addresses are hexadecimal, with or without 0x. Intel HEX and Motorola S use the offsets;\n"
+     "Tektronix hex and binary ignore them, with a warning. Intel HEX output whose file\n"
+     "addresses pass 0xFFFFF is written with extended linear address records (type 04); below\n"
+     "that, with segment records (type 02). Intel HEX input takes both.\n",
+     "Exit status: 0 done; 1 INPUT could not be read or is malformed, part of it lies outside\n"
+     "the image (without --crop), or the range cannot be written to OUTPUT (nothing is written\n"
+     "then); 2 wrong usage.\n",
+     nullptr,
+     RunConvertCommand,
+     0,
+     false},
+};
+
+void AddSpecs(const CommandEntry &command, std::vector<OptionSpec> &specs) {
+    for (const OptionGroup *group : command.options)
+        for (const OptionDef &d : *group) {
+            bool known = false;
+            for (const OptionSpec &s : specs)
+                known = known || d.longName == std::string(s.longName);
+            if (!known)
+                specs.push_back({d.shortName, d.longName, d.takesValue});
+        }
+}
+} // namespace
+
+const std::vector<CommandEntry> &CommandTable() {
+    return Table;
+}
+
+const CommandEntry *FindCommand(const std::string &name) {
+    for (const CommandEntry &c : Table)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+bool TakesOption(const CommandEntry &command, const std::string &longName) {
+    for (const OptionGroup *group : command.options)
+        for (const OptionDef &d : *group)
+            if (longName == d.longName)
+                return true;
+    return false;
+}
+
+std::vector<OptionSpec> ParserOptions(const CommandEntry &command) {
+    std::vector<OptionSpec> specs;
+    if (command.run != RunDeviceCommandLine) {
+        AddSpecs(command, specs);
+        return specs;
+    }
+    for (const CommandEntry &c : Table)
+        if (c.run == RunDeviceCommandLine)
+            AddSpecs(c, specs);
+    return specs;
+}
+
+bool TakesValue(const std::vector<OptionSpec> &specs, const std::string &longName) {
+    for (const OptionSpec &s : specs)
+        if (longName == s.longName)
+            return s.takesValue;
+    return false;
+}
+
+void PrintToolHelp(FILE *out) {
+    std::fputs("Usage: qvprog [--help] [--version] COMMAND [options] [arguments]\n"
+               "\n"
+               "Command-line tool for the Quorvel-11, -22 and -33 programmers and their data "
+               "files.\n"
+               "\n"
+               "Commands:\n",
+               out);
+    for (const CommandEntry &c : Table)
+        std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+    std::fputs(
+        "\n"
+        "Device commands talk to a programmer on a serial port (--port PATH; several --port\n"
+        "options run the command on every programmer at once and report one line per port and\n"
+        "a summary). They show a progress bar when standard error is a terminal and plain lines\n"
+        "otherwise; --quiet leaves only the result, --json prints it as one JSON object per\n"
+        "port. The program's settings file is neither read nor written.\n"
+        "\n"
+        "Exit status: 0 success; 1 a file could not be read or written, part of it lies\n"
+        "outside the 8 MiB image (without --crop), or the command was refused before the chip\n"
+        "was touched; 2 wrong usage; 3 chip fault (not blank, a verify difference, a write or\n"
+        "erase error); 4 link fault (port, silent or garbled programmer); 5 several ports and\n"
+        "not all succeeded.\n"
+        "\n"
+        "Run 'qvprog COMMAND --help' for the options of a command, with an example.\n",
+        out);
+}
+
+void PrintCommandHelp(const CommandEntry &command) {
+    std::printf("Usage: qvprog %s [options]%s\n\n%s\nOptions:\n", command.name, command.operands,
+                command.description);
+    for (const OptionGroup *group : command.options)
+        for (const OptionDef &d : *group)
+            if (d.help != nullptr)
+                std::fputs(d.help, stdout);
+    std::fputs("\n", stdout);
+    if (command.notes != nullptr)
+        std::printf("%s\n", command.notes);
+    std::fputs(command.exitStatus, stdout);
+    if (command.example != nullptr)
+        std::printf("\nExample:\n  %s\n", command.example);
+}
+
+int UsageError(const std::string &command, const std::string &text) {
+    std::fprintf(stderr, "qvprog %s: %s\nTry 'qvprog %s --help'.\n", command.c_str(), text.c_str(),
+                 command.c_str());
+    return ExitUsage;
+}
+
+int ErrorExit(int exit, const std::string &text) {
+    std::fprintf(stderr, "qvprog: error: %s\n", text.c_str());
+    return exit;
+}

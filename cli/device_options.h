@@ -1,0 +1,41 @@
+// The command line of a device command read into the one context its run works from.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/command_table.h"
+
+// A device command's run as the command line asks for it.
+struct DeviceRunContext {
+    std::vector<std::string> ports;
+    int speed = 9600;
+    bool highSpeed = false;
+    long replyTimeoutMs = 0;
+    std::string device, maker;
+    std::optional<uint32_t> start, end, bufferStart;
+    int mode = -1;
+    int format = 0;
+    uint32_t offset = 0;
+    bool yes = false, quiet = false, json = false, gangMember = false;
+    bool checkBeforeWrite = false, goOn = false, listDifferences = false, crop = false;
+    bool haveImageRange = false;
+    uint32_t imageFirst = 0, imageLast = 0;
+    std::string file;
+};
+
+// checksum takes either FILE or a port, and behaves as a file command with FILE.
+bool IsChecksum(const CommandEntry &command);
+// Whether the command moves a range between the chip and the image.
+bool TakesRange(const CommandEntry &command);
+
+// Reads args[1..] into `run`; the exit code when the command ends here (a usage error, or
+// ExitSuccess after --help), nothing when the run goes on.
+std::optional<int> ReadDeviceOptions(const CommandEntry &command,
+                                     const std::vector<std::string> &args, DeviceRunContext &run);
+
+// A gang member's arguments: the options as read, one port, and the file (per port for a read).
+std::vector<std::string> GangMemberArgs(const CommandEntry &command,
+                                        const std::vector<std::string> &args,
+                                        const DeviceRunContext &run, const std::string &port);

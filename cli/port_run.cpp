@@ -1,0 +1,262 @@
+// One port's run of a device command over the core: the connection and probe of link/, the
+// device selection and range checks of devices/, and the launch and workers of operations/.
+#include "cli/port_run.h"
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+#include "buffer/checksums.h"
+#include "buffer/image_buffer.h"
+#include "cli/exit_codes.h"
+#include "cli/image_file.h"
+#include "cli/terminal_text.h"
+#include "devices/device_catalogue.h"
+#include "devices/device_search.h"
+#include "devices/device_selection.h"
+#include "devices/device_setup.h"
+#include "devices/programmer_link.h"
+#include "devices/range_dialog.h"
+#include "devices/selection_dialog.h"
+#include "link/connection.h"
+#include "link/line_exchange.h"
+#include "link/link_state.h"
+#include "link/port_setup.h"
+#include "operations/chip_differences.h"
+#include "operations/device_launch.h"
+#include "operations/launch_plan.h"
+#include "operations/operation.h"
+#include "operations/safer_write.h"
+#include "platform/settings_store.h"
+
+namespace {
+// What the core's callbacks need of the run under way.
+struct PortRunState {
+    const DeviceRunContext *run = nullptr;
+    std::string port;
+    DeviceUi *ui = nullptr;
+    bool rangeRefused = false;
+};
+// The core's callbacks are plain functions, so they reach the run through this one pointer; one
+// port runs at a time in a process.
+PortRunState *Current = nullptr;
+
+// The difference list goes into the result, not into a box.
+void KeepDifferenceList(WindowRef, const std::string &) {}
+
+// The port of the run: what ConnectProgrammer asks the COMMPORT dialog for in the program.
+int ChooseRunPort(WindowRef, std::string &name) {
+    name = Current->port;
+    return 1;
+}
+
+std::string FieldText(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
+    return text;
+}
+
+// The range dialog of the launch, filled from the command line.
+int CommandLineRange(WindowRef owner) {
+    const DeviceRunContext &run = *Current->run;
+    RangeDialogView view = OpenRangeDialog(OperationKind);
+    RangeEntry entry{view.deviceStart, view.deviceEnd, view.bufferStart, view.rangeMode};
+    if (run.start)
+        entry.deviceStart = FieldText(*run.start);
+    if (run.end)
+        entry.deviceEnd = FieldText(*run.end);
+    entry.bufferStart = FieldText(run.bufferStart.value_or(0));
+    entry.checkedMode = run.mode >= 0 ? run.mode : 0;
+    if (!RangeDialogOk(owner, entry)) {
+        Current->rangeRefused = true;
+        return 0;
+    }
+    Current->ui->SetTotalBytes(uint64_t{OperationRange.BufferEnd} - OperationRange.BufferStart + 1);
+    return 1;
+}
+
+bool RunInline(WindowRef mainWindow, const std::string &text, OperationWorker worker) {
+    Ui().SetProgressText(text);
+    worker(mainWindow);
+    Current->ui->EndProgress();
+    return true;
+}
+
+// Asks on the terminal which of several devices is meant; -1 when no answer picks one.
+int AskWhichDevice(const std::vector<DeviceMatch> &found) {
+    std::fprintf(stderr, "qvprog: several devices match:\n");
+    for (std::size_t i = 0; i < found.size(); ++i)
+        std::fprintf(stderr, "  %zu) %s %s (%s, %s, code %02X)\n", i + 1,
+                     Cp932ToUtf8(Trim(found[i].makerName)).c_str(), found[i].parts.name.c_str(),
+                     Trim(found[i].sizeLabel).c_str(), found[i].parts.type.c_str(),
+                     found[i].parts.code);
+    std::fprintf(stderr, "Which one (1-%zu)? ", found.size());
+    std::string answer;
+    if (!std::getline(std::cin, answer))
+        return -1;
+    int pick = std::atoi(answer.c_str());
+    return pick >= 1 && pick <= static_cast<int>(found.size()) ? pick - 1 : -1;
+}
+
+// Chooses the named device as the selection dialog's Setting does and sends it to the programmer
+// as Device Select does; false when it was not taken, with `r` saying why.
+bool SelectNamedDevice(const DeviceRunContext &o, PortResult &r) {
+    const DeviceCatalogue &catalogue = CatalogueForModel(ProgrammerModel);
+    std::vector<DeviceMatch> found = FindDevice(catalogue, o.device, o.maker);
+    if (found.empty()) {
+        r = Fail(r, ExitUsage,
+                 "no device '" + o.device + "'" + (o.maker.empty() ? "" : " of '" + o.maker + "'") +
+                     " in the Quorvel-" + std::to_string(ProgrammerModel) +
+                     " catalogue (see qvprog devices --model " + std::to_string(ProgrammerModel) +
+                     ")");
+        return false;
+    }
+    std::size_t pick = 0;
+    if (found.size() > 1) {
+        bool interactive =
+            !o.json && !o.gangMember && isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+        int asked = interactive ? AskWhichDevice(found) : -1;
+        if (asked < 0) {
+            std::string list;
+            for (const DeviceMatch &m : found)
+                list += (list.empty() ? "" : ", ") + Cp932ToUtf8(Trim(m.makerName)) + " " +
+                        m.parts.name;
+            r = Fail(r, ExitUsage,
+                     "'" + o.device + "' names several devices: " + list +
+                         "; give the whole name, or --maker");
+            return false;
+        }
+        pick = static_cast<std::size_t>(asked);
+    }
+    const DeviceMatch &m = found[pick];
+    SelectionDialogOpened();
+    MakerChosen(m.maker);
+    SizeChosen(m.size);
+    DeviceChosen(m.device);
+    if (!TakeChosenDevice(nullptr, ProgrammerModel)) {
+        r = Fail(r, ExitFailure, "");
+        return false;
+    }
+    ReplyFailed = 0;
+    if (!SendDeviceSetup(nullptr)) {
+        DeviceSelection.Selected = 0;
+        r = Fail(r, ReplyFailed ? ExitLinkFault : ExitFailure, "");
+        return false;
+    }
+    return true;
+}
+
+int OutcomeExit(OperationOutcome outcome) {
+    switch (outcome) {
+    case OperationOutcome::Succeeded:
+        return ExitSuccess;
+    case OperationOutcome::ChipFault:
+        return ExitChipFault;
+    case OperationOutcome::LinkFault:
+        return ExitLinkFault;
+    case OperationOutcome::Refused:
+    case OperationOutcome::None:
+        break;
+    }
+    return ExitFailure;
+}
+
+// The operation on the device now selected, and what it found.
+PortResult RunOperation(const CommandEntry &command, const DeviceRunContext &o, DeviceUi &ui,
+                        PortResult r) {
+    if (command.commandId == CommandBlankCheck)
+        ui.SetTotalBytes(uint64_t{DeviceSelection.DeviceLastAddress} + 1);
+    // The safer write's checks, as the program's own setting turns them on; the question before
+    // the write is answered by --force.
+    const bool writes = command.commandId == CommandWrite || command.commandId == CommandProgram;
+    CheckChipBeforeWrite = writes && o.checkBeforeWrite ? 1 : 0;
+    ListEveryDifference = (writes || command.commandId == CommandCompare) && o.listDifferences;
+    LastUnwritable = {};
+    LastDifferences = {};
+    SetDifferenceListShower(KeepDifferenceList);
+    ui.SetAnswer(o.goOn, "--force");
+    RunDeviceCommand(nullptr, command.commandId, LaunchHost{CommandLineRange, RunInline});
+    r.checkedBeforeWrite = CheckChipBeforeWrite != 0;
+    r.unwritable = LastUnwritable;
+    r.listedDifferences = ListEveryDifference != 0 && LastDifferences.count > 0;
+    r.differences = LastDifferences;
+    r.operation = LastOperation;
+    const bool rangeRefused = Current->rangeRefused;
+    r.haveRange = TakesRange(command) && !rangeRefused;
+    r.range = OperationRange;
+    r.seconds = NowSeconds() - r.started;
+    if (rangeRefused)
+        return Fail(r, ExitUsage, RangeAddressError);
+    int exit = OutcomeExit(LastOperation.outcome);
+    // The device set-up before a blank check reads a programmer that went silent as a refusal.
+    if (LastOperation.outcome == OperationOutcome::Refused && ReplyFailed)
+        exit = ExitLinkFault;
+    if (exit != ExitSuccess)
+        return Fail(r, exit, LastOperation.message);
+    r.message = LastOperation.message;
+    if (TakesRange(command))
+        r.bytes = uint64_t{OperationRange.BufferEnd} - OperationRange.BufferStart + 1;
+    if (IsChecksum(command)) {
+        r.haveChecksums = true;
+        r.checksums =
+            ChecksumRange(ImageBuffer, OperationRange.BufferStart, OperationRange.BufferEnd);
+        return r;
+    }
+    if (command.commandId == CommandRead) {
+        r.file = o.file;
+        std::string error;
+        if (!SaveImageRange(o.file, o.format, OperationRange.BufferStart, OperationRange.BufferEnd,
+                            o.offset, error))
+            return Fail(r, ExitFailure, error);
+    }
+    return r;
+}
+} // namespace
+
+PortResult RunOnPort(const CommandEntry &command, const DeviceRunContext &o,
+                     const std::string &port, DeviceUi &ui) {
+    PortResult r;
+    SetUi(&ui);
+    static PortRunState state;
+    state = PortRunState{&o, port, &ui, false};
+    Current = &state;
+    // The settings file is the program's: the tool neither reads nor writes it.
+    SettingsFilePresent = 0;
+    CommName = port;
+    CommSpeed = o.speed;
+    HighSpeedMode = o.highSpeed ? 1 : 0;
+    SetPortChooser(ChooseRunPort);
+    SetReplyWaitLimit(o.replyTimeoutMs);
+
+    std::string error;
+    if (command.takesFile && !PrepareImage(error))
+        return Fail(r, ExitFailure, error);
+    if (command.commandId == CommandWrite || command.commandId == CommandProgram ||
+        command.commandId == CommandCompare) {
+        LoadedFile loaded;
+        if (!LoadImageFile(o.file, {o.format, o.offset, 0, o.quiet, o.crop}, loaded, error))
+            return Fail(r, ExitFailure, error);
+        r.file = o.file;
+    }
+
+    RenewLink(nullptr, PortChoice::AsSettingsFile);
+    if (!LinkConfirmed)
+        return Fail(r, ExitLinkFault, "");
+    r.linked = true;
+
+    if (o.device.empty() || command.commandId == 0) {
+        // The device the programmer remembers, as after a connection in the program.
+        RestoreDeviceSelection(nullptr);
+    } else if (!SelectNamedDevice(o, r)) {
+        return r;
+    }
+    r.haveDevice = DeviceSelection.Selected != 0;
+    if (command.commandId == 0) {
+        r.seconds = NowSeconds() - r.started;
+        return r;
+    }
+    if (!DeviceSelection.Selected)
+        return Fail(r, ExitUsage,
+                    "the programmer remembers no device: name one with -d (qvprog devices)");
+    return RunOperation(command, o, ui, r);
+}
