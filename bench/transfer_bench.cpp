@@ -94,7 +94,6 @@ double HostToProgrammerRate(const std::string &head, uint32_t count, const std::
     SetNormalTimeouts();
     if (!tail.empty())
         LinkPort()->Write(reinterpret_cast<const uint8_t *>(tail.data()), tail.size());
-    ReplyComplete = 0;
     LinkReadReply(nullptr);
     double seconds = Since(start);
     return (count + tail.size()) / seconds;

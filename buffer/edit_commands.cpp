@@ -153,8 +153,7 @@ ProgrammerClear ClearImageAndProgrammer(WindowRef owner, long replyWaitMs) {
     if (!LinkConfirmed || ProgrammerModel == 11)
         return ProgrammerClear::NotSent;
     Ui().SetProgressText(ClearProgrammerText);
-    ReplyComplete = 0;
-    if (LinkSendText(owner, "CL\r\n") && LinkReadReplyWithin(owner, replyWaitMs) == 1)
+    if (LinkSendText(owner, "CL\r\n") && LinkReadReplyWithin(owner, replyWaitMs).Complete())
         return ProgrammerClear::Answered;
     MarkLinkInDoubt();
     return ProgrammerClear::NoAnswer;

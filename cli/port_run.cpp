@@ -137,8 +137,8 @@ bool SelectNamedDevice(const DeviceRunContext &o, PortResult &r) {
         r = Fail(r, ExitFailure, "");
         return false;
     }
-    ReplyFailed = 0;
     if (!SendDeviceSetup(nullptr)) {
+        // Every way the set-up fails goes through a reply read, which has set ReplyFailed.
         DeviceSelection.Selected = 0;
         r = Fail(r, ReplyFailed ? ExitLinkFault : ExitFailure, "");
         return false;

@@ -17,16 +17,11 @@
 namespace {
 // Sends one set-up command and waits for its reply line. The programmer answers these at once, so
 // the wait is the quick one: a silent programmer costs the GUI thread seconds, not minutes. A
-// reply cut off by a port error or by the wait limit comes back empty: a set-up the programmer
-// never confirmed whole is not taken for an accepted one.
-const char *Exchange(WindowRef owner, const std::string &command) {
+// reply cut off by a port error or by the wait limit is no answer: a set-up the programmer never
+// confirmed whole is not taken for an accepted one.
+Reply Exchange(WindowRef owner, const std::string &command) {
     LinkSendText(owner, command.c_str());
-    ReplyComplete = 0;
-    std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
-    LinkReadQuickReply(owner);
-    if (ReplyFailed)
-        return "";
-    return ReplyBuffer;
+    return LinkReadQuickReply(owner);
 }
 
 enum class Remembered { Whole, Broken, Silent };
@@ -124,16 +119,17 @@ void FinishRestore(WindowRef owner) {
 int SendDeviceSetup(WindowRef owner) {
     DeviceSelectionState &d = DeviceSelection;
     const bool quorvel11 = ProgrammerModel == 11;
-    const char *reply =
+    const Reply reply =
         Exchange(owner, quorvel11 ? Quorvel11SetupCommand(d.DeviceCode)
                                   : DeviceSetupCommand(d.DeviceCode, d.MakerName, d.DeviceName));
     // A set-up that got no whole answer is not made (the programmer may hold another device); the
     // link has told the user why, and message 23 after it would be a second box for one silence.
-    if (ReplyFailed) {
+    if (!reply.Complete()) {
         SetupLinkLost(owner, true);
         return 0;
     }
-    SetupAnswer answer = quorvel11 ? ParseQuorvel11SetupReply(reply) : ParseDeviceSetupReply(reply);
+    SetupAnswer answer = quorvel11 ? ParseQuorvel11SetupReply(reply.text.c_str())
+                                   : ParseDeviceSetupReply(reply.text.c_str());
     if (!answer.accepted) {
         RefuseSetup(owner);
         return 0;
@@ -145,8 +141,7 @@ int SendDeviceSetup(WindowRef owner) {
     // Neither answer says anything the host needs, but each must come: a programmer that took
     // the device and then fell silent has not taken the byte order.
     for (const std::string &command : {std::string("BS0\r\n"), ByteOrderCommand(d.WordByteOrder)}) {
-        Exchange(owner, command);
-        if (ReplyFailed) {
+        if (!Exchange(owner, command).Complete()) {
             SetupLinkLost(owner, true);
             return 0;
         }

@@ -54,19 +54,11 @@ std::string ByteOrderCommand(uint8_t wordByteOrder) {
 
 SetupAnswer ParseDeviceSetupReply(const char *reply) {
     SetupAnswer answer;
-    std::string body = LineBody(reply);
-    std::string status = body.substr(0, body.find(':'));
-    bool hasDigit = false;
-    for (char c : status.substr(0, 2))
-        hasDigit = hasDigit || HexDigitValue(c) >= 0;
-    if (!hasDigit)
-        return answer;
-    char text[3] = {0, 0, 0};
-    std::memcpy(text, status.c_str(), status.size() < 2 ? status.size() : 2);
-    if (HexToByte(text, 2) != 0)
+    // A line without a status (-1) is no more an acceptance than a refusal is.
+    if (ReplyStatus(reply) != 0)
         return answer;
     answer.accepted = 1;
-    answer.lastAddress = AddressAfterColon(body, '\0');
+    answer.lastAddress = AddressAfterColon(LineBody(reply), '\0');
     return answer;
 }
 

@@ -184,9 +184,11 @@ AttentionAnswer AskAttention(WindowRef owner) {
         return AttentionAnswer::Silent;
     std::memset(ProbeLine, 0, sizeof ProbeLine);
     // The programmer answers at once; one that says nothing for the quick limit is gone.
-    if (LinkReadReplyWithin(owner, std::min(QuickReplyWaitLimitMs, ReplyWaitLimit()), false) != 1)
+    const Reply reply =
+        LinkReadReplyWithin(owner, std::min(QuickReplyWaitLimitMs, ReplyWaitLimit()), false);
+    if (!reply.Complete())
         return AttentionAnswer::Silent;
-    std::memcpy(ProbeLine, ReplyBuffer, std::min(sizeof ProbeLine - 1, std::strlen(ReplyBuffer)));
+    std::memcpy(ProbeLine, reply.text.data(), std::min(sizeof ProbeLine - 1, reply.text.size()));
     // A line without a status (an empty one, or noise) is no answer to the attention command.
     if (ReplyStatus(ProbeLine) != 0)
         return AttentionAnswer::Refused;

@@ -17,7 +17,8 @@ const char *ByteToHex(uint8_t value);
 
 // Value of one hexadecimal digit, or -1 for any other character.
 int HexDigitValue(char c);
-// The status code of a Quorvel-22/33 reply line: its first two characters read with HexToByte,
-// only the line's own characters counting (a NUL ends it). -1 when neither of them is a digit: an
-// empty or status-less line says nothing about success, and no caller may take it for 0.
+// The status code of a Quorvel-22/33 reply line, the one reading of it for every caller: at most
+// the first two characters of the field before the first colon (the line's CR, LF or NUL end it
+// too), read with HexToByte. -1 when neither of them is a digit: an empty or status-less line
+// says nothing about success, and no caller may take it for 0.
 int ReplyStatus(const char *line);

@@ -7,16 +7,16 @@
 #include <cstring>
 #include <thread>
 
+#include "link/hex_text.h"
+
 char ReplyBuffer[112];
 int ReplyComplete = 0;
 int ReplyFailed = 0;
 
 namespace {
-// Shared by both reads: how far the current line has got, whether a line is being read, and the
-// outcome of the last one-byte read.
+// Shared by both reads: how far the current line has got, and whether a line is being read.
 std::size_t ReadPosition = 0;
 int Reading = 0;
-int BytesRead = 0;
 
 long ReplyWaitLimitInUse = ReplyWaitLimitMs;
 long TransmitDrainLimitInUse = TransmitDrainLimitMs;
@@ -32,7 +32,6 @@ void ShowPortError() {
 LineEnd ReadLineBytes(char *buffer, std::size_t size, bool waitOutSilence, long silentReadLimit) {
     Reading = 1;
     ReadPosition = 0;
-    BytesRead = 0;
     if (size < 2) {
         Reading = 0;
         return LineEnd::PortError;
@@ -49,7 +48,6 @@ LineEnd ReadLineBytes(char *buffer, std::size_t size, bool waitOutSilence, long 
             break;
         }
         if (result == PortRead::Nothing) {
-            BytesRead = 0;
             if (!waitOutSilence) {
                 end = LineEnd::Silence;
                 break;
@@ -60,7 +58,6 @@ LineEnd ReadLineBytes(char *buffer, std::size_t size, bool waitOutSilence, long 
             }
             continue;
         }
-        BytesRead = 1;
         silentReads = 0;
         if (byte == '\n') {
             if (ReadPosition > lastDataIndex)
@@ -79,8 +76,10 @@ LineEnd ReadLineBytes(char *buffer, std::size_t size, bool waitOutSilence, long 
 
 // Reads one reply line into ReplyBuffer, giving up after `limitMs` of silence with `timeoutText`
 // (no box when it is null: the caller tells the user in its own words). A port error is told
-// unless `tellPortError` is false.
-LineEnd ReadReplyWithin(long limitMs, const char *timeoutText, bool tellPortError = true) {
+// unless `tellPortError` is false. The one place that sets ReplyBuffer, ReplyComplete and
+// ReplyFailed.
+Reply ReadReplyWithin(long limitMs, const char *timeoutText, bool tellPortError = true) {
+    ReplyComplete = 0;
     ReplyFailed = 0;
     long readWait = NormalTimeouts.readWaitMs;
     long silentReadLimit = (limitMs + readWait - 1) / readWait;
@@ -93,7 +92,21 @@ LineEnd ReadReplyWithin(long limitMs, const char *timeoutText, bool tellPortErro
         Ui().ShowMessageBox(nullptr, timeoutText, AppCaption, MbOk | MbIconWarning);
     ReplyFailed = end == LineEnd::Complete ? 0 : 1;
     ReplyComplete = 1;
-    return end;
+    Reply reply;
+    reply.text = ReplyBuffer;
+    switch (end) {
+    case LineEnd::Complete:
+        reply.end = ReplyEnd::Complete;
+        break;
+    case LineEnd::Silence:
+    case LineEnd::WaitLimit:
+        reply.end = ReplyEnd::Silence;
+        break;
+    case LineEnd::PortError:
+        reply.end = ReplyEnd::PortFailure;
+        break;
+    }
+    return reply;
 }
 
 int SendBytes(const uint8_t *data, std::size_t size) {
@@ -136,25 +149,21 @@ int LinkReadLine(WindowRef, char *buffer, std::size_t bufferSize) {
     return end == LineEnd::Complete ? 1 : 0;
 }
 
-void LinkReadReply(WindowRef) {
-    ReadReplyWithin(ReplyWaitLimitInUse, ReplyTimeoutMessage);
+int Reply::Status() const {
+    return ReplyStatus(text.c_str());
 }
 
-void LinkReadQuickReply(WindowRef) {
-    ReadReplyWithin(std::min(QuickReplyWaitLimitMs, ReplyWaitLimitInUse), QuickReplyTimeoutMessage);
+Reply LinkReadReply(WindowRef) {
+    return ReadReplyWithin(ReplyWaitLimitInUse, ReplyTimeoutMessage);
 }
 
-int LinkReadReplyWithin(WindowRef, long limitMs, bool tellPortError) {
-    switch (ReadReplyWithin(limitMs > 0 ? limitMs : 1, nullptr, tellPortError)) {
-    case LineEnd::Complete:
-        return 1;
-    case LineEnd::WaitLimit:
-    case LineEnd::Silence:
-        return 0;
-    case LineEnd::PortError:
-        break;
-    }
-    return -1;
+Reply LinkReadQuickReply(WindowRef) {
+    return ReadReplyWithin(std::min(QuickReplyWaitLimitMs, ReplyWaitLimitInUse),
+                           QuickReplyTimeoutMessage);
+}
+
+Reply LinkReadReplyWithin(WindowRef, long limitMs, bool tellPortError) {
+    return ReadReplyWithin(limitMs > 0 ? limitMs : 1, nullptr, tellPortError);
 }
 
 int LinkPollR() {

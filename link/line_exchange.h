@@ -3,16 +3,36 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "link/port_setup.h"
 #include "platform/ui.h"
 
-// The reply line of the last LinkReadReply: every byte received, CR and LF included, then a NUL.
+// How a reply read ended.
+enum class ReplyEnd {
+    Complete,    // its LF came
+    Silence,     // the silence limit passed first
+    PortFailure, // the port failed (or none is open)
+};
+
+// What one reply read brought: the line as received (CR and LF included, up to the first NUL) and
+// how the read ended. Only a Complete reply is an answer; the others hold what arrived before.
+struct Reply {
+    std::string text;
+    ReplyEnd end = ReplyEnd::PortFailure;
+
+    bool Complete() const { return end == ReplyEnd::Complete; }
+    // The status code at the head of the line (ReplyStatus), whatever the ending.
+    int Status() const;
+};
+
+// The same reply kept where the programmer's own logic reads it; every reply read sets all three,
+// so no caller clears them. ReplyBuffer holds every byte received, then a NUL.
 extern char ReplyBuffer[112];
-// Set to 1 by LinkReadReply whenever it returns; callers clear it before the call.
+// 0 while a reply is being read, 1 once the read has returned.
 extern int ReplyComplete;
-// Set by LinkReadReply: 1 when the reply ended by a port error or by the wait limit rather than by
-// its LF, 0 when a whole line came. ReplyBuffer then holds only what arrived before the failure.
+// 1 when the last reply ended by a port error or by the wait limit rather than by its LF, 0 when a
+// whole line came. ReplyBuffer then holds only what arrived before the failure.
 extern int ReplyFailed;
 
 // How long LinkReadReply waits in silence for the programmer before it gives up as on a port
@@ -53,19 +73,19 @@ int LinkSendByte(uint8_t byte);
 // shows PortErrorMessage. A line longer than the buffer keeps its first bufferSize - 2 bytes and
 // its LF; a failed read leaves the bytes it got, NUL-terminated.
 int LinkReadLine(WindowRef owner, char *buffer, std::size_t bufferSize);
-// Reads one line into ReplyBuffer as LinkReadLine does, but silence does not end it: it waits for
-// a programmer busy with a long operation, up to ReplyWaitLimitMs without a byte. Sets
-// ReplyComplete to 1 on every return and ReplyFailed as described above.
-void LinkReadReply(WindowRef owner);
+// Reads one line as LinkReadLine does, but silence does not end it: it waits for a programmer busy
+// with a long operation, up to ReplyWaitLimitMs without a byte, and then shows
+// ReplyTimeoutMessage. A port error shows PortErrorMessage.
+Reply LinkReadReply(WindowRef owner);
 // LinkReadReply for a command the programmer answers at once: gives up after
 // QuickReplyWaitLimitMs of silence (or the limit of LinkReadReply, when that is set shorter),
-// showing QuickReplyTimeoutMessage. Sets ReplyComplete and ReplyFailed as LinkReadReply does.
-void LinkReadQuickReply(WindowRef owner);
+// showing QuickReplyTimeoutMessage.
+Reply LinkReadQuickReply(WindowRef owner);
 // LinkReadReply with a silence limit of the caller's own, for a command that must not hold the
-// user for long: 1 when a whole line came, 0 when `limitMs` passed in silence (nothing shown; the
-// caller tells the user in its own words), -1 on a port error (PortErrorMessage shown, unless
-// `tellPortError` is false: the caller has a better next step than telling the user).
-int LinkReadReplyWithin(WindowRef owner, long limitMs, bool tellPortError = true);
+// user for long: silence shows nothing (the caller tells the user in its own words); a port error
+// shows PortErrorMessage, unless `tellPortError` is false: the caller has a better next step than
+// telling the user.
+Reply LinkReadReplyWithin(WindowRef owner, long limitMs, bool tellPortError = true);
 // 1 when a byte arrives within the read time-out (50 ms) and it is 'R'; any other byte is
 // dropped. Shows nothing. The Quorvel-11 streams call it before every record: in Normal mode the
 // programmer has no way to hold the host off, and this wait, when it sends nothing, is the time

@@ -39,16 +39,17 @@ void BankReadWorker(WindowRef mainWindow) {
                           MbOk | MbIconWarning);
             return;
         }
-        if (!ReadReplyOk(mainWindow)) {
+        const Reply reply = LinkReadReply(mainWindow);
+        if (!reply.Complete() || !ReplyCodeOk(reply.text.c_str())) {
             // The programmer's message comes while the progress window is still open.
-            if (ReplyFailed)
+            if (!reply.Complete())
                 ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
             else
-                ReportProgrammerError(mainWindow, ReplyBuffer);
+                ReportProgrammerError(mainWindow, reply.text.c_str());
             FinishOperation(mainWindow);
             return;
         }
-        total += HexToIntTrim(CopyReply(ReplyBuffer).text + 3, 4);
+        total += HexToIntTrim(CopyReply(reply.text.c_str()).text + 3, 4);
         if (!UploadRange(mainWindow, step.programmerFirst, step.programmerLast, step.imageStart,
                          plan.layout)) {
             FinishOperation(mainWindow);

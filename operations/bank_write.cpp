@@ -67,15 +67,16 @@ void BankWriteWorker(WindowRef mainWindow) {
                           MbOk | MbIconWarning);
             return;
         }
-        if (!ReadReplyOk(mainWindow)) {
+        const Reply reply = LinkReadReply(mainWindow);
+        if (!reply.Complete() || !ReplyCodeOk(reply.text.c_str())) {
             FinishOperation(mainWindow);
-            if (ReplyFailed)
+            if (!reply.Complete())
                 ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
             else
-                ReportProgrammerError(mainWindow, ReplyBuffer);
+                ReportProgrammerError(mainWindow, reply.text.c_str());
             return;
         }
-        total += HexToInt(CopyReply(ReplyBuffer).text + 3, 4);
+        total += HexToInt(CopyReply(reply.text.c_str()).text + 3, 4);
     }
     // Back to the first bank before the link is given back, so that no operation started after
     // the finish meets this exchange on the line.

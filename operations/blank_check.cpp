@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "devices/device_selection.h"
 #include "link/hex_text.h"
@@ -41,32 +42,33 @@ void ReportBlank(WindowRef mainWindow) {
     ShowResult(mainWindow, BlankCheckOkText, MbIconInformation);
 }
 
-// Sends `command` and waits for its reply as long as the chip may take. False when it could not be
-// sent or no whole reply came; the progress window is closed then, and the link has already
+// Sends `command` and waits for its reply as long as the chip may take. Nothing when it could not
+// be sent or no whole reply came; the progress window is closed then, and the link has already
 // said what went wrong with the reply.
-bool LongExchange(WindowRef mainWindow, const std::string &command) {
+std::optional<Reply> LongExchange(WindowRef mainWindow, const std::string &command) {
     if (!LinkSendText(mainWindow, command.c_str())) {
         Ui().CloseProgress();
         // Only a failed port refuses a command; the user hears of it once.
         ReportPortFailure();
         EndOperationResult(OperationOutcome::LinkFault, PortErrorMessage);
-        return false;
+        return std::nullopt;
     }
-    ReplyComplete = 0;
-    LinkReadReply(mainWindow);
-    if (ReplyFailed) {
+    Reply reply = LinkReadReply(mainWindow);
+    if (!reply.Complete()) {
         Ui().CloseProgress();
         EndOperationResult(OperationOutcome::LinkFault);
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return reply;
 }
 
 void CheckQuorvel11(WindowRef mainWindow) {
     const OperationRangeState &r = OperationRange;
-    if (!LongExchange(mainWindow, Quorvel11BlankCheckCommand(r.DeviceStart, r.DeviceEnd)))
+    const std::optional<Reply> answer =
+        LongExchange(mainWindow, Quorvel11BlankCheckCommand(r.DeviceStart, r.DeviceEnd));
+    if (!answer)
         return;
-    Quorvel11BlankReply reply = ParseQuorvel11BlankReply(ReplyBuffer);
+    Quorvel11BlankReply reply = ParseQuorvel11BlankReply(answer->text.c_str());
     Ui().CloseProgress();
     if (!reply.notBlank) {
         ReportBlank(mainWindow);
@@ -92,20 +94,19 @@ void CheckBanks(WindowRef mainWindow) {
         // The select is answered at once; a programmer silent here is gone, and waiting the long
         // limit for the check that follows would only keep the user longer.
         LinkSendText(mainWindow, BankSelectCommand(bank).c_str());
-        ReplyComplete = 0;
-        LinkReadQuickReply(mainWindow);
-        if (ReplyFailed) {
+        if (!LinkReadQuickReply(mainWindow).Complete()) {
             Ui().CloseProgress();
             EndOperationResult(OperationOutcome::LinkFault);
             told = true;
             break;
         }
-        if (!LongExchange(mainWindow,
-                          BankBlankCheckCommand(OperationRange.DeviceStart, banks.endAddress))) {
+        const std::optional<Reply> answer = LongExchange(
+            mainWindow, BankBlankCheckCommand(OperationRange.DeviceStart, banks.endAddress));
+        if (!answer) {
             told = true;
             break;
         }
-        BankBlankReply reply = ParseBankBlankReply(ReplyBuffer, d.WordDevice);
+        BankBlankReply reply = ParseBankBlankReply(answer->text.c_str(), d.WordDevice);
         if (!reply.readable) {
             // A line without a status is no answer to the check; it must not pass for blank.
             text = PortErrorMessage;
@@ -186,10 +187,9 @@ BankBlankReply ParseBankBlankReply(const char *reply, int wordDevice) {
     BankBlankReply result;
     std::string body = PaddedBody(reply, 0);
     std::size_t colon = body.find(':');
-    std::string status = body.substr(0, colon).substr(0, 2);
-    for (char c : status)
-        result.readable = result.readable || HexDigitValue(c) >= 0;
-    result.status = HexToByte(status.c_str(), static_cast<unsigned>(status.size()));
+    const int status = ReplyStatus(reply);
+    result.readable = status >= 0;
+    result.status = status >= 0 ? static_cast<uint8_t>(status) : 0;
     if (result.status == 0 || colon == std::string::npos)
         return result;
     std::string fields = body.substr(colon + 1);

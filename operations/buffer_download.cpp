@@ -26,10 +26,11 @@ long DownloadReplyLimit() {
 // Reads the line that closes a transfer; remembers the programmer's error report, if that is what
 // came, for the worker's box.
 int ReadClosingReply(WindowRef owner) {
-    if (ReadReplyOkWithin(owner, DownloadReplyLimit()))
+    const Reply reply = LinkReadReplyWithin(owner, DownloadReplyLimit());
+    if (reply.Complete() && ReplyCodeOk(reply.text.c_str()))
         return 1;
-    if (!ReplyFailed)
-        ClosingFailure = ProgrammerErrorText(ReplyBuffer);
+    if (reply.Complete())
+        ClosingFailure = ProgrammerErrorText(reply.text.c_str());
     return 0;
 }
 
@@ -64,7 +65,6 @@ bool OpenDownload(WindowRef owner, const char *command) {
 
 // The programmer stopped the transfer with '3': its reply line follows and says nothing more.
 int Stopped(WindowRef owner) {
-    ReplyComplete = 0;
     LinkReadReplyWithin(owner, DownloadReplyLimit());
     return 0;
 }
@@ -114,12 +114,13 @@ int MoveBuffer(WindowRef owner, uint32_t count, uint32_t destination) {
                   static_cast<unsigned>(destination));
     if (!LinkSendText(owner, command))
         return 0;
-    ReplyComplete = 0;
-    if (LinkReadReplyWithin(owner, DownloadReplyLimit()) != 1)
+    const Reply reply = LinkReadReplyWithin(owner, DownloadReplyLimit());
+    if (!reply.Complete())
         return 0;
-    if (ReplyBuffer[0] == '0' && ReplyBuffer[1] == '0')
+    // Only the very text "00" confirms the move; any other line is the programmer's error report.
+    if (reply.text.compare(0, 2, "00") == 0)
         return 1;
-    ClosingFailure = ProgrammerErrorText(ReplyBuffer);
+    ClosingFailure = ProgrammerErrorText(reply.text.c_str());
     return 0;
 }
 

@@ -1,12 +1,8 @@
 // The erase command after its checks, and its progress.
 #include "operations/erase.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "devices/programmer_link.h"
 #include "link/connection.h"
-#include "link/hex_text.h"
 #include "link/line_exchange.h"
 #include "operations/operation.h"
 
@@ -36,28 +32,19 @@ void EraseWorker(WindowRef mainWindow) {
         EndOperationResult(OperationOutcome::LinkFault);
         return;
     }
-    ReplyComplete = 0;
-    LinkReadReply(mainWindow);
+    const Reply reply = LinkReadReply(mainWindow);
     EndNamedProgress(mainWindow, EraseName, 0);
     // Only a whole reply with a status of 0 is an erased chip. A reply cut off by the port or by
     // the wait limit (the link has said so) or a line without a status is no such answer.
-    std::string status(ReplyBuffer, std::strcspn(ReplyBuffer, ":\r\n"));
-    status.resize(std::min<std::size_t>(status.size(), 2));
-    bool readable = false;
-    for (char c : status)
-        readable = readable || HexDigitValue(c) >= 0;
-    bool erased = !ReplyFailed && readable &&
-                  HexToByte(status.c_str(), static_cast<unsigned>(status.size())) == 0;
-    if (erased) {
+    if (reply.Complete() && reply.Status() == 0) {
         EndOperationResult(OperationOutcome::Succeeded, EraseOkText);
         Ui().ShowMessageBox(mainWindow, EraseOkText, AppCaption, MbOk | MbIconInformation);
-    } else if (ReplyFailed) {
+    } else if (!reply.Complete()) {
         // The link has said why the answer never came (the port's error or the wait limit);
         // "Erase Error" after it would blame a chip that may well be erased.
         EndOperationResult(OperationOutcome::LinkFault);
     } else {
-        EndOperationResult(ReplyFailed ? OperationOutcome::LinkFault : OperationOutcome::ChipFault,
-                           EraseErrorText);
+        EndOperationResult(OperationOutcome::ChipFault, EraseErrorText);
         Ui().ShowMessageBox(mainWindow, EraseErrorText, AppCaption, MbOk | MbIconWarning);
     }
 }

@@ -49,10 +49,10 @@ struct Padded {
 
 std::string ProgrammerErrorText(const char *reply, ProgrammerErrorFields *fields) {
     Padded line(reply);
-    const uint8_t code = HexToByte(line.text, 2);
+    const int code = ReplyStatus(line.text);
     const char *format = nullptr;
     for (const CodeText &entry : ErrorTexts)
-        if (entry.code == code)
+        if (code >= 0 && entry.code == code)
             format = entry.text;
     if (!format)
         return "";

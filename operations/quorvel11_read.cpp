@@ -160,9 +160,10 @@ void StreamReader::Closing() {
 
 bool StreamReader::ReadLine(char *line, std::size_t size) {
     std::memset(line, 0, size);
-    if (LinkReadReplyWithin(mainWindow_, StreamSilenceLimit()) != 1)
+    const Reply reply = LinkReadReplyWithin(mainWindow_, StreamSilenceLimit());
+    if (!reply.Complete())
         return false;
-    std::memcpy(line, ReplyBuffer, std::min(size - 1, std::strlen(ReplyBuffer)));
+    std::memcpy(line, reply.text.data(), std::min(size - 1, reply.text.size()));
     return true;
 }
 

@@ -73,15 +73,14 @@ void RunStream(WindowRef mainWindow, bool highSpeed) {
     }
 
     if (kind == KindProgram) {
-        ReplyComplete = 0;
-        LinkReadReply(mainWindow);
-        if (ReplyFailed) {
+        const Reply answer = LinkReadReply(mainWindow);
+        if (!answer.Complete()) {
             // The link has said why.
             FinishOperation(mainWindow);
             ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
             return;
         }
-        ReplyLine reply = CopyReply(ReplyBuffer);
+        ReplyLine reply = CopyReply(answer.text.c_str());
         if (ReplyHasAt(reply, 3, "NG")) {
             ProgrammerErrorFields fields;
             fields.hasAddress = true;
@@ -132,11 +131,10 @@ void RunStream(WindowRef mainWindow, bool highSpeed) {
             progress.ShowPercent(piece.percent);
     }
 
-    ReplyComplete = 0;
-    LinkReadReply(mainWindow);
+    const Reply answer = LinkReadReply(mainWindow);
     FinishOperation(mainWindow);
-    ReplyLine reply = CopyReply(ReplyBuffer);
-    if (ReplyFailed) {
+    ReplyLine reply = CopyReply(answer.text.c_str());
+    if (!answer.Complete()) {
         ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
     } else if (ReplyHasAt(reply, 3, "OK")) {
         ReportOutcome(mainWindow, OperationOutcome::Succeeded, SuccessText(kind),

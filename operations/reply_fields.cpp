@@ -26,13 +26,7 @@ bool ReplyHasAt(const ReplyLine &line, std::size_t position, const char *text) {
     return std::memcmp(line.text + position, text, length) == 0;
 }
 
-int ReadReplyOk(WindowRef owner) {
-    ReplyComplete = 0;
-    LinkReadReply(owner);
-    return !ReplyFailed && ReplyCodeOk(ReplyBuffer) ? 1 : 0;
-}
-
 int ReadReplyOkWithin(WindowRef owner, long limitMs) {
-    ReplyComplete = 0;
-    return LinkReadReplyWithin(owner, limitMs) == 1 && ReplyCodeOk(ReplyBuffer) ? 1 : 0;
+    const Reply reply = LinkReadReplyWithin(owner, limitMs);
+    return reply.Complete() && ReplyCodeOk(reply.text.c_str()) ? 1 : 0;
 }

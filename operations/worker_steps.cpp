@@ -17,9 +17,7 @@ bool SelectBank(WindowRef mainWindow, int bank) {
         return false;
     // Answered at once, as in the blank check: a silent programmer here is gone, and the user
     // hears so in seconds rather than after the long wait of the bank's work.
-    ReplyComplete = 0;
-    LinkReadQuickReply(mainWindow);
-    return !ReplyFailed;
+    return LinkReadQuickReply(mainWindow).Complete();
 }
 
 bool ReturnToFirstBank(WindowRef mainWindow, long limitMs) {

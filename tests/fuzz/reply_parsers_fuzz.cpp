@@ -13,6 +13,7 @@
 
 #include "devices/setup_replies.h"
 #include "fuzz_support.h"
+#include "link/hex_text.h"
 #include "link/line_exchange.h"
 #include "link/port_setup.h"
 #include "link/version_reply.h"
@@ -186,11 +187,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Alternately as a reply and as a line, until the input is used up.
     for (int turn = 0; !port->bytes.empty(); ++turn) {
         if (turn % 2 == 0) {
-            ReplyComplete = 0;
-            LinkReadReply(nullptr);
+            const Reply reply = LinkReadReply(nullptr);
             FUZZ_CHECK(ReplyComplete == 1);
             FUZZ_CHECK(std::memchr(ReplyBuffer, '\0', sizeof ReplyBuffer) != nullptr);
-            ParseEverywhere(ReplyBuffer);
+            // The value and the globals the programmer logic reads tell the same reply.
+            FUZZ_CHECK(reply.text == ReplyBuffer);
+            FUZZ_CHECK(reply.Complete() == (ReplyFailed == 0));
+            FUZZ_CHECK(reply.Status() == ReplyStatus(ReplyBuffer));
+            ParseEverywhere(reply.text.c_str());
         } else {
             int whole = LinkReadLine(nullptr, buffer.data(), lineBuffer);
             if (lineBuffer >= 2) {

@@ -362,7 +362,7 @@ TEST_F(Connection, ReconfirmLinkChecksTheStatusOfTheAttentionReply) {
 // A line that carries no status is no answer to the attention command, as it is no success of
 // any other command (ReplyCodeOk): the two readings of a reply agree.
 TEST_F(Connection, ReconfirmLinkTakesNoStatuslessLineForSuccess) {
-    for (const char *reply : {"\r\n", "\n", "OK\r\n", "--\r\n", " \r\n"}) {
+    for (const char *reply : {"\r\n", "\n", "OK\r\n", "--\r\n", " \r\n", ":00\r\n", "\r0\n"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(reply)));
         SetUp();
         auto owned = std::make_unique<FakePort>();

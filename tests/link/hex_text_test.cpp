@@ -62,6 +62,22 @@ TEST(HexText, HexToByteKeepsTheLastTwoDigitsAndByteToHexWritesUpperCase) {
     EXPECT_STREQ(shared, "34") << "one static buffer, overwritten by the next call";
 }
 
+// Every reader of a reply's status (attention, set-up, erase, blank check, transfers) goes through
+// ReplyStatus, so what follows a colon or the line end can never pass for a status.
+TEST(HexText, ReplyStatusReadsOnlyTheFieldBeforeTheColon) {
+    struct Case {
+        const char *line;
+        int status;
+    };
+    for (Case c : {Case{"00\r\n", 0}, Case{"01:1234\r\n", 1}, Case{"0:5\r\n", 0}, Case{"5\r\n", 5},
+                   Case{"1G\r\n", 1}, Case{"G1\r\n", 1}, Case{"100:", 0x10}, Case{"32\r\n", 0x32},
+                   Case{":5\r\n", -1}, Case{":00\r\n", -1}, Case{"\r0\n", -1}, Case{"\n", -1},
+                   Case{"", -1}, Case{"OK\r\n", -1}}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.line)));
+        EXPECT_EQ(c.status, ReplyStatus(c.line));
+    }
+}
+
 TEST(HexText, LowerHexHasNoLeadingZeros) {
     EXPECT_EQ(LowerHex(0), "0");
     EXPECT_EQ(LowerHex(0x2F), "2f");

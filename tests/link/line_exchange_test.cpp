@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "link/line_exchange.h"
 #include "link/link_state.h"
@@ -133,8 +135,10 @@ TEST_F(LineExchange, ReadReplyWaitsOutSilenceAndSetsComplete) {
     port->Queue("0");
     port->QueueSilence(40);
     port->Queue("0:1234\r\n");
-    ReplyComplete = 0;
-    LinkReadReply(nullptr);
+    const Reply reply = LinkReadReply(nullptr);
+    EXPECT_EQ(ReplyEnd::Complete, reply.end);
+    EXPECT_EQ("00:1234\r\n", reply.text);
+    EXPECT_EQ(0, reply.Status());
     EXPECT_EQ(1, ReplyComplete);
     EXPECT_EQ(0, ReplyFailed);
     EXPECT_STREQ("00:1234\r\n", ReplyBuffer);
@@ -144,8 +148,10 @@ TEST_F(LineExchange, ReadReplyWaitsOutSilenceAndSetsComplete) {
 TEST_F(LineExchange, ReadReplyPortErrorCompletesWithWhatCame) {
     port->Queue("00:");
     port->QueueError();
-    ReplyComplete = 0;
-    LinkReadReply(nullptr);
+    const Reply reply = LinkReadReply(nullptr);
+    EXPECT_EQ(ReplyEnd::PortFailure, reply.end);
+    EXPECT_FALSE(reply.Complete());
+    EXPECT_EQ("00:", reply.text);
     EXPECT_EQ(1, ReplyComplete);
     EXPECT_EQ(1, ReplyFailed);
     EXPECT_STREQ("00:", ReplyBuffer);
@@ -158,8 +164,9 @@ TEST_F(LineExchange, ReadReplyGivesUpAfterTheWaitLimitOfSilence) {
     port->Queue("0");
     port->QueueSilence(19);
     port->Queue("0");
-    ReplyComplete = 0;
-    LinkReadReply(nullptr);
+    const Reply reply = LinkReadReply(nullptr);
+    EXPECT_EQ(ReplyEnd::Silence, reply.end);
+    EXPECT_EQ("00", reply.text);
     EXPECT_EQ(1, ReplyComplete);
     EXPECT_EQ(1, ReplyFailed);
     EXPECT_STREQ("00", ReplyBuffer);
@@ -182,8 +189,7 @@ TEST_F(LineExchange, QuickReplyGivesUpAfterSecondsNotMinutes) {
         ui.Clear();
         port->silentReads = 0;
         port->Queue("0");
-        ReplyComplete = 0;
-        LinkReadQuickReply(nullptr);
+        EXPECT_EQ(ReplyEnd::Silence, LinkReadQuickReply(nullptr).end);
         EXPECT_EQ(1, ReplyComplete);
         EXPECT_EQ(1, ReplyFailed);
         EXPECT_STREQ("0", ReplyBuffer);
@@ -194,7 +200,7 @@ TEST_F(LineExchange, QuickReplyGivesUpAfterSecondsNotMinutes) {
     }
     // A reply that comes is read as LinkReadReply reads it.
     port->Queue("00\r\n");
-    LinkReadQuickReply(nullptr);
+    EXPECT_TRUE(LinkReadQuickReply(nullptr).Complete());
     EXPECT_EQ(0, ReplyFailed);
     EXPECT_STREQ("00\r\n", ReplyBuffer);
 }
@@ -207,12 +213,49 @@ TEST_F(LineExchange, ReadReplyStaysInsideItsBuffer) {
     EXPECT_EQ('\n', ReplyBuffer[sizeof(ReplyBuffer) - 2]);
 }
 
+// A read with the caller's own limit leaves telling the user of silence to the caller, and of a
+// failed port too when the caller asks so; the reply still says how it ended.
+TEST_F(LineExchange, ReadReplyWithinTellsOnlyWhatTheCallerLeavesToIt) {
+    struct Case {
+        const char *name;
+        bool portError;
+        bool tellPortError;
+        ReplyEnd end;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"silence", false, true, ReplyEnd::Silence, {}},
+        {"port error told", true, true, ReplyEnd::PortFailure, {PortErrorMessage}},
+        {"port error left to the caller", true, false, ReplyEnd::PortFailure, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ui.Clear();
+        port->Queue("01");
+        if (c.portError)
+            port->QueueError();
+        const Reply reply = LinkReadReplyWithin(nullptr, 200, c.tellPortError);
+        EXPECT_EQ(c.end, reply.end);
+        EXPECT_EQ("01", reply.text);
+        EXPECT_EQ(1, reply.Status());
+        EXPECT_EQ(1, ReplyFailed);
+        EXPECT_EQ(c.boxes, ui.BoxTexts());
+    }
+    // A whole line within the limit is an answer.
+    TearDown();
+    SetUp();
+    port->Queue("00:12\r\n");
+    EXPECT_TRUE(LinkReadReplyWithin(nullptr, 200).Complete());
+    EXPECT_EQ(0, ReplyFailed);
+}
+
 TEST_F(LineExchange, ReadWithoutAnOpenPortIsAPortError) {
     CloseProgrammerPort();
     char line[10];
     EXPECT_EQ(0, LinkReadLine(nullptr, line, sizeof(line)));
-    ReplyComplete = 0;
-    LinkReadReply(nullptr);
+    EXPECT_EQ(ReplyEnd::PortFailure, LinkReadReply(nullptr).end);
     EXPECT_EQ(1, ReplyComplete);
     EXPECT_EQ(1, ReplyFailed);
     // One port failure, one box: the second failed read says nothing more.

@@ -377,11 +377,7 @@ TEST_F(LinkOverPty, ReplyInTwoPartsIsReadWholeAcrossA40msGapOnly) {
     AttachPeerPort(peer);
     char line[100];
     auto readLine = [&] { return LinkReadLine(nullptr, line, sizeof(line)); };
-    auto readReply = [&] {
-        ReplyComplete = 0;
-        LinkReadReply(nullptr);
-        return ReplyComplete && !ReplyFailed ? 1 : 0;
-    };
+    auto readReply = [&] { return LinkReadReply(nullptr).Complete() ? 1 : 0; };
 
     int result = ReadSplitReply(peer, 40ms, Timing::GapNoLonger, readLine);
     if (result < 0)
@@ -522,11 +518,7 @@ TEST_P(SimSplitReply, LineReadAndReplyReadAcrossTheGap) {
     SetNormalTimeouts();
     char line[100];
     auto readLine = [&] { return LinkReadLine(nullptr, line, sizeof(line)); };
-    auto readReply = [&] {
-        ReplyComplete = 0;
-        LinkReadReply(nullptr);
-        return ReplyComplete && !ReplyFailed ? 1 : 0;
-    };
+    auto readReply = [&] { return LinkReadReply(nullptr).Complete() ? 1 : 0; };
     long ons = 0;
 
     int result = ReadSimSplitReply(sim, ons, gap, c.lineTiming, readLine);
@@ -580,9 +572,9 @@ TEST_F(LinkOverPty, TerminalClosingDuringReplyWaitEndsWithThePortErrorMessage) {
     SetReplyWaitLimit(20000);
     ASSERT_EQ(1, LinkSendText(nullptr, "ER\r\n"));
     auto start = Clock::now();
-    ReplyComplete = 0;
-    LinkReadReply(nullptr);
+    const Reply reply = LinkReadReply(nullptr);
     EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_EQ(ReplyEnd::PortFailure, reply.end);
     EXPECT_EQ(1, ReplyComplete);
     EXPECT_EQ(1, ReplyFailed);
     ASSERT_EQ(1u, ui.Boxes().size());
@@ -606,10 +598,11 @@ TEST_F(LinkOverPty, FarEndClosingWhileTheReplyIsAwaitedEndsTheWait) {
     });
     waiting = true;
     auto start = Clock::now();
-    ReplyComplete = 0;
-    LinkReadReply(nullptr);
+    const Reply reply = LinkReadReply(nullptr);
     closer.join();
     EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_EQ(ReplyEnd::PortFailure, reply.end);
+    EXPECT_EQ("00:", reply.text);
     EXPECT_EQ(1, ReplyComplete);
     EXPECT_EQ(1, ReplyFailed);
     EXPECT_STREQ("00:", ReplyBuffer);

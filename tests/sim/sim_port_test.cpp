@@ -99,10 +99,9 @@ TEST_F(SimPortTest, BusyOperationAnswersAfterItsSimulatedTime) {
     ASSERT_TRUE(port.Ready()) << port.Error();
     SetReplyWaitLimit(5000);
     ASSERT_EQ(1, LinkSendText(nullptr, "BL0,7FFF\r\n"));
-    ReplyComplete = 0;
-    LinkReadReply(nullptr);
-    EXPECT_EQ(0, ReplyFailed);
-    EXPECT_STREQ("00\r\n", ReplyBuffer);
+    const Reply reply = LinkReadReply(nullptr);
+    EXPECT_TRUE(reply.Complete());
+    EXPECT_EQ("00\r\n", reply.text);
     EXPECT_GE(port.Now(), 2.0);
     EXPECT_LT(port.Now(), 2.0 + 1e-6); // the read stopped where the answer came, not after it
 }
