@@ -13,11 +13,13 @@
 #include "app/window_settings.h"
 #include "buffer/buffer_view_win32.h"
 #include "buffer/checksum_dialog_win32.h"
+#include "devices/checksum_range.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
 #include "devices/programmer_link.h"
 #include "devices/selection_dialog_win32.h"
 #include "files/file_dialogs_win32.h"
+#include "files/file_messages.h"
 #include "files/file_state.h"
 #include "files/load_save_win32.h"
 #include "link/connection.h"
@@ -32,16 +34,10 @@
 
 HINSTANCE AppInstance = nullptr;
 HWND MainWindow = nullptr;
-HWND BufferViewWindow = nullptr;
-OPENFILENAMEW FileDialogRecord;
 
 namespace {
 int MinTrackWidth = 0;
 int FixedTrackHeight = 0;
-
-const wchar_t FileFilters[] = L"IntelHEX(*.hex)\0*.hex\0"
-                              L"MotorolaSFormat(*.s)\0*.s\0"
-                              L"All Fill(*.*)\0*.*\0";
 
 void ComputeSizeLimits(HWND window) {
     HDC dc = GetDC(window);
@@ -68,17 +64,6 @@ void PlaceWindow(HWND window) {
     int left = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) +
                2 * GetSystemMetrics(SM_CYFRAME) + 66;
     MoveWindow(window, left, rect.top, rect.right - left, rect.bottom - rect.top, TRUE);
-}
-
-void PrepareFileDialogRecord(HWND window) {
-    ZeroMemory(&FileDialogRecord, sizeof FileDialogRecord);
-    FileDialogRecord.lStructSize = sizeof FileDialogRecord;
-    FileDialogRecord.hwndOwner = window;
-    FileDialogRecord.lpstrFilter = FileFilters;
-    FileDialogRecord.nFilterIndex = 0;
-    FileDialogRecord.nMaxFile = MAX_PATH;
-    FileDialogRecord.nMaxFileTitle = 512;
-    FileDialogRecord.lpstrDefExt = L"hex";
 }
 
 void OnCreate(HWND window) {
@@ -118,7 +103,7 @@ LRESULT OnOpen(HWND window) {
         FileDialogCancelled = 0;
         if (!LoadFile(window, CurrentFilePath.c_str())) {
             if (!FileDialogCancelled)
-                ShowFileMessage(window, "Not Open %s.\n");
+                ShowFileMessage(window, MsgNotOpen);
             CurrentFilePath = keptPath;
             CurrentFileTitle = keptTitle;
         }
@@ -138,7 +123,7 @@ LRESULT OnSaveAs(HWND window) {
         return 1;
     }
     if (!FileDialogCancelled)
-        ShowFileMessage(window, "It Could Not Save To The File %s ");
+        ShowFileMessage(window, MsgCouldNotSaveTo);
     return 0;
 }
 
@@ -151,7 +136,7 @@ LRESULT OnSave(HWND window) {
         return 1;
     }
     if (!FileDialogCancelled)
-        ShowFileMessage(window, "You Could Not Save Fill %s.\n");
+        ShowFileMessage(window, MsgCouldNotSave);
     return 0;
 }
 
@@ -175,6 +160,12 @@ void OnDeviceSelect(HWND window) {
     }
     if (!SendDeviceSetup(window))
         DeviceSelection.Selected = 0;
+}
+
+void OnChecksum(HWND window) {
+    uint32_t first = 0, last = 0;
+    DefaultChecksumRange(first, last);
+    RunChecksumDialog(window, first, last);
 }
 
 LRESULT OnCommand(HWND window, WPARAM id) {
@@ -218,7 +209,7 @@ LRESULT OnCommand(HWND window, WPARAM id) {
         RunVersionDialog(window);
         return 0;
     case IDM_CHECKSUM:
-        RunChecksumDialog(window);
+        OnChecksum(window);
         return 0;
     case IDM_CHECK_BEFORE_WRITE:
     case IDM_LIST_DIFFERENCES:

@@ -15,6 +15,9 @@
 #include "devices/device_setup.h"
 #include "devices/programmer_link.h"
 #include "files/file_settings.h"
+#include "files/file_state.h"
+#include "files/load_save_win32.h"
+#include "link/commport_dialog_win32.h"
 #include "link/connection.h"
 #include "link/link_state.h"
 #include "link/message_table.h"
@@ -54,6 +57,30 @@ bool RegisterWindowClasses(HINSTANCE instance) {
     return RegisterClassW(&main) && RegisterClassW(&view);
 }
 
+// The buffer view's needs of the main window, the file workers and the progress window.
+void InstallBufferView(HINSTANCE instance) {
+    BufferViewHost host;
+    host.instance = instance;
+    host.workerBusy = [] { return WorkerBusy != 0; };
+    host.markUnsaved = [] { UnsavedChanges = 1; };
+    host.enableBufferEdit = EnableBufferEditCommand;
+    host.openProgress = [](HWND owner, const char *text) {
+        OpenProgressWindow(owner, text);
+        UpdateWindow(ProgressWindowHandle);
+    };
+    InstallBufferViewHost(host);
+}
+
+// The file transfers run on the polled worker.
+void InstallFileWorker() {
+    FileWorkerHost host;
+    host.start = [](HWND mainWindow, const std::string &text, std::function<void()> job) {
+        return StartPolledWorker(mainWindow, text, [job](WindowRef) { job(); });
+    };
+    host.waitForEarlier = WaitForEarlierWorker;
+    InstallFileWorkerHost(host);
+}
+
 // Without the image nothing can work: say so and leave before any setting is overwritten.
 int StopWithoutImage(HWND window) {
     Ui().ShowMessageBox(window, ImageMemoryFailure, AppCaption, MbOk | MbIconWarning);
@@ -65,12 +92,15 @@ int StopWithoutImage(HWND window) {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showCommand) {
+    InstallCommPortDialog();
     InstallWin32UserInterface();
     InstallDifferenceListWindow();
     SetSettings(&ProgramSettings);
     // The work folder is stored beside the port and is taken again with it on every connection.
     SetKeysReadWithConnection(FileSettingsKeys());
     AppInstance = instance;
+    InstallBufferView(instance);
+    InstallFileWorker();
     if (!previous)
         RegisterWindowClasses(instance);
 

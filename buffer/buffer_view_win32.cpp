@@ -4,16 +4,18 @@
 
 #include <string>
 
-#include "app/main_window_win32.h"
 #include "buffer/buffer_view_ids.h"
 #include "buffer/edit_dialogs_win32.h"
 #include "buffer/image_buffer.h"
 #include "buffer/view_model.h"
-#include "files/file_state.h"
 #include "link/hex_text.h"
-#include "operations/worker.h"
 
 namespace {
+BufferViewHost Host;
+HWND ViewOwner = nullptr;
+// The BufferView window created last, or null.
+HWND BufferViewWindow = nullptr;
+
 // How often the view looks whether something else has taken or given back the image.
 constexpr UINT ImageWatchTimer = 1;
 constexpr UINT ImageWatchPeriodMs = 200;
@@ -132,8 +134,8 @@ void OnCreate(HWND view) {
 // Only hides: the main window gets its Buffer Edit back and becomes the active window.
 void OnClose(HWND view) {
     ShowWindow(view, SW_HIDE);
-    EnableBufferEditCommand(true);
-    SetActiveWindow(MainWindow);
+    Host.enableBufferEdit(true);
+    SetActiveWindow(ViewOwner);
 }
 
 void OnDestroy(HWND view) {
@@ -214,7 +216,7 @@ void OnChar(HWND view, WPARAM c) {
         return;
     }
     TypedDigit typed = TypeHexDigit(BufferViewState, ImageBuffer, static_cast<char>(c));
-    UnsavedChanges = 1;
+    Host.markUnsaved();
     int line = typed.row + 1;
     int digitColumn = HexColumn + 3 * typed.column + typed.nibble;
     char upper = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
@@ -287,13 +289,26 @@ void PlaceViewCaret(HWND view) {
                 (BufferViewState.CaretRow + 1) * ViewSurface.ch);
 }
 
+void InstallBufferViewHost(const BufferViewHost &host) {
+    Host = host;
+}
+
+const BufferViewHost &ViewHost() {
+    return Host;
+}
+
+HWND BufferViewOwner() {
+    return ViewOwner;
+}
+
 bool ImageEditsAllowed() {
-    return !WorkerBusy && (!MainWindow || IsWindowEnabled(MainWindow));
+    return !Host.workerBusy() && (!ViewOwner || IsWindowEnabled(ViewOwner));
 }
 
 void OpenBufferView(HWND mainWindow) {
     if (BufferViewWindow && IsWindowVisible(BufferViewWindow))
         return;
+    ViewOwner = mainWindow;
     // A view the user closed is only hidden; release it now that a new one takes its place.
     if (BufferViewWindow) {
         ViewBeingReleased = BufferViewWindow;
@@ -304,11 +319,11 @@ void OpenBufferView(HWND mainWindow) {
     BufferViewWindow =
         CreateWindowW(BufferViewClassName, L"Edit Buffer", WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
                       CW_USEDEFAULT, CW_USEDEFAULT, 480, 340, mainWindow,
-                      LoadMenuW(AppInstance, L"BUFFERMENU"), AppInstance, nullptr);
+                      LoadMenuW(Host.instance, L"BUFFERMENU"), Host.instance, nullptr);
     if (!BufferViewWindow)
         return;
     ShowWindow(BufferViewWindow, SW_SHOW);
-    EnableBufferEditCommand(false);
+    Host.enableBufferEdit(false);
 }
 
 LRESULT CALLBACK BufferViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -3,6 +3,24 @@
 #pragma once
 #include <windows.h>
 
+inline constexpr const wchar_t *BufferViewClassName = L"Second Class";
+
+// What the view and its edit dialogs need of the program around them, installed by wWinMain
+// before the main window opens, so that nothing here reaches up to the main window or the workers.
+struct BufferViewHost {
+    HINSTANCE instance = nullptr;             // the view's menu and the edit dialogs' templates
+    bool (*workerBusy)() = nullptr;           // a file transfer's worker has the image
+    void (*markUnsaved)() = nullptr;          // the image now differs from the data file
+    void (*enableBufferEdit)(bool) = nullptr; // the main window's Buffer Edit button and item
+    // Opens the progress window with `text` over `owner` and shows it at once.
+    void (*openProgress)(HWND owner, const char *text) = nullptr;
+};
+void InstallBufferViewHost(const BufferViewHost &host);
+const BufferViewHost &ViewHost();
+
+// The window that opened the view last (the main window), or null before the first view.
+HWND BufferViewOwner();
+
 LRESULT CALLBACK BufferViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Buffer Edit: does nothing while the last view is visible; otherwise releases a hidden earlier

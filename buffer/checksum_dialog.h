@@ -1,5 +1,5 @@
-// The checksum dialog's logic: the range it opens with and the texts of its fields, so that a
-// test reads them without a window.
+// The checksum dialog's logic: the texts of its fields, so that a test reads them without a
+// window. The range it opens with comes from devices/checksum_range.h, through the caller.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,9 +12,6 @@ struct ChecksumFieldTexts {
     std::string sha256; // 64 lower-case digits, as sha256sum prints it
 };
 
-// The image span of the current operation range (as the range dialog works it out) when a
-// device is selected, else the whole image.
-void DefaultChecksumRange(uint32_t &first, uint32_t &last);
 // An address as the dialog's fields show it: six upper-case digits.
 std::string ChecksumAddressText(uint32_t address);
 // The three values of the image from `first` to `last` (both included, inside the image).

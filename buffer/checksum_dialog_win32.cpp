@@ -64,11 +64,15 @@ void CopyValues(HWND dialog) {
     CloseClipboard();
 }
 
-INT_PTR CALLBACK ChecksumDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+struct OpeningRange {
+    uint32_t first, last;
+};
+
+INT_PTR CALLBACK ChecksumDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
-        uint32_t first = 0, last = 0;
-        DefaultChecksumRange(first, last);
+        const OpeningRange &range = *reinterpret_cast<const OpeningRange *>(lParam);
+        const uint32_t first = range.first, last = range.last;
         SetField(dialog, IDC_CHECKSUM_START, ChecksumAddressText(first));
         SetField(dialog, IDC_CHECKSUM_END, ChecksumAddressText(last));
         ShowValues(dialog, first, last);
@@ -94,6 +98,8 @@ INT_PTR CALLBACK ChecksumDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 }
 } // namespace
 
-void RunChecksumDialog(HWND mainWindow) {
-    DialogBoxParamW(GetModuleHandleW(nullptr), L"CHECKSUM", mainWindow, ChecksumDialogProc, 0);
+void RunChecksumDialog(HWND mainWindow, uint32_t first, uint32_t last) {
+    OpeningRange range{first, last};
+    DialogBoxParamW(GetModuleHandleW(nullptr), L"CHECKSUM", mainWindow, ChecksumDialogProc,
+                    reinterpret_cast<LPARAM>(&range));
 }

@@ -4,15 +4,12 @@
 
 #include <string>
 
-#include "app/main_window_win32.h"
 #include "buffer/buffer_view_ids.h"
 #include "buffer/buffer_view_win32.h"
 #include "buffer/edit_commands.h"
 #include "buffer/image_buffer.h"
 #include "buffer/view_model.h"
-#include "files/file_state.h"
 #include "link/message_table.h"
-#include "operations/progress_window_win32.h"
 #include "platform/ui.h"
 #include "platform/win32/text_codec.h"
 
@@ -49,11 +46,10 @@ bool RefusedWhileImageBusy(HWND owner) {
 }
 
 void BeginFrame(HWND view, const char *text) {
-    EnableWindow(MainWindow, FALSE);
+    EnableWindow(BufferViewOwner(), FALSE);
     EnableWindow(view, FALSE);
-    OpenProgressWindow(view, text);
-    // The work holds the GUI thread; show the window before it starts.
-    UpdateWindow(ProgressWindowHandle);
+    // The work holds the GUI thread; the window is shown before it starts.
+    ViewHost().openProgress(view, text);
 }
 
 void CloseFrameProgress() {
@@ -61,13 +57,13 @@ void CloseFrameProgress() {
 }
 
 void EndFrame(HWND view) {
-    EnableWindow(MainWindow, TRUE);
+    EnableWindow(BufferViewOwner(), TRUE);
     EnableWindow(view, TRUE);
 }
 
 void MarkImageEdited() {
     ImageChanged = 1;
-    UnsavedChanges = 1;
+    ViewHost().markUnsaved();
 }
 
 bool AcceptAddress(HWND dialog, HWND view) {
@@ -213,7 +209,7 @@ INT_PTR CALLBACK EditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 void RunDialog(HWND view, const wchar_t *templateName, EditDialog kind) {
     DialogData data{kind, view};
     DialogIsOpen = true;
-    DialogBoxParamW(AppInstance, templateName, view, EditDialogProc,
+    DialogBoxParamW(ViewHost().instance, templateName, view, EditDialogProc,
                     reinterpret_cast<LPARAM>(&data));
     DialogIsOpen = false;
 }

@@ -5,8 +5,7 @@
 
 #include "devices/range_dialog.h"
 #include "devices/range_dialog_ids.h"
-#include "operations/operation.h"
-#include "operations/progress_window_win32.h"
+#include "platform/win32/centre_window.h"
 #include "platform/win32/text_codec.h"
 
 namespace {
@@ -28,10 +27,10 @@ int CheckedMode(HWND dialog) {
     return -1;
 }
 
-INT_PTR CALLBACK RangeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK RangeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
-        RangeDialogView view = OpenRangeDialog(OperationKind);
+        RangeDialogView view = OpenRangeDialog(static_cast<int>(lParam));
         CentreOnScreen(dialog);
         SetField(dialog, IDC_RANGE_DEVICE_START, view.deviceStart);
         SetField(dialog, IDC_RANGE_DEVICE_END, view.deviceEnd);
@@ -67,9 +66,9 @@ INT_PTR CALLBACK RangeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }
 } // namespace
 
-int RunRangeDialog(WindowRef mainWindow) {
+int RunRangeDialog(WindowRef mainWindow, int operationKind) {
     return DialogBoxParamW(GetModuleHandleW(nullptr), L"MODE_SET", static_cast<HWND>(mainWindow),
-                           RangeDialogProc, 0) == 1
+                           RangeDialogProc, static_cast<LPARAM>(operationKind)) == 1
                ? 1
                : 0;
 }

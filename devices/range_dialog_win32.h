@@ -2,6 +2,6 @@
 #pragma once
 #include "platform/ui.h"
 
-// Opens MODE_SET modally over `mainWindow`, titled by OperationKind: 1 when the user confirmed a
-// range (now in OperationRange), 0 when cancelled.
-int RunRangeDialog(WindowRef mainWindow);
+// Opens MODE_SET modally over `mainWindow`, titled by `operationKind` (the command's
+// OperationKind): 1 when the user confirmed a range (now in OperationRange), 0 when cancelled.
+int RunRangeDialog(WindowRef mainWindow, int operationKind);

@@ -6,12 +6,14 @@
 
 #include <string>
 
-#include "app/main_window_win32.h"
 #include "files/file_dialog_logic.h"
 #include "files/file_state.h"
 #include "platform/win32/text_codec.h"
 
 namespace {
+// The common file dialog description; its filter and extension texts stay valid for the whole run.
+OPENFILENAMEW FileDialogRecord;
+
 const wchar_t OpenFilters[] = L"IntelHEX(*.hex)\0*.hex\0"
                               L"MotorolaSFormat(*.s)\0*.s\0"
                               L"All Fill(*.*)\0*.*\0";
@@ -56,6 +58,17 @@ void TakeChoice(const DialogBuffers &buffers) {
     CurrentFileTitle = WideToCp932(buffers.title);
 }
 } // namespace
+
+void PrepareFileDialogRecord(HWND mainWindow) {
+    ZeroMemory(&FileDialogRecord, sizeof FileDialogRecord);
+    FileDialogRecord.lStructSize = sizeof FileDialogRecord;
+    FileDialogRecord.hwndOwner = mainWindow;
+    FileDialogRecord.lpstrFilter = OpenFilters;
+    FileDialogRecord.nFilterIndex = 0;
+    FileDialogRecord.nMaxFile = MAX_PATH;
+    FileDialogRecord.nMaxFileTitle = 512;
+    FileDialogRecord.lpstrDefExt = L"hex";
+}
 
 int ChooseOpenFile(HWND mainWindow) {
     DialogBuffers buffers;

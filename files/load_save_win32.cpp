@@ -13,12 +13,13 @@
 #include "files/left_out.h"
 #include "files/transfer_state.h"
 #include "link/message_table.h"
-#include "operations/worker_win32.h"
 #include "platform/win32/text_codec.h"
 
 int FileDialogCancelled = 0;
 
 namespace {
+FileWorkerHost Worker;
+
 // What LOADFILE shows about the file it is asked about.
 struct LoadDialogData {
     std::wstring path;
@@ -158,10 +159,14 @@ void RunFileJob(FileJob *job) {
 }
 } // namespace
 
+void InstallFileWorkerHost(const FileWorkerHost &host) {
+    Worker = host;
+}
+
 int LoadFile(HWND mainWindow, const char *path) {
     // Two transfers never overlap: when the save prompt of Open has started a save, the load waits
     // for it and closes its progress window before opening its own.
-    WaitForEarlierWorker(mainWindow);
+    Worker.waitForEarlier(mainWindow);
     std::string filePath = path;
     std::wstring widePath = Utf8ToWide(filePath);
     DataFileHandle file = nullptr;
@@ -184,7 +189,7 @@ int LoadFile(HWND mainWindow, const char *path) {
     job->offset = FileOffset;
     job->bufferStart = LoadBufferStart;
     RewindDataFile(file);
-    if (!StartPolledWorker(mainWindow, "Reading The Data", [job](WindowRef) { RunFileJob(job); })) {
+    if (!Worker.start(mainWindow, "Reading The Data", [job] { RunFileJob(job); })) {
         CloseDataFile(file);
         delete job;
         return 0;
@@ -193,7 +198,7 @@ int LoadFile(HWND mainWindow, const char *path) {
 }
 
 int SaveFile(HWND mainWindow, const char *path) {
-    WaitForEarlierWorker(mainWindow);
+    Worker.waitForEarlier(mainWindow);
     std::string filePath = path;
     std::wstring widePath = Utf8ToWide(filePath);
     if (DialogBoxParamW(GetModuleHandleW(nullptr), L"SAVEFILE", mainWindow, SaveDialogProc,
@@ -206,7 +211,7 @@ int SaveFile(HWND mainWindow, const char *path) {
         delete job;
         return 0;
     }
-    if (!StartPolledWorker(mainWindow, "Data Saving Now.", [job](WindowRef) { RunFileJob(job); })) {
+    if (!Worker.start(mainWindow, "Data Saving Now.", [job] { RunFileJob(job); })) {
         CloseDataFile(job->save.file);
         RemoveDataFile(job->save.temporaryPath);
         delete job;

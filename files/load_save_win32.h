@@ -1,7 +1,20 @@
 // The load and save flow as the main window runs it: the LOADFILE and SAVEFILE dialogs, then a
-// polled worker (operations/worker_win32.h) that runs the reader or writer.
+// polled worker that runs the reader or writer.
 #pragma once
 #include <windows.h>
+
+#include <functional>
+#include <string>
+
+// The polled worker lives above files/ (operations/worker_win32.h); wWinMain installs it here.
+struct FileWorkerHost {
+    // Starts `job` on the polled worker with the progress window showing `text`; false when no
+    // thread could be started, the job then not run and `mainWindow` enabled.
+    bool (*start)(HWND mainWindow, const std::string &text, std::function<void()> job) = nullptr;
+    // Lets an earlier transfer's worker end, its progress window closed, before another starts.
+    void (*waitForEarlier)(HWND mainWindow) = nullptr;
+};
+void InstallFileWorkerHost(const FileWorkerHost &host);
 
 // 1 when the transfer has started (its worker then runs on), 0 when it did not.
 int LoadFile(HWND mainWindow, const char *path);

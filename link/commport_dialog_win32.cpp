@@ -1,4 +1,6 @@
 // The COMMPORT dialog: asks which COM port the programmer hangs on when there is no settings file.
+#include "link/commport_dialog_win32.h"
+
 #include <windows.h>
 
 #include "link/commport_choice.h"
@@ -44,7 +46,9 @@ int RunCommPortDialog(WindowRef owner, std::string &portName) {
     portName = name;
     return 1;
 }
+} // namespace
 
 // The program asks with this dialog; the portable core knows it only as the port chooser.
-const bool CommPortDialogInstalled = (SetPortChooser(RunCommPortDialog), true);
-} // namespace
+void InstallCommPortDialog() {
+    SetPortChooser(RunCommPortDialog);
+}

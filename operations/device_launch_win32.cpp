@@ -4,6 +4,7 @@
 
 #include "devices/range_dialog_win32.h"
 #include "operations/device_launch.h"
+#include "operations/operation.h"
 #include "operations/worker_win32.h"
 
 namespace {
@@ -11,7 +12,11 @@ bool StartOperation(WindowRef mainWindow, const std::string &text, OperationWork
     return StartOperationWorker(static_cast<HWND>(mainWindow), text, worker);
 }
 
-const LaunchHost ProgramHost{RunRangeDialog, StartOperation};
+int RunRangeDialogForOperation(WindowRef mainWindow) {
+    return RunRangeDialog(mainWindow, OperationKind);
+}
+
+const LaunchHost ProgramHost{RunRangeDialogForOperation, StartOperation};
 } // namespace
 
 void LaunchDeviceCommand(HWND mainWindow, int commandId) {

@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "platform/ui.h"
+#include "resources/resource_ids.h"
 
-// The device commands of the main window.
+// The device commands of the main window, by the menu's and toolbar's own ids.
 enum : int {
-    CommandBlankCheck = 41,
-    CommandWrite = 42,
-    CommandRead = 43,
-    CommandProgram = 44,
-    CommandCompare = 45,
-    CommandErase = 50,
+    CommandBlankCheck = IDM_BLANK_CHECK,
+    CommandWrite = IDM_WRITE,
+    CommandRead = IDM_READ,
+    CommandProgram = IDM_PROGRAM,
+    CommandCompare = IDM_COMPARE,
+    CommandErase = IDM_ERASE,
 };
 
 // A device operation's worker: runs on its own thread (or inline in the command-line tool and

@@ -1,21 +1,11 @@
 // The progress window: created from MODELESS, centred, closed only by its private message.
 #include "operations/progress_window_win32.h"
 
-#include "operations/window_centring.h"
+#include "platform/win32/centre_window.h"
 #include "platform/win32/text_codec.h"
 #include "resources/resource_ids.h"
 
 HWND ProgressWindowHandle = nullptr;
-
-void CentreOnScreen(HWND window) {
-    RECT rect;
-    GetWindowRect(window, &rect);
-    int w = rect.right - rect.left;
-    int h = rect.bottom - rect.top;
-    WindowPosition at =
-        CentredWindowPosition(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), w, h);
-    MoveWindow(window, at.x, at.y, w, h, FALSE);
-}
 
 INT_PTR CALLBACK ProgressWindowProc(HWND dialog, UINT message, WPARAM, LPARAM) {
     switch (message) {

@@ -17,7 +17,4 @@ HWND OpenProgressWindow(HWND owner, const std::string &text);
 // open 1: OpenProgressWindow and disable the owner; open 0: post the close message and enable the
 // owner.
 void ShowProgress(HWND owner, const std::string &text, int open);
-// Centres `window` on the screen by the rule of CentredWindowPosition, keeping its size; the
-// progress window and the range dialog both open this way.
-void CentreOnScreen(HWND window);
 INT_PTR CALLBACK ProgressWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

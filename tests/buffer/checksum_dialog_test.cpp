@@ -6,6 +6,7 @@
 #include "buffer/checksum_dialog.h"
 #include "buffer/edit_commands.h"
 #include "buffer/image_buffer.h"
+#include "devices/checksum_range.h"
 #include "devices/device_selection.h"
 #include "link/link_state.h"
 

@@ -1,7 +1,7 @@
 // Where the progress window lands when it opens.
 #include <gtest/gtest.h>
 
-#include "operations/window_centring.h"
+#include "platform/window_centring.h"
 
 TEST(WindowCentring, CentresNudgesRightAndClearsBitsOneAndTwo) {
     const struct {

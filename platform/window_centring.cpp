@@ -1,5 +1,5 @@
 // Screen centring of the progress window and the range dialog.
-#include "operations/window_centring.h"
+#include "platform/window_centring.h"
 
 WindowPosition CentredWindowPosition(int screenWidth, int screenHeight, int width, int height) {
     int x = (screenWidth - width) / 2 + 4;

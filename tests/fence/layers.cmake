@@ -1,0 +1,7 @@
+# The order of the product's folders, from the bottom: each includes only itself and folders
+# below it. Folders joined by "|" stand side by side and include neither the other. A folder
+# beside the order is named in QV_LAYERS_BESIDE as "folder:base,base", with the only folders it
+# may include. resources/ stands beside everything: its *_ids.h may be included from anywhere.
+# tests/fence/check_fence.cmake enforces this; docs/code-map.md draws it.
+set(QV_LAYERS platform link buffer "devices|files" operations "app|cli")
+set(QV_LAYERS_BESIDE "sim:platform,link")
