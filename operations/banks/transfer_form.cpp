@@ -13,14 +13,16 @@ bool UsesBlockForm(int model, int firmwareHundredths) {
     return false;
 }
 
-int DownloadRange(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
+int DownloadRange(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,
+                  uint32_t imageStart, int layout) {
     if (UsesBlockForm(ProgrammerModel, FirmwareHundredths))
-        return LoadBlocks(owner, p, e, s, t);
-    return LoadBinary(owner, p, e, s, t);
+        return LoadBlocks(owner, programmerFirst, programmerLast, imageStart, layout);
+    return LoadBinary(owner, programmerFirst, programmerLast, imageStart, layout);
 }
 
-int UploadRange(WindowRef owner, uint32_t p, uint32_t e, uint32_t s, int t) {
+int UploadRange(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,
+                uint32_t imageStart, int layout) {
     if (UsesBlockForm(ProgrammerModel, FirmwareHundredths))
-        return UploadBlocks(owner, p, e, s, t);
-    return UploadBinary(owner, p, e, s, t);
+        return UploadBlocks(owner, programmerFirst, programmerLast, imageStart, layout);
+    return UploadBinary(owner, programmerFirst, programmerLast, imageStart, layout);
 }
