@@ -5,7 +5,7 @@
 #include "devices/device_settings.h"
 #include "files/file_settings.h"
 #include "link/link_settings.h"
-#include "operations/safer_write.h"
+#include "operations/checks/safer_write.h"
 
 int WindowsVersionCode(bool known, int major, int minor) {
     if (!known)

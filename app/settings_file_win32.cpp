@@ -9,7 +9,7 @@
 
 #include "app/settings_file.h"
 #include "app/window_settings.h"
-#include "operations/safer_write.h"
+#include "operations/checks/safer_write.h"
 #include "platform/ui.h"
 #include "platform/win32/text_codec.h"
 

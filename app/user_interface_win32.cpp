@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include "app/status_bar_win32.h"
-#include "operations/progress_window_win32.h"
-#include "operations/worker_win32.h"
+#include "operations/frame/progress_window_win32.h"
+#include "operations/frame/worker_win32.h"
 #include "platform/ui.h"
 #include "platform/win32/text_codec.h"
 #include "resources/resource_ids.h"

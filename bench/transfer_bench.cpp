@@ -20,11 +20,11 @@
 #include "link/line_exchange.h"
 #include "link/link_state.h"
 #include "link/port_setup.h"
-#include "operations/buffer_download.h"
-#include "operations/buffer_upload.h"
-#include "operations/operation.h"
-#include "operations/read_workers.h"
-#include "operations/write_workers.h"
+#include "operations/banks/buffer_download.h"
+#include "operations/banks/buffer_upload.h"
+#include "operations/frame/operation.h"
+#include "operations/quorvel11/quorvel11_read.h"
+#include "operations/quorvel11/quorvel11_write.h"
 #include "tests/sim/sim_process.h"
 
 namespace {

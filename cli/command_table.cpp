@@ -4,7 +4,7 @@
 #include "cli/convert_command.h"
 #include "cli/device_commands.h"
 #include "cli/exit_codes.h"
-#include "operations/launch_plan.h"
+#include "operations/frame/launch_plan.h"
 
 namespace {
 // The options of every device command.

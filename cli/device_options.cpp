@@ -8,7 +8,7 @@
 #include "cli/gang_run.h"
 #include "cli/image_file.h"
 #include "files/file_formats.h"
-#include "operations/launch_plan.h"
+#include "operations/frame/launch_plan.h"
 
 bool IsChecksum(const CommandEntry &command) {
     return std::string(command.name) == "checksum";

@@ -5,7 +5,7 @@
 
 #include "cli/image_file.h"
 #include "cli/terminal_text.h"
-#include "operations/launch_plan.h"
+#include "operations/frame/launch_plan.h"
 #include "link/link_state.h"
 
 PortResult Fail(PortResult r, int exit, const std::string &message) {

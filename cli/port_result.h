@@ -9,8 +9,8 @@
 #include "cli/device_ui.h"
 #include "cli/exit_codes.h"
 #include "devices/device_selection.h"
-#include "operations/chip_differences.h"
-#include "operations/operation.h"
+#include "operations/checks/chip_differences.h"
+#include "operations/frame/operation.h"
 
 // One port's run and what it found.
 struct PortResult {

@@ -22,11 +22,11 @@
 #include "link/line_exchange.h"
 #include "link/link_state.h"
 #include "link/port_setup.h"
-#include "operations/chip_differences.h"
-#include "operations/device_launch.h"
-#include "operations/launch_plan.h"
-#include "operations/operation.h"
-#include "operations/safer_write.h"
+#include "operations/checks/chip_differences.h"
+#include "operations/frame/device_launch.h"
+#include "operations/frame/launch_plan.h"
+#include "operations/frame/operation.h"
+#include "operations/checks/safer_write.h"
 #include "platform/settings_store.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include <functional>
 #include <string>
 
-// The polled worker lives above files/ (operations/worker_win32.h); wWinMain installs it here.
+// The polled worker lives above files/ (operations/frame/worker_win32.h); wWinMain installs it
+// here.
 struct FileWorkerHost {
     // Starts `job` on the polled worker with the progress window showing `text`; false when no
     // thread could be started, the job then not run and `mainWindow` enabled.

@@ -14,7 +14,7 @@
 #include "files/file_state.h"
 #include "link/link_settings.h"
 #include "link/link_state.h"
-#include "operations/safer_write.h"
+#include "operations/checks/safer_write.h"
 #include "platform/ini_file_store.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include "link/line_exchange.h"
 #include "link/link_state.h"
 #include "link/port_setup.h"
-#include "operations/blank_check.h"
-#include "operations/operation.h"
-#include "operations/read_workers.h"
-#include "operations/transfer_wait.h"
-#include "operations/write_workers.h"
+#include "operations/checks/blank_check.h"
+#include "operations/frame/operation.h"
+#include "operations/banks/bank_read.h"
+#include "operations/banks/transfer_wait.h"
+#include "operations/banks/bank_write.h"
 
 namespace {
 // The programmer's side, played back: 0xFE stands for a read that brings nothing, 0xFD for the

@@ -17,12 +17,12 @@
 #include "link/line_exchange.h"
 #include "link/port_setup.h"
 #include "link/version_reply.h"
-#include "operations/blank_check.h"
-#include "operations/block_header.h"
-#include "operations/hex_record.h"
-#include "operations/programmer_errors.h"
-#include "operations/record_stream.h"
-#include "operations/reply_fields.h"
+#include "operations/checks/blank_check.h"
+#include "operations/banks/block_header.h"
+#include "operations/quorvel11/hex_record.h"
+#include "operations/frame/programmer_errors.h"
+#include "operations/quorvel11/record_stream.h"
+#include "operations/frame/reply_fields.h"
 
 namespace {
 // Plays back the input: 0xFE stands for a read that brings nothing, 0xFD for a port error;

@@ -11,7 +11,7 @@
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
-#include "operations/reply_fields.h"
+#include "operations/frame/reply_fields.h"
 #include "platform/ini_file_store.h"
 #include "sim/sim_port.h"
 #include "tests/link/fake_port.h"

@@ -8,12 +8,12 @@
 #include "devices/device_selection.h"
 #include "link/line_exchange.h"
 #include "link/port_setup.h"
-#include "operations/blank_check.h"
-#include "operations/buffer_upload.h"
-#include "operations/operation.h"
-#include "operations/read_workers.h"
-#include "operations/worker_texts.h"
-#include "operations/write_workers.h"
+#include "operations/checks/blank_check.h"
+#include "operations/banks/buffer_upload.h"
+#include "operations/frame/operation.h"
+#include "operations/banks/bank_read.h"
+#include "operations/frame/worker_texts.h"
+#include "operations/banks/bank_write.h"
 #include "tests/operations/sim_operation_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "link/line_exchange.h"
 #include "link/link_state.h"
 #include "link/port_setup.h"
-#include "operations/banks.h"
-#include "operations/blank_check.h"
-#include "operations/operation.h"
+#include "operations/banks/banks.h"
+#include "operations/checks/blank_check.h"
+#include "operations/frame/operation.h"
 #include "tests/operations/operation_ui.h"
 
 namespace {

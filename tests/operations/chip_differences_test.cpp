@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "operations/chip_differences.h"
+#include "operations/checks/chip_differences.h"
 
 namespace {
 struct Case {

@@ -9,8 +9,8 @@
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
-#include "operations/device_launch.h"
-#include "operations/operation.h"
+#include "operations/frame/device_launch.h"
+#include "operations/frame/operation.h"
 #include "tests/link/fake_port.h"
 #include "tests/operations/operations_ui.h"
 

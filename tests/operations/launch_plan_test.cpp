@@ -2,8 +2,8 @@
 // mode.
 #include <gtest/gtest.h>
 
-#include "operations/launch_plan.h"
-#include "operations/operation.h"
+#include "operations/frame/launch_plan.h"
+#include "operations/frame/operation.h"
 
 namespace {
 using S = LaunchStep;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "operations/launch_host.h"
+#include "operations/frame/launch_host.h"
 #include "tests/support/recording_ui.h"
 
 class OperationsUi : public RecordingUi {

@@ -13,8 +13,8 @@
 #include "devices/device_selection.h"
 #include "link/link_state.h"
 #include "link/port_setup.h"
-#include "operations/operation.h"
-#include "operations/write_workers.h"
+#include "operations/frame/operation.h"
+#include "operations/quorvel11/quorvel11_write.h"
 #include "sim/sim_port.h"
 #include "tests/support/recording_ui.h"
 

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "buffer/image_buffer.h"
-#include "operations/launch_plan.h"
-#include "operations/operation.h"
-#include "operations/safer_write.h"
-#include "operations/write_workers.h"
+#include "operations/frame/launch_plan.h"
+#include "operations/frame/operation.h"
+#include "operations/checks/safer_write.h"
+#include "operations/banks/bank_write.h"
+#include "operations/quorvel11/quorvel11_write.h"
 #include "tests/operations/sim_operation_fixture.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "link/link_state.h"
 #include "link/port_setup.h"
 #include "link/version_reply.h"
-#include "operations/operation.h"
-#include "operations/transfer_wait.h"
+#include "operations/frame/operation.h"
+#include "operations/banks/transfer_wait.h"
 #include "sim/sim_options.h"
 
 void SimOperationTest::SetUp() {

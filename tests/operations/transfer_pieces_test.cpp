@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "operations/bank_plan.h"
-#include "operations/block_header.h"
-#include "operations/hex_record.h"
-#include "operations/programmer_errors.h"
-#include "operations/record_stream.h"
-#include "operations/reply_fields.h"
-#include "operations/transfer_form.h"
-#include "operations/transfer_layout.h"
-#include "operations/transfer_progress.h"
+#include "operations/banks/bank_plan.h"
+#include "operations/banks/block_header.h"
+#include "operations/quorvel11/hex_record.h"
+#include "operations/frame/programmer_errors.h"
+#include "operations/quorvel11/record_stream.h"
+#include "operations/frame/reply_fields.h"
+#include "operations/banks/transfer_form.h"
+#include "operations/banks/transfer_layout.h"
+#include "operations/banks/transfer_progress.h"
 
 namespace {
 std::string Bytes(std::initializer_list<int> values) {

@@ -1,0 +1,92 @@
+// The Quorvel-22/33 write, program and compare: bank by bank, the image range downloaded into the
+// programmer's buffer while it may be stale, then the bank command and its check sum.
+#include <cstdio>
+#include <string>
+
+#include "buffer/image_buffer.h"
+#include "link/hex_text.h"
+#include "link/line_exchange.h"
+#include "operations/banks/buffer_download.h"
+#include "operations/frame/worker_steps.h"
+#include "operations/frame/reply_fields.h"
+#include "operations/banks/transfer_form.h"
+#include "operations/frame/worker_texts.h"
+#include "operations/banks/bank_write.h"
+
+namespace {
+std::string BankText(int kind, int rest) {
+    const char *format = kind == KindProgram   ? "Program\n(The rest %d Times)"
+                         : kind == KindCompare ? "Comparison\n(The rest %d Times)"
+                                               : "Write\n(The rest %d Times)";
+    char text[48];
+    std::snprintf(text, sizeof text, format, rest);
+    return text;
+}
+
+} // namespace
+
+void BankWriteWorker(WindowRef mainWindow) {
+    BankPlan plan;
+    if (!StartBanks(mainWindow, plan))
+        return;
+    const int kind = OperationKind;
+    const std::string command = std::string(OperationCommand, 2);
+    uint32_t total = 0;
+    std::string status;
+    const int lastBank = plan.banks.back().bank;
+    for (const BankStep &step : plan.banks) {
+        // Every bank after the first of the device has its own part of the range.
+        if (step.bank >= 2)
+            ImageChanged = 1;
+        if (!EnterBank(mainWindow, step.bank))
+            return;
+        if (ImageChanged) {
+            if (!DownloadRange(mainWindow, step.programmerFirst, step.programmerLast,
+                               step.imageStart, plan.layout)) {
+                // The programmer's own report of what went wrong, where it closed the transfer
+                // with one, says more than the plain notice.
+                const std::string said = DownloadFailureText();
+                FinishOperation(mainWindow);
+                ReportOutcome(mainWindow, OperationOutcome::LinkFault,
+                              said.empty() ? DownloadFailedMessage : said, MbOk | MbIconWarning);
+                return;
+            }
+            ImageChanged = 0;
+        }
+        status = BankText(kind, lastBank - step.bank);
+        Ui().SetProgressText(status);
+        Ui().SetProgressSecondLine("           ");
+        Ui().RequestRepaint(mainWindow);
+        char text[48];
+        std::snprintf(text, sizeof text, "%s%X,%X,0\r\n", command.c_str(),
+                      static_cast<unsigned>(step.deviceFirst),
+                      static_cast<unsigned>(step.deviceLast));
+        if (!LinkSendText(mainWindow, text)) {
+            FinishOperation(mainWindow);
+            ReportOutcome(mainWindow, OperationOutcome::LinkFault, CommandNotSentMessage,
+                          MbOk | MbIconWarning);
+            return;
+        }
+        const Reply reply = LinkReadReply(mainWindow);
+        if (!reply.Complete() || !ReplyCodeOk(reply.text.c_str())) {
+            FinishOperation(mainWindow);
+            if (!reply.Complete())
+                ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
+            else
+                ReportProgrammerError(mainWindow, reply.text.c_str());
+            return;
+        }
+        total += HexToInt(CopyReply(reply.text.c_str()).text + 3, 4);
+    }
+    // Back to the first bank before the link is given back, so that no operation started after
+    // the finish meets this exchange on the line.
+    const bool answered = ReturnToFirstBank(mainWindow, ClosingReplyLimit());
+    FinishOperation(mainWindow);
+    char text[96];
+    std::snprintf(text, sizeof text, "%sOK\nCheck Sum:%04X", status.c_str(),
+                  static_cast<unsigned>(total & 0xFFFF));
+    ReportOutcome(mainWindow, OperationOutcome::Succeeded,
+                  answered ? std::string(text) : WithClosingNote(text), MbOk | MbIconInformation);
+    LastOperation.hasCheckSum = true;
+    LastOperation.checkSum = total & 0xFFFF;
+}

@@ -1,0 +1,33 @@
+// The six transfer layouts.
+#include "operations/banks/transfer_layout.h"
+
+#include "buffer/image_buffer.h"
+
+int TransferLayout(int rangeMode, int wordDevice) {
+    return rangeMode + (wordDevice ? 3 : 0);
+}
+
+uint32_t LayoutSpan(int layout, uint32_t byteCount) {
+    return layout % 3 == 0 ? byteCount : 2 * byteCount;
+}
+
+uint32_t FirstLayoutOffset(int layout) {
+    return layout == 1 ? 1 : layout == 4 ? 2 : 0;
+}
+
+uint32_t NextLayoutOffset(int layout, uint32_t offset) {
+    switch (layout) {
+    case 1:
+    case 2:
+        return offset + 2;
+    case 4:
+    case 5:
+        return offset & 1 ? offset + 3 : offset + 1;
+    default:
+        return offset + 1;
+    }
+}
+
+bool SpanFitsImage(uint32_t imageStart, uint32_t span) {
+    return span > 0 && imageStart <= ImageLastAddress && span - 1 <= ImageLastAddress - imageStart;
+}

@@ -1,0 +1,56 @@
+// Bounded raw reads and whole writes on the programmer port.
+#include "operations/banks/transfer_wait.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "link/port_setup.h"
+
+namespace {
+long HandshakeLimitInUse = HandshakeWaitLimitMs;
+long StreamLimitInUse = StreamSilenceLimitMs;
+} // namespace
+
+long HandshakeWaitLimit() {
+    return HandshakeLimitInUse;
+}
+
+long StreamSilenceLimit() {
+    return StreamLimitInUse;
+}
+
+void SetTransferWaitLimits(long handshakeMs, long streamMs) {
+    HandshakeLimitInUse = handshakeMs > 0 ? handshakeMs : HandshakeWaitLimitMs;
+    StreamLimitInUse = streamMs > 0 ? streamMs : StreamSilenceLimitMs;
+}
+
+PortRead ReadByteWithin(uint8_t &byte, long limitMs) {
+    SerialPort *port = LinkPort();
+    if (!port)
+        return PortRead::Error;
+    // Silence is counted in reads, each worth the port's read time-out, as the line exchange
+    // counts it: a port that keeps its own clock (the in-process simulator) then ends the wait at
+    // the same point of its time as a real line, and the wall clock still bounds a port whose
+    // reads come back early.
+    const long readWait = std::max(1, CurrentPortTimeouts().readWaitMs);
+    const long silentReadLimit = std::max(1L, (limitMs + readWait - 1) / readWait);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (long silentReads = 0;;) {
+        PortRead result = port->ReadByte(byte);
+        if (result == PortRead::Error)
+            MarkLinkPortFailed();
+        if (result != PortRead::Nothing || ++silentReads >= silentReadLimit ||
+            std::chrono::steady_clock::now() >= deadline)
+            return result;
+    }
+}
+
+bool WriteRaw(const uint8_t *data, std::size_t size) {
+    SerialPort *port = LinkPort();
+    if (!port)
+        return false;
+    const long written = port->Write(data, size);
+    if (written < 0)
+        MarkLinkPortFailed();
+    return written == static_cast<long>(size);
+}

@@ -1,0 +1,220 @@
+// The blank check's commands, reply fields and worker.
+#include "operations/checks/blank_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "devices/device_selection.h"
+#include "link/hex_text.h"
+#include "link/line_exchange.h"
+#include "link/link_state.h"
+#include "operations/banks/banks.h"
+#include "operations/frame/operation.h"
+#include "operations/frame/worker_steps.h"
+
+namespace {
+// The reply line without its line end, padded with NULs so that fixed positions past a short
+// line read as nothing rather than as an earlier reply's bytes.
+std::string PaddedBody(const char *reply, std::size_t minimum) {
+    std::string body(reply, std::strcspn(reply, "\r\n"));
+    if (body.size() < minimum)
+        body.resize(minimum, '\0');
+    return body;
+}
+
+void ShowResult(WindowRef mainWindow, const std::string &text, unsigned icon) {
+    Ui().ShowMessageBox(mainWindow, text, AppCaption, MbOk | icon);
+}
+
+void ReportNotBlank(WindowRef mainWindow, uint32_t address, uint32_t data) {
+    std::string text = BlankCheckErrorText(address, data);
+    LastOperation.hasAddress = true;
+    LastOperation.address = address;
+    LastOperation.data = data;
+    EndOperationResult(OperationOutcome::ChipFault, text);
+    ShowResult(mainWindow, text, MbIconWarning);
+}
+
+void ReportBlank(WindowRef mainWindow) {
+    EndOperationResult(OperationOutcome::Succeeded, BlankCheckOkText);
+    ShowResult(mainWindow, BlankCheckOkText, MbIconInformation);
+}
+
+// Sends `command` and waits for its reply as long as the chip may take. Nothing when it could not
+// be sent or no whole reply came; the progress window is closed then, and the link has already
+// said what went wrong with the reply.
+std::optional<Reply> LongExchange(WindowRef mainWindow, const std::string &command) {
+    if (!LinkSendText(mainWindow, command.c_str())) {
+        Ui().CloseProgress();
+        // Only a failed port refuses a command; the user hears of it once.
+        ReportPortFailure();
+        EndOperationResult(OperationOutcome::LinkFault, PortErrorMessage);
+        return std::nullopt;
+    }
+    Reply reply = LinkReadReply(mainWindow);
+    if (!reply.Complete()) {
+        Ui().CloseProgress();
+        EndOperationResult(OperationOutcome::LinkFault);
+        return std::nullopt;
+    }
+    return reply;
+}
+
+void CheckQuorvel11(WindowRef mainWindow) {
+    const OperationRangeState &r = OperationRange;
+    const std::optional<Reply> answer =
+        LongExchange(mainWindow, Quorvel11BlankCheckCommand(r.DeviceStart, r.DeviceEnd));
+    if (!answer)
+        return;
+    Quorvel11BlankReply reply = ParseQuorvel11BlankReply(answer->text.c_str());
+    Ui().CloseProgress();
+    if (!reply.notBlank) {
+        ReportBlank(mainWindow);
+    } else if (reply.addressOutOfRange) {
+        EndOperationResult(OperationOutcome::Refused, BlankCheckAddressErrorText);
+        ShowResult(mainWindow, BlankCheckAddressErrorText, MbIconInformation);
+    } else {
+        ReportNotBlank(mainWindow, reply.address, reply.data);
+    }
+}
+
+void CheckBanks(WindowRef mainWindow) {
+    const DeviceSelectionState &d = DeviceSelection;
+    BlankCheckBanks banks = BlankCheckBankTable(d.DeviceCode, OperationRange.DeviceEnd);
+    uint32_t offset = 0;
+    // The result is told only after the return to the first bank, so that a programmer lost in
+    // that exchange is told in the same box. Where the link has already said what went wrong, the
+    // check shows nothing more.
+    bool told = false;
+    std::string text = BlankCheckOkText;
+    unsigned icon = MbIconInformation;
+    for (int bank = 0; bank < banks.count; ++bank) {
+        // The select is answered at once; a programmer silent here is gone, and waiting the long
+        // limit for the check that follows would only keep the user longer.
+        LinkSendText(mainWindow, BankSelectCommand(bank).c_str());
+        if (!LinkReadQuickReply(mainWindow).Complete()) {
+            Ui().CloseProgress();
+            EndOperationResult(OperationOutcome::LinkFault);
+            told = true;
+            break;
+        }
+        const std::optional<Reply> answer = LongExchange(
+            mainWindow, BankBlankCheckCommand(OperationRange.DeviceStart, banks.endAddress));
+        if (!answer) {
+            told = true;
+            break;
+        }
+        BankBlankReply reply = ParseBankBlankReply(answer->text.c_str(), d.WordDevice);
+        if (!reply.readable) {
+            // A line without a status is no answer to the check; it must not pass for blank.
+            text = PortErrorMessage;
+            icon = MbIconWarning;
+            EndOperationResult(OperationOutcome::LinkFault, text);
+            break;
+        }
+        if (reply.status != 0) {
+            text = BlankCheckErrorText(reply.address + offset, reply.data);
+            icon = MbIconWarning;
+            LastOperation.hasAddress = true;
+            LastOperation.address = reply.address + offset;
+            LastOperation.data = reply.data;
+            EndOperationResult(OperationOutcome::ChipFault, text);
+            break;
+        }
+        offset += BankAddressStep;
+    }
+    if (!told && icon == MbIconInformation)
+        EndOperationResult(OperationOutcome::Succeeded, text);
+    // Back to the first bank, whatever happened: the programmer's next command expects it. After
+    // a lost link the exchange is still tried, without waiting long for an answer that is not
+    // coming.
+    const bool answered = ReturnToFirstBank(mainWindow, told ? 1 : ClosingReplyLimit());
+    if (told)
+        return;
+    Ui().CloseProgress();
+    if (!answered) {
+        text = WithClosingNote(text);
+        LastOperation.message = text;
+    }
+    ShowResult(mainWindow, text, icon);
+}
+} // namespace
+
+std::string BlankCheckErrorText(uint32_t address, uint32_t data) {
+    char text[80];
+    std::snprintf(text, sizeof text, "Blank Check Error\nAddress:    %08X\nData:     %04X",
+                  static_cast<unsigned>(address), static_cast<unsigned>(data));
+    return text;
+}
+
+std::string Quorvel11BlankCheckCommand(uint32_t deviceStart, uint32_t deviceEnd) {
+    char text[40];
+    std::snprintf(text, sizeof text, "RB %lX,%lX\r\n", static_cast<unsigned long>(deviceStart),
+                  static_cast<unsigned long>(deviceEnd));
+    return text;
+}
+
+std::string BankBlankCheckCommand(uint32_t deviceStart, uint32_t bankEnd) {
+    char text[40];
+    std::snprintf(text, sizeof text, "BL%lX,%lX\r\n", static_cast<unsigned long>(deviceStart),
+                  static_cast<unsigned long>(bankEnd));
+    return text;
+}
+
+BlankCheckBanks BlankCheckBankTable(uint8_t deviceCode, uint32_t deviceEnd) {
+    int count = BankCount(deviceCode);
+    return {count, count > 1 ? BankLastWordAddress : deviceEnd};
+}
+
+Quorvel11BlankReply ParseQuorvel11BlankReply(const char *reply) {
+    Quorvel11BlankReply result;
+    std::string body = PaddedBody(reply, 16);
+    if (body.compare(3, 2, "NG") != 0)
+        return result;
+    result.notBlank = true;
+    if (body[7] == 'a') {
+        result.addressOutOfRange = true;
+        return result;
+    }
+    result.address = HexToIntTrim(body.c_str() + 7, 5);
+    result.data = HexToByte(body.c_str() + 13, 2);
+    return result;
+}
+
+BankBlankReply ParseBankBlankReply(const char *reply, int wordDevice) {
+    BankBlankReply result;
+    std::string body = PaddedBody(reply, 0);
+    std::size_t colon = body.find(':');
+    const int status = ReplyStatus(reply);
+    result.readable = status >= 0;
+    result.status = status >= 0 ? static_cast<uint8_t>(status) : 0;
+    if (result.status == 0 || colon == std::string::npos)
+        return result;
+    std::string fields = body.substr(colon + 1);
+    std::size_t comma = fields.find(',');
+    std::string address = fields.substr(0, comma).substr(0, 5);
+    result.address = HexToIntTrim(address.c_str(), static_cast<unsigned>(address.size()));
+    if (comma != std::string::npos) {
+        std::string data = fields.substr(comma + 1);
+        if (wordDevice == 1)
+            result.data = HexToInt(data.c_str(),
+                                   static_cast<unsigned>(std::min<std::size_t>(data.size(), 4)));
+        else
+            result.data = HexToByte(data.c_str(),
+                                    static_cast<unsigned>(std::min<std::size_t>(data.size(), 2)));
+    }
+    return result;
+}
+
+void BlankCheckWorker(WindowRef mainWindow) {
+    BeginOperationResult();
+    Ui().LockOperation();
+    if (ProgrammerModel == 11)
+        CheckQuorvel11(mainWindow);
+    else
+        CheckBanks(mainWindow);
+    Ui().EnableWindow(mainWindow, true);
+    Ui().UnlockOperation();
+}

@@ -1,0 +1,50 @@
+// The erase command after its checks, and its progress.
+#include "operations/checks/erase.h"
+
+#include "devices/programmer_link.h"
+#include "link/connection.h"
+#include "link/line_exchange.h"
+#include "operations/frame/operation.h"
+
+std::string NamedProgressText(const std::string &name) {
+    return name + " Now";
+}
+
+void EndNamedProgress(WindowRef owner, const std::string &name, int showText) {
+    Ui().CloseProgress();
+    if (showText)
+        Ui().ShowMessageBox(owner, name + " Completed", AppCaption, MbOk | MbIconInformation);
+    Ui().EnableWindow(owner, true);
+}
+
+int StartErase(WindowRef mainWindow, const LaunchHost &host) {
+    if (!ReconfirmLink(mainWindow)) {
+        EndOperationResult(OperationOutcome::LinkFault);
+        return 0;
+    }
+    return host.startOperation(mainWindow, NamedProgressText(EraseName), EraseWorker) ? 1 : 0;
+}
+
+void EraseWorker(WindowRef mainWindow) {
+    BeginOperationResult();
+    if (!LinkSendText(mainWindow, "ER\r\n")) {
+        EndNamedProgress(mainWindow, EraseName, 0);
+        EndOperationResult(OperationOutcome::LinkFault);
+        return;
+    }
+    const Reply reply = LinkReadReply(mainWindow);
+    EndNamedProgress(mainWindow, EraseName, 0);
+    // Only a whole reply with a status of 0 is an erased chip. A reply cut off by the port or by
+    // the wait limit (the link has said so) or a line without a status is no such answer.
+    if (reply.Complete() && reply.Status() == 0) {
+        EndOperationResult(OperationOutcome::Succeeded, EraseOkText);
+        Ui().ShowMessageBox(mainWindow, EraseOkText, AppCaption, MbOk | MbIconInformation);
+    } else if (!reply.Complete()) {
+        // The link has said why the answer never came (the port's error or the wait limit);
+        // "Erase Error" after it would blame a chip that may well be erased.
+        EndOperationResult(OperationOutcome::LinkFault);
+    } else {
+        EndOperationResult(OperationOutcome::ChipFault, EraseErrorText);
+        Ui().ShowMessageBox(mainWindow, EraseErrorText, AppCaption, MbOk | MbIconWarning);
+    }
+}

@@ -1,0 +1,50 @@
+// The safer write, a setting of the user's own and off unless turned on: before a write or
+// program, the chip is read and every byte that would need a bit to go from 0 to 1 is reported,
+// going on only when the user says so; after a write, program or compare that found the chip
+// wanting, the chip is read back and every differing address listed. With both off the device
+// commands run exactly their usual workers.
+#pragma once
+#include <span>
+#include <string>
+
+#include "operations/checks/chip_differences.h"
+#include "operations/frame/launch_plan.h"
+#include "platform/settings_store.h"
+
+// 1 when on; both 0 unless the settings file turns them on.
+extern int CheckChipBeforeWrite;
+extern int ListEveryDifference;
+
+// Section SaferWrite, keys CheckBeforeWrite and ListDifferences ("0" or "1").
+std::span<const SettingsKey> SaferWriteSettingsKeys();
+// Reads the keys (missing keys read as off).
+void ReadSaferWriteSettings(SettingsStore &store);
+// Writes the keys when either is on or the file held them already, so that the file of a user
+// who never turned them on keeps only its usual sections.
+void WriteSaferWriteSettings(SettingsStore &store);
+
+// The worker that runs command `commandId` with the checks the settings ask for around
+// `plainWorker`: `plainWorker` itself when they ask for none, or when the command is not a
+// write, program or compare. `progressText` is the command's progress text, shown again when the
+// write starts after the check's read. Call it right before the worker is started.
+OperationWorker SaferWorker(int commandId, OperationWorker plainWorker,
+                            const std::string &progressText);
+
+// Shown before a write when the chip cannot be read for the check.
+inline constexpr const char *PreWriteReadFailedMessage =
+    "The chip could not be read for the check before writing.\nNothing was written.";
+// Shown after a verify difference when the chip cannot be read back for the list.
+inline constexpr const char *ReadBackFailedMessage =
+    "The chip could not be read back to list the differences.";
+// The title of the difference list.
+inline constexpr const char *DifferenceListTitle = "Differences";
+
+// The last check's findings, for qvprog and the tests: the bytes that needed a 0 to 1 bit
+// (up to DifferenceListLimit listed), and the full difference list after a verify difference.
+extern DifferenceReport LastUnwritable;
+extern DifferenceReport LastDifferences;
+
+// How the difference list is shown: a box with the text by default; the program shows a
+// scrollable window of its own. Called on the worker's thread, after the operation's finish.
+using DifferenceListShower = void (*)(WindowRef owner, const std::string &text);
+void SetDifferenceListShower(DifferenceListShower shower);

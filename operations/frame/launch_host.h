@@ -1,0 +1,20 @@
+// What a device command's launch needs from the program around it: the range dialog, and a way to
+// open the progress window and start a worker. The Win32 program fills it with its dialog and its
+// worker thread; the command-line tool and the tests fill it with stand-ins that run the worker
+// inline.
+#pragma once
+#include <string>
+
+#include "operations/frame/launch_plan.h"
+#include "platform/ui.h"
+
+struct LaunchHost {
+    // MODE_SET, modal over `mainWindow`, titled by OperationKind: 1 when the user confirmed a
+    // range (now in OperationRange), 0 when cancelled.
+    int (*rangeDialog)(WindowRef mainWindow);
+    // Opens the progress window with `text` in its main text, repaints and disables `mainWindow`,
+    // and starts `worker` with `mainWindow` as its one argument (the program on its worker thread,
+    // returning at once). False when no worker could be started; the progress window is then
+    // closed and `mainWindow` enabled again, as FinishOperation leaves them.
+    bool (*startOperation)(WindowRef mainWindow, const std::string &text, OperationWorker worker);
+};

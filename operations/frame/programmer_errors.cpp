@@ -1,0 +1,117 @@
+// Decoding the programmers' error reports.
+#include "operations/frame/programmer_errors.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "link/hex_text.h"
+#include "link/line_exchange.h"
+#include "operations/frame/operation.h"
+
+namespace {
+struct CodeText {
+    uint8_t code;
+    const char *text;
+};
+// Codes 0x10 to 0x12 take their fields as %s; the others are shown as they are.
+const CodeText ErrorTexts[] = {
+    {0x10, "Blank Error\nADDRESS=%s\nBUFFER-DATA=%s\n"},
+    {0x11, "Write Error\nADDRESS=%s\nBUFFER-DATA=%s\nDEVICE-DATA=%s"},
+    {0x12, "Verify Error\nADDRESS=%s\nBUFFER-DATA=%s\nDEVICE-DATA=%s"},
+    {0x13, "Do Not Access Buffer"},
+    {0x14, "You Do Not Select Device"},
+    {0x15, "This Device can't be Erased Electrically"},
+    {0x16, "It Failed in the Electric Erase"},
+    {0x20, "Parameter Error(SYSTEM)"},
+    {0x21, "This Deivce is No Support(SYSTEM)"},
+    {0x22, "Command Error(SYSTEM)"},
+    {0x30, "Sum Check ErrorSYSTEM)"},
+    {0x32, "Communication Time Out(SYSTEM)"},
+    {0x33, "Reference data aren't found"},
+    {0x34, "You Selected Cancel"},
+};
+
+// Copies one field of at most `limit` characters from `at`, ending early at NUL, LF, CR or ',',
+// and steps past it and the one separator after it (never past the end of the text).
+const char *TakeField(const char *at, std::size_t limit, std::string &field) {
+    field.clear();
+    while (field.size() < limit && *at && *at != '\n' && *at != '\r' && *at != ',')
+        field += *at++;
+    return *at ? at + 1 : at;
+}
+
+// A line with everything after its end cleared, so fixed positions never read past it.
+struct Padded {
+    char text[128] = {};
+    explicit Padded(const char *line) { std::strncpy(text, line, sizeof text - 1); }
+};
+} // namespace
+
+std::string ProgrammerErrorText(const char *reply, ProgrammerErrorFields *fields) {
+    Padded line(reply);
+    const int code = ReplyStatus(line.text);
+    const char *format = nullptr;
+    for (const CodeText &entry : ErrorTexts)
+        if (code >= 0 && entry.code == code)
+            format = entry.text;
+    if (!format)
+        return "";
+    if (code < 0x10 || code > 0x12)
+        return format;
+    std::string address, buffer, device;
+    const char *at = TakeField(line.text + 3, 6, address);
+    at = TakeField(at, 4, buffer);
+    if (code != 0x10)
+        TakeField(at, 4, device);
+    if (fields) {
+        fields->hasAddress = true;
+        fields->address = HexToIntTrim(address.c_str(), 6);
+        fields->data = HexToIntTrim((code == 0x10 ? buffer : device).c_str(), 4);
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, format, address.c_str(), buffer.c_str(), device.c_str());
+    return text;
+}
+
+int ShowProgrammerError(WindowRef owner, const char *reply) {
+    std::string text = ProgrammerErrorText(reply);
+    if (text.empty())
+        return 0;
+    OperationBox(owner, text, MbOk | MbIconWarning);
+    return 1;
+}
+
+std::string StreamErrorText(const char *rest, ProgrammerErrorFields *fields) {
+    Padded line(rest);
+    if (line.text[2] != 'N' || line.text[3] != 'G')
+        return "";
+    if (line.text[6] == 'H')
+        return "HEX Sum Error";
+    const uint32_t address = HexToIntTrim(line.text + 6, 5);
+    const uint8_t data = HexToByte(line.text + 12, 2);
+    const uint8_t device = HexToByte(line.text + 15, 2);
+    if (fields) {
+        fields->hasAddress = true;
+        fields->address = address;
+        fields->data = device;
+    }
+    const char *format = line.text[0] == 'C'
+                             ? "A Comparative Error. \nAddress:%08X\nData  :\t%02X\nDevice:\t%02X"
+                             : "Write Error\nAddress:%08X\nData  :\t%02X\nDevice:\t%02X";
+    char text[120];
+    std::snprintf(text, sizeof text, format, static_cast<unsigned>(address), data, device);
+    return text;
+}
+
+int ReadStreamErrorRest(WindowRef owner, char *rest, std::size_t size) {
+    return LinkReadLine(owner, rest, size);
+}
+
+void ShowStreamError(WindowRef owner) {
+    char rest[112] = {};
+    if (!ReadStreamErrorRest(owner, rest, sizeof rest))
+        return;
+    std::string text = StreamErrorText(rest);
+    if (!text.empty())
+        OperationBox(owner, text, MbOk | MbIconWarning);
+}

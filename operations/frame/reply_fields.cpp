@@ -1,0 +1,32 @@
+// Status codes and fields of reply lines.
+#include "operations/frame/reply_fields.h"
+
+#include <cstring>
+
+#include "link/hex_text.h"
+#include "link/line_exchange.h"
+
+int ReplyCodeOk(const char *reply) {
+    // ReplyStatus is -1 for a line that carries no status at all: an empty reply is no success.
+    const int status = ReplyStatus(reply);
+    return status == 0 || status == 1 ? 1 : 0;
+}
+
+ReplyLine CopyReply(const char *reply) {
+    ReplyLine line;
+    std::size_t length = strnlen(reply, sizeof line.text - 1);
+    std::memcpy(line.text, reply, length);
+    return line;
+}
+
+bool ReplyHasAt(const ReplyLine &line, std::size_t position, const char *text) {
+    std::size_t length = std::strlen(text);
+    if (position + length >= sizeof line.text)
+        return false;
+    return std::memcmp(line.text + position, text, length) == 0;
+}
+
+int ReadReplyOkWithin(WindowRef owner, long limitMs) {
+    const Reply reply = LinkReadReplyWithin(owner, limitMs);
+    return reply.Complete() && ReplyCodeOk(reply.text.c_str()) ? 1 : 0;
+}

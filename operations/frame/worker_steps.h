@@ -1,0 +1,42 @@
+// What the write and read workers share: the bank select of the Quorvel-22/33 workers, and how a
+// worker that has finished reports.
+#pragma once
+#include <string>
+
+#include "operations/banks/bank_plan.h"
+#include "operations/frame/operation.h"
+#include "operations/frame/programmer_errors.h"
+
+// Sends "A0" to "A3" for bank 1 to 4 and reads one reply line, not examined. False when the
+// command could not be sent or no line came (the link has then said why).
+bool SelectBank(WindowRef mainWindow, int bank);
+
+// Returns the programmer to its first bank ("A0") after an operation's work, reading its one reply
+// line within `limitMs` of silence and showing nothing: whatever happens here comes after the
+// operation's result and is told in the same box (WithClosingNote). False, with the link marked
+// in doubt so that the next command connects again, when the command could not be sent or no
+// whole line came.
+bool ReturnToFirstBank(WindowRef mainWindow, long limitMs);
+// How long ReturnToFirstBank waits for a programmer that answered everything before: as long as
+// any other bank select.
+long ClosingReplyLimit();
+// The result box's text with the line that says the programmer did not answer afterwards.
+std::string WithClosingNote(const std::string &result);
+
+// The start of a Quorvel-22/33 worker: a fresh record, the operation mutex (waited for), the bank
+// plan of the range and the device, and the attention check. False when the check failed; the
+// worker has then finished.
+bool StartBanks(WindowRef mainWindow, BankPlan &plan);
+// Selects the bank before its work; false, with the worker finished, when that failed.
+bool EnterBank(WindowRef mainWindow, int bank);
+
+// Shows the box, if any, and records how the worker ended.
+void ReportOutcome(WindowRef mainWindow, OperationOutcome outcome, const std::string &box,
+                   unsigned style, const ProgrammerErrorFields &fields = {});
+// The box of a programmer's error report, or the plain failure notice when `text` is empty (a
+// report the program cannot read), and the record.
+void ReportErrorText(WindowRef mainWindow, const std::string &text,
+                     const ProgrammerErrorFields &fields);
+// After a reply without a success code: the programmer's error box, or the plain failure notice
+// for a code the program does not know, and the record.
+void ReportProgrammerError(WindowRef mainWindow, const char *reply);

@@ -1,0 +1,158 @@
+// The Quorvel-11 write, program and compare: the command, the program's blank-check answer, the
+// record stream with a look for an error line before every record, and the final reply.
+#include <cstdio>
+#include <string>
+
+#include "buffer/image_buffer.h"
+#include "devices/device_selection.h"
+#include "link/hex_text.h"
+#include "link/line_exchange.h"
+#include "operations/frame/operation.h"
+#include "operations/frame/programmer_errors.h"
+#include "operations/quorvel11/record_stream.h"
+#include "operations/frame/reply_fields.h"
+#include "operations/banks/transfer_progress.h"
+#include "operations/banks/transfer_wait.h"
+#include "operations/frame/worker_texts.h"
+#include "operations/frame/worker_steps.h"
+#include "operations/quorvel11/quorvel11_write.h"
+
+namespace {
+// "－" is 0x81 0x7C in code page 932.
+#define PROGRAM_DASH "Program\x81\x7C"
+
+std::string FirstText(int kind, bool highSpeed) {
+    const char *mode = highSpeed ? "(High Speed)" : "(Normal)";
+    if (kind == KindProgram)
+        return PROGRAM_DASH "Blank Check";
+    return std::string(kind == KindCompare ? "Comparison" : "Write") + mode;
+}
+
+std::string ProgramWriteText(bool highSpeed) {
+    return std::string(PROGRAM_DASH "Write") + (highSpeed ? "(High Speed)" : "(Normal)");
+}
+
+const char *SuccessText(int kind) {
+    if (kind == KindProgram)
+        return PROGRAM_DASH "Write OK\n";
+    return kind == KindCompare ? "Comparison OK\n" : "Write OK\n";
+}
+
+char CommandLetter(int kind) {
+    return kind == KindProgram ? 'P' : kind == KindCompare ? 'C' : 'W';
+}
+
+// An error line's box, or the plain failure notice when the line says nothing the user can use.
+void ReportErrorLine(WindowRef mainWindow, const char *rest) {
+    ProgrammerErrorFields fields;
+    std::string text = StreamErrorText(rest, &fields);
+    ReportErrorText(mainWindow, text, fields);
+}
+
+void RunStream(WindowRef mainWindow, bool highSpeed) {
+    BeginOperationResult();
+    const int kind = OperationKind;
+    const OperationRangeState range = OperationRange;
+    if (!StreamRangeFits(range.DeviceStart, range.DeviceEnd, range.BufferStart)) {
+        FinishOperation(mainWindow);
+        ReportOutcome(mainWindow, OperationOutcome::Refused, Quorvel11RangeMessage,
+                      MbOk | MbIconWarning);
+        return;
+    }
+    Ui().SetProgressText(FirstText(kind, highSpeed));
+    char command[48];
+    std::snprintf(command, sizeof command, "%sR%c %X,%X,0\r\n", highSpeed ? "RV\r\n" : "",
+                  CommandLetter(kind), static_cast<unsigned>(range.DeviceStart),
+                  static_cast<unsigned>(range.DeviceEnd));
+    Ui().RequestRepaint(mainWindow);
+    if (!LinkSendText(mainWindow, command)) {
+        FinishOperation(mainWindow);
+        ReportOutcome(mainWindow, OperationOutcome::LinkFault, CommandNotSentMessage,
+                      MbOk | MbIconWarning);
+        return;
+    }
+
+    if (kind == KindProgram) {
+        const Reply answer = LinkReadReply(mainWindow);
+        if (!answer.Complete()) {
+            // The link has said why.
+            FinishOperation(mainWindow);
+            ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
+            return;
+        }
+        ReplyLine reply = CopyReply(answer.text.c_str());
+        if (ReplyHasAt(reply, 3, "NG")) {
+            ProgrammerErrorFields fields;
+            fields.hasAddress = true;
+            fields.address = HexToIntTrim(reply.text + 7, 5);
+            fields.data = HexToByte(reply.text + 13, 2);
+            char text[96];
+            std::snprintf(text, sizeof text,
+                          highSpeed ? PROGRAM_DASH "Blank Error\nAddress    :%08X\nDate:     %02X"
+                                    : PROGRAM_DASH "Blank Erorr\nAddress:%08X\nData:%02X",
+                          static_cast<unsigned>(fields.address),
+                          static_cast<unsigned>(fields.data));
+            OperationBox(mainWindow, text, MbOk | MbIconWarning);
+            FinishOperation(mainWindow);
+            ReportOutcome(mainWindow, OperationOutcome::ChipFault, "", 0, fields);
+            LastOperation.message = text;
+            return;
+        }
+        Ui().SetProgressText(ProgramWriteText(highSpeed));
+        Ui().RequestRepaint(mainWindow);
+    }
+
+    RecordStream stream(ImageBuffer, range.BufferStart, range.DeviceStart, range.DeviceEnd,
+                        highSpeed);
+    TransferProgress progress(mainWindow);
+    StreamPiece piece;
+    while (stream.Next(piece)) {
+        // The look for an error line waits the read time-out when the programmer is quiet: in
+        // Normal mode that pause is what gives it the time to program the record it has before
+        // the next one comes, so it is kept before every record, in both modes.
+        if (LinkPollR()) {
+            // The rest of the error line is read before the link is given back.
+            char rest[112] = {};
+            int got = ReadStreamErrorRest(mainWindow, rest, sizeof rest);
+            FinishOperation(mainWindow);
+            ReportErrorLine(mainWindow, got ? rest : "");
+            return;
+        }
+        if (!highSpeed)
+            LinkDrainTransmit();
+        if (!WriteRaw(reinterpret_cast<const uint8_t *>(piece.bytes.data()), piece.bytes.size())) {
+            LinkClearErrors();
+            FinishOperation(mainWindow);
+            ReportOutcome(mainWindow, OperationOutcome::LinkFault, DownloadFailedMessage,
+                          MbOk | MbIconWarning);
+            return;
+        }
+        if (piece.percent >= 0)
+            progress.ShowPercent(piece.percent);
+    }
+
+    const Reply answer = LinkReadReply(mainWindow);
+    FinishOperation(mainWindow);
+    ReplyLine reply = CopyReply(answer.text.c_str());
+    if (!answer.Complete()) {
+        ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
+    } else if (ReplyHasAt(reply, 3, "OK")) {
+        ReportOutcome(mainWindow, OperationOutcome::Succeeded, SuccessText(kind),
+                      MbOk | MbIconInformation);
+    } else if (reply.text[0] == 'R') {
+        // An error line that came after the last look for one.
+        ReportErrorLine(mainWindow, reply.text + 1);
+    } else {
+        ReportOutcome(mainWindow, OperationOutcome::LinkFault, NoSuccessReportMessage,
+                      MbOk | MbIconWarning);
+    }
+}
+} // namespace
+
+void NormalWriteWorker(WindowRef mainWindow) {
+    RunStream(mainWindow, false);
+}
+
+void HighSpeedWriteWorker(WindowRef mainWindow) {
+    RunStream(mainWindow, true);
+}
