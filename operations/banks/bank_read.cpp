@@ -33,23 +33,11 @@ void BankReadWorker(WindowRef mainWindow) {
         ImageChanged = 1;
         std::snprintf(text, sizeof text, "RD%X,%X,0\r\n", static_cast<unsigned>(step.deviceFirst),
                       static_cast<unsigned>(step.deviceLast));
-        if (!LinkSendText(mainWindow, text)) {
-            FinishOperation(mainWindow);
-            ReportOutcome(mainWindow, OperationOutcome::LinkFault, CommandNotSentMessage,
-                          MbOk | MbIconWarning);
+        // The programmer's message comes while the progress window is still open.
+        const std::optional<Reply> reply = RunBankCommand(mainWindow, text, true);
+        if (!reply)
             return;
-        }
-        const Reply reply = LinkReadReply(mainWindow);
-        if (!reply.Complete() || !ReplyCodeOk(reply.text.c_str())) {
-            // The programmer's message comes while the progress window is still open.
-            if (!reply.Complete())
-                ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
-            else
-                ReportProgrammerError(mainWindow, reply.text.c_str());
-            FinishOperation(mainWindow);
-            return;
-        }
-        total += HexToIntTrim(CopyReply(reply.text.c_str()).text + 3, 4);
+        total += HexToIntTrim(CopyReply(reply->text.c_str()).text + 3, 4);
         if (!UploadRange(mainWindow, step.programmerFirst, step.programmerLast, step.imageStart,
                          plan.layout)) {
             FinishOperation(mainWindow);

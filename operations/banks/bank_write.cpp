@@ -61,22 +61,10 @@ void BankWriteWorker(WindowRef mainWindow) {
         std::snprintf(text, sizeof text, "%s%X,%X,0\r\n", command.c_str(),
                       static_cast<unsigned>(step.deviceFirst),
                       static_cast<unsigned>(step.deviceLast));
-        if (!LinkSendText(mainWindow, text)) {
-            FinishOperation(mainWindow);
-            ReportOutcome(mainWindow, OperationOutcome::LinkFault, CommandNotSentMessage,
-                          MbOk | MbIconWarning);
+        const std::optional<Reply> reply = RunBankCommand(mainWindow, text, false);
+        if (!reply)
             return;
-        }
-        const Reply reply = LinkReadReply(mainWindow);
-        if (!reply.Complete() || !ReplyCodeOk(reply.text.c_str())) {
-            FinishOperation(mainWindow);
-            if (!reply.Complete())
-                ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
-            else
-                ReportProgrammerError(mainWindow, reply.text.c_str());
-            return;
-        }
-        total += HexToInt(CopyReply(reply.text.c_str()).text + 3, 4);
+        total += HexToInt(CopyReply(reply->text.c_str()).text + 3, 4);
     }
     // Back to the first bank before the link is given back, so that no operation started after
     // the finish meets this exchange on the line.

@@ -10,6 +10,7 @@
 #include "link/port_setup.h"
 #include "operations/banks/banks.h"
 #include "operations/banks/transfer_wait.h"
+#include "operations/frame/reply_fields.h"
 #include "operations/frame/worker_texts.h"
 
 bool SelectBank(WindowRef mainWindow, int bank) {
@@ -65,6 +66,27 @@ bool EnterBank(WindowRef mainWindow, int bank) {
     FinishOperation(mainWindow);
     ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
     return false;
+}
+
+std::optional<Reply> RunBankCommand(WindowRef mainWindow, const char *line, bool reportWhileOpen) {
+    if (!LinkSendText(mainWindow, line)) {
+        FinishOperation(mainWindow);
+        ReportOutcome(mainWindow, OperationOutcome::LinkFault, CommandNotSentMessage,
+                      MbOk | MbIconWarning);
+        return std::nullopt;
+    }
+    Reply reply = LinkReadReply(mainWindow);
+    if (reply.Complete() && ReplyCodeOk(reply.text.c_str()))
+        return reply;
+    if (!reportWhileOpen)
+        FinishOperation(mainWindow);
+    if (!reply.Complete())
+        ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
+    else
+        ReportProgrammerError(mainWindow, reply.text.c_str());
+    if (reportWhileOpen)
+        FinishOperation(mainWindow);
+    return std::nullopt;
 }
 
 void ReportOutcome(WindowRef mainWindow, OperationOutcome outcome, const std::string &box,

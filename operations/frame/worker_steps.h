@@ -1,8 +1,10 @@
 // What the write and read workers share: the bank select of the Quorvel-22/33 workers, and how a
 // worker that has finished reports.
 #pragma once
+#include <optional>
 #include <string>
 
+#include "link/line_exchange.h"
 #include "operations/banks/bank_plan.h"
 #include "operations/frame/operation.h"
 #include "operations/frame/programmer_errors.h"
@@ -29,6 +31,12 @@ std::string WithClosingNote(const std::string &result);
 bool StartBanks(WindowRef mainWindow, BankPlan &plan);
 // Selects the bank before its work; false, with the worker finished, when that failed.
 bool EnterBank(WindowRef mainWindow, int bank);
+// Sends one bank's command line (RD, WT, PG or CP with its device range) and reads its reply. A
+// failure ends the operation with FinishOperation and its one report (the link's, or the
+// programmer's error), the report before the finish when `reportWhileOpen` (the read tells the
+// programmer's message with the progress window still open) and after it otherwise. The reply
+// when it is a success, nothing otherwise.
+std::optional<Reply> RunBankCommand(WindowRef mainWindow, const char *line, bool reportWhileOpen);
 
 // Shows the box, if any, and records how the worker ended.
 void ReportOutcome(WindowRef mainWindow, OperationOutcome outcome, const std::string &box,
