@@ -1,0 +1,427 @@
+// Chaos runs: for many seeds, a random model, form, command, device and range meets one fault of
+// the simulated programmer at a random position (the command, byte, block or record where it
+// strikes), over the in-process simulator through the program's own launch and workers. Whatever
+// the seed: a command that reported success left the chip equal to the image over its range; one
+// that failed showed exactly one message, gave the main window back enabled with the locks
+// released, and the same command then works on a fresh link.
+//
+// QV_CHAOS_SEED=N runs seed N alone; QV_CHAOS_FIRST and QV_CHAOS_COUNT a run of seeds
+// (scripts/chaos.sh runs thousands). A failing seed prints the line that runs it again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "link/link_state.h"
+#include "link/port_setup.h"
+#include "sim/sim_devices.h"
+#include "sim/sim_port.h"
+#include "tests/operations/sim_command_rig.h"
+
+namespace {
+
+// Byte devices of each model, as their catalogues name them: an EPROM, an EEPROM or flash that
+// the erase takes, and one past 64 KiB (the Quorvel-11's segment records).
+const RigDevice Quorvel11Devices[] = {
+    {0x07, " AMD", "Am27C256", "EP", false},
+    {0x09, " AMD", "Am27C512", "EP", false},
+    {0x0A, " AMD", "Am27C010", "EP", false},
+};
+const RigDevice BufferedDevices[] = {
+    {0x0E, " ATMEL", "AT28C64", "EE", false},
+    {0x23, " AMD", "Am27C256", "EP", false},
+    {0x4F, " AMD", "Am29F010", "FE", false},
+};
+
+enum class FaultKind { Silence, Cut, Unplug, Status, BadCheck };
+const char *const FaultNames[] = {"silence", "cut line", "unplug", "wrong status", "bad check"};
+
+// One seed's case, drawn from the seed alone.
+struct ChaosCase {
+    unsigned seed = 0;
+    const Form *form = nullptr;
+    Op op = Op::Read;
+    RigDevice device{};
+    uint32_t deviceBytes = 0;
+    uint32_t start = 0, end = 0, bufferStart = 0;
+    bool chipDiffers = false; // compare and blank check: one cell of the chip is not the image's
+    uint32_t differentAt = 0;
+    int busyMs = 0;
+    FaultKind kind = FaultKind::Silence;
+    uint32_t positionDraw = 0; // where the fault strikes, as a fraction of what there is (of 2^32)
+    uint32_t countDraw = 0;
+    uint32_t statusDraw = 0;
+
+    uint32_t Length() const { return end - start + 1; }
+};
+
+uint32_t Draw(std::mt19937 &random, uint32_t low, uint32_t high) {
+    return std::uniform_int_distribution<uint32_t>(low, high)(random);
+}
+
+ChaosCase MakeCase(unsigned seed) {
+    std::mt19937 random(seed);
+    ChaosCase c;
+    c.seed = seed;
+    c.form = &Forms[Draw(random, 0, std::size(Forms) - 1)];
+    do {
+        c.op = AllOps[Draw(random, 0, std::size(AllOps) - 1)];
+    } while (c.form->model == 11 && c.op == Op::Erase); // the Quorvel-11 has no erase command
+    c.device = c.form->model == 11 ? Quorvel11Devices[Draw(random, 0, 2)]
+                                   : BufferedDevices[Draw(random, 0, 2)];
+    // An EPROM's erase is refused before anything is sent, whatever the programmer does.
+    if (c.op == Op::Erase && std::string(c.device.type) == "EP")
+        c.device = BufferedDevices[0];
+    c.deviceBytes = SimDeviceBytes(SimLookupDevice(c.form->model, c.device.code));
+    // Mostly short ranges anywhere in the device; now and then one over 64 KiB.
+    uint32_t span = Draw(random, 0, 3) == 0 ? 0x12000 : 0x1400;
+    c.start = Draw(random, 0, c.deviceBytes - 1);
+    if (Draw(random, 0, 3) == 0)
+        c.start = 0;
+    c.end = std::min(c.deviceBytes - 1, c.start + Draw(random, 0, span - 1));
+    switch (Draw(random, 0, 2)) {
+    case 0:
+        c.bufferStart = c.start;
+        break;
+    case 1:
+        c.bufferStart = 0;
+        break;
+    default:
+        c.bufferStart = Draw(random, 0, ImageSize - c.Length());
+        break;
+    }
+    c.chipDiffers = Draw(random, 0, 1) == 1;
+    c.differentAt = c.start + Draw(random, 0, c.Length() - 1);
+    c.busyMs = Draw(random, 0, 3) == 0 ? static_cast<int>(Draw(random, 1, 4000)) : 0;
+    c.kind = static_cast<FaultKind>(Draw(random, 0, 4));
+    c.positionDraw = static_cast<uint32_t>(random());
+    c.countDraw = static_cast<uint32_t>(random());
+    c.statusDraw = static_cast<uint32_t>(random());
+    return c;
+}
+
+// A position in [0, n] from a draw.
+long Position(uint32_t draw, long n) {
+    return static_cast<long>((static_cast<uint64_t>(draw) * static_cast<uint64_t>(n + 1)) >> 32);
+}
+
+// What the fault-free run of a case took: its commands in order and the bytes the programmer got.
+struct Baseline {
+    std::vector<std::string> commands;
+    long receivedBytes = 0;
+};
+
+// The fault of a case placed against its fault-free run, and what it is, for the report.
+std::string PlaceFault(const ChaosCase &c, const Baseline &b, SimConfig &config) {
+    char text[160];
+    const bool blockForm = c.form->model != 11 && c.form->fast;
+    const bool downloads = c.op == Op::Write || c.op == Op::Program || c.op == Op::Compare;
+    FaultKind kind = c.kind;
+    if (kind == FaultKind::BadCheck && c.form->model != 11 && !blockForm)
+        kind = FaultKind::Cut; // the raw transfers carry no check bytes
+    if (kind == FaultKind::BadCheck && (c.op == Op::BlankCheck || c.op == Op::Erase))
+        kind = FaultKind::Unplug; // nothing with a check byte crosses the line
+    switch (kind) {
+    case FaultKind::Silence:
+        config.silentAfter = Position(c.positionDraw, static_cast<long>(b.commands.size()));
+        std::snprintf(text, sizeof text, "silent after %ld commands", config.silentAfter);
+        break;
+    case FaultKind::Cut:
+        config.cutAfter = Position(c.positionDraw, b.receivedBytes);
+        std::snprintf(text, sizeof text, "line cut after %ld bytes", config.cutAfter);
+        break;
+    case FaultKind::Unplug:
+        config.unplugAfter = Position(c.positionDraw, b.receivedBytes);
+        std::snprintf(text, sizeof text, "unplugged after %ld bytes", config.unplugAfter);
+        break;
+    case FaultKind::Status: {
+        if (b.commands.empty())
+            return "no command to strike";
+        const size_t at =
+            static_cast<size_t>(Position(c.positionDraw, static_cast<long>(b.commands.size()) - 1));
+        const std::string key = b.commands[at];
+        const long occurrence = std::count(b.commands.begin(), b.commands.begin() + at, key);
+        SimForcedError e;
+        e.skip = occurrence;
+        e.times = 1;
+        if (c.form->model == 11) {
+            e.status = "NG";
+            e.fields = {"00123", "5A"};
+        } else {
+            static const char *const statuses[] = {"10", "11", "12", "13", "14", "15",
+                                                   "20", "21", "22", "30", "32", "34"};
+            e.status = statuses[c.statusDraw % std::size(statuses)];
+            if (e.status == "10" || e.status == "11" || e.status == "12")
+                e.fields = {"00123", "5A", "A5"};
+        }
+        config.forcedErrors[key] = e;
+        std::snprintf(text, sizeof text, "%s %s to %s number %ld", key.c_str(), e.status.c_str(),
+                      key.c_str(), occurrence + 1);
+        break;
+    }
+    case FaultKind::BadCheck: {
+        const long count = 1 + static_cast<long>(c.countDraw % 6); // five tries, then it gives up
+        if (c.form->model == 11) {
+            const long records = c.Length() / 16 + 2;
+            const long record = 1 + Position(c.positionDraw, records);
+            if (c.op == Op::Read && c.countDraw % 2 == 0) {
+                config.badReadCheck = record;
+                std::snprintf(text, sizeof text, "read record %ld with a wrong check", record);
+            } else if (c.op == Op::Read) {
+                config.dropReadRecord = record;
+                std::snprintf(text, sizeof text, "read record %ld left out", record);
+            } else {
+                config.streamErrorAfter = record - 1;
+                config.streamErrorKind = 'H';
+                std::snprintf(text, sizeof text, "hex sum error after record %ld", record - 1);
+            }
+        } else {
+            const long blocks = c.Length() / 255 + 2;
+            const long block = 1 + Position(c.positionDraw, blocks);
+            const bool header = c.countDraw % 2 == 0;
+            if (!downloads) {
+                (header ? config.badUploadHeaders : config.badUploadChecks) = count;
+                (header ? config.badUploadHeaderFrom : config.badUploadCheckFrom) = block;
+                std::snprintf(text, sizeof text, "%ld upload %ss with a wrong check from %ld",
+                              count, header ? "header" : "block", block);
+            } else {
+                (header ? config.headerNak : config.blockNak) = 'S';
+                (header ? config.headerNakCount : config.blockNakCount) = count;
+                (header ? config.headerNakFrom : config.blockNakFrom) = block;
+                std::snprintf(text, sizeof text, "%ld download %ss answered S from %ld", count,
+                              header ? "header" : "block", block);
+            }
+        }
+        break;
+    }
+    }
+    return text;
+}
+
+std::string Describe(const ChaosCase &c) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%s %s device %02X range %X-%X buffer %X%s%s busy %d ms",
+                  c.form->name, OpName(c.op), c.device.code, c.start, c.end, c.bufferStart,
+                  c.chipDiffers ? " chip differs at " : "",
+                  c.chipDiffers ? std::to_string(c.differentAt).c_str() : "", c.busyMs);
+    return text;
+}
+
+long EnvNumber(const char *name, long fallback) {
+    const char *text = std::getenv(name);
+    return text && *text ? std::strtol(text, nullptr, 10) : fallback;
+}
+
+class Chaos : public SimCommandRig {
+protected:
+    void SetUp() override {
+        SimCommandRig::SetUp();
+        KeepChipAcrossPorts(true);
+    }
+
+    SimConfig BaseConfig(const ChaosCase &c) const {
+        SimConfig config;
+        config.model = c.form->model;
+        config.firmware = c.form->firmware;
+        config.hasDevice = true;
+        config.deviceCode = c.device.code;
+        config.deviceMaker = c.device.maker;
+        config.deviceName = c.device.name;
+        return config;
+    }
+
+    // The image and chip a case starts from: random data where the command reads or writes.
+    void Prepare(const ChaosCase &c, std::vector<uint8_t> &chip) {
+        std::mt19937 random(c.seed ^ 0x5A5A5A5Au);
+        std::fill(image.begin(), image.end(), 0xA5);
+        for (uint32_t i = 0; i < c.Length(); ++i)
+            image[c.bufferStart + i] = static_cast<uint8_t>(random());
+        chip.assign(kSimChipBytes, 0xFF);
+        switch (c.op) {
+        case Op::Read:
+        case Op::Erase:
+            for (uint32_t i = 0; i < c.deviceBytes; ++i)
+                chip[i] = static_cast<uint8_t>(random());
+            break;
+        case Op::Compare:
+            std::copy_n(image.begin() + c.bufferStart, c.Length(), chip.begin() + c.start);
+            if (c.chipDiffers)
+                chip[c.differentAt] ^= 0x10;
+            break;
+        case Op::BlankCheck:
+            if (c.chipDiffers)
+                chip[c.differentAt] = 0x00;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Runs the case's command on a programmer with `config` and the given chip.
+    CommandCourse Run(const ChaosCase &c, const SimConfig &config, std::vector<uint8_t> chip,
+                      const std::string &logPath = "") {
+        KeptChip().clear();
+        SimPort &port = AttachProgrammer(config, logPath);
+        port.Programmer().chip = std::move(chip);
+        Select(*c.form, c.device, c.start, c.end, c.bufferStart);
+        return RunCommand(c.op);
+    }
+
+    // What a command that reported success must have left; empty when it did.
+    std::string CheckSuccess(const ChaosCase &c, const std::vector<uint8_t> &chipBefore,
+                             const std::vector<uint8_t> &imageBefore) {
+        const std::vector<uint8_t> &chip = Chip();
+        const auto imageRange = image.begin() + c.bufferStart;
+        const auto chipRange = chip.begin() + c.start;
+        switch (c.op) {
+        case Op::Write:
+        case Op::Program:
+        case Op::Compare:
+            if (!std::equal(chipRange, chipRange + c.Length(), imageRange))
+                return "the chip range is not the image range";
+            break;
+        case Op::Read:
+            if (!std::equal(imageRange, imageRange + c.Length(), chipRange))
+                return "the image range is not the chip range";
+            break;
+        case Op::BlankCheck:
+            if (std::any_of(chipRange, chipRange + c.Length(), [](uint8_t b) { return b != 0xFF; }))
+                return "the range is not blank";
+            break;
+        case Op::Erase:
+            if (std::any_of(chip.begin(), chip.begin() + c.deviceBytes,
+                            [](uint8_t b) { return b != 0xFF; }))
+                return "the chip is not erased";
+            return "";
+        }
+        // Outside the range neither the chip nor the image changed.
+        for (uint32_t a = 0; a < c.deviceBytes; ++a)
+            if ((a < c.start || a > c.end) && chip[a] != chipBefore[a])
+                return "the chip changed outside the range";
+        for (size_t a = 0; a < image.size(); ++a)
+            if ((a < c.bufferStart || a >= c.bufferStart + c.Length()) && image[a] != imageBefore[a])
+                return "the image changed outside the range";
+        return "";
+    }
+
+    // Runs one seed; an empty text when every promise held, else what broke.
+    std::string RunSeed(unsigned seed, std::string &description) {
+        const ChaosCase c = MakeCase(seed);
+        description = Describe(c);
+        SimConfig config = BaseConfig(c);
+        config.busyMs = c.busyMs;
+
+        // The fault-free run, to place the fault within what the command really exchanges.
+        std::vector<uint8_t> chip;
+        Prepare(c, chip);
+        const std::string logPath =
+            testing::TempDir() + "chaos_" + std::to_string(::getpid()) + ".log";
+        Run(c, config, chip, logPath);
+        Baseline baseline;
+        if (SimPort *port = CurrentPort())
+            baseline.receivedBytes = port->Programmer().receivedBytes;
+        CloseProgrammerPort();
+        baseline.commands = LoggedCommands(logPath);
+        std::remove(logPath.c_str());
+
+        SimConfig faulty = config;
+        description += "; " + PlaceFault(c, baseline, faulty);
+        Prepare(c, chip);
+        const std::vector<uint8_t> chipBefore = chip;
+        const std::vector<uint8_t> imageBefore = image;
+        CommandCourse course = Run(c, faulty, chip);
+        std::string boxes;
+        for (const std::string &b : course.boxes)
+            boxes += "[" + OneLine(b) + "]";
+        description += "; " + std::string(OutcomeName(course.outcome)) + " " + boxes;
+
+        if (course.boxes.size() != 1)
+            return "not exactly one message";
+        if (!course.progressClosed || !course.mainEnabled || !course.locksReleased ||
+            !course.workerIdle)
+            return "the progress window, the main window, the lock or the worker was left behind";
+        if (course.outcome == OperationOutcome::Succeeded)
+            return CheckSuccess(c, chipBefore, imageBefore);
+        if (c.op != Op::Read && image != imageBefore)
+            return "a failed command changed the image";
+
+        // The same command, fault-free, on a fresh link to the same programmer.
+        ReviveProgrammer(config);
+        CloseProgrammerPort();
+        LinkConfirmed = 0;
+        std::vector<uint8_t> &kept = KeptChip();
+        std::vector<uint8_t> fresh;
+        Prepare(c, fresh);
+        if (c.op == Op::BlankCheck || c.op == Op::Program || c.op == Op::Compare)
+            kept = fresh; // a blank check and a program need a blank chip, a compare its copy
+        if (c.op == Op::BlankCheck && c.chipDiffers)
+            kept[c.differentAt] = 0xFF;
+        if (c.op == Op::Compare && c.chipDiffers)
+            kept[c.differentAt] ^= 0x10;
+        const std::vector<uint8_t> chipAgain = kept;
+        Select(*c.form, c.device, c.start, c.end, c.bufferStart);
+        CommandCourse again = RunCommand(c.op);
+        std::string againBoxes;
+        for (const std::string &b : again.boxes)
+            againBoxes += "[" + OneLine(b) + "]";
+        description += "; again " + std::string(OutcomeName(again.outcome)) + " " + againBoxes;
+        if (again.outcome != OperationOutcome::Succeeded || again.boxes.size() != 1 ||
+            !again.mainEnabled)
+            return "the same command on a fresh link did not work";
+        return CheckSuccess(c, chipAgain, imageBefore);
+    }
+
+    static std::vector<std::string> LoggedCommands(const std::string &logPath) {
+        std::vector<std::string> commands;
+        std::ifstream log(logPath);
+        std::string line;
+        while (std::getline(log, line)) {
+            const size_t tag = line.find(' ');
+            if (tag != std::string::npos && line.compare(tag + 1, 4, "CMD ") == 0)
+                commands.push_back(line.substr(tag + 5, 2));
+        }
+        return commands;
+    }
+
+    void RunSeeds(const std::vector<unsigned> &seeds) {
+        const bool verbose = EnvNumber("QV_CHAOS_VERBOSE", 0) != 0;
+        for (unsigned seed : seeds) {
+            std::string description;
+            const std::string broken = RunSeed(seed, description);
+            if (verbose)
+                std::printf("seed %u: %s\n", seed, description.c_str());
+            if (!broken.empty())
+                ADD_FAILURE() << "chaos seed " << seed << ": " << broken << "\n  " << description
+                              << "\n  again: QV_CHAOS_SEED=" << seed
+                              << " chaos_test --gtest_filter=Chaos.RandomSeeds";
+        }
+    }
+};
+
+} // namespace
+
+// Seeds that once found a fault, kept once it was mended.
+TEST_F(Chaos, KeptSeeds) {
+    RunSeeds({});
+}
+
+TEST_F(Chaos, RandomSeeds) {
+    std::vector<unsigned> seeds;
+    if (const long only = EnvNumber("QV_CHAOS_SEED", -1); only >= 0) {
+        seeds.push_back(static_cast<unsigned>(only));
+    } else {
+        const long first = EnvNumber("QV_CHAOS_FIRST", 1);
+        const long count = EnvNumber("QV_CHAOS_COUNT", 300);
+        for (long s = first; s < first + count; ++s)
+            seeds.push_back(static_cast<unsigned>(s));
+    }
+    RunSeeds(seeds);
+}
