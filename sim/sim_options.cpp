@@ -45,8 +45,7 @@ static std::vector<std::string> Split(const std::string &text, char separator) {
 static bool ParseCountFrom(const std::string &text, long &count, long &from) {
     size_t at = text.find('@');
     from = 1;
-    if (at != std::string::npos &&
-        (!ParseNumber(text.c_str() + at + 1, 10, from) || from == 0))
+    if (at != std::string::npos && (!ParseNumber(text.c_str() + at + 1, 10, from) || from == 0))
         return false;
     return ParseNumber(text.substr(0, at).c_str(), 10, count);
 }

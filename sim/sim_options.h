@@ -51,10 +51,10 @@ struct SimConfig {
     char blockNak = 0;      // 'S' or 'P' to blockNakCount download blocks from blockNakFrom
     long blockNakCount = 0;
     long blockNakFrom = 1;
-    long stopAtBlock = 0;          // '3' to this download block (1 = the first)
-    long badUploadChecks = 0;      // wrong check byte on N upload blocks from badUploadCheckFrom
-    long badUploadCheckFrom = 1;   // (1 = the first block sent, repeats counted)
-    long badUploadHeaders = 0;     // wrong header check on N upload headers from ...From
+    long stopAtBlock = 0;        // '3' to this download block (1 = the first)
+    long badUploadChecks = 0;    // wrong check byte on N upload blocks from badUploadCheckFrom
+    long badUploadCheckFrom = 1; // (1 = the first block sent, repeats counted)
+    long badUploadHeaders = 0;   // wrong header check on N upload headers from ...From
     long badUploadHeaderFrom = 1;
     long streamErrorAfter = -1; // Quorvel-11 error line after this many data records
     char streamErrorKind = 0;   // 'W' write, 'C' compare, 'H' hex sum; 0: by command
@@ -63,8 +63,8 @@ struct SimConfig {
     bool notBlank = false;      // one cell that is never blank
     uint32_t notBlankAddress = 0;
     uint32_t notBlankData = 0;
-    long unplugAfter = -1;                   // close the terminal after this many received bytes
-    long cutAfter = -1; // after this many received bytes nothing more is taken or answered
+    long unplugAfter = -1; // close the terminal after this many received bytes
+    long cutAfter = -1;    // after this many received bytes nothing more is taken or answered
     std::vector<SimSplitReply> splitReplies; // the first that matches a command acts
     // The end of a download (LB's last byte, LX0's end header): "" the usual "00", "silent" no
     // reply and nothing more from then on, otherwise the status sent instead.

@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "link/connection.h"
 #include "link/link_state.h"
 #include "link/port_setup.h"
 #include "sim/sim_devices.h"
@@ -268,7 +269,14 @@ protected:
     // Runs the case's command on a programmer with `config` and the given chip.
     CommandCourse Run(const ChaosCase &c, const SimConfig &config, std::vector<uint8_t> chip,
                       const std::string &logPath = "") {
+        // The program found its programmer on a port of its own at start-up, and goes back to
+        // that port after a fault; every seed starts from the same link, whatever ran before.
+        ForgetLastLink();
+        ProgrammerModel = 0;
+        CommSpeed = 9600;
         KeptChip().clear();
+        SetReturningProgrammer(BaseConfig(c));
+        EXPECT_EQ(1, ConnectProgrammer(mainWindow, PortChoice::AskUser, "no programmer"));
         SimPort &port = AttachProgrammer(config, logPath);
         port.Programmer().chip = std::move(chip);
         Select(*c.form, c.device, c.start, c.end, c.bufferStart);
@@ -307,7 +315,8 @@ protected:
             if ((a < c.start || a > c.end) && chip[a] != chipBefore[a])
                 return "the chip changed outside the range";
         for (size_t a = 0; a < image.size(); ++a)
-            if ((a < c.bufferStart || a >= c.bufferStart + c.Length()) && image[a] != imageBefore[a])
+            if ((a < c.bufferStart || a >= c.bufferStart + c.Length()) &&
+                image[a] != imageBefore[a])
                 return "the image changed outside the range";
         return "";
     }
@@ -410,7 +419,10 @@ protected:
 
 // Seeds that once found a fault, kept once it was mended.
 TEST_F(Chaos, KeptSeeds) {
-    RunSeeds({});
+    // 51: the adapter gone in the erase's attention command, the port opened again and gone
+    // again under the probe: the port's failure and then "does not answer", two boxes.
+    // 281, 300: the adapter gone in the middle of the erase command: no message at all.
+    RunSeeds({51, 281, 300});
 }
 
 TEST_F(Chaos, RandomSeeds) {

@@ -90,6 +90,6 @@ protected:
     // unplugged one is plugged back in on the next open.
     void ReviveProgrammer(const SimConfig &config);
     // Sets the selection, mode and range of a command as the dialogs would leave them.
-    void Select(const Form &form, const RigDevice &device, uint32_t deviceStart,
-                uint32_t deviceEnd, uint32_t bufferStart);
+    void Select(const Form &form, const RigDevice &device, uint32_t deviceStart, uint32_t deviceEnd,
+                uint32_t bufferStart);
 };
