@@ -6,7 +6,8 @@
 // released, and the same command then works on a fresh link.
 //
 // QV_CHAOS_SEED=N runs seed N alone; QV_CHAOS_FIRST and QV_CHAOS_COUNT a run of seeds
-// (scripts/chaos.sh runs thousands). A failing seed prints the line that runs it again.
+// (scripts/chaos.sh runs thousands); QV_CHAOS_DRAWING an older drawing (MakeCase); QV_CHAOS_WIRE
+// the wire logs of a seed. A failing seed prints the line that runs it again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "devices/device_selection.h"
 #include "link/connection.h"
 #include "link/link_state.h"
 #include "link/port_setup.h"
@@ -41,6 +43,13 @@ const RigDevice BufferedDevices[] = {
     {0x23, " AMD", "Am27C256", "EP", false},
     {0x4F, " AMD", "Am29F010", "FE", false},
 };
+// 16-bit devices: EPROMs of 64K and 256K words, a flash of 128K words that the erase takes, and
+// the Quorvel-33's two- and four-bank parts.
+const RigDevice WordDevices[] = {
+    {0x80, " AMD", "Am27C1024", "EP", true}, {0xA0, " AMD", "Am27C4096", "EP", true},
+    {0x9F, " AMD", "Am29F200", "FE", true},  {0xB0, " AMD", "Am27C800", "EP", true},
+    {0xC0, " AMD", "Am27C160", "EP", true},
+};
 
 enum class FaultKind { Silence, Cut, Unplug, Status, BadCheck };
 const char *const FaultNames[] = {"silence", "cut line", "unplug", "wrong status", "bad check"};
@@ -48,11 +57,14 @@ const char *const FaultNames[] = {"silence", "cut line", "unplug", "wrong status
 // One seed's case, drawn from the seed alone.
 struct ChaosCase {
     unsigned seed = 0;
+    int drawing = 0; // how the seed was turned into a case (see MakeCase)
     const Form *form = nullptr;
     Op op = Op::Read;
     RigDevice device{};
-    uint32_t deviceBytes = 0;
-    uint32_t start = 0, end = 0, bufferStart = 0;
+    uint32_t deviceBytes = 0;    // on the chip
+    uint32_t start = 0, end = 0; // device addresses: bytes, or words of a 16-bit device
+    uint32_t bufferStart = 0;
+    int rangeMode = 0;        // 0 ALL, 1 ODD, 2 EVEN
     bool chipDiffers = false; // compare and blank check: one cell of the chip is not the image's
     uint32_t differentAt = 0;
     int busyMs = 0;
@@ -62,16 +74,37 @@ struct ChaosCase {
     uint32_t statusDraw = 0;
 
     uint32_t Length() const { return end - start + 1; }
+    uint32_t Width() const { return device.word ? 2 : 1; }
+    // The range's bytes on the chip (a word's low byte first) and in the programmer's buffer.
+    uint32_t ChipStart() const { return start * Width(); }
+    uint32_t Bytes() const { return Length() * Width(); }
+    // Where the range's i-th byte lies in the image, from the buffer start: every byte (ALL),
+    // every other byte (ODD from 1, EVEN from 0), or for a word device every other word.
+    uint32_t ImageOffset(uint32_t i) const {
+        if (rangeMode == 0)
+            return i;
+        const uint32_t odd = rangeMode == 1 ? 1 : 0;
+        if (!device.word)
+            return 2 * i + odd;
+        return 4 * (i / 2) + i % 2 + 2 * odd;
+    }
+    uint32_t ImageSpan() const { return rangeMode == 0 ? Bytes() : 2 * Bytes(); }
 };
 
 uint32_t Draw(std::mt19937 &random, uint32_t low, uint32_t high) {
     return std::uniform_int_distribution<uint32_t>(low, high)(random);
 }
 
-ChaosCase MakeCase(unsigned seed) {
+// The drawing new seeds use. Drawing 1: byte devices and the whole range (ALL); drawing 2 adds, by
+// draws after those of drawing 1, the 16-bit and banked devices of the Quorvel-22/33 and the ODD
+// and EVEN modes. A kept seed names the drawing it was found with.
+constexpr int CurrentDrawing = 2;
+
+ChaosCase MakeCase(unsigned seed, int drawing) {
     std::mt19937 random(seed);
     ChaosCase c;
     c.seed = seed;
+    c.drawing = drawing;
     c.form = &Forms[Draw(random, 0, std::size(Forms) - 1)];
     do {
         c.op = AllOps[Draw(random, 0, std::size(AllOps) - 1)];
@@ -106,6 +139,41 @@ ChaosCase MakeCase(unsigned seed) {
     c.positionDraw = static_cast<uint32_t>(random());
     c.countDraw = static_cast<uint32_t>(random());
     c.statusDraw = static_cast<uint32_t>(random());
+    if (drawing < 2)
+        return c;
+
+    if (c.form->model != 11) {
+        if (Draw(random, 0, 2) == 0) {
+            const size_t choices = c.form->model == 33 ? std::size(WordDevices) : 3;
+            c.device =
+                c.op == Op::Erase ? WordDevices[2] : WordDevices[Draw(random, 0, choices - 1)];
+            const SimDevice device = SimLookupDevice(c.form->model, c.device.code);
+            c.deviceBytes = SimDeviceBytes(device);
+            const uint32_t units = device.lastAddress + 1;
+            c.start = Draw(random, 0, units - 1);
+            if (device.banks > 1 && Draw(random, 0, 2) == 0) {
+                // Across the end of a bank.
+                const uint32_t bank = Draw(random, 1, static_cast<uint32_t>(device.banks) - 1);
+                c.start = bank * SimBankUnits(device) - Draw(random, 1, 0x800);
+            }
+            c.end = std::min(units - 1, c.start + Draw(random, 0, 0x1000));
+            if (c.op == Op::BlankCheck && device.banks > 1) {
+                // The blank check of a banked part checks every bank from the start address
+                // itself, not from the part of the range that falls in the bank: a start past the
+                // first bank is refused by the programmer and shown as a blank check error at 0,
+                // and a range across a bank leaves the next bank's first cells unchecked. Until
+                // that is settled, its ranges stay in the first bank.
+                const uint32_t length = c.end - c.start;
+                c.start %= SimBankUnits(device);
+                c.end = std::min(SimBankUnits(device) - 1, c.start + length);
+            }
+        }
+        const uint32_t mode = Draw(random, 0, 3);
+        c.rangeMode = mode < 2 ? 0 : static_cast<int>(mode - 1);
+    }
+    if (c.bufferStart + c.ImageSpan() > ImageSize)
+        c.bufferStart = ImageSize - c.ImageSpan();
+    c.differentAt = c.ChipStart() + Draw(random, 0, c.Bytes() - 1);
     return c;
 }
 
@@ -146,8 +214,19 @@ std::string PlaceFault(const ChaosCase &c, const Baseline &b, SimConfig &config)
     case FaultKind::Status: {
         if (b.commands.empty())
             return "no command to strike";
-        const size_t at =
+        size_t at =
             static_cast<size_t>(Position(c.positionDraw, static_cast<long>(b.commands.size()) - 1));
+        // The replies to the bank selects, BS, TW and CL may carry anything, so the program does
+        // not read them; a programmer that does not do such a command and says so in its reply
+        // cannot be told from one that does. The fault goes to the next command that is read.
+        auto unread = [](const std::string &key) {
+            return key == "A0" || key == "A1" || key == "A2" || key == "A3" || key == "BS" ||
+                   key == "TW" || key == "CL";
+        };
+        while (at < b.commands.size() && unread(b.commands[at]))
+            ++at;
+        if (at == b.commands.size())
+            return "no command to strike";
         const std::string key = b.commands[at];
         const long occurrence = std::count(b.commands.begin(), b.commands.begin() + at, key);
         SimForcedError e;
@@ -171,7 +250,7 @@ std::string PlaceFault(const ChaosCase &c, const Baseline &b, SimConfig &config)
     case FaultKind::BadCheck: {
         const long count = 1 + static_cast<long>(c.countDraw % 6); // five tries, then it gives up
         if (c.form->model == 11) {
-            const long records = c.Length() / 16 + 2;
+            const long records = c.Bytes() / 16 + 2;
             const long record = 1 + Position(c.positionDraw, records);
             if (c.op == Op::Read && c.countDraw % 2 == 0) {
                 config.badReadCheck = record;
@@ -185,7 +264,7 @@ std::string PlaceFault(const ChaosCase &c, const Baseline &b, SimConfig &config)
                 std::snprintf(text, sizeof text, "hex sum error after record %ld", record - 1);
             }
         } else {
-            const long blocks = c.Length() / 255 + 2;
+            const long blocks = c.Bytes() / 255 + 2;
             const long block = 1 + Position(c.positionDraw, blocks);
             const bool header = c.countDraw % 2 == 0;
             if (!downloads) {
@@ -209,10 +288,12 @@ std::string PlaceFault(const ChaosCase &c, const Baseline &b, SimConfig &config)
 
 std::string Describe(const ChaosCase &c) {
     char text[200];
-    std::snprintf(text, sizeof text, "%s %s device %02X range %X-%X buffer %X%s%s busy %d ms",
-                  c.form->name, OpName(c.op), c.device.code, c.start, c.end, c.bufferStart,
-                  c.chipDiffers ? " chip differs at " : "",
-                  c.chipDiffers ? std::to_string(c.differentAt).c_str() : "", c.busyMs);
+    static const char *const modes[] = {"ALL", "ODD", "EVEN"};
+    std::snprintf(text, sizeof text,
+                  "drawing %d: %s %s device %02X range %X-%X %s buffer %X%s%X busy %d ms",
+                  c.drawing, c.form->name, OpName(c.op), c.device.code, c.start, c.end,
+                  modes[c.rangeMode], c.bufferStart, c.chipDiffers ? " chip differs at " : " ",
+                  c.chipDiffers ? c.differentAt : 0, c.busyMs);
     return text;
 }
 
@@ -226,6 +307,11 @@ protected:
     void SetUp() override {
         SimCommandRig::SetUp();
         KeepChipAcrossPorts(true);
+    }
+
+    void Select(const ChaosCase &c) {
+        SimCommandRig::Select(*c.form, c.device, c.start, c.end, c.bufferStart);
+        OperationRange.RangeMode = c.rangeMode;
     }
 
     SimConfig BaseConfig(const ChaosCase &c) const {
@@ -243,7 +329,7 @@ protected:
     void Prepare(const ChaosCase &c, std::vector<uint8_t> &chip) {
         std::mt19937 random(c.seed ^ 0x5A5A5A5Au);
         std::fill(image.begin(), image.end(), 0xA5);
-        for (uint32_t i = 0; i < c.Length(); ++i)
+        for (uint32_t i = 0; i < c.ImageSpan(); ++i)
             image[c.bufferStart + i] = static_cast<uint8_t>(random());
         chip.assign(kSimChipBytes, 0xFF);
         switch (c.op) {
@@ -253,7 +339,8 @@ protected:
                 chip[i] = static_cast<uint8_t>(random());
             break;
         case Op::Compare:
-            std::copy_n(image.begin() + c.bufferStart, c.Length(), chip.begin() + c.start);
+            for (uint32_t i = 0; i < c.Bytes(); ++i)
+                chip[c.ChipStart() + i] = image[c.bufferStart + c.ImageOffset(i)];
             if (c.chipDiffers)
                 chip[c.differentAt] ^= 0x10;
             break;
@@ -279,7 +366,7 @@ protected:
         EXPECT_EQ(1, ConnectProgrammer(mainWindow, PortChoice::AskUser, "no programmer"));
         SimPort &port = AttachProgrammer(config, logPath);
         port.Programmer().chip = std::move(chip);
-        Select(*c.form, c.device, c.start, c.end, c.bufferStart);
+        Select(c);
         return RunCommand(c.op);
     }
 
@@ -287,22 +374,27 @@ protected:
     std::string CheckSuccess(const ChaosCase &c, const std::vector<uint8_t> &chipBefore,
                              const std::vector<uint8_t> &imageBefore) {
         const std::vector<uint8_t> &chip = Chip();
-        const auto imageRange = image.begin() + c.bufferStart;
-        const auto chipRange = chip.begin() + c.start;
+        const uint32_t first = c.ChipStart(), bytes = c.Bytes();
+        auto chipAt = [&](uint32_t i) { return chip[first + i]; };
+        auto imageAt = [&](uint32_t i) { return image[c.bufferStart + c.ImageOffset(i)]; };
         switch (c.op) {
         case Op::Write:
         case Op::Program:
         case Op::Compare:
-            if (!std::equal(chipRange, chipRange + c.Length(), imageRange))
-                return "the chip range is not the image range";
-            break;
         case Op::Read:
-            if (!std::equal(imageRange, imageRange + c.Length(), chipRange))
-                return "the image range is not the chip range";
+            for (uint32_t i = 0; i < bytes; ++i)
+                if (chipAt(i) != imageAt(i)) {
+                    char text[120];
+                    std::snprintf(text, sizeof text,
+                                  "chip byte %X is %02X, its image byte %X is %02X", first + i,
+                                  chipAt(i), c.bufferStart + c.ImageOffset(i), imageAt(i));
+                    return text;
+                }
             break;
         case Op::BlankCheck:
-            if (std::any_of(chipRange, chipRange + c.Length(), [](uint8_t b) { return b != 0xFF; }))
-                return "the range is not blank";
+            for (uint32_t i = 0; i < bytes; ++i)
+                if (chipAt(i) != 0xFF)
+                    return "the range is not blank";
             break;
         case Op::Erase:
             if (std::any_of(chip.begin(), chip.begin() + c.deviceBytes,
@@ -310,20 +402,27 @@ protected:
                 return "the chip is not erased";
             return "";
         }
-        // Outside the range neither the chip nor the image changed.
+        // Outside the range the chip did not change; the image changed only where a read put the
+        // range.
         for (uint32_t a = 0; a < c.deviceBytes; ++a)
-            if ((a < c.start || a > c.end) && chip[a] != chipBefore[a])
+            if ((a < first || a >= first + bytes) && chip[a] != chipBefore[a])
                 return "the chip changed outside the range";
-        for (size_t a = 0; a < image.size(); ++a)
-            if ((a < c.bufferStart || a >= c.bufferStart + c.Length()) &&
-                image[a] != imageBefore[a])
+        std::vector<bool> read(c.ImageSpan(), false);
+        if (c.op == Op::Read)
+            for (uint32_t i = 0; i < bytes; ++i)
+                read[c.ImageOffset(i)] = true;
+        for (size_t a = 0; a < image.size(); ++a) {
+            const bool inRead =
+                a >= c.bufferStart && a < c.bufferStart + c.ImageSpan() && read[a - c.bufferStart];
+            if (!inRead && image[a] != imageBefore[a])
                 return "the image changed outside the range";
+        }
         return "";
     }
 
     // Runs one seed; an empty text when every promise held, else what broke.
-    std::string RunSeed(unsigned seed, std::string &description) {
-        const ChaosCase c = MakeCase(seed);
+    std::string RunSeed(unsigned seed, int drawing, std::string &description) {
+        const ChaosCase c = MakeCase(seed, drawing);
         description = Describe(c);
         SimConfig config = BaseConfig(c);
         config.busyMs = c.busyMs;
@@ -341,12 +440,17 @@ protected:
         baseline.commands = LoggedCommands(logPath);
         std::remove(logPath.c_str());
 
+        // QV_CHAOS_WIRE=PREFIX: the wire logs of the run with the fault (PREFIX0.log) and of every
+        // port the program opens after it, to see what one seed did.
+        const char *wire = std::getenv("QV_CHAOS_WIRE");
+        const std::string wirePrefix = wire ? wire : "";
+        LogReturningPorts(wirePrefix);
         SimConfig faulty = config;
         description += "; " + PlaceFault(c, baseline, faulty);
         Prepare(c, chip);
         const std::vector<uint8_t> chipBefore = chip;
         const std::vector<uint8_t> imageBefore = image;
-        CommandCourse course = Run(c, faulty, chip);
+        CommandCourse course = Run(c, faulty, chip, wire ? wirePrefix + "0.log" : "");
         std::string boxes;
         for (const std::string &b : course.boxes)
             boxes += "[" + OneLine(b) + "]";
@@ -376,7 +480,7 @@ protected:
         if (c.op == Op::Compare && c.chipDiffers)
             kept[c.differentAt] ^= 0x10;
         const std::vector<uint8_t> chipAgain = kept;
-        Select(*c.form, c.device, c.start, c.end, c.bufferStart);
+        Select(c);
         CommandCourse again = RunCommand(c.op);
         std::string againBoxes;
         for (const std::string &b : again.boxes)
@@ -400,16 +504,23 @@ protected:
         return commands;
     }
 
-    void RunSeeds(const std::vector<unsigned> &seeds) {
+    struct Seed {
+        int drawing;
+        unsigned seed;
+    };
+    void RunSeeds(const std::vector<Seed> &seeds) {
         const bool verbose = EnvNumber("QV_CHAOS_VERBOSE", 0) != 0;
-        for (unsigned seed : seeds) {
+        for (const Seed &seed : seeds) {
             std::string description;
-            const std::string broken = RunSeed(seed, description);
+            const std::string broken = RunSeed(seed.seed, seed.drawing, description);
             if (verbose)
-                std::printf("seed %u: %s\n", seed, description.c_str());
+                std::printf("seed %u: %s\n", seed.seed, description.c_str());
             if (!broken.empty())
-                ADD_FAILURE() << "chaos seed " << seed << ": " << broken << "\n  " << description
-                              << "\n  again: QV_CHAOS_SEED=" << seed
+                ADD_FAILURE() << "chaos seed " << seed.seed << ": " << broken << "\n  "
+                              << description << "\n  again: QV_CHAOS_SEED=" << seed.seed
+                              << (seed.drawing == CurrentDrawing
+                                      ? ""
+                                      : " QV_CHAOS_DRAWING=" + std::to_string(seed.drawing))
                               << " chaos_test --gtest_filter=Chaos.RandomSeeds";
         }
     }
@@ -422,18 +533,19 @@ TEST_F(Chaos, KeptSeeds) {
     // 51: the adapter gone in the erase's attention command, the port opened again and gone
     // again under the probe: the port's failure and then "does not answer", two boxes.
     // 281, 300: the adapter gone in the middle of the erase command: no message at all.
-    RunSeeds({51, 281, 300});
+    RunSeeds({{1, 51}, {1, 281}, {1, 300}});
 }
 
 TEST_F(Chaos, RandomSeeds) {
-    std::vector<unsigned> seeds;
+    std::vector<Seed> seeds;
+    const int drawing = static_cast<int>(EnvNumber("QV_CHAOS_DRAWING", CurrentDrawing));
     if (const long only = EnvNumber("QV_CHAOS_SEED", -1); only >= 0) {
-        seeds.push_back(static_cast<unsigned>(only));
+        seeds.push_back({drawing, static_cast<unsigned>(only)});
     } else {
         const long first = EnvNumber("QV_CHAOS_FIRST", 1);
         const long count = EnvNumber("QV_CHAOS_COUNT", 300);
         for (long s = first; s < first + count; ++s)
-            seeds.push_back(static_cast<unsigned>(s));
+            seeds.push_back({drawing, static_cast<unsigned>(s)});
     }
     RunSeeds(seeds);
 }

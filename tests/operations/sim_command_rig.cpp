@@ -111,6 +111,8 @@ double SecondsOfClosedPorts = 0;
 SimPort *RigLinkPort = nullptr;
 SimConfig ReturningProgrammer;
 bool KeepChip = false;
+std::string WireLogPrefix;
+int PortsOpened = 0;
 std::vector<uint8_t> ChipOfClosedPorts;
 
 class ClockedSimPort : public SimPort {
@@ -129,7 +131,9 @@ public:
 };
 
 std::unique_ptr<SerialPort> OpenReturningProgrammer(const std::string &) {
-    auto port = std::make_unique<ClockedSimPort>(ReturningProgrammer);
+    auto port = std::make_unique<ClockedSimPort>(
+        ReturningProgrammer,
+        WireLogPrefix.empty() ? "" : WireLogPrefix + std::to_string(++PortsOpened) + ".log");
     RigLinkPort = port.get();
     return port;
 }
@@ -154,6 +158,7 @@ void SimCommandRig::SetUp() {
     SetPortChooser(ChooseSimulator);
     KeepChip = false;
     ChipOfClosedPorts.clear();
+    WireLogPrefix.clear();
 }
 
 void SimCommandRig::TearDown() {
@@ -178,6 +183,11 @@ SimPort &SimCommandRig::AttachProgrammer(const SimConfig &config, const std::str
 
 void SimCommandRig::SetReturningProgrammer(const SimConfig &config) {
     ReturningProgrammer = config;
+}
+
+void SimCommandRig::LogReturningPorts(const std::string &prefix) {
+    WireLogPrefix = prefix;
+    PortsOpened = 0;
 }
 
 void SimCommandRig::KeepChipAcrossPorts(bool keep) {

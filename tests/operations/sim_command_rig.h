@@ -78,6 +78,9 @@ protected:
     // Whether a programmer met on a new port keeps the chip of the one before it (the same
     // programmer plugged in again) or starts from its configuration's chip.
     static void KeepChipAcrossPorts(bool keep);
+    // Ports the program opens itself from now on write their wire logs to PREFIX1.log,
+    // PREFIX2.log ... in the order they open (empty: no logs).
+    static void LogReturningPorts(const std::string &prefix);
     // The link's port now, or nullptr when the program has none open.
     static SimPort *CurrentPort();
     // The chip as the programmer holds it now, whether or not a port is open.
