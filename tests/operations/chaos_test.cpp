@@ -68,6 +68,9 @@ struct ChaosCase {
     bool chipDiffers = false; // compare and blank check: one cell of the chip is not the image's
     uint32_t differentAt = 0;
     int busyMs = 0;
+    int xoffMs = 0;         // the Quorvel-11 holding the host off after each record it writes
+    int splitMs = 0;        // one reply of the run in two parts this far apart
+    uint32_t splitDraw = 0; // which reply
     FaultKind kind = FaultKind::Silence;
     uint32_t positionDraw = 0; // where the fault strikes, as a fraction of what there is (of 2^32)
     uint32_t countDraw = 0;
@@ -174,6 +177,11 @@ ChaosCase MakeCase(unsigned seed, int drawing) {
     if (c.bufferStart + c.ImageSpan() > ImageSize)
         c.bufferStart = ImageSize - c.ImageSpan();
     c.differentAt = c.ChipStart() + Draw(random, 0, c.Bytes() - 1);
+    if (c.form->model == 11 && Draw(random, 0, 3) == 0)
+        c.xoffMs = static_cast<int>(Draw(random, 1, 300));
+    if (Draw(random, 0, 3) == 0)
+        c.splitMs = static_cast<int>(Draw(random, 1, 3000));
+    c.splitDraw = static_cast<uint32_t>(random());
     return c;
 }
 
@@ -289,11 +297,12 @@ std::string PlaceFault(const ChaosCase &c, const Baseline &b, SimConfig &config)
 std::string Describe(const ChaosCase &c) {
     char text[200];
     static const char *const modes[] = {"ALL", "ODD", "EVEN"};
-    std::snprintf(text, sizeof text,
-                  "drawing %d: %s %s device %02X range %X-%X %s buffer %X%s%X busy %d ms",
-                  c.drawing, c.form->name, OpName(c.op), c.device.code, c.start, c.end,
-                  modes[c.rangeMode], c.bufferStart, c.chipDiffers ? " chip differs at " : " ",
-                  c.chipDiffers ? c.differentAt : 0, c.busyMs);
+    std::snprintf(
+        text, sizeof text,
+        "drawing %d: %s %s device %02X range %X-%X %s buffer %X%s%X busy %d ms xoff %d ms",
+        c.drawing, c.form->name, OpName(c.op), c.device.code, c.start, c.end, modes[c.rangeMode],
+        c.bufferStart, c.chipDiffers ? " chip differs at " : " ", c.chipDiffers ? c.differentAt : 0,
+        c.busyMs, c.xoffMs);
     return text;
 }
 
@@ -426,6 +435,7 @@ protected:
         description = Describe(c);
         SimConfig config = BaseConfig(c);
         config.busyMs = c.busyMs;
+        config.xoffMs = c.xoffMs;
 
         // The fault-free run, to place the fault within what the command really exchanges.
         std::vector<uint8_t> chip;
@@ -447,6 +457,15 @@ protected:
         LogReturningPorts(wirePrefix);
         SimConfig faulty = config;
         description += "; " + PlaceFault(c, baseline, faulty);
+        if (c.splitMs > 0 && !baseline.commands.empty()) {
+            const size_t at = c.splitDraw % baseline.commands.size();
+            const std::string &key = baseline.commands[at];
+            const long nth =
+                1 + std::count(baseline.commands.begin(), baseline.commands.begin() + at, key);
+            faulty.splitReplies.push_back({key, c.splitMs, nth});
+            description += "; reply to " + key + " number " + std::to_string(nth) + " split by " +
+                           std::to_string(c.splitMs) + " ms";
+        }
         Prepare(c, chip);
         const std::vector<uint8_t> chipBefore = chip;
         const std::vector<uint8_t> imageBefore = image;
