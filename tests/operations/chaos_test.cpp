@@ -35,24 +35,23 @@ namespace {
 // the erase takes, and one past 64 KiB (the Quorvel-11's segment records).
 const RigDevice Quorvel11Devices[] = {
     {0x07, " AMD", "Am27C256", "EP", false},
-    {0x09, " AMD", "Am27C512", "EP", false},
-    {0x0A, " AMD", "Am27C010", "EP", false},
+    {0x09, " TOSHIBA", "TMM27512", "EP", false},
+    {0x0A, " HITACHI", "HN27C101", "EP", false},
 };
 const RigDevice BufferedDevices[] = {
     {0x0E, " ATMEL", "AT28C64", "EE", false},
     {0x23, " AMD", "Am27C256", "EP", false},
-    {0x4F, " AMD", "Am29F010", "FE", false},
+    {0x4F, " AMD", "Am28F010", "FE", false},
 };
 // 16-bit devices: EPROMs of 64K and 256K words, a flash of 128K words that the erase takes, and
 // the Quorvel-33's two- and four-bank parts.
 const RigDevice WordDevices[] = {
-    {0x80, " AMD", "Am27C1024", "EP", true}, {0xA0, " AMD", "Am27C4096", "EP", true},
-    {0x9F, " AMD", "Am29F200", "FE", true},  {0xB0, " AMD", "Am27C800", "EP", true},
-    {0xC0, " AMD", "Am27C160", "EP", true},
+    {0x80, " Macronix", "MX27C1024", "EP", true},  {0xA0, " MITSUBISHI", "M5M27C402", "EP", true},
+    {0x9F, " FUJITSU", "MBM29F200B", "FE", true},  {0xB0, " NEC", "uPD27C8000", "EP", true},
+    {0xC0, " SGS-THOMSON", "M27C160", "EP", true},
 };
 
 enum class FaultKind { Silence, Cut, Unplug, Status, BadCheck };
-const char *const FaultNames[] = {"silence", "cut line", "unplug", "wrong status", "bad check"};
 
 // One seed's case, drawn from the seed alone.
 struct ChaosCase {
