@@ -4,7 +4,7 @@ set -eu
 
 version=@PROJECT_VERSION@
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
-exe=${QUORVEL_EXE:-$here/../lib/quorvel/quorvel.exe}
+exe=$(cd "$here/.." && pwd)/lib/quorvel/quorvel.exe
 prefix=${QUORVEL_WINEPREFIX:-${XDG_DATA_HOME:-$HOME/.local/share}/quorvel/wine}
 
 usage() {
