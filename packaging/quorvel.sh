@@ -55,7 +55,8 @@ if [ ! -f "$exe" ]; then
 fi
 command -v wine >/dev/null || { echo "quorvel: wine is not installed" >&2; exit 1; }
 
-export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko prompts, and no menu entries in the desktop for the prefix's own programs.
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$prefix"
 if [ ! -f "$prefix/.quorvel-ready" ]; then
     echo "quorvel: preparing the Wine prefix $prefix (the first time takes about half a minute)..."
@@ -101,6 +102,9 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 if [ -n "$port" ]; then
     [ -e "$port" ] || echo "quorvel: warning: $port does not exist" >&2
