@@ -56,7 +56,8 @@ fi
 command -v wine >/dev/null || { echo "quorvel: wine is not installed" >&2; exit 1; }
 
 # No Mono or Gecko prompts, and no menu entries in the desktop for the prefix's own programs.
-export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$prefix"
 if [ ! -f "$prefix/.quorvel-ready" ]; then
     echo "quorvel: preparing the Wine prefix $prefix (the first time takes about half a minute)..."
