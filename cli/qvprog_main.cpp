@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command_table.h"
+#include "cli/completion_table.h"
 #include "cli/exit_codes.h"
 
 int main(int argc, char **argv) {
@@ -23,7 +24,12 @@ int main(int argc, char **argv) {
         return ExitSuccess;
     }
     if (first == "--version" || first == "-V") {
-        std::puts("qvprog 1.0");
+        std::puts("qvprog " QV_VERSION);
+        return ExitSuccess;
+    }
+    // Not for users: what the shell completion is made from when the package is built.
+    if (first == "--completion-table") {
+        PrintCompletionTable(stdout);
         return ExitSuccess;
     }
     if (const CommandEntry *c = FindCommand(first))
