@@ -5,6 +5,7 @@
 #include "cli/device_commands.h"
 #include "cli/exit_codes.h"
 #include "operations/frame/launch_plan.h"
+#include "platform/console.h"
 
 namespace {
 // The options of every device command.
@@ -372,12 +373,12 @@ void PrintCommandHelp(const CommandEntry &command) {
 }
 
 int UsageError(const std::string &command, const std::string &text) {
-    std::fprintf(stderr, "qvprog %s: %s\nTry 'qvprog %s --help'.\n", command.c_str(), text.c_str(),
+    PrintText(stderr, "qvprog %s: %s\nTry 'qvprog %s --help'.\n", command.c_str(), text.c_str(),
                  command.c_str());
     return ExitUsage;
 }
 
 int ErrorExit(int exit, const std::string &text) {
-    std::fprintf(stderr, "qvprog: error: %s\n", text.c_str());
+    PrintText(stderr, "qvprog: error: %s\n", text.c_str());
     return exit;
 }
