@@ -47,7 +47,7 @@ void KeepDifferenceList(WindowRef, const std::string &) {}
 
 // The port of the run: what ConnectProgrammer asks the COMMPORT dialog for in the program.
 int ChooseRunPort(WindowRef, std::string &name) {
-    name = Current->port;
+    name = PortDeviceName(Current->port);
     return 1;
 }
 

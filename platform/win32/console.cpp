@@ -77,5 +77,11 @@ void ReplaceTerminalLine(FILE *stream, const std::string &line) {
     FillConsoleOutputCharacterW(handle, L' ', static_cast<DWORD>(screen.dwSize.X), rowStart,
                                 &blanked);
     SetConsoleCursorPosition(handle, rowStart);
-    WriteText(stream, line);
+    // A line that wrapped would leave its start behind on the row above at every redraw.
+    std::wstring wide = Utf8ToWide(line);
+    std::size_t fits = screen.dwSize.X > 1 ? static_cast<std::size_t>(screen.dwSize.X - 1) : 0;
+    if (wide.size() > fits)
+        wide.resize(fits);
+    DWORD put = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &put, nullptr);
 }
