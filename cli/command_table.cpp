@@ -11,8 +11,9 @@ namespace {
 // The options of every device command.
 const OptionGroup LinkOptions = {
     {'p', "port", true,
-     "  -p, --port PATH         the programmer's serial port; give it several times to run the\n"
-     "                          command on every programmer at once (gang)\n"},
+     "  -p, --port PATH         the programmer's serial port (/dev/ttyUSB0; on Windows COM3 or\n"
+     "                          \\\\.\\COM12); give it several times to run the command on\n"
+     "                          every programmer at once (gang)\n"},
     {0, "speed", true,
      "      --speed BAUD        line speed tried first: 9600, 19200 or 38400 (default 9600;\n"
      "                          the others are tried after it, as the program's connection "
@@ -346,6 +347,10 @@ void PrintToolHelp(FILE *out) {
         "a summary). They show a progress bar when standard error is a terminal and plain lines\n"
         "otherwise; --quiet leaves only the result, --json prints it as one JSON object per\n"
         "port. The program's settings file is neither read nor written.\n"
+        "\n"
+        "qvprog runs on Linux and, as qvprog.exe, on Windows, with the same commands, options,\n"
+        "output and exit codes; there ports are named as Windows names them (COM3, \\\\.\\COM12)\n"
+        "and files may have drive letters and backslashes.\n"
         "\n"
         "Exit status: 0 success; 1 a file could not be read or written, part of it lies\n"
         "outside the 8 MiB image (without --crop), or the command was refused before the chip\n"
