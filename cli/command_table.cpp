@@ -379,7 +379,7 @@ void PrintCommandHelp(const CommandEntry &command) {
 
 int UsageError(const std::string &command, const std::string &text) {
     PrintText(stderr, "qvprog %s: %s\nTry 'qvprog %s --help'.\n", command.c_str(), text.c_str(),
-                 command.c_str());
+              command.c_str());
     return ExitUsage;
 }
 

@@ -19,7 +19,7 @@ public:
         bool question = (style & 0xF) == MbYesNo || (style & 0xF) == MbYesNoCancel;
         if (question) {
             PrintText(stderr, "qvprog: %s -> %s\n", Cp932ToUtf8(OneLine(text)).c_str(),
-                         answerYes ? "yes (--yes)" : "no (give --yes to go on)");
+                      answerYes ? "yes (--yes)" : "no (give --yes to go on)");
             return answerYes ? IdYes : IdNo;
         }
         if (!quiet)

@@ -88,11 +88,11 @@ int RunConvertCommand(const CommandEntry &command, const std::vector<std::string
     }
     if (verbose)
         PrintText(stderr, "qvprog: read %s (%s, %u bytes) into the image\n", input.c_str(),
-                     FormatTitle(loaded.format), loaded.size);
+                  FormatTitle(loaded.format), loaded.size);
     if (!SaveImageRange(output, outFormat, rangeStart, rangeEnd, outOffset, error))
         return ErrorExit(ExitFailure, error);
     if (verbose)
         PrintText(stderr, "qvprog: wrote image %s-%s to %s (%s)\n", HexText(rangeStart).c_str(),
-                     HexText(rangeEnd).c_str(), output.c_str(), FormatTitle(outFormat));
+                  HexText(rangeEnd).c_str(), output.c_str(), FormatTitle(outFormat));
     return ExitSuccess;
 }

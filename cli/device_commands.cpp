@@ -35,10 +35,11 @@ int RunFileChecksum(const DeviceRunContext &o) {
     auto fail = [&](int exit, const std::string &text) {
         if (!o.json)
             return ErrorExit(exit, text);
-        PrintText(stdout, "{\"file\":%s,\"command\":\"checksum\",\"result\":\"%s\","
-                    "\"exit\":%d,\"message\":%s}\n",
-                    JsonString(o.file).c_str(), exit == ExitUsage ? "usage" : "failed", exit,
-                    JsonString(text).c_str());
+        PrintText(stdout,
+                  "{\"file\":%s,\"command\":\"checksum\",\"result\":\"%s\","
+                  "\"exit\":%d,\"message\":%s}\n",
+                  JsonString(o.file).c_str(), exit == ExitUsage ? "usage" : "failed", exit,
+                  JsonString(text).c_str());
         return exit;
     };
     if (!ok)
@@ -54,11 +55,12 @@ int RunFileChecksum(const DeviceRunContext &o) {
         return fail(ExitUsage, error);
     ImageChecksums sums = ChecksumRange(ImageBuffer, first, last);
     if (o.json)
-        PrintText(stdout, "{\"file\":%s,\"command\":\"checksum\",\"result\":\"ok\",\"exit\":%d%s}\n",
-                    JsonString(o.file).c_str(), ExitSuccess, ChecksumJson(sums).c_str());
+        PrintText(stdout,
+                  "{\"file\":%s,\"command\":\"checksum\",\"result\":\"ok\",\"exit\":%d%s}\n",
+                  JsonString(o.file).c_str(), ExitSuccess, ChecksumJson(sums).c_str());
     else
         PrintText(stdout, "%s: image %s-%s\n%s\n", o.file.c_str(), HexText(first).c_str(),
-                    HexText(last).c_str(), ChecksumText(sums).c_str());
+                  HexText(last).c_str(), ChecksumText(sums).c_str());
     return ExitSuccess;
 }
 
@@ -66,7 +68,7 @@ int RunFileChecksum(const DeviceRunContext &o) {
 int RunSingle(const CommandEntry &command, const DeviceRunContext &o) {
     const std::string &port = o.ports.front();
     ProgressStyle style = o.quiet || o.gangMember ? ProgressStyle::None
-                          : IsTerminal(stderr) ? ProgressStyle::Bar
+                          : IsTerminal(stderr)    ? ProgressStyle::Bar
                                                   : ProgressStyle::Lines;
     DeviceUi ui(style, o.yes, o.gangMember ? port + ": " : "");
     PortResult r = RunOnPort(command, o, port, ui);
@@ -81,10 +83,10 @@ int RunSingle(const CommandEntry &command, const DeviceRunContext &o) {
         for (const std::string &note : r.notes)
             if (r.message.empty() || note.rfind(r.message, 0) != 0)
                 PrintText(stderr, "qvprog: %s: %s\n", port.c_str(),
-                             Cp932ToUtf8(OneLine(note)).c_str());
+                          Cp932ToUtf8(OneLine(note)).c_str());
     if (o.gangMember) {
         PrintText(stdout, "%s\n%s\n", JsonResult(command.name, port, r).c_str(),
-                    HumanResult(command.name, command.commandId, port, r).c_str());
+                  HumanResult(command.name, command.commandId, port, r).c_str());
     } else if (o.json) {
         PrintText(stdout, "%s\n", JsonResult(command.name, port, r).c_str());
     } else {

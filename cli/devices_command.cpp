@@ -60,21 +60,23 @@ int RunDevicesCommand(const CommandEntry &command, const std::vector<std::string
             char code[8];
             std::snprintf(code, sizeof code, "%02X", m.parts.code);
             if (json)
-                PrintText(stdout, "{\"model\":%d,\"maker\":%s,\"size\":%s,\"device\":%s,\"type\":%s,"
-                            "\"code\":%s}\n",
-                            model, JsonString(makerName).c_str(), JsonString(size).c_str(),
-                            JsonString(m.parts.name).c_str(), JsonString(m.parts.type).c_str(),
-                            JsonString(code).c_str());
+                PrintText(stdout,
+                          "{\"model\":%d,\"maker\":%s,\"size\":%s,\"device\":%s,\"type\":%s,"
+                          "\"code\":%s}\n",
+                          model, JsonString(makerName).c_str(), JsonString(size).c_str(),
+                          JsonString(m.parts.name).c_str(), JsonString(m.parts.type).c_str(),
+                          JsonString(code).c_str());
             else
-                PrintText(stdout, "Quorvel-%d  %-12s %-18s %-14s %s  %s\n", model, makerName.c_str(),
-                            size.c_str(), m.parts.name.c_str(), m.parts.type.c_str(), code);
+                PrintText(stdout, "Quorvel-%d  %-12s %-18s %-14s %s  %s\n", model,
+                          makerName.c_str(), size.c_str(), m.parts.name.c_str(),
+                          m.parts.type.c_str(), code);
             ++listed;
         }
     }
     if (listed == 0) {
         PrintText(stderr, "qvprog devices: no device%s%s\n",
-                     text.empty() ? "" : (" containing '" + text + "'").c_str(),
-                     maker.empty() ? "" : (" by a maker like '" + maker + "'").c_str());
+                  text.empty() ? "" : (" containing '" + text + "'").c_str(),
+                  maker.empty() ? "" : (" by a maker like '" + maker + "'").c_str());
         return ExitFailure;
     }
     return ExitSuccess;

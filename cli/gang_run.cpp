@@ -18,8 +18,7 @@ GangMemberResult Finish(const std::string &port, const SelfCopyEnd &end) {
         std::string text = "cannot start a process: " + end.output;
         result.exit = ExitFailure;
         result.json = "{\"port\":" + JsonString(port) +
-                      ",\"result\":\"no-result\",\"exit\":1,\"message\":" + JsonString(text) +
-                      "}";
+                      ",\"result\":\"no-result\",\"exit\":1,\"message\":" + JsonString(text) + "}";
         result.line = port + ": " + text;
         return result;
     }
@@ -78,7 +77,7 @@ int RunGang(const std::string &command, const std::vector<std::string> &ports,
     }
     if (!quiet)
         PrintText(json ? stderr : stdout, "qvprog %s: %zu of %zu programmers succeeded%s%s\n",
-                  command.c_str(), succeeded, members.size(), failed.empty() ? "" : "; failed: ",
-                  failed.c_str());
+                  command.c_str(), succeeded, members.size(),
+                  failed.empty() ? "" : "; failed: ", failed.c_str());
     return succeeded == members.size() ? ExitSuccess : ExitGangFailed;
 }

@@ -88,9 +88,9 @@ int AskWhichDevice(const std::vector<DeviceMatch> &found) {
     PrintText(stderr, "qvprog: several devices match:\n");
     for (std::size_t i = 0; i < found.size(); ++i)
         PrintText(stderr, "  %zu) %s %s (%s, %s, code %02X)\n", i + 1,
-                     Cp932ToUtf8(Trim(found[i].makerName)).c_str(), found[i].parts.name.c_str(),
-                     Trim(found[i].sizeLabel).c_str(), found[i].parts.type.c_str(),
-                     found[i].parts.code);
+                  Cp932ToUtf8(Trim(found[i].makerName)).c_str(), found[i].parts.name.c_str(),
+                  Trim(found[i].sizeLabel).c_str(), found[i].parts.type.c_str(),
+                  found[i].parts.code);
     PrintText(stderr, "Which one (1-%zu)? ", found.size());
     std::string answer;
     if (!std::getline(std::cin, answer))
@@ -114,8 +114,7 @@ bool SelectNamedDevice(const DeviceRunContext &o, PortResult &r) {
     }
     std::size_t pick = 0;
     if (found.size() > 1) {
-        bool interactive =
-            !o.json && !o.gangMember && IsTerminal(stdin) && IsTerminal(stderr);
+        bool interactive = !o.json && !o.gangMember && IsTerminal(stdin) && IsTerminal(stderr);
         int asked = interactive ? AskWhichDevice(found) : -1;
         if (asked < 0) {
             std::string list;

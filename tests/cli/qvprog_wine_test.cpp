@@ -86,7 +86,8 @@ pid_t Spawn(const std::vector<std::string> &args, int in, int out, int err, bool
 }
 
 // Waits for `pid` up to `deadline`, calling `drain` between looks; kills its group at the deadline.
-int Reap(pid_t pid, milliseconds deadline, const std::function<void()> &drain = [] {}) {
+int Reap(
+    pid_t pid, milliseconds deadline, const std::function<void()> &drain = [] {}) {
     auto end = Clock::now() + deadline;
     for (;;) {
         drain();
@@ -103,7 +104,8 @@ int Reap(pid_t pid, milliseconds deadline, const std::function<void()> &drain = 
 }
 
 // Runs `args` with standard input from /dev/null and the outputs in files.
-Outcome RunCommand(const std::vector<std::string> &args, milliseconds deadline = milliseconds(60000)) {
+Outcome RunCommand(const std::vector<std::string> &args,
+                   milliseconds deadline = milliseconds(60000)) {
     std::string outPath = SimTempPath("run.out"), errPath = SimTempPath("run.err");
     int in = open("/dev/null", O_RDONLY);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -174,15 +176,15 @@ protected:
         setenv("LANG", "C.UTF-8", 1);
         unsetenv("DISPLAY");
         mkdir((std::string(QV_BINARY_DIR) + "/tests/cli").c_str(), 0755);
-        ASSERT_EQ(RunCommand({"bash", std::string(QV_SOURCE_DIR) + "/scripts/wine-prefix.sh", Prefix},
-                      milliseconds(300000))
-                      .code,
-                  0);
+        ASSERT_EQ(
+            RunCommand({"bash", std::string(QV_SOURCE_DIR) + "/scripts/wine-prefix.sh", Prefix},
+                       milliseconds(300000))
+                .code,
+            0);
         first = std::make_unique<SimProcess>();
         second = std::make_unique<SimProcess>();
         ASSERT_TRUE(first->Start({"--model", "33"}, SimTempPath("first.log"))) << first->Error();
-        ASSERT_TRUE(second->Start({"--model", "22"}, SimTempPath("second.log")))
-            << second->Error();
+        ASSERT_TRUE(second->Start({"--model", "22"}, SimTempPath("second.log"))) << second->Error();
         MapComPorts({{1, first->TerminalPath()},
                      {12, first->TerminalPath()},
                      {2, second->TerminalPath()},
@@ -242,7 +244,9 @@ TEST_F(QvprogWine, WriteThenReadBackEqualUnderAJapaneseName) {
     ASSERT_EQ(write.code, 0) << write.out << write.err;
     // The progress is plain lines off a console, its texts as UTF-8 bytes ("～" between the
     // addresses).
-    EXPECT_NE(write.err.find("qvprog: Send (00000H\xEF\xBD\x9E" "01FFFH) 100%\n"), std::string::npos)
+    EXPECT_NE(write.err.find("qvprog: Send (00000H\xEF\xBD\x9E"
+                             "01FFFH) 100%\n"),
+              std::string::npos)
         << write.err;
     Outcome read = Qvprog({"read", "-p", "COM1", "-d", "27C64", WindowsPath(back)});
     ASSERT_EQ(read.code, 0) << read.out << read.err;
@@ -314,7 +318,10 @@ TEST_F(QvprogWine, ConsoleShowsTheBarAndTheCharacters) {
     Outcome run = QvprogOnTerminal({"write", "-p", "COM1", "-d", "27C64", WindowsPath(file)});
     EXPECT_EQ(run.code, 0) << run.out;
     // The console's characters reach the terminal as UTF-8: "～" whole, not its code page bytes.
-    EXPECT_NE(run.out.find("Send (00000H\xEF\xBD\x9E" "01FFFH)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Send (00000H\xEF\xBD\x9E"
+                           "01FFFH)"),
+              std::string::npos)
+        << run.out;
     EXPECT_EQ(run.out.find("\x81\x60"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("[########################] 100%"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("COM1: write OK"), std::string::npos) << run.out;
