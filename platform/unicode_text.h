@@ -7,5 +7,6 @@
 
 // Characters that code page 932 does not have become '?'.
 std::string Utf16ToCp932(const std::u16string &text);
-// Code page 932 to UTF-8; a byte sequence the table lacks becomes '?'.
+// Code page 932 to UTF-8; a byte sequence the table lacks becomes '?' (on Windows the system's
+// own stand-in character).
 std::string Cp932ToUtf8(const std::string &text);
