@@ -17,15 +17,16 @@
 #include "link/port_setup.h"
 #include "platform/ini_file_store.h"
 #include "sim/sim_port.h"
-#include "tests/devices/devices_ui.h"
+#include "tests/support/recording_ui.h"
 #include "tests/link/fake_port.h"
+#include "tests/support/process_state.h"
 
 namespace {
 const std::string Message23 = "Your Quorvel Can't Use This Device Now.\nChoose a device again.";
 
 class DeviceSetupTest : public testing::Test {
 protected:
-    DevicesUi ui;
+    RecordingUi ui;
     FakePort *port = nullptr;
     // Command text -> reply bytes; a command not listed gets no answer at all.
     std::map<std::string, std::string> replies;
@@ -33,6 +34,7 @@ protected:
     IniFileStore *store = nullptr;
 
     void SetUp() override {
+        ResetProcessState();
         SetUi(&ui);
         SetReplyWaitLimit(200);
         auto fake = std::make_unique<FakePort>();
@@ -48,21 +50,16 @@ protected:
         std::remove(iniPath.c_str());
         store = new IniFileStore(iniPath);
         SetSettings(store);
-        DeviceSelection = DeviceSelectionState{};
         DeviceSelection.DeviceName.clear();
-        OperationRange = OperationRangeState{};
         ProgrammerModel = 33;
         ModelName = "Quorvel-33";
         SettingsFilePresent = 1;
         UsedStoredLinkSettings = 1;
     }
     void TearDown() override {
-        CloseProgrammerPort();
-        SetSettings(nullptr);
+        ResetProcessState();
         delete store;
         std::remove(iniPath.c_str());
-        SetReplyWaitLimit(0);
-        SetUi(nullptr);
     }
     void WriteIni(const std::string &text) { std::ofstream(iniPath) << text; }
     // Replaces the scripted port with the simulated programmer (the link state stays the test's).
