@@ -81,7 +81,7 @@ protected:
         TakeChosenDevice(nullptr, ProgrammerModel);
         if (!DeviceSelection.Selected)
             return 0;
-        if (!SendDeviceSetup(nullptr)) {
+        if (SendDeviceSetup(nullptr) != DeviceSetupResult::Accepted) {
             DeviceSelection.Selected = 0;
             return 0;
         }

@@ -90,7 +90,7 @@ TEST_F(DeviceSetupTest, Quorvel33SetupSendsDeviceBufferAndByteOrder) {
     DeviceSelection.WordByteOrder = 1;
     OperationRange.DeviceEnd = 0x100;
     SimPort &sim = Simulate(Quorvel(33));
-    EXPECT_EQ(SendDeviceSetup(nullptr), 1);
+    EXPECT_EQ(SendDeviceSetup(nullptr), DeviceSetupResult::Accepted);
     EXPECT_EQ(sim.Writes(),
               (std::vector<std::string>{"TS23, AMD,Am27C256\r\n", "BS0\r\n", "TW1\r\n"}));
     EXPECT_EQ(DeviceSelection.DeviceLastAddress, 0x7FFFu);
@@ -106,14 +106,17 @@ TEST_F(DeviceSetupTest, RefusedOrUnansweredSetupShowsMessage23) {
     struct Case {
         const char *name;
         const SimConfig &programmer;
-    } cases[] = {{"status 21", refused}, {"status 01", failed}, {"silent", silent}};
+        DeviceSetupResult result;
+    } cases[] = {{"status 21", refused, DeviceSetupResult::Refused},
+                 {"status 01", failed, DeviceSetupResult::Refused},
+                 {"silent", silent, DeviceSetupResult::LinkLost}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ui.Reset();
         SimPort &sim = Simulate(c.programmer);
         SelectAmd27C256();
         DeviceSelection.DeviceLastAddress = 0x1234;
-        EXPECT_EQ(SendDeviceSetup(nullptr), 0);
+        EXPECT_EQ(SendDeviceSetup(nullptr), c.result);
         EXPECT_EQ(sim.Writes(), std::vector<std::string>{"TS23, AMD,Am27C256\r\n"});
         EXPECT_EQ(DeviceSelection.Selected, 0);
         EXPECT_EQ(DeviceSelection.MakerName, "");
@@ -164,7 +167,7 @@ TEST_F(DeviceSetupTest, ProgrammerFallingSilentEndsTheSetupWithOneBox) {
             RestoreDeviceSelection(nullptr);
         else {
             SelectAmd27C256();
-            EXPECT_EQ(SendDeviceSetup(nullptr), 0);
+            EXPECT_EQ(SendDeviceSetup(nullptr), DeviceSetupResult::LinkLost);
         }
         EXPECT_EQ(sim.Writes(), c.sent);
         EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{QuickReplyTimeoutMessage});
@@ -179,7 +182,7 @@ TEST_F(DeviceSetupTest, Quorvel11SetupTakesTheLastAddressFromTheOkLine) {
     DeviceSelection.Selected = 1;
     DeviceSelection.DeviceCode = 0x0F;
     SimPort &sim = Simulate(Quorvel(11));
-    EXPECT_EQ(SendDeviceSetup(nullptr), 1);
+    EXPECT_EQ(SendDeviceSetup(nullptr), DeviceSetupResult::Accepted);
     EXPECT_EQ(sim.Writes(), std::vector<std::string>{"RT0F\r\n"});
     EXPECT_EQ(DeviceSelection.DeviceLastAddress, 0x1FFFFu);
     EXPECT_EQ(OperationRange.DeviceEnd, 0x1FFFFu);
@@ -187,7 +190,7 @@ TEST_F(DeviceSetupTest, Quorvel11SetupTakesTheLastAddressFromTheOkLine) {
     SimConfig refusing = Quorvel(11);
     refusing.refusedCodes = {0x0F}; // "RT NG CODE=0F"
     Simulate(refusing);
-    EXPECT_EQ(SendDeviceSetup(nullptr), 0);
+    EXPECT_EQ(SendDeviceSetup(nullptr), DeviceSetupResult::Refused);
     EXPECT_EQ(ui.Boxes().back().text, Message23);
     EXPECT_EQ(DeviceSelection.Selected, 0);
 }

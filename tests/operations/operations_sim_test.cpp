@@ -90,7 +90,7 @@ protected:
         DeviceSelection.DeviceName = device.name;
         DeviceSelection.DeviceType = device.type;
         DeviceSelection.WordDevice = device.wordDevice;
-        ASSERT_EQ(1, SendDeviceSetup(nullptr));
+        ASSERT_EQ(DeviceSetupResult::Accepted, SendDeviceSetup(nullptr));
         ui.Clear();
         logMark = sim.ReadLog().size();
     }
