@@ -137,10 +137,10 @@ bool SelectNamedDevice(const DeviceRunContext &o, PortResult &r) {
         r = Fail(r, ExitFailure, "");
         return false;
     }
-    if (!SendDeviceSetup(nullptr)) {
-        // Every way the set-up fails goes through a reply read, which has set ReplyFailed.
+    const DeviceSetupResult setup = SendDeviceSetup(nullptr);
+    if (setup != DeviceSetupResult::Accepted) {
         DeviceSelection.Selected = 0;
-        r = Fail(r, ReplyFailed ? ExitLinkFault : ExitFailure, "");
+        r = Fail(r, setup == DeviceSetupResult::LinkLost ? ExitLinkFault : ExitFailure, "");
         return false;
     }
     return true;
@@ -187,10 +187,8 @@ PortResult RunOperation(const CommandEntry &command, const DeviceRunContext &o, 
     r.seconds = NowSeconds() - r.started;
     if (rangeRefused)
         return Fail(r, ExitUsage, RangeAddressError);
-    int exit = OutcomeExit(LastOperation.outcome);
-    // The device set-up before a blank check reads a programmer that went silent as a refusal.
-    if (LastOperation.outcome == OperationOutcome::Refused && ReplyFailed)
-        exit = ExitLinkFault;
+    // A programmer silent at the launch's own device set-up ends the operation as a link fault.
+    const int exit = OutcomeExit(LastOperation.outcome);
     if (exit != ExitSuccess)
         return Fail(r, exit, LastOperation.message);
     r.message = LastOperation.message;
