@@ -240,11 +240,28 @@ std::string ReportText(const LogReport &report) {
             << "\n";
     }
     if (!report.records.empty()) {
-        out << "\nTime                  Station  Port  Device  Serial  Exit  Seconds  Steps\n";
+        // One row per chip under a header, each column as wide as its widest cell; the steps
+        // last, unpadded.
+        std::vector<std::vector<std::string>> rows = {
+            {"Time", "Station", "Port", "Device", "Serial", "Exit", "Seconds", "Steps"}};
         for (const ChipRecord &r : report.records) {
-            out << r.time << "  " << r.station << "  " << r.port << "  " << r.device << "  "
-                << (r.serial ? std::to_string(*r.serial) : "-") << "  " << r.exitCode << "  "
-                << Seconds(r.seconds) << "  " << r.steps << "\n";
+            rows.push_back({r.time, r.station, r.port, r.device,
+                            r.serial ? std::to_string(*r.serial) : "-", std::to_string(r.exitCode),
+                            Seconds(r.seconds), r.steps});
+        }
+        std::vector<std::size_t> widths(rows[0].size(), 0);
+        for (const auto &row : rows) {
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                widths[c] = std::max(widths[c], row[c].size());
+            }
+        }
+        out << "\n";
+        for (const auto &row : rows) {
+            std::string line;
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                line += c + 1 < row.size() ? Padded(row[c], widths[c]) + "  " : row[c];
+            }
+            out << line << "\n";
         }
     }
     return out.str();

@@ -362,8 +362,9 @@ void IgnoreNotice(void *, const char *) {}
 } // namespace
 
 std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, std::string &error) {
-    const std::string shown = ShownLogLocation(conninfo);
     const std::string password = PasswordOf(conninfo);
+    // A database or user named like the password would show it too.
+    const std::string shown = Scrubbed(ShownLogLocation(conninfo), password);
     // A server that does not answer is given up after a bound; the connection string's own
     // connect_timeout, given later, wins.
     const char *keywords[] = {"connect_timeout", "dbname", nullptr};
