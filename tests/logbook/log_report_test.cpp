@@ -170,7 +170,7 @@ TEST(LogReportTest, JsonIsOneObjectWithEscapedStrings) {
         {"\x01\x1f\x7f", "\"\\u0001\\u001f\\u007f\""},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(JsonString(c.text), c.json);
+        EXPECT_EQ(JsonQuoted(c.text), c.json);
     }
     const std::string json = ReportJson(Fixture());
     const std::string start =
