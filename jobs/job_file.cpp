@@ -276,8 +276,14 @@ void ReadEntries(Reader &r, JobRead &out) {
 } // namespace
 
 std::string JobErrorText(const JobError &error) {
-    return error.file + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " +
-           error.text;
+    // Built up step by step: mingw-w64's GCC 12 sees a false overlap (-Wrestrict) in the one
+    // expression.
+    std::string text = error.file;
+    if (error.line > 0)
+        text += ":" + std::to_string(error.line);
+    text += ": ";
+    text += error.text;
+    return text;
 }
 
 const char *RangeModeName(int mode) {
