@@ -374,10 +374,16 @@ std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, std:
     const std::string password = PasswordOf(conninfo);
     // A database or user named like the password would show it too.
     const std::string shown = Scrubbed(ShownLogLocation(conninfo), password);
-    // A server that does not answer is given up after a bound; the connection string's own
-    // connect_timeout, given later, wins.
-    const char *keywords[] = {"connect_timeout", "dbname", nullptr};
-    const char *values[] = {"10", conninfo.c_str(), nullptr};
+    // A server that does not answer, or stops answering mid-call, is given up after a bound;
+    // the connection string's own settings, given later, win.
+    const char *keywords[] = {"connect_timeout",
+                              "keepalives_idle",
+                              "keepalives_interval",
+                              "keepalives_count",
+                              "tcp_user_timeout",
+                              "dbname",
+                              nullptr};
+    const char *values[] = {"10", "30", "10", "3", "60000", conninfo.c_str(), nullptr};
     PGconn *conn = Pq().connectdbParams(keywords, values, 1);
     if (!conn) {
         error = shown + ": cannot connect: out of memory";

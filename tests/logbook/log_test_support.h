@@ -89,6 +89,8 @@ inline std::string WithDatabase(const std::string &base, const std::string &data
 // Runs one statement on the server's "postgres" database; "" or the server's error.
 inline std::string ServerExec(const std::string &conninfo, const std::string &sql) {
     PGconn *conn = PQconnectdb(conninfo.c_str());
+    PQsetNoticeProcessor(
+        conn, [](void *, const char *) {}, nullptr);
     std::string error;
     if (PQstatus(conn) != CONNECTION_OK) {
         error = PQerrorMessage(conn);
