@@ -279,8 +279,10 @@ std::string JobErrorText(const JobError &error) {
     // Built up step by step: mingw-w64's GCC 12 sees a false overlap (-Wrestrict) in the one
     // expression.
     std::string text = error.file;
-    if (error.line > 0)
-        text += ":" + std::to_string(error.line);
+    if (error.line > 0) {
+        text += ':';
+        text += std::to_string(error.line);
+    }
     text += ": ";
     text += error.text;
     return text;
