@@ -299,7 +299,7 @@ int WaitStation(pid_t pid, std::chrono::steady_clock::time_point deadline) {
 }
 
 TEST_P(ProductionLogTest, TwoStationsTakingAtOnceNeverShareANumber) {
-    ASSERT_NE(Open(), nullptr); // the schema exists before either station starts
+    // Neither station finds a log made: both make its schema at once, then take together.
     const std::string go = dir_ + "/go";
     const int perStation = 200;
     pid_t stations[2];
