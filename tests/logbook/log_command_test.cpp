@@ -98,8 +98,8 @@ TEST_F(LogCommandTest, AJobFileNamesTheJobAndTheLogBesideIt) {
         "Job boot: 3 chips\n",
         "Am27C256     2       1   66.7%\n",
         "  used:      500, 502\n  spoiled:   501\n  unsettled: 503\n",
-        "2026-12-15T08:00:00Z  bench-3  /dev/ttyUSB0  Am27C256  501     3     9.25     "
-        "blank=ok program=failed\n",
+        ("2026-12-15T08:00:00Z  bench-3  /dev/ttyUSB0  Am27C256  501     3     9.25     "
+         "blank=ok program=failed\n"),
     };
     for (const char *part : expected) {
         EXPECT_NE(run.out.find(part), std::string::npos) << part << "\nin:\n" << run.out;

@@ -93,13 +93,13 @@ TEST(LogReportTest, TextShowsYieldSerialsAndEveryChip) {
     const std::string text = ReportText(Fixture());
     const char *expected[] = {
         "Job boot since 2026-12-15: 4 chips\n",
-        "Device  Good  Failed  Yield\n"
-        "27C64      2       1   66.7%\n"
-        "28C256     1       0  100.0%\n",
-        "Serial numbers\n"
-        "  used:      10, 12\n"
-        "  spoiled:   11\n"
-        "  unsettled: 13\n",
+        ("Device  Good  Failed  Yield\n"
+         "27C64      2       1   66.7%\n"
+         "28C256     1       0  100.0%\n"),
+        ("Serial numbers\n"
+         "  used:      10, 12\n"
+         "  spoiled:   11\n"
+         "  unsettled: 13\n"),
         "Time                  Station  ",
         "2026-12-15T08:01:00Z  bench-1  ",
         "  27C64   11      6     3.50     blank=ok write=ok verify=failed\n",
