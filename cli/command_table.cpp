@@ -4,14 +4,17 @@
 #include "cli/convert_command.h"
 #include "cli/device_commands.h"
 #include "cli/exit_codes.h"
+#include "cli/log_command.h"
 #include "operations/frame/launch_plan.h"
+#include "platform/console.h"
 
 namespace {
 // The options of every device command.
 const OptionGroup LinkOptions = {
     {'p', "port", true,
-     "  -p, --port PATH         the programmer's serial port; give it several times to run the\n"
-     "                          command on every programmer at once (gang)\n"},
+     "  -p, --port PATH         the programmer's serial port (/dev/ttyUSB0; on Windows COM3 or\n"
+     "                          \\\\.\\COM12); give it several times to run the command on\n"
+     "                          every programmer at once (gang)\n"},
     {0, "speed", true,
      "      --speed BAUD        line speed tried first: 9600, 19200 or 38400 (default 9600;\n"
      "                          the others are tried after it, as the program's connection "
@@ -142,6 +145,20 @@ const OptionGroup ConvertOptions = {
     {'q', "quiet", false,
      "  -q, --quiet               keep the readers' and writers' warnings quiet\n"},
     {'h', "help", false, "  -h, --help                show this help\n"},
+};
+
+const OptionGroup LogOptions = {
+    {0, "log", true,
+     "      --log WHERE   the production log: an SQLite file, or a PostgreSQL server as\n"
+     "                    postgresql://USER@HOST/DATABASE (default: the job's own log)\n"},
+    {0, "job", true,
+     "      --job NAME    the job's name, to read a log without its job file (with --log)\n"},
+    {0, "since", true,
+     "      --since DATE  only the chips from DATE on: YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], UTC\n"},
+    {0, "csv", false,
+     "      --csv         the chips as CSV: a header line, then one line per chip\n"},
+    {0, "json", false, "      --json        the whole report as one JSON object\n"},
+    {'h', "help", false, "  -h, --help        show this help\n"},
 };
 
 const std::vector<CommandEntry> Table = {
@@ -276,6 +293,24 @@ const std::vector<CommandEntry> Table = {
      RunConvertCommand,
      0,
      false},
+    {"log",
+     "a production job's log: yield, serial numbers and every chip",
+     " [JOB]",
+     "Reads the production log of the job file JOB (its name and its log, an SQLite file beside\n"
+     "it or the PostgreSQL server it names) and prints the good and failed chips and the yield\n"
+     "per device, the job's serial numbers used, spoiled and taken but never settled, and one\n"
+     "line per chip: time, station, port, device, serial number, exit code, seconds and how\n"
+     "each step ended. Without JOB, --log and --job say which log and which job.\n",
+     {&LogOptions},
+     "Times are UTC. A password in a connection string is never shown; give it in ~/.pgpass or\n"
+     "PGPASSWORD rather than on the command line. CSV quotes as RFC 4180 does and ends its\n"
+     "lines with CR LF.\n",
+     "Exit status: 0 the report was printed; 1 the job file or the log could not be read\n"
+     "(also no log at WHERE); 2 wrong usage, or a job file with errors.\n",
+     "qvprog log boot-rom.qvjob --since 2026-12-01 --csv > boot-rom.csv",
+     RunLogCommand,
+     0,
+     false},
 };
 
 void AddSpecs(const CommandEntry &command, std::vector<OptionSpec> &specs) {
@@ -346,6 +381,10 @@ void PrintToolHelp(FILE *out) {
         "otherwise; --quiet leaves only the result, --json prints it as one JSON object per\n"
         "port. The program's settings file is neither read nor written.\n"
         "\n"
+        "qvprog runs on Linux and, as qvprog.exe, on Windows, with the same commands, options,\n"
+        "output and exit codes; there ports are named as Windows names them (COM3, \\\\.\\COM12)\n"
+        "and files may have drive letters and backslashes.\n"
+        "\n"
         "Exit status: 0 success; 1 a file could not be read or written, part of it lies\n"
         "outside the 8 MiB image (without --crop), or the command was refused before the chip\n"
         "was touched; 2 wrong usage; 3 chip fault (not blank, a verify difference, a write or\n"
@@ -372,12 +411,12 @@ void PrintCommandHelp(const CommandEntry &command) {
 }
 
 int UsageError(const std::string &command, const std::string &text) {
-    std::fprintf(stderr, "qvprog %s: %s\nTry 'qvprog %s --help'.\n", command.c_str(), text.c_str(),
-                 command.c_str());
+    PrintText(stderr, "qvprog %s: %s\nTry 'qvprog %s --help'.\n", command.c_str(), text.c_str(),
+              command.c_str());
     return ExitUsage;
 }
 
 int ErrorExit(int exit, const std::string &text) {
-    std::fprintf(stderr, "qvprog: error: %s\n", text.c_str());
+    PrintText(stderr, "qvprog: error: %s\n", text.c_str());
     return exit;
 }

@@ -22,7 +22,7 @@ set(windows_headers
 string(JOIN "" windows_headers ${windows_headers})
 
 set(files)
-foreach(dir link devices operations buffer files)
+foreach(dir link devices operations buffer files jobs)
     file(GLOB_RECURSE found "${SOURCE_DIR}/${dir}/*.h" "${SOURCE_DIR}/${dir}/*.cpp")
     list(APPEND files ${found})
 endforeach()

@@ -3,5 +3,5 @@
 # beside the order is named in QV_LAYERS_BESIDE as "folder:base,base", with the only folders it
 # may include. resources/ stands beside everything: its *_ids.h may be included from anywhere.
 # tests/fence/check_fence.cmake enforces this; docs/code-map.md draws it.
-set(QV_LAYERS platform link buffer "devices|files" operations "app|cli")
+set(QV_LAYERS platform link buffer "devices|files" operations "jobs|logbook" "app|cli")
 set(QV_LAYERS_BESIDE "sim:platform,link")

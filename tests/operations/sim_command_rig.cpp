@@ -13,6 +13,7 @@
 #include "operations/frame/launch_plan.h"
 #include "operations/frame/worker.h"
 #include "platform/settings_store.h"
+#include "tests/support/process_state.h"
 
 const char *OpName(Op op) {
     switch (op) {
@@ -145,6 +146,7 @@ int ChooseSimulator(WindowRef, std::string &name) {
 } // namespace
 
 void SimCommandRig::SetUp() {
+    ResetProcessState();
     ImageBuffer = image.data();
     SetUi(&ui);
     InlineHost::ui = &ui;
@@ -162,13 +164,7 @@ void SimCommandRig::SetUp() {
 }
 
 void SimCommandRig::TearDown() {
-    CloseProgrammerPort();
-    SetPortOpener(nullptr);
-    SetPortChooser(nullptr);
-    SetSettings(nullptr);
-    SetUi(nullptr);
-    ImageBuffer = nullptr;
-    LinkConfirmed = 0;
+    ResetProcessState();
     RigLinkPort = nullptr;
     ChipOfClosedPorts.clear();
 }
@@ -208,7 +204,7 @@ std::vector<uint8_t> &SimCommandRig::KeptChip() {
 
 CommandCourse SimCommandRig::RunCommand(Op op) {
     CommandCourse c;
-    ui.ClearCourse();
+    ui.Clear();
     const double start = RigLinkPort ? RigLinkPort->Now() : 0;
     SecondsOfClosedPorts = 0;
     RunDeviceCommand(mainWindow, CommandOf(op), InlineHost::Host());

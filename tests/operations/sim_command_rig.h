@@ -15,7 +15,8 @@
 #include "platform/ui.h"
 #include "sim/sim_options.h"
 #include "sim/sim_port.h"
-#include "tests/operations/operations_ui.h"
+#include "tests/operations/inline_host.h"
+#include "tests/support/recording_ui.h"
 
 enum class Op { BlankCheck, Erase, Write, Program, Compare, Read };
 inline const Op AllOps[] = {Op::BlankCheck, Op::Erase,   Op::Write,
@@ -61,7 +62,7 @@ std::string OneLine(std::string text);
 
 class SimCommandRig : public testing::Test {
 protected:
-    OperationsUi ui;
+    RecordingUi ui;
     std::vector<uint8_t> image = std::vector<uint8_t>(ImageSize, 0xFF);
     std::unique_ptr<IniFileStore> store;
     WindowRef mainWindow = reinterpret_cast<WindowRef>(0x1234);

@@ -1,0 +1,46 @@
+// The checks a job passes after it has been read: its device in the model's catalogue, its range
+// through the range dialog's own checks, its serial number inside that range, its data file
+// there; and where its data file and log are.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devices/range_dialog.h"
+#include "jobs/job_file.h"
+
+// The job's device as its model's catalogue lists it.
+struct JobDevice {
+    std::string maker; // with its leading blank, as the catalogue holds it
+    std::string name;
+    std::string type; // "EP", "EE" or "FE"
+    uint8_t code = 0;
+    int wordDevice = 0;
+    // The last device address by the catalogue's size label (bytes, or words for a word device).
+    std::optional<uint32_t> lastAddress;
+};
+
+// Finds `name` (exactly, in any case; `maker` narrows it) in the catalogue of `model`; false with
+// `error` when it is not there or names several devices.
+bool FindJobDevice(int model, const std::string &maker, const std::string &name, JobDevice &device,
+                   std::string &error);
+
+// The range the job's fields give, checked as the range dialog checks a typed range; nullopt
+// when it fails those checks. Leaves OperationRange as it was.
+std::optional<CheckedRange> JobRange(const ProductionJob &job, int wordDevice);
+
+// The data file's path: the job's File= taken from the job file's folder unless it is absolute.
+std::string JobDataPath(const std::string &jobPath, const ProductionJob &job);
+// Where the job's log is: its Where=, or the job file's name with ".qvlog" beside it.
+std::string JobLogLocation(const std::string &jobPath, const ProductionJob &job);
+
+using FileExists = std::function<bool(const std::string &path)>;
+// Whether a file can be opened for reading, through the data file seam.
+bool DataFileExists(const std::string &path);
+
+// Every check on `read` (from ReadJobText of `jobPath`); the errors are appended to read.errors,
+// and `range` is filled when the range passes.
+void CheckJob(JobRead &read, const std::string &jobPath, const FileExists &exists,
+              CheckedRange *range = nullptr);

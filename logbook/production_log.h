@@ -1,0 +1,80 @@
+// The production log: what went into which chip, and the serial-number counters, kept in one
+// database (an SQLite file, or a PostgreSQL server shared by several stations).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One chip's pass through a job run, as one row of the log.
+struct ChipRecord {
+    std::string time;                    // UTC, ISO 8601: "2026-12-15T21:30:49Z"
+    std::string station;                 // the PC that ran it
+    std::string job;                     // the job's name
+    std::string port;                    // the programmer's port
+    std::string model;                   // "Quorvel-33"
+    std::string firmware;                // the programmer's firmware version
+    std::string device;                  // the chip's catalogue name
+    std::string dataFile;                // the data file as the job names it
+    std::string dataSha256;              // of the data file, lower-case hex
+    std::optional<std::uint64_t> serial; // the chip's serial number, when the job gives one
+    std::string steps; // each step and how it ended: "erase=ok blank=ok write=ok verify=failed"
+    std::uint64_t bytes = 0;
+    double seconds = 0;
+    int exitCode = 0; // qvprog's exit code for this chip; 0 is a good chip
+};
+
+// How a taken number ended: in a good chip, or lost with a failed one. Either way it is never
+// handed out again, and neither is a number that was taken and never settled.
+enum class SerialOutcome { Used, Spoiled };
+enum class SerialState { Taken, Used, Spoiled };
+
+struct SerialEntry {
+    std::uint64_t number = 0;
+    SerialState state = SerialState::Taken;
+    std::string takenAt;   // UTC, ISO 8601
+    std::string settledAt; // "" while Taken
+};
+
+// "taken", "used", "spoiled".
+const char *SerialStateName(SerialState state);
+
+// One database. Every call is one transaction; a failed call changes nothing and says why in
+// `error`. Safe to call from several threads at once (the ports of a gang), and several processes
+// (stations) may share one database: they queue for it, with a bound on the wait.
+class ProductionLog {
+public:
+    virtual ~ProductionLog() = default;
+
+    // The next number of `counter`: `first`, then first+step, first+2*step, ... It is recorded
+    // as taken before it is returned. A counter's first and step are fixed when it is first
+    // used; asking for the same counter with a different rule is an error, not a restart.
+    virtual bool TakeSerial(const std::string &counter, std::uint64_t first, std::uint64_t step,
+                            std::uint64_t &serial, std::string &error) = 0;
+    // Marks a taken number used or spoiled. Settling a number that was never taken, or settling
+    // one twice, is an error.
+    virtual bool SettleSerial(const std::string &counter, std::uint64_t serial,
+                              SerialOutcome outcome, std::string &error) = 0;
+
+    virtual bool Append(const ChipRecord &record, std::string &error) = 0;
+    // The records of `job` ("" for every job) at or after `sinceIso` ("" for all; a date
+    // "2026-12-15" or a full time), oldest first.
+    virtual bool Records(const std::string &job, const std::string &sinceIso,
+                         std::vector<ChipRecord> &out, std::string &error) = 0;
+    // Every number `counter` has handed out, in the order taken.
+    virtual bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
+                         std::string &error) = 0;
+};
+
+// Opens the log at `where`: "postgresql://..." or "postgres://..." is a PostgreSQL connection
+// string; anything else is the path of an SQLite file, created if new. The schema is made on
+// first use. nullptr with `error` set when it cannot be opened; no message shows a password.
+std::unique_ptr<ProductionLog> OpenProductionLog(const std::string &where, std::string &error);
+
+// Whether `where` names a PostgreSQL server rather than an SQLite file.
+bool IsServerLog(const std::string &where);
+// `where` as it may be shown: a connection string's password replaced by "****".
+std::string ShownLogLocation(const std::string &where);
+// The current time as ChipRecord::time wants it.
+std::string UtcNowIso();
