@@ -9,6 +9,7 @@
 #include "link/line_exchange.h"
 #include "link/link_settings.h"
 #include "link/link_state.h"
+#include "link/port_setup.h"
 #include "link/version_reply.h"
 #include "platform/settings_store.h"
 
@@ -149,7 +150,10 @@ int ProbeProgrammer(WindowRef owner, const char *failedText) {
         if (answered)
             return 1;
     }
-    Ui().ShowMessageBox(owner, failedText, AppCaption, MbOk | MbIconWarning);
+    // A port that failed under the probe has had its one box already ("Don't Communication.");
+    // that the programmer did not answer on it is no news to the user.
+    if (!LinkPortFailureTold())
+        Ui().ShowMessageBox(owner, failedText, AppCaption, MbOk | MbIconWarning);
     CloseProgrammerPort();
     RomVersion = "-.--";
     return 0;

@@ -43,7 +43,8 @@ void DownloadHeader(SimProgrammer &sim) {
     LogFormat(sim.log, "XFER", "header %c %02X%02X%02X len=%u check=%s",
               (h[0] >= 0x20 && h[0] < 0x7F) ? h[0] : '?', h[1], h[2], h[3], h[4],
               check == h[5] ? "ok" : "bad");
-    if (sim.config.headerNak != 0 && t.headersSeen <= sim.config.headerNakCount) {
+    if (sim.config.headerNak != 0 && t.headersSeen >= sim.config.headerNakFrom &&
+        t.headersSeen < sim.config.headerNakFrom + sim.config.headerNakCount) {
         LogFormat(sim.log, "FAULT", "download header %ld answered %c", t.headersSeen,
                   sim.config.headerNak);
         Refuse(sim, sim.config.headerNak, "header");
@@ -94,7 +95,8 @@ void DownloadBlock(SimProgrammer &sim) {
         StopDownload(sim, "34", "cancelled");
         return;
     }
-    if (sim.config.blockNak != 0 && t.blocksSeen <= sim.config.blockNakCount) {
+    if (sim.config.blockNak != 0 && t.blocksSeen >= sim.config.blockNakFrom &&
+        t.blocksSeen < sim.config.blockNakFrom + sim.config.blockNakCount) {
         LogFormat(sim.log, "FAULT", "download block %ld answered %c", t.blocksSeen,
                   sim.config.blockNak);
         t.block.clear();
@@ -133,7 +135,8 @@ void SendUploadHeader(SimProgrammer &sim) {
     h[4] = static_cast<uint8_t>(t.blockLength);
     h[5] = static_cast<uint8_t>(h[0] + h[1] + h[2] + h[3] + h[4]);
     ++t.headersSent;
-    if (t.headersSent <= sim.config.badUploadHeaders) {
+    if (t.headersSent >= sim.config.badUploadHeaderFrom &&
+        t.headersSent < sim.config.badUploadHeaderFrom + sim.config.badUploadHeaders) {
         h[5] = static_cast<uint8_t>(h[5] + 1);
         LogFormat(sim.log, "FAULT", "upload header %ld sent with a wrong check", t.headersSent);
     }
@@ -149,7 +152,8 @@ void SendUploadBlock(SimProgrammer &sim) {
     for (int i = 0; i < t.blockLength; ++i)
         check = static_cast<uint8_t>(check + b[i]);
     ++t.blocksSent;
-    if (t.blocksSent <= sim.config.badUploadChecks) {
+    if (t.blocksSent >= sim.config.badUploadCheckFrom &&
+        t.blocksSent < sim.config.badUploadCheckFrom + sim.config.badUploadChecks) {
         check = static_cast<uint8_t>(check + 1);
         LogFormat(sim.log, "FAULT", "upload block %ld sent with a wrong check", t.blocksSent);
     }

@@ -31,9 +31,9 @@ bool ForcedError(SimProgrammer &sim, const std::string &key) {
         sim.command.forcedUsed.emplace_back(key, 0);
         used = &sim.command.forcedUsed.back().second;
     }
-    if (forced.times > 0 && *used >= forced.times)
+    const long occurrence = (*used)++;
+    if (occurrence < forced.skip || (forced.times > 0 && occurrence >= forced.skip + forced.times))
         return false;
-    ++*used;
     std::string text;
     if (sim.config.model == 11) {
         text = key + " " + forced.status;
@@ -85,6 +85,17 @@ void TakeCommandLine(SimProgrammer &sim) {
         HoldOutput(sim, mark);
     if (!sim.config.splitReplies.empty())
         SplitReply(sim, key, produced);
+}
+
+// --cut-after: the line goes dead both ways. What the programmer still holds back (a long
+// operation's reply, the rest of a split reply, an XON) never arrives either.
+void CutLine(SimProgrammer &sim) {
+    LogFormat(sim.log, "FAULT", "line cut after %ld received bytes", sim.receivedBytes);
+    FlushToHeld(sim);
+    sim.pacing.held.clear();
+    sim.pacing.awaitsSend = false;
+    sim.stream.xonAt = -1;
+    sim.state = SimState::Silent;
 }
 
 void CommandByte(SimProgrammer &sim, uint8_t byte) {
@@ -174,6 +185,9 @@ void SimReceive(SimProgrammer &sim, const uint8_t *data, size_t size, bool under
     sim.now = now;
     ClampKept(sim);
     for (size_t i = 0; i < size; ++i) {
+        if (sim.config.cutAfter >= 0 && sim.receivedBytes >= sim.config.cutAfter &&
+            sim.state != SimState::Silent)
+            CutLine(sim);
         ++sim.receivedBytes;
         ReceiveByte(sim, understood ? data[i] : kGarbage[data[i] % sizeof kGarbage]);
     }

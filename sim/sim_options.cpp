@@ -41,12 +41,21 @@ static std::vector<std::string> Split(const std::string &text, char separator) {
     }
 }
 
-static bool ParseNak(const char *text, char &kind, long &count) {
+// "N" or "N@K": a count and the first one it strikes (from 1; 1 without @K).
+static bool ParseCountFrom(const std::string &text, long &count, long &from) {
+    size_t at = text.find('@');
+    from = 1;
+    if (at != std::string::npos && (!ParseNumber(text.c_str() + at + 1, 10, from) || from == 0))
+        return false;
+    return ParseNumber(text.substr(0, at).c_str(), 10, count);
+}
+
+static bool ParseNak(const char *text, char &kind, long &count, long &from) {
     std::string t = text;
     if (t.size() < 3 || (t[0] != 'S' && t[0] != 'P') || t[1] != ':')
         return false;
     kind = t[0];
-    return ParseNumber(t.c_str() + 2, 10, count);
+    return ParseCountFrom(t.substr(2), count, from);
 }
 
 static bool ParseForcedError(const std::string &text, SimConfig &config) {
@@ -58,8 +67,22 @@ static bool ParseForcedError(const std::string &text, SimConfig &config) {
     SimForcedError forced;
     size_t at = rest.rfind('@');
     if (at != std::string::npos) {
-        if (!ParseNumber(rest.c_str() + at + 1, 10, forced.times) || forced.times == 0)
+        // @N: the first N times; @K-M: the K-th to the M-th occurrence of the command.
+        std::string when = rest.substr(at + 1);
+        size_t dash = when.find('-');
+        long first = 1;
+        long last = 0;
+        if (dash == std::string::npos) {
+            if (!ParseNumber(when.c_str(), 10, last))
+                return false;
+        } else if (!ParseNumber(when.substr(0, dash).c_str(), 10, first) ||
+                   !ParseNumber(when.c_str() + dash + 1, 10, last) || first == 0) {
             return false;
+        }
+        if (last < first || last == 0)
+            return false;
+        forced.skip = first - 1;
+        forced.times = last - first + 1;
         rest.resize(at);
     }
     std::vector<std::string> parts = Split(rest, ',');
@@ -264,18 +287,19 @@ const SimOption Options[] = {
      .count = &SimConfig::silentAfter},
     {"refuse-device", "CODE|all", "refuse this device code (repeatable)",
      "--refuse-device needs a hexadecimal code or all", SetRefusedDevice, true},
-    {"error", "CMD=SS[,F...][@N]", "reply SS with fields F to CMD (first N times)",
-     "--error needs CMD=STATUS[,FIELD...][@N]", ParseForcedError, true},
-    {"nak-header", "S|P:N", "answer S or P to the first N headers of a download",
-     "--nak-header needs S:N or P:N",
+    {"error", "CMD=SS[,F...][@N|@K-M]",
+     "reply SS with fields F to CMD (first N times, or its K-th to M-th)",
+     "--error needs CMD=STATUS[,FIELD...][@N] or [@K-M]", ParseForcedError, true},
+    {"nak-header", "S|P:N[@K]", "answer S or P to N headers of a download (from the K-th)",
+     "--nak-header needs S:N or P:N, with @K from 1",
      [](const std::string &v, SimConfig &c) {
-         return ParseNak(v.c_str(), c.headerNak, c.headerNakCount);
+         return ParseNak(v.c_str(), c.headerNak, c.headerNakCount, c.headerNakFrom);
      },
      true},
-    {"nak-block", "S|P:N", "answer S or P to the first N blocks of a download",
-     "--nak-block needs S:N or P:N",
+    {"nak-block", "S|P:N[@K]", "answer S or P to N blocks of a download (from the K-th)",
+     "--nak-block needs S:N or P:N, with @K from 1",
      [](const std::string &v, SimConfig &c) {
-         return ParseNak(v.c_str(), c.blockNak, c.blockNakCount);
+         return ParseNak(v.c_str(), c.blockNak, c.blockNakCount, c.blockNakFrom);
      },
      true},
     {.name = "stop-block",
@@ -284,18 +308,18 @@ const SimOption Options[] = {
      .refusal = "--stop-block needs a block number from 1",
      .fault = true,
      .ordinal = &SimConfig::stopAtBlock},
-    {.name = "bad-upload-check",
-     .argument = "N",
-     .help = "wrong check byte on the first N blocks of an upload",
-     .refusal = "--bad-upload-check needs a count",
-     .fault = true,
-     .count = &SimConfig::badUploadChecks},
-    {.name = "bad-upload-header",
-     .argument = "N",
-     .help = "wrong check on the first N headers of an upload",
-     .refusal = "--bad-upload-header needs a count",
-     .fault = true,
-     .count = &SimConfig::badUploadHeaders},
+    {"bad-upload-check", "N[@K]", "wrong check byte on N blocks of an upload (from the K-th)",
+     "--bad-upload-check needs a count, with @K from 1",
+     [](const std::string &v, SimConfig &c) {
+         return ParseCountFrom(v, c.badUploadChecks, c.badUploadCheckFrom);
+     },
+     true},
+    {"bad-upload-header", "N[@K]", "wrong check on N headers of an upload (from the K-th)",
+     "--bad-upload-header needs a count, with @K from 1",
+     [](const std::string &v, SimConfig &c) {
+         return ParseCountFrom(v, c.badUploadHeaders, c.badUploadHeaderFrom);
+     },
+     true},
     {"stream-error", "N[:W|C|H]", "Quorvel-11 error line after N data records",
      "--stream-error needs N or N:W, N:C, N:H", SetStreamError, true},
     {.name = "bad-read-check",
@@ -318,6 +342,12 @@ const SimOption Options[] = {
      .refusal = "--unplug-after needs a count",
      .fault = true,
      .count = &SimConfig::unplugAfter},
+    {.name = "cut-after",
+     .argument = "N",
+     .help = "after N received bytes take and answer nothing more",
+     .refusal = "--cut-after needs a count",
+     .fault = true,
+     .count = &SimConfig::cutAfter},
     {"split-reply", "CMD=MS[@N]", "CMD's reply in two parts MS apart (only the N-th CMD)",
      "--split-reply needs CMD=MS[@N] (two-letter command, 1 to 600000 ms)", ParseSplitReply, true},
     {"download-end", "SS|silent", "end every download with status SS, or fall silent",

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-// An error reply forced onto one command: "SS[,field...]" and how many times (0: always).
+// An error reply forced onto one command: "SS[,field...]", how many of the command's occurrences
+// pass untouched before it acts, and how many times it acts then (0: always).
 struct SimForcedError {
     std::string status;
     std::vector<std::string> fields;
+    long skip = 0;
     long times = 0;
 };
 
@@ -43,13 +45,17 @@ struct SimConfig {
     bool refuseAll = false;            // refuse every device set-up
     std::vector<uint8_t> refusedCodes; // refuse these device codes
     std::map<std::string, SimForcedError> forcedErrors; // by two-letter command
-    char headerNak = 0; // 'S' or 'P' to the first headerNakCount download headers
+    char headerNak = 0; // 'S' or 'P' to headerNakCount download headers from headerNakFrom
     long headerNakCount = 0;
-    char blockNak = 0; // 'S' or 'P' to the first blockNakCount download blocks
+    long headerNakFrom = 1; // the first header answered so (1 = the first, repeats counted)
+    char blockNak = 0;      // 'S' or 'P' to blockNakCount download blocks from blockNakFrom
     long blockNakCount = 0;
-    long stopAtBlock = 0;       // '3' to this download block (1 = the first)
-    long badUploadChecks = 0;   // wrong check byte on the first N upload blocks
-    long badUploadHeaders = 0;  // wrong header check on the first N upload headers
+    long blockNakFrom = 1;
+    long stopAtBlock = 0;        // '3' to this download block (1 = the first)
+    long badUploadChecks = 0;    // wrong check byte on N upload blocks from badUploadCheckFrom
+    long badUploadCheckFrom = 1; // (1 = the first block sent, repeats counted)
+    long badUploadHeaders = 0;   // wrong header check on N upload headers from ...From
+    long badUploadHeaderFrom = 1;
     long streamErrorAfter = -1; // Quorvel-11 error line after this many data records
     char streamErrorKind = 0;   // 'W' write, 'C' compare, 'H' hex sum; 0: by command
     long badReadCheck = 0;      // Quorvel-11 read: wrong check on this data record (1 = first)
@@ -57,7 +63,8 @@ struct SimConfig {
     bool notBlank = false;      // one cell that is never blank
     uint32_t notBlankAddress = 0;
     uint32_t notBlankData = 0;
-    long unplugAfter = -1;                   // close the terminal after this many received bytes
+    long unplugAfter = -1; // close the terminal after this many received bytes
+    long cutAfter = -1;    // after this many received bytes nothing more is taken or answered
     std::vector<SimSplitReply> splitReplies; // the first that matches a command acts
     // The end of a download (LB's last byte, LX0's end header): "" the usual "00", "silent" no
     // reply and nothing more from then on, otherwise the status sent instead.

@@ -20,7 +20,8 @@
 // rate turns every byte into garbage, as qvsim does), so a probe's speed search works as on a real
 // line. With XON/XOFF output flow control on, the programmer's XON and XOFF bytes are taken by the
 // "driver" and never read. The fault --unplug-after N closes the port after N received bytes: then
-// every read is an Error and every write fails. Not modelled: --pace (bytes arrive at once).
+// every read is an Error and every write fails; --cut-after N leaves the port open and silent.
+// Not modelled: --pace (bytes arrive at once).
 //
 // Use:
 //     SimConfig config;             // qvsim's options as a struct (sim/sim_options.h)

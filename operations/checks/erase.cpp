@@ -29,7 +29,10 @@ void EraseWorker(WindowRef mainWindow) {
     BeginOperationResult();
     if (!LinkSendText(mainWindow, "ER\r\n")) {
         EndNamedProgress(mainWindow, EraseName, 0);
-        EndOperationResult(OperationOutcome::LinkFault);
+        // Only a failed port refuses a command, and sending shows nothing: the user hears of
+        // the port here (once, should it have been told already).
+        ReportPortFailure();
+        EndOperationResult(OperationOutcome::LinkFault, PortErrorMessage);
         return;
     }
     const Reply reply = LinkReadReply(mainWindow);

@@ -180,7 +180,8 @@ TEST_F(DeviceLaunch, EraseCutOffByThePortIsNoSuccess) {
     EXPECT_TRUE(ui.MainEnabled());
 }
 
-TEST_F(DeviceLaunch, EraseCommandThatCannotBeSentClosesWithoutABox) {
+// Only a failed port refuses a command: the user hears of the port, once, rather than nothing.
+TEST_F(DeviceLaunch, EraseCommandThatCannotBeSentSaysThePortFailed) {
     port->respond = [&, inner = port->respond](FakePort &p, const std::string &command) {
         inner(p, command);
         if (command == "33\r\n")
@@ -188,7 +189,7 @@ TEST_F(DeviceLaunch, EraseCommandThatCannotBeSentClosesWithoutABox) {
     };
     EXPECT_EQ(1, Run(50));
     EXPECT_EQ((Events{"open Erase Now", "repaint", "disable", "start worker", "close progress",
-                      "enable"}),
+                      "enable", "box: Don't Communication."}),
               ui.Course());
     EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
 }

@@ -13,118 +13,19 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <map>
-#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "buffer/image_buffer.h"
-#include "devices/device_selection.h"
-#include "link/connection.h"
 #include "link/line_exchange.h"
-#include "link/link_state.h"
-#include "link/port_setup.h"
-#include "operations/frame/device_launch.h"
-#include "operations/frame/operation.h"
-#include "operations/banks/transfer_form.h"
-#include "operations/banks/transfer_wait.h"
-#include "platform/ini_file_store.h"
-#include "platform/settings_store.h"
 #include "sim/sim_port.h"
-#include "tests/operations/inline_host.h"
-#include "tests/support/process_state.h"
+#include "tests/operations/sim_command_rig.h"
 
 namespace {
-enum class Op { BlankCheck, Erase, Write, Program, Compare, Read };
-const Op AllOps[] = {Op::BlankCheck, Op::Erase, Op::Write, Op::Program, Op::Compare, Op::Read};
-
-const char *OpName(Op op) {
-    switch (op) {
-    case Op::BlankCheck:
-        return "blank";
-    case Op::Erase:
-        return "erase";
-    case Op::Write:
-        return "write";
-    case Op::Program:
-        return "program";
-    case Op::Compare:
-        return "compare";
-    case Op::Read:
-        return "read";
-    }
-    return "?";
-}
-
-int CommandOf(Op op) {
-    switch (op) {
-    case Op::BlankCheck:
-        return CommandBlankCheck;
-    case Op::Erase:
-        return CommandErase;
-    case Op::Write:
-        return CommandWrite;
-    case Op::Program:
-        return CommandProgram;
-    case Op::Compare:
-        return CommandCompare;
-    case Op::Read:
-        return CommandRead;
-    }
-    return 0;
-}
-
-// A programmer and the form its transfers take: the Quorvel-11 in Normal or High Speed mode, the
-// Quorvel-22/33 with firmware before or after the block form.
-struct Form {
-    int model;
-    bool fast; // High Speed mode, or the block form
-    const char *name;
-    const char *firmware;
-};
-const Form Forms[] = {
-    {11, false, "11 normal", "1.02"}, {11, true, "11 high-speed", "1.02"},
-    {22, false, "22 raw", "1.30"},    {22, true, "22 block", "1.37"},
-    {33, false, "33 raw", "1.50"},    {33, true, "33 block", "1.58"},
-};
-
 // The device range of every case: four blocks and a bit of the block form, 32 records and a bit.
 constexpr uint32_t RangeEnd = 0x41F;
 constexpr uint32_t RangeBytes = RangeEnd + 1;
-
-// The command whose reply a fault aims at: the one that does the operation's work.
-std::string MainCommand(const Form &form, Op op) {
-    if (form.model == 11) {
-        switch (op) {
-        case Op::BlankCheck:
-            return "RB";
-        case Op::Write:
-            return "RW";
-        case Op::Program:
-            return "RP";
-        case Op::Compare:
-            return "RC";
-        default:
-            return "RR";
-        }
-    }
-    switch (op) {
-    case Op::BlankCheck:
-        return "BL";
-    case Op::Erase:
-        return "ER";
-    case Op::Write:
-        return "WT";
-    case Op::Program:
-        return "PG";
-    case Op::Compare:
-        return "CP";
-    default:
-        return "RD";
-    }
-}
 
 // What the fault-free run of a case took from the programmer, for faults placed relative to it.
 struct Baseline {
@@ -298,105 +199,23 @@ const char *CommandSkip(const Form &form, Op op) {
     return nullptr;
 }
 
-struct Device {
-    uint8_t code;
-    const char *maker, *name, *type;
-};
-const Device Quorvel11Chip{0x07, " AMD", "Am27C256", "EP"};
-const Device At28C64{0x0E, " ATMEL", "AT28C64", "EE"};
+const RigDevice Quorvel11Chip{0x07, " AMD", "Am27C256", "EP", false};
+const RigDevice At28C64{0x0E, " ATMEL", "AT28C64", "EE", false};
 
-// Each port keeps its own clock; a case that opens the port again (a reconnect) is timed over
-// every port it used.
-double SecondsOfClosedPorts = 0;
-// The link's port, while it has one.
-SimPort *CurrentPort = nullptr;
-class ClockedSimPort : public SimPort {
-public:
-    using SimPort::SimPort;
-    ~ClockedSimPort() override {
-        SecondsOfClosedPorts += Now();
-        if (CurrentPort == this)
-            CurrentPort = nullptr;
-    }
-};
-
-// The programmer met when the port is opened again: during a case the same faulty one (a
-// programmer that is off stays off), after it the one that comes back well.
-SimConfig ReturningProgrammer;
-std::unique_ptr<SerialPort> OpenReturningProgrammer(const std::string &) {
-    auto port = std::make_unique<ClockedSimPort>(ReturningProgrammer);
-    CurrentPort = port.get();
-    return port;
-}
-int ChooseSimulator(WindowRef, std::string &name) {
-    name = "SIM";
-    return 1;
-}
-
-struct Outcome {
+struct Outcome : CommandCourse {
     bool ran = false;
-    std::vector<std::string> boxes;
-    double seconds = 0;
-    OperationOutcome outcome = OperationOutcome::None;
-    bool progressClosed = true, mainEnabled = true, imageKept = true, nextWorked = false,
-         locksReleased = true;
+    bool imageKept = true, nextWorked = false;
     std::string nextBoxes;
 };
 
-const char *OutcomeName(OperationOutcome o) {
-    switch (o) {
-    case OperationOutcome::None:
-        return "none";
-    case OperationOutcome::Succeeded:
-        return "ok";
-    case OperationOutcome::ChipFault:
-        return "chip";
-    case OperationOutcome::LinkFault:
-        return "link";
-    case OperationOutcome::Refused:
-        return "refused";
-    }
-    return "?";
-}
-
-std::string OneLine(std::string text) {
-    for (char &c : text)
-        if (c == '\n' || c == '\r')
-            c = '|';
-    return text;
-}
-
-class FaultTable : public testing::Test {
+class FaultTable : public SimCommandRig {
 protected:
-    RecordingUi ui;
-    std::vector<uint8_t> image = std::vector<uint8_t>(ImageSize, 0xFF);
-    std::unique_ptr<IniFileStore> store;
-    WindowRef mainWindow = reinterpret_cast<WindowRef>(0x1234);
-
-    void SetUp() override {
-        ResetProcessState();
-        ImageBuffer = image.data();
-        SetUi(&ui);
-        InlineHost::ui = &ui;
-        InlineHost::rangeAnswer = 1;
-        std::string iniPath = testing::TempDir() + "fault_table.ini";
-        std::remove(iniPath.c_str());
-        store = std::make_unique<IniFileStore>(iniPath);
-        SetSettings(store.get());
-        SetPortOpener(OpenReturningProgrammer);
-        SetPortChooser(ChooseSimulator);
-    }
-    void TearDown() override {
-        ResetProcessState();
-        CurrentPort = nullptr;
-    }
-
     static SimConfig BaseConfig(const Form &form) {
         SimConfig c;
         c.model = form.model;
         c.firmware = form.firmware;
         c.hasDevice = true;
-        const Device &d = form.model == 11 ? Quorvel11Chip : At28C64;
+        const RigDevice &d = form.model == 11 ? Quorvel11Chip : At28C64;
         c.deviceCode = d.code;
         c.deviceMaker = d.maker;
         c.deviceName = d.name;
@@ -404,20 +223,7 @@ protected:
     }
 
     void Select(const Form &form) {
-        const Device &d = form.model == 11 ? Quorvel11Chip : At28C64;
-        DeviceSelection = DeviceSelectionState{};
-        DeviceSelection.Selected = 1;
-        DeviceSelection.DeviceCode = d.code;
-        DeviceSelection.MakerName = d.maker;
-        DeviceSelection.DeviceName = d.name;
-        DeviceSelection.DeviceType = d.type;
-        DeviceSelection.WordDevice = 0;
-        HighSpeedMode = form.model == 11 && form.fast ? 1 : 0;
-        OperationRange = OperationRangeState{};
-        OperationRange.DeviceStart = 0;
-        OperationRange.DeviceEnd = RangeEnd;
-        OperationRange.BufferStart = 0;
-        ImageChanged = 1;
+        SimCommandRig::Select(form, form.model == 11 ? Quorvel11Chip : At28C64, 0, RangeEnd, 0);
     }
 
     // Runs one command on a fresh programmer with `config`; what the user met, and the link
@@ -429,32 +235,13 @@ protected:
         std::fill(image.begin(), image.end(), 0xA5);
         for (uint32_t i = 0; i < RangeBytes; ++i)
             image[i] = static_cast<uint8_t>(random());
-        SimPort &port = AttachSimPort(std::make_unique<ClockedSimPort>(config));
-        CurrentPort = &port;
-        SecondsOfClosedPorts = 0;
-        ReturningProgrammer = config;
+        SimPort &port = AttachProgrammer(config);
         if (op == Op::Compare)
             std::copy(image.begin(), image.begin() + RangeBytes, port.Programmer().chip.begin());
         Select(form);
         const std::vector<uint8_t> before = image;
-        ui.Clear();
 
-        const double start = port.Now();
-        RunDeviceCommand(mainWindow, CommandOf(op), InlineHost::Host());
-        o.seconds = SecondsOfClosedPorts + (CurrentPort ? CurrentPort->Now() : 0) - start;
-        o.outcome = LastOperation.outcome;
-        o.boxes = ui.BoxTexts();
-        // Whenever the progress window opened, it was closed after it.
-        bool open = false;
-        for (const std::string &step : ui.Course()) {
-            if (step.rfind("open ", 0) == 0)
-                open = true;
-            else if (step == "close progress")
-                open = false;
-        }
-        o.progressClosed = !open;
-        o.mainEnabled = ui.MainEnabled();
-        o.locksReleased = ui.LocksHeld() <= 0;
+        static_cast<CommandCourse &>(o) = RunCommand(op);
         if (op == Op::Read) {
             // The read may fill its own range, nothing else.
             o.imageKept =
@@ -462,26 +249,17 @@ protected:
         } else {
             o.imageKept = image == before;
         }
-        if (baseline && CurrentPort == &port) {
+        if (baseline && CurrentPort() == &port) {
             baseline->commands = port.Programmer().command.commandsTaken;
             baseline->receivedBytes = port.Programmer().receivedBytes;
         }
 
-        // The programmer is well again: the counted faults are used up, a silent one answers
-        // again, an unplugged one is plugged back in (and is a new port to open).
-        ReturningProgrammer = BaseConfig(form);
-        if (CurrentPort && !CurrentPort->Unplugged()) {
-            SimProgrammer &p = CurrentPort->Programmer();
-            p.config = ReturningProgrammer;
-            if (p.state == SimState::Silent)
-                p.state = SimState::Command;
-        }
+        ReviveProgrammer(BaseConfig(form));
         Select(form);
-        ui.Clear();
-        RunDeviceCommand(mainWindow, CommandRead, InlineHost::Host());
-        o.nextWorked = LastOperation.outcome == OperationOutcome::Succeeded && ui.MainEnabled() &&
-                       ui.BoxTexts().size() == 1;
-        for (const std::string &b : ui.BoxTexts())
+        CommandCourse next = RunCommand(Op::Read);
+        o.nextWorked = next.outcome == OperationOutcome::Succeeded && next.mainEnabled &&
+                       next.boxes.size() == 1;
+        for (const std::string &b : next.boxes)
             o.nextBoxes += "[" + OneLine(b) + "]";
         return o;
     }

@@ -132,7 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DownloadFaultCase{{"--nak-header", "P:5"}, "PPPPP", "20"},
                       DownloadFaultCase{{"--nak-block", "S:3"}, "GSSSGGGG", "00"},
                       DownloadFaultCase{{"--nak-block", "S:5"}, "GSSSSS", "30"},
-                      DownloadFaultCase{{"--stop-block", "2"}, "GGG3", "34"}));
+                      DownloadFaultCase{{"--stop-block", "2"}, "GGG3", "34"},
+                      // From a chosen header or block on (repeats counted).
+                      DownloadFaultCase{{"--nak-header", "S:1@2"}, "GGSGGG", "00"},
+                      DownloadFaultCase{{"--nak-block", "S:2@2"}, "GGGSSGG", "00"},
+                      DownloadFaultCase{{"--nak-block", "P:5@2"}, "GGGPPPPP", "20"}));
 
 TEST_F(SimTest, ABadCheckFromTheHostIsAnsweredS) {
     Launch(33, 9600);
@@ -205,7 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UploadFaultCase{{"--bad-upload-check", "2"}, 1, "GSSGGG"},
                       UploadFaultCase{{"--bad-upload-check", "5"}, 0, "GSSSSS"},
                       UploadFaultCase{{"--bad-upload-header", "3"}, 1, "SSSGGGG"},
-                      UploadFaultCase{{"--bad-upload-header", "5"}, 0, "SSSSC"}));
+                      UploadFaultCase{{"--bad-upload-header", "5"}, 0, "SSSSC"},
+                      // From a chosen block or header on.
+                      UploadFaultCase{{"--bad-upload-check", "1@2"}, 1, "GGGSG"},
+                      UploadFaultCase{{"--bad-upload-header", "1@2"}, 1, "GGSGG"}));
 
 TEST_F(SimTest, AHostThatFallsSilentInARawDownloadGetsATimeOut) {
     Launch(33, 9600, {"--rx-timeout", "200"});

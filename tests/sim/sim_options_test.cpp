@@ -67,6 +67,30 @@ TEST(SimOptionsTest, RepeatedSwitchesAddUp) {
     EXPECT_EQ(2, p.config.splitReplies[1].nth);
 }
 
+TEST(SimOptionsTest, FaultsStrikeAtAChosenPosition) {
+    Parsed p =
+        Parse({"--error", "WT=11,01234,5A,00@3-4", "--nak-header", "S:2@5", "--nak-block=P:1@7",
+               "--bad-upload-check", "3@2", "--bad-upload-header=1@9", "--cut-after", "17"});
+    ASSERT_EQ(1, p.ok) << p.error;
+    EXPECT_EQ(2, p.config.forcedErrors["WT"].skip);
+    EXPECT_EQ(2, p.config.forcedErrors["WT"].times);
+    EXPECT_EQ('S', p.config.headerNak);
+    EXPECT_EQ(2, p.config.headerNakCount);
+    EXPECT_EQ(5, p.config.headerNakFrom);
+    EXPECT_EQ('P', p.config.blockNak);
+    EXPECT_EQ(1, p.config.blockNakCount);
+    EXPECT_EQ(7, p.config.blockNakFrom);
+    EXPECT_EQ(3, p.config.badUploadChecks);
+    EXPECT_EQ(2, p.config.badUploadCheckFrom);
+    EXPECT_EQ(1, p.config.badUploadHeaders);
+    EXPECT_EQ(9, p.config.badUploadHeaderFrom);
+    EXPECT_EQ(17, p.config.cutAfter);
+    // Without a position they strike from the first, as before.
+    Parsed q = Parse({"--nak-block", "S:2", "--bad-upload-check", "3"});
+    EXPECT_EQ(1, q.config.blockNakFrom);
+    EXPECT_EQ(1, q.config.badUploadCheckFrom);
+}
+
 TEST(SimOptionsTest, HelpStopsTheParse) {
     for (const char *help : {"--help", "-h"}) {
         Parsed p = Parse({"--model", "22", help, "--model", "44"});
@@ -88,8 +112,13 @@ TEST(SimOptionsTest, Refusals) {
         {{"--rx-timeout", "0"}, "--rx-timeout needs milliseconds"},
         {{"--xoff", "60001"}, "--xoff needs milliseconds"},
         {{"--refuse-device", "100"}, "--refuse-device needs a hexadecimal code or all"},
-        {{"--error", "WT=11@0"}, "--error needs CMD=STATUS[,FIELD...][@N]"},
-        {{"--nak-block", "X:1"}, "--nak-block needs S:N or P:N"},
+        {{"--error", "WT=11@0"}, "--error needs CMD=STATUS[,FIELD...][@N] or [@K-M]"},
+        {{"--error", "WT=11@3-2"}, "--error needs CMD=STATUS[,FIELD...][@N] or [@K-M]"},
+        {{"--error", "WT=11@0-2"}, "--error needs CMD=STATUS[,FIELD...][@N] or [@K-M]"},
+        {{"--nak-block", "X:1"}, "--nak-block needs S:N or P:N, with @K from 1"},
+        {{"--nak-header", "S:1@0"}, "--nak-header needs S:N or P:N, with @K from 1"},
+        {{"--bad-upload-check", "2@"}, "--bad-upload-check needs a count, with @K from 1"},
+        {{"--cut-after", "-1"}, "--cut-after needs a count"},
         {{"--stop-block", "0"}, "--stop-block needs a block number from 1"},
         {{"--stream-error", "3:Q"}, "--stream-error needs N or N:W, N:C, N:H"},
         {{"--not-blank", "1=10000"}, "--not-blank needs ADDR or ADDR=DATA in hexadecimal"},

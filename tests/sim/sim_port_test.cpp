@@ -182,6 +182,37 @@ TEST_F(SimPortTest, UnplugAfterClosesThePortMidWrite) {
     EXPECT_EQ(-1, port.Write(text, 4));
 }
 
+TEST_F(SimPortTest, ForcedErrorStrikesOnlyTheChosenOccurrences) {
+    SimConfig config = Config(33);
+    SimForcedError error;
+    error.status = "20";
+    error.skip = 1; // --error ON=20@2-3
+    error.times = 2;
+    config.forcedErrors["ON"] = error;
+    SimPort &port = AttachSimPort(config);
+    ASSERT_TRUE(port.Ready()) << port.Error();
+    EXPECT_EQ("00\r\n", Exchange("ON"));
+    EXPECT_EQ("20\r\n", Exchange("ON"));
+    EXPECT_EQ("20\r\n", Exchange("ON"));
+    EXPECT_EQ("00\r\n", Exchange("ON"));
+}
+
+TEST_F(SimPortTest, CutLineTakesAndAnswersNothingMoreButThePortStaysOpen) {
+    SimConfig config = Config(33);
+    config.busyMs = 200;
+    config.cutAfter = 6; // CL, then the line goes in the middle of the next command
+    SimPort &port = AttachSimPort(config);
+    ASSERT_TRUE(port.Ready()) << port.Error();
+    ASSERT_EQ(1, LinkSendText(nullptr, "CL\r\nON\r\n"));
+    // The erase of the buffer was taken, but its reply, still held back, never comes; nor does an
+    // answer to the command cut in two. Reads find nothing, as on a dead line, not an error.
+    EXPECT_EQ("", ReadAll(port, 40));
+    EXPECT_FALSE(port.Unplugged());
+    uint8_t b = 0;
+    EXPECT_EQ(PortRead::Nothing, port.ReadByte(b));
+    EXPECT_EQ(1, port.Programmer().command.commandsTaken);
+}
+
 TEST_F(SimPortTest, ProgrammerThatCannotBeSetUpIsReported) {
     SimConfig config = Config(33);
     config.hasDevice = true;
