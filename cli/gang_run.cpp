@@ -90,7 +90,7 @@ std::string PerPortFileName(const std::string &file, const std::string &port) {
 
 int RunGang(const std::string &command, const std::vector<std::string> &ports,
             const std::function<std::vector<std::string>(const std::string &port)> &childArgs,
-            bool json, bool quiet) {
+            bool json, bool quiet, std::vector<GangMemberResult> *results) {
     std::vector<Member> members(ports.size());
     std::size_t running = 0;
     for (std::size_t i = 0; i < ports.size(); ++i) {
@@ -146,6 +146,9 @@ int RunGang(const std::string &command, const std::vector<std::string> &ports,
             std::fflush(stdout);
         }
     }
+    if (results != nullptr)
+        for (const Member &m : members)
+            results->push_back(m.result);
     std::size_t succeeded = 0;
     std::string failed;
     for (const Member &m : members) {
