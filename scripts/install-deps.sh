@@ -13,6 +13,8 @@ packages=(
     srecord
     # The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
     clang libclang-rt-14-dev
+    # The production log: SQLite and the PostgreSQL client, and a PostgreSQL server its tests start.
+    libsqlite3-dev libpq-dev postgresql
 )
 
 missing=()

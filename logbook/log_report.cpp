@@ -1,0 +1,309 @@
+// The production log's reports as text, CSV and JSON.
+#include "logbook/log_report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+std::string Percent(double percent) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", percent);
+    return text;
+}
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
+std::string SerialText(const ChipRecord &r) {
+    return r.serial ? std::to_string(*r.serial) : std::string();
+}
+
+std::string Padded(const std::string &text, std::size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string JsonNumbers(const std::vector<std::uint64_t> &numbers) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        out += (i ? "," : "") + std::to_string(numbers[i]);
+    }
+    return out + "]";
+}
+
+bool Digits(const std::string &text, std::size_t at, std::size_t count) {
+    if (at + count > text.size()) {
+        return false;
+    }
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int Number(const std::string &text, std::size_t at, std::size_t count) {
+    return std::stoi(text.substr(at, count));
+}
+
+} // namespace
+
+std::vector<DeviceYield> YieldByDevice(const std::vector<ChipRecord> &records) {
+    std::vector<DeviceYield> out;
+    for (const ChipRecord &r : records) {
+        auto it = std::find_if(out.begin(), out.end(),
+                               [&](const DeviceYield &y) { return y.device == r.device; });
+        if (it == out.end()) {
+            out.push_back(DeviceYield{r.device});
+            it = out.end() - 1;
+        }
+        (r.exitCode == 0 ? it->good : it->failed)++;
+    }
+    for (DeviceYield &y : out) {
+        y.percent = 100.0 * y.good / (y.good + y.failed);
+    }
+    return out;
+}
+
+SerialSummary SummariseSerials(const std::vector<SerialEntry> &entries) {
+    SerialSummary s;
+    for (const SerialEntry &e : entries) {
+        (e.state == SerialState::Used      ? s.used
+         : e.state == SerialState::Spoiled ? s.spoiled
+                                           : s.unsettled)
+            .push_back(e.number);
+    }
+    for (auto *list : {&s.used, &s.spoiled, &s.unsettled}) {
+        std::sort(list->begin(), list->end());
+    }
+    return s;
+}
+
+std::uint64_t CounterStep(const std::vector<SerialEntry> &entries) {
+    std::vector<std::uint64_t> numbers;
+    for (const SerialEntry &e : entries) {
+        numbers.push_back(e.number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    std::uint64_t step = 0;
+    for (std::size_t i = 1; i < numbers.size(); ++i) {
+        const std::uint64_t gap = numbers[i] - numbers[i - 1];
+        if (gap != 0 && (step == 0 || gap < step)) {
+            step = gap;
+        }
+    }
+    return step == 0 ? 1 : step;
+}
+
+std::string SerialRuns(const std::vector<std::uint64_t> &numbers, std::uint64_t step) {
+    std::string out;
+    if (step == 0) {
+        step = 1;
+    }
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] - numbers[j] == step) {
+            ++j;
+        }
+        out += out.empty() ? "" : ", ";
+        out += std::to_string(numbers[i]);
+        if (j > i) {
+            out += "-" + std::to_string(numbers[j]);
+            if (step != 1) {
+                out += " by " + std::to_string(step);
+            }
+        }
+        i = j + 1;
+    }
+    return out;
+}
+
+std::string CsvField(const std::string &text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string out = "\"";
+    for (char c : text) {
+        out += c == '"' ? "\"\"" : std::string(1, c);
+    }
+    return out + "\"";
+}
+
+std::string JsonString(const std::string &text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+bool NormalizeSince(const std::string &text, std::string &iso) {
+    // YYYY-MM-DD
+    if (!Digits(text, 0, 4) || text.size() < 10 || text[4] != '-' || !Digits(text, 5, 2) ||
+        text[7] != '-' || !Digits(text, 8, 2)) {
+        return false;
+    }
+    const int month = Number(text, 5, 2), day = Number(text, 8, 2);
+    if (month < 1 || month > 12 || day < 1 || day > 31) {
+        return false;
+    }
+    std::string out = text.substr(0, 10);
+    std::size_t at = 10;
+    if (at < text.size()) {
+        // THH:MM
+        if ((text[at] != 'T' && text[at] != ' ') || !Digits(text, at + 1, 2) ||
+            at + 3 >= text.size() || text[at + 3] != ':' || !Digits(text, at + 4, 2) ||
+            Number(text, at + 1, 2) > 23 || Number(text, at + 4, 2) > 59) {
+            return false;
+        }
+        out += "T" + text.substr(at + 1, 5);
+        at += 6;
+        // :SS
+        if (at < text.size() && text[at] == ':') {
+            if (!Digits(text, at + 1, 2) || Number(text, at + 1, 2) > 59) {
+                return false;
+            }
+            out += text.substr(at, 3);
+            at += 3;
+        }
+        if (at < text.size() && text[at] == 'Z') {
+            ++at;
+        }
+    }
+    if (at != text.size()) {
+        return false;
+    }
+    iso = out;
+    return true;
+}
+
+std::string ReportText(const LogReport &report) {
+    std::ostringstream out;
+    out << "Job " << (report.job.empty() ? "(all)" : report.job);
+    if (!report.since.empty()) {
+        out << " since " << report.since;
+    }
+    out << ": " << report.records.size() << (report.records.size() == 1 ? " chip" : " chips")
+        << "\n";
+    const std::vector<DeviceYield> yields = YieldByDevice(report.records);
+    if (!yields.empty()) {
+        std::size_t width = 6;
+        for (const DeviceYield &y : yields) {
+            width = std::max(width, y.device.size());
+        }
+        out << "\n" << Padded("Device", width) << "  Good  Failed  Yield\n";
+        for (const DeviceYield &y : yields) {
+            char counts[48];
+            std::snprintf(counts, sizeof counts, "  %4d  %6d  %5s%%", y.good, y.failed,
+                          Percent(y.percent).c_str());
+            out << Padded(y.device, width) << counts << "\n";
+        }
+    }
+    if (!report.serials.empty()) {
+        const SerialSummary s = SummariseSerials(report.serials);
+        const std::uint64_t step = CounterStep(report.serials);
+        out << "\nSerial numbers\n";
+        out << "  used:      " << (s.used.empty() ? "none" : SerialRuns(s.used, step)) << "\n";
+        out << "  spoiled:   " << (s.spoiled.empty() ? "none" : SerialRuns(s.spoiled, step))
+            << "\n";
+        out << "  unsettled: " << (s.unsettled.empty() ? "none" : SerialRuns(s.unsettled, step))
+            << "\n";
+    }
+    if (!report.records.empty()) {
+        out << "\nTime                  Station  Port  Device  Serial  Exit  Seconds  Steps\n";
+        for (const ChipRecord &r : report.records) {
+            out << r.time << "  " << r.station << "  " << r.port << "  " << r.device << "  "
+                << (r.serial ? std::to_string(*r.serial) : "-") << "  " << r.exitCode << "  "
+                << Seconds(r.seconds) << "  " << r.steps << "\n";
+        }
+    }
+    return out.str();
+}
+
+std::string ReportCsv(const LogReport &report) {
+    std::string out = "time,station,job,port,model,firmware,device,data_file,data_sha256,"
+                      "serial,steps,bytes,seconds,exit_code\r\n";
+    for (const ChipRecord &r : report.records) {
+        const std::string fields[] = {r.time,
+                                      r.station,
+                                      r.job,
+                                      r.port,
+                                      r.model,
+                                      r.firmware,
+                                      r.device,
+                                      r.dataFile,
+                                      r.dataSha256,
+                                      SerialText(r),
+                                      r.steps,
+                                      std::to_string(r.bytes),
+                                      Seconds(r.seconds),
+                                      std::to_string(r.exitCode)};
+        bool firstField = true;
+        for (const std::string &f : fields) {
+            out += (firstField ? "" : ",") + CsvField(f);
+            firstField = false;
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string ReportJson(const LogReport &report) {
+    std::ostringstream out;
+    out << "{\"job\":" << JsonString(report.job) << ",\"since\":" << JsonString(report.since);
+    out << ",\"summary\":[";
+    const std::vector<DeviceYield> yields = YieldByDevice(report.records);
+    for (std::size_t i = 0; i < yields.size(); ++i) {
+        const DeviceYield &y = yields[i];
+        out << (i ? "," : "") << "{\"device\":" << JsonString(y.device) << ",\"good\":" << y.good
+            << ",\"failed\":" << y.failed << ",\"yield_percent\":" << Percent(y.percent) << "}";
+    }
+    const SerialSummary s = SummariseSerials(report.serials);
+    out << "],\"serials\":{\"used\":" << JsonNumbers(s.used)
+        << ",\"spoiled\":" << JsonNumbers(s.spoiled)
+        << ",\"unsettled\":" << JsonNumbers(s.unsettled) << "},\"records\":[";
+    for (std::size_t i = 0; i < report.records.size(); ++i) {
+        const ChipRecord &r = report.records[i];
+        out << (i ? "," : "") << "{\"time\":" << JsonString(r.time)
+            << ",\"station\":" << JsonString(r.station) << ",\"job\":" << JsonString(r.job)
+            << ",\"port\":" << JsonString(r.port) << ",\"model\":" << JsonString(r.model)
+            << ",\"firmware\":" << JsonString(r.firmware) << ",\"device\":" << JsonString(r.device)
+            << ",\"data_file\":" << JsonString(r.dataFile)
+            << ",\"data_sha256\":" << JsonString(r.dataSha256)
+            << ",\"serial\":" << (r.serial ? std::to_string(*r.serial) : "null")
+            << ",\"steps\":" << JsonString(r.steps) << ",\"bytes\":" << r.bytes
+            << ",\"seconds\":" << Seconds(r.seconds) << ",\"exit_code\":" << r.exitCode << "}";
+    }
+    out << "]}\n";
+    return out.str();
+}

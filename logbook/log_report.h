@@ -1,0 +1,51 @@
+// The production log's reports: a yield per device, the serial numbers by state, and the records
+// as text, CSV or JSON. Pure functions of what the log holds.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "logbook/production_log.h"
+
+struct DeviceYield {
+    std::string device;
+    int good = 0;
+    int failed = 0;
+    double percent = 0; // good of all, 0 to 100
+};
+
+// One line per device, in the order each first appears; a chip is good when its exit code is 0.
+std::vector<DeviceYield> YieldByDevice(const std::vector<ChipRecord> &records);
+
+struct SerialSummary {
+    std::vector<std::uint64_t> used, spoiled, unsettled; // each ascending
+};
+SerialSummary SummariseSerials(const std::vector<SerialEntry> &entries);
+
+// Numbers as runs: "1000-1004, 1006" for a counter of step 1, "10-20 by 5" for step 5. The step
+// is the counter's, seen as the smallest gap between any two numbers it handed out.
+std::string SerialRuns(const std::vector<std::uint64_t> &numbers, std::uint64_t step);
+std::uint64_t CounterStep(const std::vector<SerialEntry> &entries);
+
+// What a report is made of.
+struct LogReport {
+    std::string job;
+    std::string since; // "" for all
+    std::vector<ChipRecord> records;
+    std::vector<SerialEntry> serials;
+};
+
+std::string ReportText(const LogReport &report);
+// One header line, then a line per record; RFC 4180 quoting and CRLF line ends.
+std::string ReportCsv(const LogReport &report);
+// One JSON object: job, since, summary, serials, records.
+std::string ReportJson(const LogReport &report);
+
+// A field as RFC 4180 wants it: quoted when it holds a comma, a quote, CR or LF, quotes doubled.
+std::string CsvField(const std::string &text);
+// A JSON string literal, quotes included.
+std::string JsonString(const std::string &text);
+
+// `--since` as the log compares it: "YYYY-MM-DD", optionally followed by "THH:MM", ":SS" and "Z"
+// (a space may stand for the "T"). False for anything else.
+bool NormalizeSince(const std::string &text, std::string &iso);

@@ -1,0 +1,333 @@
+// The production log in an SQLite file: one connection per log, every change in a BEGIN IMMEDIATE
+// transaction and a busy timeout, so that threads, processes and stations on a shared folder
+// queue for the file instead of failing.
+#include <sqlite3.h>
+
+#include <mutex>
+
+#include "logbook/log_backend.h"
+
+namespace {
+
+const char *const kSchema[] = {
+    "CREATE TABLE qv_counters (name TEXT PRIMARY KEY, first INTEGER NOT NULL,"
+    " step INTEGER NOT NULL, taken INTEGER NOT NULL)",
+    "CREATE TABLE qv_serials (counter TEXT NOT NULL, number INTEGER NOT NULL,"
+    " state TEXT NOT NULL, taken_at TEXT NOT NULL, settled_at TEXT NOT NULL DEFAULT '',"
+    " PRIMARY KEY (counter, number))",
+    "CREATE TABLE qv_chips (id INTEGER PRIMARY KEY AUTOINCREMENT, time TEXT NOT NULL,"
+    " station TEXT NOT NULL, job TEXT NOT NULL, port TEXT NOT NULL, model TEXT NOT NULL,"
+    " firmware TEXT NOT NULL, device TEXT NOT NULL, data_file TEXT NOT NULL,"
+    " data_sha256 TEXT NOT NULL, serial INTEGER, steps TEXT NOT NULL, bytes INTEGER NOT NULL,"
+    " seconds REAL NOT NULL, exit_code INTEGER NOT NULL)",
+    "CREATE INDEX qv_chips_job_time ON qv_chips (job, time)",
+};
+
+// One prepared statement, finalized on every way out.
+class Statement {
+public:
+    Statement(sqlite3 *db, const char *sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+            stmt_ = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool ok() const { return stmt_ != nullptr; }
+    Statement &Bind(int index, const std::string &text) {
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement &Bind(int index, std::int64_t value) {
+        sqlite3_bind_int64(stmt_, index, value);
+        return *this;
+    }
+    Statement &Bind(int index, double value) {
+        sqlite3_bind_double(stmt_, index, value);
+        return *this;
+    }
+    Statement &BindNull(int index) {
+        sqlite3_bind_null(stmt_, index);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int Step() { return sqlite3_step(stmt_); }
+    std::string Text(int column) const {
+        const unsigned char *text = sqlite3_column_text(stmt_, column);
+        return text ? std::string(reinterpret_cast<const char *>(text),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                    : std::string();
+    }
+    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+    double Real(int column) const { return sqlite3_column_double(stmt_, column); }
+    bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+private:
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+class SqliteLog final : public ProductionLog {
+public:
+    SqliteLog(sqlite3 *db, std::string path) : db_(db), path_(std::move(path)) {}
+    ~SqliteLog() override { sqlite3_close(db_); }
+
+    bool Prepare(std::string &error);
+    bool TakeSerial(const std::string &counter, std::uint64_t first, std::uint64_t step,
+                    std::uint64_t &serial, std::string &error) override;
+    bool SettleSerial(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
+                      std::string &error) override;
+    bool Append(const ChipRecord &record, std::string &error) override;
+    bool Records(const std::string &job, const std::string &sinceIso, std::vector<ChipRecord> &out,
+                 std::string &error) override;
+    bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
+                 std::string &error) override;
+
+private:
+    bool Exec(const char *sql, std::string &error);
+    bool Fail(std::string &error, const std::string &what);
+    // Runs `body` between BEGIN IMMEDIATE and COMMIT; a false from it, or a failed commit, rolls
+    // back.
+    template <typename Body> bool Transaction(std::string &error, Body body);
+
+    std::mutex mutex_;
+    sqlite3 *db_;
+    std::string path_;
+};
+
+bool SqliteLog::Fail(std::string &error, const std::string &what) {
+    if (error.empty()) {
+        error = path_ + ": " + what + ": " + sqlite3_errmsg(db_);
+    }
+    return false;
+}
+
+bool SqliteLog::Exec(const char *sql, std::string &error) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return Fail(error, "the production log cannot be written");
+    }
+    return true;
+}
+
+template <typename Body> bool SqliteLog::Transaction(std::string &error, Body body) {
+    error.clear();
+    if (!Exec("BEGIN IMMEDIATE", error)) {
+        return false;
+    }
+    if (!body() || !Exec("COMMIT", error)) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool SqliteLog::Prepare(std::string &error) {
+    return Transaction(error, [&] {
+        if (!Exec("CREATE TABLE IF NOT EXISTS qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+                  error)) {
+            return false;
+        }
+        Statement read(db_, "SELECT value FROM qv_meta WHERE key = 'schema_version'");
+        if (!read.ok()) {
+            return Fail(error, "the production log cannot be read");
+        }
+        const int step = read.Step();
+        if (step == SQLITE_ROW) {
+            error = SchemaVersionProblem(path_, read.Text(0));
+            return error.empty();
+        }
+        if (step != SQLITE_DONE) {
+            return Fail(error, "the production log cannot be read");
+        }
+        for (const char *sql : kSchema) {
+            if (!Exec(sql, error)) {
+                return false;
+            }
+        }
+        Statement version(db_, "INSERT INTO qv_meta (key, value) VALUES ('schema_version', ?1)");
+        version.Bind(1, std::to_string(kLogSchemaVersion));
+        return version.Step() == SQLITE_DONE || Fail(error, "the production log cannot be made");
+    });
+}
+
+bool SqliteLog::TakeSerial(const std::string &counter, std::uint64_t first, std::uint64_t step,
+                           std::uint64_t &serial, std::string &error) {
+    error = CounterRuleProblem(counter, first, step);
+    if (!error.empty()) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::uint64_t number = 0;
+    const bool ok = Transaction(error, [&] {
+        Statement read(db_, "SELECT first, step, taken FROM qv_counters WHERE name = ?1");
+        read.Bind(1, counter);
+        const int found = read.Step();
+        std::uint64_t taken = 0;
+        if (found == SQLITE_ROW) {
+            error = CounterRuleMismatch(counter, static_cast<std::uint64_t>(read.Int(0)),
+                                        static_cast<std::uint64_t>(read.Int(1)), first, step);
+            if (!error.empty()) {
+                return false;
+            }
+            taken = static_cast<std::uint64_t>(read.Int(2));
+        } else if (found != SQLITE_DONE) {
+            return Fail(error, "the serial counter cannot be read");
+        }
+        if (!NthSerial(first, step, taken, number)) {
+            error = "serial counter \"" + counter + "\" has no numbers left";
+            return false;
+        }
+        Statement count(db_, "INSERT INTO qv_counters (name, first, step, taken)"
+                             " VALUES (?1, ?2, ?3, 1) ON CONFLICT (name) DO UPDATE"
+                             " SET taken = taken + 1");
+        count.Bind(1, counter)
+            .Bind(2, static_cast<std::int64_t>(first))
+            .Bind(3, static_cast<std::int64_t>(step));
+        Statement note(db_, "INSERT INTO qv_serials (counter, number, state, taken_at)"
+                            " VALUES (?1, ?2, 'taken', ?3)");
+        note.Bind(1, counter).Bind(2, static_cast<std::int64_t>(number)).Bind(3, UtcNowIso());
+        return (count.Step() == SQLITE_DONE && note.Step() == SQLITE_DONE) ||
+               Fail(error, "the serial counter cannot be written");
+    });
+    if (ok) {
+        serial = number;
+    }
+    return ok;
+}
+
+bool SqliteLog::SettleSerial(const std::string &counter, std::uint64_t serial,
+                             SerialOutcome outcome, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Transaction(error, [&] {
+        const std::string shown =
+            "serial number " + std::to_string(serial) + " of counter \"" + counter + "\"";
+        Statement read(db_, "SELECT state FROM qv_serials WHERE counter = ?1 AND number = ?2");
+        read.Bind(1, counter).Bind(2, static_cast<std::int64_t>(serial));
+        const int found = serial > kLargestSerial ? SQLITE_DONE : read.Step();
+        if (found == SQLITE_DONE) {
+            error = shown + " was never taken";
+            return false;
+        }
+        if (found != SQLITE_ROW) {
+            return Fail(error, "the serial numbers cannot be read");
+        }
+        if (read.Text(0) != SerialStateKey(SerialState::Taken)) {
+            error = shown + " is already " + read.Text(0);
+            return false;
+        }
+        Statement settle(db_, "UPDATE qv_serials SET state = ?3, settled_at = ?4"
+                              " WHERE counter = ?1 AND number = ?2");
+        settle.Bind(1, counter)
+            .Bind(2, static_cast<std::int64_t>(serial))
+            .Bind(3,
+                  std::string(SerialStateKey(
+                      outcome == SerialOutcome::Used ? SerialState::Used : SerialState::Spoiled)))
+            .Bind(4, UtcNowIso());
+        return settle.Step() == SQLITE_DONE || Fail(error, "the serial number cannot be settled");
+    });
+}
+
+bool SqliteLog::Append(const ChipRecord &record, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Transaction(error, [&] {
+        Statement insert(db_, "INSERT INTO qv_chips (time, station, job, port, model, firmware,"
+                              " device, data_file, data_sha256, serial, steps, bytes, seconds,"
+                              " exit_code) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11,"
+                              " ?12, ?13, ?14)");
+        insert.Bind(1, record.time)
+            .Bind(2, record.station)
+            .Bind(3, record.job)
+            .Bind(4, record.port)
+            .Bind(5, record.model)
+            .Bind(6, record.firmware)
+            .Bind(7, record.device)
+            .Bind(8, record.dataFile)
+            .Bind(9, record.dataSha256)
+            .Bind(11, record.steps)
+            .Bind(12, static_cast<std::int64_t>(record.bytes))
+            .Bind(13, record.seconds)
+            .Bind(14, static_cast<std::int64_t>(record.exitCode));
+        if (record.serial) {
+            insert.Bind(10, static_cast<std::int64_t>(*record.serial));
+        } else {
+            insert.BindNull(10);
+        }
+        return insert.Step() == SQLITE_DONE || Fail(error, "the record cannot be written");
+    });
+}
+
+bool SqliteLog::Records(const std::string &job, const std::string &sinceIso,
+                        std::vector<ChipRecord> &out, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error.clear();
+    out.clear();
+    Statement read(db_, "SELECT time, station, job, port, model, firmware, device, data_file,"
+                        " data_sha256, serial, steps, bytes, seconds, exit_code FROM qv_chips"
+                        " WHERE (?1 = '' OR job = ?1) AND time >= ?2 ORDER BY id");
+    read.Bind(1, job).Bind(2, sinceIso);
+    int step;
+    while ((step = read.Step()) == SQLITE_ROW) {
+        ChipRecord r;
+        r.time = read.Text(0);
+        r.station = read.Text(1);
+        r.job = read.Text(2);
+        r.port = read.Text(3);
+        r.model = read.Text(4);
+        r.firmware = read.Text(5);
+        r.device = read.Text(6);
+        r.dataFile = read.Text(7);
+        r.dataSha256 = read.Text(8);
+        if (!read.IsNull(9)) {
+            r.serial = static_cast<std::uint64_t>(read.Int(9));
+        }
+        r.steps = read.Text(10);
+        r.bytes = static_cast<std::uint64_t>(read.Int(11));
+        r.seconds = read.Real(12);
+        r.exitCode = static_cast<int>(read.Int(13));
+        out.push_back(std::move(r));
+    }
+    return step == SQLITE_DONE || Fail(error, "the records cannot be read");
+}
+
+bool SqliteLog::Serials(const std::string &counter, std::vector<SerialEntry> &out,
+                        std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error.clear();
+    out.clear();
+    Statement read(db_, "SELECT number, state, taken_at, settled_at FROM qv_serials"
+                        " WHERE counter = ?1 ORDER BY number");
+    read.Bind(1, counter);
+    int step;
+    while ((step = read.Step()) == SQLITE_ROW) {
+        SerialEntry e;
+        e.number = static_cast<std::uint64_t>(read.Int(0));
+        SerialStateFromKey(read.Text(1), e.state);
+        e.takenAt = read.Text(2);
+        e.settledAt = read.Text(3);
+        out.push_back(std::move(e));
+    }
+    return step == SQLITE_DONE || Fail(error, "the serial numbers cannot be read");
+}
+
+} // namespace
+
+std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::string &error) {
+    sqlite3 *db = nullptr;
+    const int opened =
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (opened != SQLITE_OK) {
+        error = path + ": the production log cannot be opened: " +
+                (db ? sqlite3_errmsg(db) : sqlite3_errstr(opened));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kLogBusyMilliseconds);
+    auto log = std::make_unique<SqliteLog>(db, path);
+    if (!log->Prepare(error)) {
+        return nullptr;
+    }
+    return log;
+}
