@@ -82,8 +82,9 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
     auto ready = [&](PortResult &r) {
         if (ProgrammerModel != j.model) {
             r = Fail(r, ExitFailure,
-                     "the job is for the Quorvel-" + std::to_string(j.model) + "; the programmer on " +
-                         port + " is a Quorvel-" + std::to_string(ProgrammerModel));
+                     "the job is for the Quorvel-" + std::to_string(j.model) +
+                         "; the programmer on " + port + " is a Quorvel-" +
+                         std::to_string(ProgrammerModel));
             return;
         }
         // This chip's own image: the data as loaded, with its number in place.
@@ -110,11 +111,13 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
     run.lastCommandId = steps[exits.empty() ? 0 : exits.size() - 1]->commandId;
     for (std::size_t i = 0; i < steps.size(); ++i)
         run.steps += std::string(i ? " " : "") + StepName(*steps[i]) + "=" +
-                     (i >= exits.size() ? "not-run" : exits[i] == ExitSuccess ? "ok" : "failed");
-    if (run.serial &&
-        !log.SettleSerial(j.name, *run.serial,
-                          run.result.exit == ExitSuccess ? SerialOutcome::Used : SerialOutcome::Spoiled,
-                          error))
+                     (i >= exits.size()         ? "not-run"
+                      : exits[i] == ExitSuccess ? "ok"
+                                                : "failed");
+    if (run.serial && !log.SettleSerial(j.name, *run.serial,
+                                        run.result.exit == ExitSuccess ? SerialOutcome::Used
+                                                                       : SerialOutcome::Spoiled,
+                                        error))
         run.logError = error;
 
     ChipRecord rec = JobRecord(job);

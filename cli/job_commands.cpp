@@ -21,7 +21,8 @@
 
 namespace {
 bool ParseCount(const std::string &text, uint64_t &value) {
-    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 19 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     value = std::strtoull(text.c_str(), nullptr, 10);
     return true;
@@ -117,10 +118,12 @@ bool SetJobOption(const ParsedOption &p, ProductionJob &job, SerialRule &serial,
             uint64_t length = 0;
             if (!number(length))
                 return false;
-            serial.length = static_cast<uint32_t>(length > SerialLengthLimit + 1 ? SerialLengthLimit + 1 : length);
+            serial.length = static_cast<uint32_t>(
+                length > SerialLengthLimit + 1 ? SerialLengthLimit + 1 : length);
         } else if (n == "serial-encoding") {
             if (!SerialEncodingFromName(v, serial.encoding)) {
-                error = "serial encoding '" + v + "' is not binary-le, binary-be, bcd, decimal or hex";
+                error =
+                    "serial encoding '" + v + "' is not binary-le, binary-be, bcd, decimal or hex";
                 return false;
             }
         } else if (n == "serial-prefix") {
@@ -182,15 +185,18 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
     if (job.name.empty())
         job.name = FileStem(jobPath);
     if (!force && access(jobPath.c_str(), F_OK) == 0)
-        return ErrorExit(ExitFailure, "the job '" + jobPath + "' exists already; --force replaces it");
+        return ErrorExit(ExitFailure,
+                         "the job '" + jobPath + "' exists already; --force replaces it");
     JobDevice device;
     if (!FindJobDevice(job.model, job.maker, job.device, device, error))
-        return UsageError(name, error + " (see qvprog devices --model " + std::to_string(job.model) + ")");
+        return UsageError(name, error + " (see qvprog devices --model " +
+                                    std::to_string(job.model) + ")");
     job.device = device.name;
     job.maker = Trim(device.maker);
     if (!haveEnd) {
         if (!device.lastAddress)
-            return UsageError(name, "the catalogue gives no size for " + device.name + ": give --end");
+            return UsageError(name,
+                              "the catalogue gives no size for " + device.name + ": give --end");
         job.deviceEnd = *device.lastAddress;
     }
     std::optional<CheckedRange> range = JobRange(job, device.wordDevice);
@@ -236,16 +242,17 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
     if (!quiet)
         std::printf("%s: job '%s', %s on the Quorvel-%d, device %X-%X, image %s-%s\n%s\n",
                     jobPath.c_str(), job.name.c_str(), job.device.c_str(), job.model,
-                    static_cast<unsigned>(range->deviceStart), static_cast<unsigned>(range->deviceEnd),
-                    HexText(range->bufferStart).c_str(), HexText(range->bufferEnd).c_str(),
-                    ChecksumText(sums).c_str());
+                    static_cast<unsigned>(range->deviceStart),
+                    static_cast<unsigned>(range->deviceEnd), HexText(range->bufferStart).c_str(),
+                    HexText(range->bufferEnd).c_str(), ChecksumText(sums).c_str());
     return ExitSuccess;
 }
 
 int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &options,
             const std::vector<std::string> &operands) {
     if (operands.size() != 2)
-        return UsageError(command.name, operands.size() < 2 ? "JOB is needed" : "too many operands");
+        return UsageError(command.name,
+                          operands.size() < 2 ? "JOB is needed" : "too many operands");
     bool yes = false;
     for (const ParsedOption &p : options)
         if (p.name == "yes")
@@ -258,12 +265,14 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
         return ErrorExit(exit, message);
     const ProductionJob &j = l.job;
     std::printf("Job:      %s (%s)\n", j.name.c_str(), l.path.c_str());
-    std::printf("Device:   %s %s (%s) on the Quorvel-%d\n", Cp932ToUtf8(Trim(l.device.maker)).c_str(),
-                j.device.c_str(), l.device.type.c_str(), j.model);
+    std::printf("Device:   %s %s (%s) on the Quorvel-%d\n",
+                Cp932ToUtf8(Trim(l.device.maker)).c_str(), j.device.c_str(), l.device.type.c_str(),
+                j.model);
     std::printf("Range:    device %X-%X, buffer %X-%X, mode %s\n",
-                static_cast<unsigned>(l.range.deviceStart), static_cast<unsigned>(l.range.deviceEnd),
-                static_cast<unsigned>(l.range.bufferStart), static_cast<unsigned>(l.range.bufferEnd),
-                RangeModeName(j.rangeMode));
+                static_cast<unsigned>(l.range.deviceStart),
+                static_cast<unsigned>(l.range.deviceEnd),
+                static_cast<unsigned>(l.range.bufferStart),
+                static_cast<unsigned>(l.range.bufferEnd), RangeModeName(j.rangeMode));
     std::printf("Data:     %s (%s, offset %s), SHA-256 of the file %s\n", l.dataPath.c_str(),
                 JobFormatName(j.format), HexText(j.offset).c_str(), l.dataSha256.c_str());
     std::string steps = j.steps.erase ? "erase, " : "";
@@ -274,18 +283,19 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
     steps += j.steps.verify ? "verify, " : "";
     steps += j.steps.checkBeforeWrite ? "check before write, " : "";
     steps += j.steps.listDifferences ? "list differences, " : "";
-    std::printf("Steps:    %s\n", steps.empty() ? "none" : steps.substr(0, steps.size() - 2).c_str());
+    std::printf("Steps:    %s\n",
+                steps.empty() ? "none" : steps.substr(0, steps.size() - 2).c_str());
     if (j.serial)
         std::printf("Serial:   at %s, %u bytes %s%s%s, first %llu, step %llu\n",
                     HexText(j.serial->address).c_str(), static_cast<unsigned>(j.serial->length),
                     SerialEncodingName(j.serial->encoding),
-                    j.serial->prefix.empty() ? "" : " after the prefix ",
-                    j.serial->prefix.c_str(), static_cast<unsigned long long>(j.serial->first),
+                    j.serial->prefix.empty() ? "" : " after the prefix ", j.serial->prefix.c_str(),
+                    static_cast<unsigned long long>(j.serial->first),
                     static_cast<unsigned long long>(j.serial->step));
     std::printf("Log:      %s\n", JobLogLocation(l.path, j).c_str());
     const ImageChecksums &a = l.gate.actual;
-    std::printf("Expected: CRC-32 %s  SHA-256 %s\n",
-                j.crc32 ? Crc32Text(*j.crc32).c_str() : "-", j.sha256 ? j.sha256->c_str() : "-");
+    std::printf("Expected: CRC-32 %s  SHA-256 %s\n", j.crc32 ? Crc32Text(*j.crc32).c_str() : "-",
+                j.sha256 ? j.sha256->c_str() : "-");
     std::printf("Image:    CRC-32 %s  SHA-256 %s  Sum16 %s\n", Crc32Text(a.crc32).c_str(),
                 DigestText(a.sha256).c_str(), Sum16Text(a.sum16).c_str());
     if (!l.gate.passed) {

@@ -56,8 +56,8 @@ int LoadJob(const std::string &path, bool answerYes, LoadedJob &out, std::string
     SetUi(&ui);
     LoadedFile loaded;
     bool ok = PrepareImage(error) &&
-              LoadImageFile(out.dataPath, {out.job.format, out.job.offset, 0, true, false},
-                            loaded, error);
+              LoadImageFile(out.dataPath, {out.job.format, out.job.offset, 0, true, false}, loaded,
+                            error);
     SetUi(nullptr);
     if (!ok) {
         message = error;

@@ -10,11 +10,11 @@
 #include "jobs/job_file.h"
 
 struct LoadedJob {
-    std::string path;     // the job file as given
+    std::string path; // the job file as given
     ProductionJob job;
     JobDevice device;
     CheckedRange range;
-    std::string dataPath; // the data file, found from the job file's folder
+    std::string dataPath;   // the data file, found from the job file's folder
     std::string dataSha256; // of the data file's bytes, as sha256sum prints it
     GateResult gate;
     std::vector<uint8_t> span; // the image from range.bufferStart to range.bufferEnd as loaded

@@ -96,7 +96,8 @@ int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log) {
         std::fprintf(stderr, "qvprog: %s: production log: %s\n", port.c_str(),
                      chip.logError.c_str());
         if (r.exit == ExitSuccess)
-            r = Fail(r, ExitFailure, "the chip is good, but the production log could not record it");
+            r = Fail(r, ExitFailure,
+                     "the chip is good, but the production log could not record it");
     }
     if (!l.quiet)
         for (const std::string &note : r.notes)
@@ -119,8 +120,8 @@ int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log) {
 }
 
 std::vector<std::string> MemberArgs(const RunOptions &o, const std::string &port) {
-    std::vector<std::string> a = {"run", "--port=" + port, "--gang-member",
-                                  "--log=" + o.log, "--speed=" + std::to_string(o.link.speed)};
+    std::vector<std::string> a = {"run", "--port=" + port, "--gang-member", "--log=" + o.log,
+                                  "--speed=" + std::to_string(o.link.speed)};
     if (o.link.highSpeed)
         a.push_back("--high-speed");
     if (o.link.yes)

@@ -224,10 +224,9 @@ PortResult RunOnPort(const CommandEntry &command, const DeviceRunContext &o,
     return RunStepsOnPort(steps, o, port, ui, nullptr, exits);
 }
 
-PortResult RunStepsOnPort(const std::vector<const CommandEntry *> &steps,
-                          const DeviceRunContext &o, const std::string &port, DeviceUi &ui,
-                          const std::function<void(PortResult &)> &ready,
-                          std::vector<int> &exits) {
+PortResult RunStepsOnPort(const std::vector<const CommandEntry *> &steps, const DeviceRunContext &o,
+                          const std::string &port, DeviceUi &ui,
+                          const std::function<void(PortResult &)> &ready, std::vector<int> &exits) {
     const CommandEntry &command = *steps.back();
     PortResult r;
     SetUi(&ui);

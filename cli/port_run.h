@@ -21,5 +21,4 @@ PortResult RunOnPort(const CommandEntry &command, const DeviceRunContext &run,
 // step's command names the run (its device options and whether it takes FILE).
 PortResult RunStepsOnPort(const std::vector<const CommandEntry *> &steps,
                           const DeviceRunContext &run, const std::string &port, DeviceUi &ui,
-                          const std::function<void(PortResult &)> &ready,
-                          std::vector<int> &exits);
+                          const std::function<void(PortResult &)> &ready, std::vector<int> &exits);
