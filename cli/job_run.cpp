@@ -50,7 +50,7 @@ struct RunOptions {
     bool repeat = false;
 };
 
-// "y" for Enter, "q" for q, EOF or Ctrl-C.
+// True for Enter (or any other answer); false for q, the end of the input or Ctrl-C.
 bool AskForNextChip(bool gang) {
     std::fprintf(stderr, "Put the next chip%s in and press Enter, or q and Enter to stop: ",
                  gang ? "s" : "");
@@ -67,7 +67,10 @@ bool AskForNextChip(bool gang) {
             break;
         line += c;
     }
-    return Trim(line).empty() || (Trim(line) != "q" && Trim(line) != "Q");
+    std::size_t first = line.find_first_not_of(" \t");
+    std::size_t last = line.find_last_not_of(" \t");
+    std::string answer = first == std::string::npos ? "" : line.substr(first, last - first + 1);
+    return answer != "q" && answer != "Q";
 }
 
 std::string WithJobFields(const std::string &json, const LoadedJob &job, const ChipRun &chip) {
@@ -208,12 +211,17 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
         // Nothing goes to any programmer; the refusal is kept in the log once.
         if (!log->Append(GateRecord(job), error))
             std::fprintf(stderr, "qvprog: production log: %s\n", error.c_str());
+        if (o.link.json)
+            std::printf("{\"job\":%s,\"command\":\"run\",\"result\":\"failed\",\"exit\":%d,"
+                        "\"message\":%s,\"crc32\":\"%s\",\"sha256\":\"%s\"}\n",
+                        JsonString(job.job.name).c_str(), ExitFailure,
+                        JsonString(job.gate.message).c_str(),
+                        Crc32Text(job.gate.actual.crc32).c_str(),
+                        DigestText(job.gate.actual.sha256).c_str());
         return ErrorExit(ExitFailure, job.gate.message);
     }
-    if (o.link.gangMember || o.link.ports.size() == 1) {
-        if (o.link.gangMember)
-            return RunChipHere(job, o, *log);
-    }
+    if (o.link.gangMember)
+        return RunChipHere(job, o, *log);
     const bool gang = o.link.ports.size() > 1;
     unsigned good = 0, failed = 0;
     int lastFailure = ExitSuccess;

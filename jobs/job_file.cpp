@@ -279,8 +279,14 @@ void ReadEntries(Reader &r, JobRead &out) {
 } // namespace
 
 std::string JobErrorText(const JobError &error) {
-    return error.file + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " +
-           error.text;
+    std::string text = error.file;
+    if (error.line > 0) {
+        text += ':';
+        text += std::to_string(error.line);
+    }
+    text += ": ";
+    text += error.text;
+    return text;
 }
 
 const char *RangeModeName(int mode) {

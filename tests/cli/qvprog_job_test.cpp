@@ -2,6 +2,7 @@
 // back from the simulator's dump and the production log read back through its own interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -209,8 +210,9 @@ TEST_F(QvprogJobs, AChangedDataFileIsRefusedAndNothingIsSent) {
         Spill(data, c.dataBytes);
         std::string dump = dir + "/gate.chip";
         std::string port = Programmer(dump);
-        Outcome run = Qvprog("run " + job + " -p " + port);
+        Outcome run = Qvprog("run --json " + job + " -p " + port);
         EXPECT_EQ(1, run.code) << run.out << run.err;
+        EXPECT_NE(std::string::npos, run.out.find("\"result\":\"failed\",\"exit\":1")) << run.out;
         EXPECT_NE(std::string::npos, run.err.find(c.says)) << run.err;
         EXPECT_NE(std::string::npos, run.err.find("; the job expects ")) << run.err;
         EXPECT_NE(std::string::npos, run.err.find("Nothing was written")) << run.err;
@@ -227,6 +229,38 @@ TEST_F(QvprogJobs, AChangedDataFileIsRefusedAndNothingIsSent) {
         EXPECT_FALSE(r.serial.has_value());
     }
     EXPECT_TRUE(Serials().empty());
+}
+
+TEST_F(QvprogJobs, ABrokenJobIsRefusedBeforeAnyPort) {
+    NewJob();
+    const std::string text = Slurp(job);
+    struct Case {
+        const char *what;
+        std::string jobText;
+        int code;
+        std::string says;
+    };
+    std::string noFile = text;
+    noFile.replace(noFile.find("File=boot.bin"), 13, "File=gone.bin");
+    std::string badKey = text + "Colour=blue\n";
+    const Case cases[] = {
+        {"missing data file", noFile, 1, "the data file '" + dir + "/gone.bin' does not exist"},
+        {"unknown key", badKey, 2,
+         job + ":" + std::to_string(std::count(text.begin(), text.end(), '\n') + 1) +
+             ": unknown key Colour= in [Serial]"},
+    };
+    std::string port = Programmer(dir + "/x.chip");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Spill(job, c.jobText);
+        for (const char *command : {"run -p ", "job show "}) {
+            Outcome o =
+                Qvprog(command + (std::string(command) == "run -p " ? port + " " : "") + job);
+            EXPECT_EQ(c.code, o.code) << o.err;
+            EXPECT_NE(std::string::npos, o.err.find(c.says)) << o.err;
+        }
+    }
+    EXPECT_EQ(std::string::npos, sims.back()->ReadLog().find("CMD")) << sims.back()->ReadLog();
 }
 
 TEST_F(QvprogJobs, EachChipGetsTheNextNumberAlone) {
