@@ -279,6 +279,8 @@ void ReadEntries(Reader &r, JobRead &out) {
 } // namespace
 
 std::string JobErrorText(const JobError &error) {
+    // Built up step by step: mingw-w64's GCC 12 sees a false overlap (-Wrestrict) in the one
+    // expression.
     std::string text = error.file;
     if (error.line > 0) {
         text += ':';
