@@ -225,25 +225,35 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
     const bool gang = o.link.ports.size() > 1;
     unsigned good = 0, failed = 0;
     int lastFailure = ExitSuccess;
+    // A refusal before any chip was touched (another model, a number that no longer fits, the
+    // log) would refuse the next chip too.
+    bool refused = false;
     for (;;) {
         if (gang) {
             std::vector<GangMemberResult> results;
             int exit = RunGang(
                 "run", o.link.ports, [&](const std::string &port) { return MemberArgs(o, port); },
                 o.link.json, o.link.quiet, &results);
-            for (const GangMemberResult &m : results)
+            for (const GangMemberResult &m : results) {
                 (m.exit == ExitSuccess ? good : failed) += 1;
+                refused = refused || m.exit == ExitFailure;
+            }
             if (exit != ExitSuccess)
                 lastFailure = exit;
         } else {
             int exit = RunChipHere(job, o, *log);
             (exit == ExitSuccess ? good : failed) += 1;
+            refused = exit == ExitFailure;
             if (exit != ExitSuccess)
                 lastFailure = exit;
         }
         if (!o.repeat)
             break;
         std::fprintf(stderr, "Chips so far: %u good, %u failed\n", good, failed);
+        if (refused) {
+            std::fprintf(stderr, "qvprog run: stopped: the next chip would be refused too\n");
+            break;
+        }
         if (StopRequested || !AskForNextChip(gang))
             break;
     }

@@ -449,6 +449,29 @@ TEST_F(QvprogJobs, RepeatAsksForEachChipAndCounts) {
     EXPECT_EQ(SerialState::Used, serials[2].state);
 }
 
+TEST_F(QvprogJobs, ANumberThatNoLongerFitsStopsTheRun) {
+    Outcome made = Qvprog("job new " + job + " --model 33 -d MBM28C64 --file " + data +
+                          " --serial-at 10 --serial-length 1 --serial-encoding decimal "
+                          "--serial-first 9");
+    ASSERT_EQ(0, made.code) << made.err;
+    std::string dump = dir + "/n.chip";
+    std::string port = Programmer(dump);
+    Terminal t("run " + job + " --repeat -p " + port);
+    ASSERT_TRUE(t.WaitFor(Prompt, 1, Deadline)) << t.Seen();
+    t.Type("\n");
+    EXPECT_EQ(1, t.Wait(Deadline)) << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("serial number 10 does not fit in 1 byte"))
+        << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("2 chips, 1 good, 1 failed")) << t.Seen();
+    std::string want = Image(1);
+    want[0x10] = '9';
+    EXPECT_TRUE(SameChip(want, dump));
+    std::vector<SerialEntry> serials = Serials();
+    ASSERT_EQ(2u, serials.size());
+    EXPECT_EQ(SerialState::Used, serials[0].state);
+    EXPECT_EQ(SerialState::Spoiled, serials[1].state);
+}
+
 TEST_F(QvprogJobs, CtrlCAtThePromptStopsCleanly) {
     NewJob();
     std::string port = Programmer(dir + "/c.chip");

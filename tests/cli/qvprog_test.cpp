@@ -351,7 +351,8 @@ TEST_F(QvprogTest, EveryCommandTakesExactlyTheOptionsItsHelpLists) {
                                                              {"FILE", "x.bin"},
                                                              {"N", "1"},
                                                              {"ENC", "decimal"},
-                                                             {"WHERE", "x.qvlog"}};
+                                                             {"WHERE", "x.qvlog"},
+                                                             {"DATE", "2026-12-01"}};
     for (const std::string &command : commands)
         for (const auto &[name, value] : every) {
             std::string option = "--" + name;
