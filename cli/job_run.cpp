@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 #include "cli/command_table.h"
@@ -57,8 +58,18 @@ bool AskForNextChip(bool gang) {
     std::fflush(stderr);
     std::string line;
     for (;;) {
+        // A Ctrl-C that comes just before a blocking read would be missed by it: the flag is
+        // looked at between short waits instead.
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        int ready = poll(&input, 1, 100);
+        if (StopRequested) {
+            std::fputs("\n", stderr);
+            return false;
+        }
+        if (ready == 0 || (ready < 0 && errno == EINTR))
+            continue;
         char c = 0;
-        ssize_t n = read(STDIN_FILENO, &c, 1);
+        ssize_t n = ready < 0 ? -1 : read(STDIN_FILENO, &c, 1);
         if (n <= 0 || StopRequested) {
             std::fputs("\n", stderr);
             return false;
