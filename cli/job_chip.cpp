@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unistd.h>
 
 #include "buffer/image_buffer.h"
 #include "cli/command_table.h"
@@ -11,6 +10,7 @@
 #include "cli/port_run.h"
 #include "devices/device_selection.h"
 #include "link/link_state.h"
+#include "platform/run_console.h"
 
 namespace {
 const char *StepName(const CommandEntry &step) {
@@ -31,10 +31,7 @@ ChipRecord JobRecord(const LoadedJob &job) {
 } // namespace
 
 std::string StationName() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
-        return "";
-    return name;
+    return HostName();
 }
 
 std::vector<const CommandEntry *> JobStepCommands(const ProductionJob &job) {

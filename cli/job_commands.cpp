@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "buffer/checksums.h"
 #include "buffer/image_buffer.h"
@@ -18,6 +17,7 @@
 #include "cli/option_parser.h"
 #include "cli/terminal_text.h"
 #include "files/file_formats.h"
+#include "platform/data_file.h"
 
 namespace {
 bool ParseCount(const std::string &text, uint64_t &value) {
@@ -138,7 +138,7 @@ bool SetJobOption(const ParsedOption &p, ProductionJob &job, SerialRule &serial,
 }
 
 std::string FileStem(const std::string &path) {
-    std::string base = path.substr(path.find_last_of('/') + 1);
+    std::string base = path.substr(path.find_last_of(PathSeparators) + 1);
     std::size_t dot = base.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
 }
@@ -184,7 +184,7 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
     }
     if (job.name.empty())
         job.name = FileStem(jobPath);
-    if (!force && access(jobPath.c_str(), F_OK) == 0)
+    if (!force && PathExists(jobPath))
         return ErrorExit(ExitFailure,
                          "the job '" + jobPath + "' exists already; --force replaces it");
     JobDevice device;

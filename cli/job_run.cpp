@@ -1,11 +1,6 @@
 // qvprog run JOB: the job loaded and its gate checked, then one chip per port, round after round
 // with --repeat, each recorded in the production log.
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <poll.h>
-#include <unistd.h>
 
 #include "cli/command_table.h"
 #include "cli/device_options.h"
@@ -17,33 +12,11 @@
 #include "cli/option_parser.h"
 #include "cli/terminal_text.h"
 #include "link/port_setup.h"
+#include "platform/console.h"
+#include "platform/run_console.h"
 #include "platform/ui.h"
 
 namespace {
-// Set by the first Ctrl-C: the chip under way is finished and recorded, then the run ends. A
-// second Ctrl-C ends the process at once.
-volatile sig_atomic_t StopRequested = 0;
-
-void OnInterrupt(int) {
-    if (StopRequested) {
-        signal(SIGINT, SIG_DFL);
-        raise(SIGINT);
-        return;
-    }
-    StopRequested = 1;
-    const char text[] = "\nqvprog run: stopping after this chip (Ctrl-C again to abandon it)\n";
-    ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
-    (void)ignored;
-}
-
-void CatchInterrupt() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no restart: the prompt's read returns at once
-    sigaction(SIGINT, &action, nullptr);
-}
-
 struct RunOptions {
     DeviceRunContext link;
     std::string job;
@@ -57,26 +30,9 @@ bool AskForNextChip(bool gang) {
                  gang ? "s" : "");
     std::fflush(stderr);
     std::string line;
-    for (;;) {
-        // A Ctrl-C that comes just before a blocking read would be missed by it: the flag is
-        // looked at between short waits instead.
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        int ready = poll(&input, 1, 100);
-        if (StopRequested) {
-            std::fputs("\n", stderr);
-            return false;
-        }
-        if (ready == 0 || (ready < 0 && errno == EINTR))
-            continue;
-        char c = 0;
-        ssize_t n = ready < 0 ? -1 : read(STDIN_FILENO, &c, 1);
-        if (n <= 0 || StopRequested) {
-            std::fputs("\n", stderr);
-            return false;
-        }
-        if (c == '\n' || c == '\r')
-            break;
-        line += c;
+    if (!ReadOperatorLine(line)) {
+        std::fputs("\n", stderr);
+        return false;
     }
     std::size_t first = line.find_first_not_of(" \t");
     std::size_t last = line.find_last_not_of(" \t");
@@ -96,7 +52,7 @@ int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log) {
     const std::string &port = o.link.ports.front();
     const DeviceRunContext &l = o.link;
     ProgressStyle style = l.quiet || l.gangMember ? ProgressStyle::None
-                          : isatty(STDERR_FILENO) ? ProgressStyle::Bar
+                          : IsTerminal(stderr)    ? ProgressStyle::Bar
                                                   : ProgressStyle::Lines;
     DeviceUi ui(style, l.yes, l.gangMember ? port + ": " : "");
     ChipRun chip = RunJobChip(job, l, port, ui, log);
@@ -207,7 +163,7 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
     RunOptions o;
     if (std::optional<int> ended = ReadRunOptions(command, args, o))
         return *ended;
-    CatchInterrupt();
+    CatchStopRequest("\nqvprog run: stopping after this chip (Ctrl-C again to abandon it)\n");
     LoadedJob job;
     std::string message;
     if (int exit = LoadJob(o.job, o.link.yes, job, message); exit != ExitSuccess)
@@ -265,7 +221,7 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
             std::fprintf(stderr, "qvprog run: stopped: the next chip would be refused too\n");
             break;
         }
-        if (StopRequested || !AskForNextChip(gang))
+        if (StopRequested() || !AskForNextChip(gang))
             break;
     }
     if (o.repeat)

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "cli/command_table.h"
+#include "cli/completion_table.h"
 #include "cli/exit_codes.h"
+#include "platform/console.h"
 
 int main(int argc, char **argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = StartConsoleProgram(argc, argv);
     if (args.empty()) {
         PrintToolHelp(stderr);
         return ExitUsage;
@@ -23,12 +25,17 @@ int main(int argc, char **argv) {
         return ExitSuccess;
     }
     if (first == "--version" || first == "-V") {
-        std::puts("qvprog 1.0");
+        std::puts("qvprog " QV_VERSION);
+        return ExitSuccess;
+    }
+    // Not for users: what the shell completion is made from when the package is built.
+    if (first == "--completion-table") {
+        PrintCompletionTable(stdout);
         return ExitSuccess;
     }
     if (const CommandEntry *c = FindCommand(first))
         return c->run(*c, args);
-    std::fprintf(stderr, "qvprog: unknown command '%s'\n\n", first.c_str());
+    PrintText(stderr, "qvprog: unknown command '%s'\n\n", first.c_str());
     PrintToolHelp(stderr);
     return ExitUsage;
 }

@@ -11,6 +11,8 @@
 #                 device: the device selection dialog
 #                 help | help-howto: the help window at its contents or at Help How To
 #                 hexview: the hex view of the image
+#                 readback: a chip read into the image and shown in the hex view, the device
+#                 selected (the README's picture; qvsim options are its own)
 #                 option | version: those dialogs
 #   --out FILE    the picture (default: screenshot.png)
 #   --whole       the whole screen (1024 x 768) rather than the program's windows alone
@@ -27,13 +29,13 @@ while [ $# -gt 0 ]; do
     --show) show=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --whole) whole=1; shift ;;
-    -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,19p' "$0"; exit 0 ;;
     *) sim_args+=("$1"); shift ;;
     esac
 done
 case "$show" in
 main | file-menu | device-menu | help-menu | device | help | help-howto | hexview | \
-    option | version) ;;
+    readback | option | version) ;;
 *) echo "screenshot.sh: unknown --show $show" >&2; exit 2 ;;
 esac
 case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
@@ -46,6 +48,23 @@ bash "$top/scripts/build.sh" qvsim >/dev/null
 session_name=screenshot.sh
 # shellcheck source=program-session.sh
 source "$top/scripts/program-session.sh"
+if [ "$show" = readback ]; then
+    # A Quorvel-33 that remembers an Am27C64 holding a small demonstration ROM.
+    python3 - "$work/chip.bin" <<'CHIP'
+import math, sys
+text = b"QUORVEL DEMO ROM 1.0  (C) QUORVEL FOR WIN32  "
+rom = bytearray(0x2000)
+rom[0:4] = bytes([0xC3, 0x40, 0x00, 0x00])
+rom[0x10:0x10 + len(text)] = text
+for i in range(0x40, 0x140):
+    rom[i] = i & 0xFF
+for i in range(0x140, 0x240):
+    rom[i] = int(127.5 + 127.5 * math.sin(2 * math.pi * (i - 0x140) / 256))
+rom[0x240:] = b"\xFF" * (len(rom) - 0x240)
+open(sys.argv[1], "wb").write(rom)
+CHIP
+    sim_args=(--device 4,AMD,Am27C64 --chip "$work/chip.bin" "${sim_args[@]}")
+fi
 session_prepare "${sim_args[@]}"
 session_launch
 session_wait_started
@@ -56,7 +75,47 @@ alt_key() { # Alt + letter opens that menu of the window with the keyboard
     call key "$(printf '%d' "'$1")" press
     call key 18 up
 }
+# Until the operation has ended (120 s at most): answers its message boxes with OK, and returns
+# once the main window is enabled again with no dialog or box left open.
+finish_operation() {
+    local end=$((SECONDS + 120)) row quiet=0 open enabled
+    while [ $SECONDS -lt $end ]; do
+        call windows
+        open=0 enabled=0
+        for row in "${ANSWER[@]}"; do
+            IFS=$'\t' read -r -a f <<<"$row"
+            [ "${f[0]}" = "$main" ] && [ "${f[4]}" = 1 ] && enabled=1
+            [ "${f[1]}" = '#32770' ] && [ "${f[3]}" = 1 ] || continue
+            open=1
+            child "${f[0]}" Button
+            [ ${#CHILD[@]} -gt 0 ] && call click "${CHILD[0]}"
+        done
+        if [ "$open" = 0 ] && [ "$enabled" = 1 ]; then
+            quiet=$((quiet + 1))
+            [ "$quiet" -ge 3 ] && return 0
+        else
+            quiet=0
+        fi
+        sleep 0.3
+    done
+    echo "screenshot.sh: the operation did not end" >&2
+    exit 1
+}
+
 case "$show" in
+readback)
+    call command "$main" 43
+    wait_window '#32770'
+    range_dialog=$FOUND
+    call command "$range_dialog" 111 # OK: the range as the dialog opens, the whole device
+    finish_operation
+    call command "$main" 94
+    wait_window 'Second Class'
+    # Below the main window (40,40 to 696,202), so that the picture shows both.
+    call move "$FOUND" 40 208 656 330
+    call foreground "$main"
+    call mouse 1020 760 move # the pointer out of the picture
+    ;;
 file-menu) alt_key F; wait_window '#32768' ;;
 device-menu) alt_key D; wait_window '#32768' ;;
 help-menu) alt_key H; wait_window '#32768' ;;

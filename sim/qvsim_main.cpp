@@ -290,6 +290,11 @@ int main(int argc, char **argv) {
     Session session;
     std::string error;
     bool help = false;
+    // As the first argument, as the manual page's maker and package scripts ask for it.
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("qvsim " QV_VERSION);
+        return 0;
+    }
     if (!ParseSimOptions(argc, argv, session.config, error, help)) {
         std::fprintf(stderr, "qvsim: %s\n%s", error.c_str(), SimUsageText());
         return 2;

@@ -62,6 +62,10 @@ void RemoveDataFile(const std::string &path) {
     DeleteFileW(Wide(path).c_str());
 }
 
+bool PathExists(const std::string &path) {
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool ExistingFileWritable(const std::string &path) {
     HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -72,3 +76,5 @@ bool ExistingFileWritable(const std::string &path) {
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
+
+const char *const PathSeparators = "\\/:";
