@@ -4,6 +4,8 @@
 #include "cli/convert_command.h"
 #include "cli/device_commands.h"
 #include "cli/exit_codes.h"
+#include "cli/job_commands.h"
+#include "cli/job_options.h"
 #include "cli/log_command.h"
 #include "operations/frame/launch_plan.h"
 #include "platform/console.h"
@@ -80,6 +82,12 @@ const OptionGroup WriteCheckOptions = {
      "                          3 unless --force is given\n"},
     {0, "force", false, "      --force, --go-on    write even when the check found such bytes\n"},
     {0, "go-on", false, nullptr},
+};
+
+const OptionGroup EraseOptions = {
+    {0, "erase", false,
+     "      --erase             erase an EEPROM or flash chip first: erase, blank check, write\n"
+     "                          and verify in one run (a UV EPROM is refused, exit 1)\n"},
 };
 
 // The commands that compare the chip with the image.
@@ -240,8 +248,8 @@ const std::vector<CommandEntry> Table = {
      "blank check, write and verify FILE on the chip",
      " FILE",
      "Loads FILE into the image and runs Program: blank check, write and verify in one go.\n",
-     {&LinkOptions, &DeviceChoiceOptions, &RangeOptions, &CropOptions, &WriteCheckOptions,
-      &DifferenceOptions},
+     {&LinkOptions, &DeviceChoiceOptions, &RangeOptions, &CropOptions, &EraseOptions,
+      &WriteCheckOptions, &DifferenceOptions},
      DeviceNotes,
      DeviceExitStatus,
      "qvprog program -p /dev/ttyUSB0 -p /dev/ttyUSB1 -d 27C256 firmware.s19",
@@ -274,6 +282,47 @@ const std::vector<CommandEntry> Table = {
      RunDeviceCommandLine,
      CommandCompare,
      true},
+    {"job",
+     "write a production job file, or show one",
+     " (new JOB --model MODEL -d NAME --file FILE [options] | show JOB)",
+     "new writes JOB: the programmer model, the device, the range, the data file, the steps for\n"
+     "every chip, a serial number rule and where the production log is. The job expects the\n"
+     "CRC-32, SHA-256 and 16-bit sum of the image range as FILE loads now; qvprog run writes\n"
+     "nothing while the data file gives other checksums. show prints JOB as it is understood,\n"
+     "with the checksums it expects and those of the image as its data file loads now.\n",
+     {&JobNewOptions},
+     "JOB is a text file of sections and Key=Value lines (; starts a comment); see the user\n"
+     "guide, \"Production jobs\". Addresses are hexadecimal, serial numbers decimal.\n",
+     "Exit status: 0 done (show: the checksums match); 1 a file could not be read or written,\n"
+     "JOB exists (without --force), the job's data file is missing, or (show) the checksums\n"
+     "differ; 2 wrong usage, or a job file that cannot be used (each fault named with its\n"
+     "line).\n",
+     "qvprog job new boot.qvjob --model 33 -d Am28F256 --file boot.hex --erase --serial-at 7FF0",
+     RunJobCommand,
+     0,
+     false},
+    {"run",
+     "program chips as a job file says, with serial numbers and a production log",
+     " JOB",
+     "Loads JOB and its data file and checks the image against the checksums JOB expects; when\n"
+     "one differs it says which, with both values, and nothing is sent to any programmer. Then\n"
+     "for each port: the next serial number from the production log, the chip's own copy of\n"
+     "the image with that number in place, the job's steps (erase, blank check, write or\n"
+     "program, verify) as the device commands run them, and one record in the log. The number\n"
+     "is kept as used when the chip passed and as spoiled when it did not; no number is handed\n"
+     "out twice.\n",
+     {&JobRunOptions},
+     nullptr,
+     "Exit status: as the device commands': 0 every chip good; 1 a file could not be read,\n"
+     "the job's data file is missing, the checksums differ, or the run was refused before a\n"
+     "chip was touched (a UV EPROM to erase, another programmer model); 2 wrong usage or a job\n"
+     "file that cannot be used; 3 chip fault; 4 link fault; 5 several ports and not all\n"
+     "succeeded. With --repeat: 0 when every chip was good, else the code of the last round\n"
+     "that failed.\n",
+     "qvprog run boot.qvjob -p /dev/ttyUSB0 -p /dev/ttyUSB1 --repeat",
+     RunJobRun,
+     0,
+     false},
     {"convert",
      "convert a data file between Intel HEX, Motorola S, Tektronix hex and binary",
      " INPUT OUTPUT",

@@ -34,6 +34,7 @@ const struct {
     {"go-on", &DeviceRunContext::goOn},
     {"list-differences", &DeviceRunContext::listDifferences},
     {"crop", &DeviceRunContext::crop},
+    {"erase", &DeviceRunContext::erase},
 };
 
 // Sets one option's value in `run`; false with `error` set when the value is not one it takes.

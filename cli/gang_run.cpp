@@ -55,7 +55,7 @@ std::string PerPortFileName(const std::string &file, const std::string &port) {
 
 int RunGang(const std::string &command, const std::vector<std::string> &ports,
             const std::function<std::vector<std::string>(const std::string &port)> &childArgs,
-            bool json, bool quiet) {
+            bool json, bool quiet, std::vector<GangMemberResult> *results) {
     std::vector<std::vector<std::string>> argLists;
     for (const std::string &port : ports)
         argLists.push_back(childArgs(port));
@@ -66,6 +66,8 @@ int RunGang(const std::string &command, const std::vector<std::string> &ports,
         WriteText(stdout, (json ? m.json : m.line) + "\n");
         std::fflush(stdout);
     });
+    if (results != nullptr)
+        results->insert(results->end(), members.begin(), members.end());
     std::size_t succeeded = 0;
     std::string failed;
     for (const GangMemberResult &m : members) {

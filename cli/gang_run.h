@@ -18,10 +18,11 @@ struct GangMemberResult {
 
 // Starts `childArgs(port)` (arguments after the program name) for every port at once, prints each
 // port's result as it ends (its JSON object when `json`, else its line) and a summary line unless
-// `quiet`; returns ExitSuccess when every port succeeded, else ExitGangFailed.
+// `quiet`; returns ExitSuccess when every port succeeded, else ExitGangFailed. `results`, when
+// given, gets every port's result in the order of `ports`.
 int RunGang(const std::string &command, const std::vector<std::string> &ports,
             const std::function<std::vector<std::string>(const std::string &port)> &childArgs,
-            bool json, bool quiet);
+            bool json, bool quiet, std::vector<GangMemberResult> *results = nullptr);
 
 // FILE with the port's last path component put before its extension ("chip.hex" on /dev/ttyUSB1
 // gives "chip-ttyUSB1.hex", on Windows "\\.\COM12" gives "chip-COM12.hex"), so that a gang read

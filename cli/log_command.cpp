@@ -2,8 +2,6 @@
 // per device, the numbers used, spoiled and unsettled, and every chip, as text, CSV or JSON.
 #include "cli/log_command.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -15,6 +13,7 @@
 #include "jobs/job_file.h"
 #include "logbook/log_report.h"
 #include "logbook/production_log.h"
+#include "platform/data_file.h"
 
 namespace {
 
@@ -30,8 +29,7 @@ bool ReadText(const std::string &path, std::string &text) {
 }
 
 bool LogFileExists(const std::string &path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
+    return PathExists(path);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "cli/port_run.h"
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 
 #include "buffer/checksums.h"
@@ -213,6 +214,18 @@ PortResult RunOperation(const CommandEntry &command, const DeviceRunContext &o, 
 
 PortResult RunOnPort(const CommandEntry &command, const DeviceRunContext &o,
                      const std::string &port, DeviceUi &ui) {
+    std::vector<const CommandEntry *> steps = {&command};
+    // program --erase: the chip erased first, in the same run.
+    if (o.erase && command.commandId == CommandProgram)
+        steps.insert(steps.begin(), FindCommand("erase"));
+    std::vector<int> exits;
+    return RunStepsOnPort(steps, o, port, ui, nullptr, exits);
+}
+
+PortResult RunStepsOnPort(const std::vector<const CommandEntry *> &steps, const DeviceRunContext &o,
+                          const std::string &port, DeviceUi &ui,
+                          const std::function<void(PortResult &)> &ready, std::vector<int> &exits) {
+    const CommandEntry &command = *steps.back();
     PortResult r;
     SetUi(&ui);
     static PortRunState state;
@@ -227,14 +240,21 @@ PortResult RunOnPort(const CommandEntry &command, const DeviceRunContext &o,
     SetReplyWaitLimit(o.replyTimeoutMs);
 
     std::string error;
-    if (command.takesFile && !PrepareImage(error))
-        return Fail(r, ExitFailure, error);
-    if (command.commandId == CommandWrite || command.commandId == CommandProgram ||
-        command.commandId == CommandCompare) {
-        LoadedFile loaded;
-        if (!LoadImageFile(o.file, {o.format, o.offset, 0, o.quiet, o.crop}, loaded, error))
-            return Fail(r, ExitFailure, error);
+    bool loads = false;
+    for (const CommandEntry *step : steps)
+        loads = loads || step->commandId == CommandWrite || step->commandId == CommandProgram ||
+                step->commandId == CommandCompare;
+    if (o.imageLoaded) {
         r.file = o.file;
+    } else {
+        if (command.takesFile && !PrepareImage(error))
+            return Fail(r, ExitFailure, error);
+        if (loads) {
+            LoadedFile loaded;
+            if (!LoadImageFile(o.file, {o.format, o.offset, 0, o.quiet, o.crop}, loaded, error))
+                return Fail(r, ExitFailure, error);
+            r.file = o.file;
+        }
     }
 
     RenewLink(nullptr, PortChoice::AsSettingsFile);
@@ -256,5 +276,17 @@ PortResult RunOnPort(const CommandEntry &command, const DeviceRunContext &o,
     if (!DeviceSelection.Selected)
         return Fail(r, ExitUsage,
                     "the programmer remembers no device: name one with -d (qvprog devices)");
-    return RunOperation(command, o, ui, r);
+    if (ready) {
+        ready(r);
+        if (r.exit != ExitSuccess)
+            return r;
+    }
+    for (const CommandEntry *step : steps) {
+        state.rangeRefused = false;
+        r = RunOperation(*step, o, ui, r);
+        exits.push_back(r.exit);
+        if (r.exit != ExitSuccess)
+            break;
+    }
+    return r;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "devices/device_catalogue.h"
 #include "devices/device_search.h"
@@ -88,17 +89,29 @@ std::optional<CheckedRange> JobRange(const ProductionJob &job, int wordDevice) {
     return range;
 }
 
+namespace {
+// "/..." on POSIX; on Windows also "\\...", "C:\..." and "C:..." (a drive is never relative to
+// the job's folder).
+bool AbsolutePath(const std::string &path) {
+    if (path.empty())
+        return false;
+    if (std::strchr(PathSeparators, path[0]) != nullptr)
+        return true;
+    return path.size() > 1 && path[1] == ':' && std::strchr(PathSeparators, ':') != nullptr;
+}
+} // namespace
+
 std::string JobDataPath(const std::string &jobPath, const ProductionJob &job) {
-    if (!job.dataFile.empty() && job.dataFile[0] == '/')
+    if (AbsolutePath(job.dataFile))
         return job.dataFile;
-    std::size_t slash = jobPath.find_last_of('/');
+    std::size_t slash = jobPath.find_last_of(PathSeparators);
     return slash == std::string::npos ? job.dataFile : jobPath.substr(0, slash + 1) + job.dataFile;
 }
 
 std::string JobLogLocation(const std::string &jobPath, const ProductionJob &job) {
     if (!job.log.empty())
         return job.log;
-    std::size_t slash = jobPath.find_last_of('/');
+    std::size_t slash = jobPath.find_last_of(PathSeparators);
     std::size_t dot = jobPath.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return jobPath + ".qvlog";

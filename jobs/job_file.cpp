@@ -268,6 +268,9 @@ void ReadEntries(Reader &r, JobRead &out) {
     r.Flag("Steps", "Verify", job.steps.verify);
     r.Flag("Steps", "CheckBeforeWrite", job.steps.checkBeforeWrite);
     r.Flag("Steps", "ListDifferences", job.steps.listDifferences);
+    if (!job.steps.erase && !job.steps.blankCheck && job.steps.write == JobWrite::None &&
+        !job.steps.verify)
+        r.Error(0, "[Steps] leaves nothing to do to a chip");
     if (r.Has("Serial"))
         ReadSerial(r, out);
     if (const Entry *e = r.Find("Log", "Where"))

@@ -1,8 +1,9 @@
 // Opening a production log by its location, and what both backends share.
 #include "logbook/production_log.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "logbook/log_backend.h"
 
@@ -56,11 +57,18 @@ std::string ShownLogLocation(const std::string &where) {
 }
 
 std::string UtcNowIso() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
+    // The calendar from the standard library rather than gmtime_r, which Windows lacks.
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> time{now - day};
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
     return text;
 }
 

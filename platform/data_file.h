@@ -26,6 +26,8 @@ bool CloseDataFile(DataFileHandle file);
 // Puts `from` in the place of `to` in one step, replacing `to` if it exists.
 bool ReplaceDataFile(const std::string &from, const std::string &to);
 void RemoveDataFile(const std::string &path);
+// Whether anything of that name exists.
+bool PathExists(const std::string &path);
 // False when a file of that name exists but could not be opened for writing (read-only, in use).
 bool ExistingFileWritable(const std::string &path);
 // The characters after which a path's last name begins: "/" on POSIX; "\\", "/" and the drive's

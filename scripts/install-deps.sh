@@ -13,11 +13,11 @@ packages=(
     srecord
     # The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
     clang libclang-rt-14-dev
+    # The production log: SQLite and the PostgreSQL client, and a PostgreSQL server its tests start.
+    libsqlite3-dev libpq-dev postgresql
     # The packages (packaging/): manual pages from the programs' help, the user guide as HTML,
     # the Debian package's dependencies and checks, and man to read the pages in the tests.
     help2man python3-markdown dpkg-dev lintian man-db
-    # The production log: SQLite and the PostgreSQL client, and a PostgreSQL server its tests start.
-    libsqlite3-dev libpq-dev postgresql
 )
 
 missing=()

@@ -78,6 +78,11 @@ void RemoveDataFile(const std::string &path) {
     unlink(path.c_str());
 }
 
+bool PathExists(const std::string &path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
 bool ExistingFileWritable(const std::string &path) {
     int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd >= 0) {

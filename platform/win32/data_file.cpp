@@ -62,6 +62,10 @@ void RemoveDataFile(const std::string &path) {
     DeleteFileW(Wide(path).c_str());
 }
 
+bool PathExists(const std::string &path) {
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool ExistingFileWritable(const std::string &path) {
     HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -339,7 +339,10 @@ TEST_F(QvprogTest, EveryCommandTakesExactlyTheOptionsItsHelpLists) {
                                                              {"FMT", "bin"},
                                                              {"START:END", "0:1"},
                                                              {"MODEL", "11"},
-                                                             {"WHERE", "line.qvlog"},
+                                                             {"FILE", "x.bin"},
+                                                             {"N", "1"},
+                                                             {"ENC", "decimal"},
+                                                             {"WHERE", "x.qvlog"},
                                                              {"DATE", "2026-12-01"}};
     for (const std::string &command : commands)
         for (const auto &[name, value] : every) {

@@ -327,3 +327,34 @@ TEST_F(QvprogWine, ConsoleShowsTheBarAndTheCharacters) {
     EXPECT_NE(run.out.find("COM1: write OK"), std::string::npos) << run.out;
 }
 } // namespace
+
+TEST_F(QvprogWine, JobNewAndShowWithWindowsPathsAndARunThatNeedsTheLog) {
+    std::string dir = SimTempPath("jobdir");
+    mkdir(dir.c_str(), 0755);
+    std::string data = dir + "/boot.bin", job = dir + "/boot.qvjob";
+    Spill(data, Pattern(0x2000, 3));
+    unlink(job.c_str());
+    Outcome made = Qvprog({"job", "new", WindowsPath(job), "--model", "33", "-d", "27C64", "--file",
+                           WindowsPath(data)});
+    ASSERT_EQ(made.code, 0) << made.out << made.err;
+    // The job is named by its file's stem and names its data from its own folder, as on Linux.
+    std::string text = Slurp(job);
+    EXPECT_NE(text.find("Name=boot\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("File=boot.bin\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\r'), std::string::npos) << "the job file has the Linux tool's line ends";
+
+    Outcome shown = Qvprog({"job", "show", WindowsPath(job)});
+    EXPECT_EQ(shown.code, 0) << shown.out << shown.err;
+    EXPECT_NE(shown.out.find("The image has the checksums the job expects."), std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("Log:      " + WindowsPath(dir) + "\\boot.qvlog"), std::string::npos)
+        << shown.out;
+
+    // Every chip of a run is recorded, and no log can be opened here: refused before any port.
+    Outcome run = Qvprog({"run", WindowsPath(job), "-p", "COM9"});
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("the production log and serial numbers need the Linux qvprog for now"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("COM9"), std::string::npos) << "no port is opened: " << run.err;
+}

@@ -1,0 +1,32 @@
+// One chip of a job on one port: its serial number taken, its own copy of the image, the job's
+// steps through the device commands' code, the number settled and the chip's record in the log.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/device_options.h"
+#include "cli/device_ui.h"
+#include "cli/job_load.h"
+#include "cli/port_result.h"
+#include "logbook/production_log.h"
+
+struct ChipRun {
+    PortResult result;
+    std::optional<uint64_t> serial;
+    std::string steps;     // "erase=ok program=failed verify=not-run"
+    int lastCommandId = 0; // of the step the result belongs to
+    std::string logError;  // when the log could not be written
+};
+
+// The device commands the job's steps run, in order.
+std::vector<const CommandEntry *> JobStepCommands(const ProductionJob &job);
+
+// Runs one chip of `job` on `port` (the link options from `link`) and records it in `log`.
+ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std::string &port,
+                   DeviceUi &ui, ProductionLog &log);
+
+// The record of a run the gate refused: no chip, no port.
+ChipRecord GateRecord(const LoadedJob &job);
+// This PC's name.
+std::string StationName();

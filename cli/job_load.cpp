@@ -1,0 +1,69 @@
+// Loading a job for qvprog: the file read and checked, its data loaded, the gate checked.
+#include "cli/job_load.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "buffer/checksums.h"
+#include "buffer/image_buffer.h"
+#include "cli/device_ui.h"
+#include "cli/exit_codes.h"
+#include "cli/image_file.h"
+
+bool ReadWholeFile(const std::string &path, std::string &bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return false;
+    bytes = text.str();
+    return true;
+}
+
+int LoadJob(const std::string &path, bool answerYes, LoadedJob &out, std::string &message) {
+    out.path = path;
+    std::string text;
+    if (!ReadWholeFile(path, text)) {
+        message = "cannot read the job file '" + path + "'";
+        return ExitFailure;
+    }
+    JobRead read = ReadJobText(text, path);
+    if (read.errors.empty())
+        CheckJob(read, path, DataFileExists, &out.range);
+    if (!read.errors.empty()) {
+        // A job that is only missing its data file may be right; anything else is the job's own.
+        bool onlyMissing = true;
+        for (const JobError &e : read.errors) {
+            message += (message.empty() ? "" : "\n") + JobErrorText(e);
+            onlyMissing = onlyMissing && e.fault == JobFault::MissingDataFile;
+        }
+        return onlyMissing ? ExitFailure : ExitUsage;
+    }
+    out.job = read.job;
+    std::string error;
+    FindJobDevice(out.job.model, out.job.maker, out.job.device, out.device, error);
+    out.dataPath = JobDataPath(path, out.job);
+    std::string data;
+    if (!ReadWholeFile(out.dataPath, data)) {
+        message = "cannot read the data file '" + out.dataPath + "'";
+        return ExitFailure;
+    }
+    out.dataSha256 =
+        DigestText(Sha256Of(reinterpret_cast<const uint8_t *>(data.data()), data.size()));
+    DeviceUi ui(ProgressStyle::None, answerYes, "");
+    SetUi(&ui);
+    LoadedFile loaded;
+    bool ok = PrepareImage(error) &&
+              LoadImageFile(out.dataPath, {out.job.format, out.job.offset, 0, true, false}, loaded,
+                            error);
+    SetUi(nullptr);
+    if (!ok) {
+        message = error;
+        return ExitFailure;
+    }
+    out.gate = CheckJobGate(ImageBuffer, out.range, out.job);
+    out.span.assign(ImageBuffer + out.range.bufferStart, ImageBuffer + out.range.bufferEnd + 1);
+    return ExitSuccess;
+}

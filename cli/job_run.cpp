@@ -1,0 +1,232 @@
+// qvprog run JOB: the job loaded and its gate checked, then one chip per port, round after round
+// with --repeat, each recorded in the production log.
+#include <cstdio>
+
+#include "cli/command_table.h"
+#include "cli/device_options.h"
+#include "cli/exit_codes.h"
+#include "cli/gang_run.h"
+#include "cli/job_chip.h"
+#include "cli/job_commands.h"
+#include "cli/job_load.h"
+#include "cli/option_parser.h"
+#include "cli/terminal_text.h"
+#include "link/port_setup.h"
+#include "platform/console.h"
+#include "platform/run_console.h"
+#include "platform/ui.h"
+
+namespace {
+struct RunOptions {
+    DeviceRunContext link;
+    std::string job;
+    std::string log;
+    bool repeat = false;
+};
+
+// True for Enter (or any other answer); false for q, the end of the input or Ctrl-C.
+bool AskForNextChip(bool gang) {
+    std::fprintf(stderr, "Put the next chip%s in and press Enter, or q and Enter to stop: ",
+                 gang ? "s" : "");
+    std::fflush(stderr);
+    std::string line;
+    if (!ReadOperatorLine(line)) {
+        std::fputs("\n", stderr);
+        return false;
+    }
+    std::size_t first = line.find_first_not_of(" \t");
+    std::size_t last = line.find_last_not_of(" \t");
+    std::string answer = first == std::string::npos ? "" : line.substr(first, last - first + 1);
+    return answer != "q" && answer != "Q";
+}
+
+std::string WithJobFields(const std::string &json, const LoadedJob &job, const ChipRun &chip) {
+    std::string fields = "\"job\":" + JsonString(job.job.name) +
+                         ",\"serial\":" + (chip.serial ? std::to_string(*chip.serial) : "null") +
+                         ",\"steps\":" + JsonString(chip.steps) + ",";
+    return "{" + fields + json.substr(1);
+}
+
+// One chip on the one port of this process; prints its result; its exit code.
+int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log) {
+    const std::string &port = o.link.ports.front();
+    const DeviceRunContext &l = o.link;
+    ProgressStyle style = l.quiet || l.gangMember ? ProgressStyle::None
+                          : IsTerminal(stderr)    ? ProgressStyle::Bar
+                                                  : ProgressStyle::Lines;
+    DeviceUi ui(style, l.yes, l.gangMember ? port + ": " : "");
+    ChipRun chip = RunJobChip(job, l, port, ui, log);
+    CloseProgrammerPort();
+    SetUi(nullptr);
+    PortResult &r = chip.result;
+    r.notes = ui.Notes();
+    if (r.exit != ExitSuccess && r.message.empty() && !r.notes.empty())
+        r.message = r.exit == ExitLinkFault ? r.notes.front() : r.notes.back();
+    if (!chip.logError.empty()) {
+        std::fprintf(stderr, "qvprog: %s: production log: %s\n", port.c_str(),
+                     chip.logError.c_str());
+        if (r.exit == ExitSuccess)
+            r = Fail(r, ExitFailure,
+                     "the chip is good, but the production log could not record it");
+    }
+    if (!l.quiet)
+        for (const std::string &note : r.notes)
+            if (r.message.empty() || note.rfind(r.message, 0) != 0)
+                std::fprintf(stderr, "qvprog: %s: %s\n", port.c_str(),
+                             Cp932ToUtf8(OneLine(note)).c_str());
+    std::string line = HumanResult("run", chip.lastCommandId, port, r);
+    if (chip.serial) {
+        std::size_t end = line.find('\n');
+        line.insert(end == std::string::npos ? line.size() : end,
+                    ", serial " + SerialText(*job.job.serial, *chip.serial));
+    }
+    std::string json = WithJobFields(JsonResult("run", port, r), job, chip);
+    if (l.gangMember)
+        std::printf("%s\n%s\n", json.c_str(), line.c_str());
+    else
+        std::printf("%s\n", (l.json ? json : line).c_str());
+    std::fflush(stdout);
+    return r.exit;
+}
+
+std::vector<std::string> MemberArgs(const RunOptions &o, const std::string &port) {
+    std::vector<std::string> a = {"run", "--port=" + port, "--gang-member", "--log=" + o.log,
+                                  "--speed=" + std::to_string(o.link.speed)};
+    if (o.link.highSpeed)
+        a.push_back("--high-speed");
+    if (o.link.yes)
+        a.push_back("--yes");
+    if (o.link.replyTimeoutMs)
+        a.push_back("--reply-timeout=" + std::to_string(o.link.replyTimeoutMs / 1000.0));
+    a.push_back("--");
+    a.push_back(o.job);
+    return a;
+}
+
+// Reads the command line; the exit code when the command ends here.
+std::optional<int> ReadRunOptions(const CommandEntry &command, const std::vector<std::string> &args,
+                                  RunOptions &o) {
+    std::vector<ParsedOption> options;
+    std::vector<std::string> operands;
+    std::string error;
+    if (!ParseOptions(args, 1, ParserOptions(command), options, operands, error))
+        return UsageError(command.name, error);
+    DeviceRunContext &l = o.link;
+    for (const ParsedOption &p : options) {
+        const std::string &v = p.value;
+        if (p.name == "help") {
+            PrintCommandHelp(command);
+            return ExitSuccess;
+        } else if (p.name == "port") {
+            for (const std::string &given : l.ports)
+                if (given == v)
+                    return UsageError(command.name, "port " + v + " is given twice");
+            l.ports.push_back(v);
+        } else if (p.name == "speed") {
+            if (v != "9600" && v != "19200" && v != "38400")
+                return UsageError(command.name, "speed '" + v + "' is not 9600, 19200 or 38400");
+            l.speed = std::stoi(v);
+        } else if (p.name == "reply-timeout") {
+            char *end = nullptr;
+            double seconds = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !(seconds > 0) || seconds > 86400)
+                return UsageError(command.name, "'" + v + "' is no number of seconds");
+            l.replyTimeoutMs = static_cast<long>(seconds * 1000);
+        } else if (p.name == "log") {
+            o.log = v;
+        } else if (p.name == "repeat") {
+            o.repeat = true;
+        } else if (p.name == "high-speed") {
+            l.highSpeed = true;
+        } else if (p.name == "quiet") {
+            l.quiet = true;
+        } else if (p.name == "json") {
+            l.json = true;
+        } else if (p.name == "yes") {
+            l.yes = true;
+        } else if (p.name == "gang-member") {
+            l.gangMember = true;
+        }
+    }
+    if (operands.size() != 1)
+        return UsageError(command.name, operands.empty() ? "JOB is needed" : "too many operands");
+    o.job = operands[0];
+    if (l.ports.empty())
+        return UsageError(command.name, "no port: give --port PATH");
+    if (l.gangMember && (l.ports.size() > 1 || o.repeat))
+        return UsageError(command.name, "a gang member takes one port and one chip");
+    return std::nullopt;
+}
+} // namespace
+
+int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args) {
+    RunOptions o;
+    if (std::optional<int> ended = ReadRunOptions(command, args, o))
+        return *ended;
+    CatchStopRequest("\nqvprog run: stopping after this chip (Ctrl-C again to abandon it)\n");
+    LoadedJob job;
+    std::string message;
+    if (int exit = LoadJob(o.job, o.link.yes, job, message); exit != ExitSuccess)
+        return ErrorExit(exit, message);
+    if (o.log.empty())
+        o.log = JobLogLocation(o.job, job.job);
+    std::string error;
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(o.log, error);
+    if (!log)
+        return ErrorExit(ExitFailure, "production log " + ShownLogLocation(o.log) + ": " + error);
+    if (!job.gate.passed) {
+        // Nothing goes to any programmer; the refusal is kept in the log once.
+        if (!log->Append(GateRecord(job), error))
+            std::fprintf(stderr, "qvprog: production log: %s\n", error.c_str());
+        if (o.link.json)
+            std::printf("{\"job\":%s,\"command\":\"run\",\"result\":\"failed\",\"exit\":%d,"
+                        "\"message\":%s,\"crc32\":\"%s\",\"sha256\":\"%s\"}\n",
+                        JsonString(job.job.name).c_str(), ExitFailure,
+                        JsonString(job.gate.message).c_str(),
+                        Crc32Text(job.gate.actual.crc32).c_str(),
+                        DigestText(job.gate.actual.sha256).c_str());
+        return ErrorExit(ExitFailure, job.gate.message);
+    }
+    if (o.link.gangMember)
+        return RunChipHere(job, o, *log);
+    const bool gang = o.link.ports.size() > 1;
+    unsigned good = 0, failed = 0;
+    int lastFailure = ExitSuccess;
+    // A refusal before any chip was touched (another model, a number that no longer fits, the
+    // log) would refuse the next chip too.
+    bool refused = false;
+    for (;;) {
+        if (gang) {
+            std::vector<GangMemberResult> results;
+            int exit = RunGang(
+                "run", o.link.ports, [&](const std::string &port) { return MemberArgs(o, port); },
+                o.link.json, o.link.quiet, &results);
+            for (const GangMemberResult &m : results) {
+                (m.exit == ExitSuccess ? good : failed) += 1;
+                refused = refused || m.exit == ExitFailure;
+            }
+            if (exit != ExitSuccess)
+                lastFailure = exit;
+        } else {
+            int exit = RunChipHere(job, o, *log);
+            (exit == ExitSuccess ? good : failed) += 1;
+            refused = exit == ExitFailure;
+            if (exit != ExitSuccess)
+                lastFailure = exit;
+        }
+        if (!o.repeat)
+            break;
+        std::fprintf(stderr, "Chips so far: %u good, %u failed\n", good, failed);
+        if (refused) {
+            std::fprintf(stderr, "qvprog run: stopped: the next chip would be refused too\n");
+            break;
+        }
+        if (StopRequested() || !AskForNextChip(gang))
+            break;
+    }
+    if (o.repeat)
+        std::fprintf(stderr, "qvprog run: job '%s': %u chip%s, %u good, %u failed\n",
+                     job.job.name.c_str(), good + failed, good + failed == 1 ? "" : "s", good,
+                     failed);
+    return failed == 0 ? ExitSuccess : lastFailure;
+}
