@@ -17,7 +17,7 @@ IWICImagingFactory *Factory = nullptr;
 bool ComStarted = false;
 
 struct Decoded {
-    IWICBitmap *bitmap = nullptr; // 24-bit BGR, nullptr when the picture could not be decoded
+    IWICBitmap *bitmap = nullptr; // 32-bit BGRA, nullptr when the picture could not be decoded
     UINT width = 0;
     UINT height = 0;
 };
@@ -56,8 +56,9 @@ Decoded DecodeResource(int id) {
                                                    &decoder)) &&
         SUCCEEDED(decoder->GetFrame(0, &frame)) &&
         SUCCEEDED(Factory->CreateFormatConverter(&converter)) &&
-        SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone,
-                                        nullptr, 0, WICBitmapPaletteTypeCustom)) &&
+        SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA,
+                                        WICBitmapDitherTypeNone, nullptr, 0,
+                                        WICBitmapPaletteTypeCustom)) &&
         SUCCEEDED(Factory->CreateBitmapFromSource(converter, WICBitmapCacheOnLoad, &out.bitmap)))
         out.bitmap->GetSize(&out.width, &out.height);
     Release(converter);
@@ -84,12 +85,13 @@ bool PictureSize(const std::string &target, int &width, int &height) {
     return true;
 }
 
-// A packed bitmap (header, then the rows bottom up, each padded to four bytes) in hexadecimal.
+// A packed bitmap (header, then the rows bottom up) in hexadecimal. Four bytes a pixel, in the
+// order blue, green, red, unused, the one order every decoder and bitmap reader agree on.
 std::string PictureHex(const std::string &target, int width, int height) {
     const Decoded &picture = Picture(target);
     if (!picture.bitmap || width <= 0 || height <= 0)
         return {};
-    UINT stride = (static_cast<UINT>(width) * 3 + 3) & ~3u;
+    UINT stride = static_cast<UINT>(width) * 4;
     std::vector<BYTE> rows(static_cast<size_t>(stride) * static_cast<UINT>(height));
     IWICBitmapScaler *scaler = nullptr;
     bool scaled =
@@ -105,7 +107,7 @@ std::string PictureHex(const std::string &target, int width, int height) {
     header.biWidth = width;
     header.biHeight = height;
     header.biPlanes = 1;
-    header.biBitCount = 24;
+    header.biBitCount = 32;
     header.biCompression = BI_RGB;
     header.biSizeImage = static_cast<DWORD>(rows.size());
     static const char Digits[] = "0123456789abcdef";

@@ -90,13 +90,13 @@ TEST(RecentFiles, MenuTextsNumberAndShortenPaths) {
 }
 
 TEST(RecentFiles, ShorteningCountsCharactersNotBytes) {
-    // Twelve Japanese characters of three bytes each fit in 48 characters though not in 48 bytes.
+    // Two names of twelve Japanese characters, three bytes each: 42 characters, 90 bytes.
     std::string name;
     for (int i = 0; i < 12; ++i)
         name += "\xE3\x83\x87"; // デ
-    std::string path = "C:\\data\\" + name + "\\" + name + ".hex";
+    std::string path = "C:\\data\\more\\" + name + "\\" + name + ".hex";
     EXPECT_EQ(ShortenedPath(path, 48), path);
-    EXPECT_EQ(ShortenedPath(path, 30), "C:\\...\\" + name + "\\" + name + ".hex");
+    EXPECT_EQ(ShortenedPath(path, 40), "C:\\...\\" + name + "\\" + name + ".hex");
 }
 
 TEST_F(RecentSettings, NotWrittenUntilUsedThenKeptAcrossARun) {

@@ -77,10 +77,16 @@ std::vector<HelpSection> GuideSections() {
     return sections;
 }
 
-// How many colours the screenshot `png` (8-bit RGB rows, filter 0, as scripts/screen-png.py
-// writes it) has in the rectangle; -1 when it cannot be read.
-int ColoursIn(const std::string &png, int left, int top, int width, int height) {
-    std::string out = png + ".colours";
+// What the screenshot `png` (8-bit RGB rows, filter 0, as scripts/screen-png.py writes it) has
+// in a rectangle: how many colours, and how many pixels are clearly blue and clearly red.
+struct Pixels {
+    int colours = -1;
+    int blue = 0;
+    int red = 0;
+};
+
+Pixels PixelsIn(const std::string &png, int left, int top, int width, int height) {
+    std::string out = png + ".pixels";
     std::string script =
         "import struct,sys,zlib\n"
         "d=open(sys.argv[1],'rb').read()\n"
@@ -91,15 +97,16 @@ int ColoursIn(const std::string &png, int left, int top, int width, int height) 
         " if t==b'IDAT': z+=d[i+8:i+8+n]\n"
         " i+=12+n\n"
         "r=zlib.decompress(z);s=1+3*w;l,u,W,H=map(int,sys.argv[2:6])\n"
-        "print(len({r[y*s+1+3*x:y*s+4+3*x] for y in range(u,u+H) for x in range(l,l+W)}))\n";
+        "p=[r[y*s+1+3*x:y*s+4+3*x] for y in range(u,u+H) for x in range(l,l+W)]\n"
+        "print(len(set(p)),sum(1 for c in p if c[2]>c[0]+60),sum(1 for c in p if c[0]>c[2]+60))\n";
     std::string command = "python3 -c \"" + script + "\" '" + png + "' " + std::to_string(left) +
                           " " + std::to_string(top) + " " + std::to_string(width) + " " +
                           std::to_string(height) + " > '" + out + "'";
-    if (std::system(command.c_str()) != 0)
-        return -1;
-    std::string answer = ReadAll(out);
+    Pixels pixels;
+    if (std::system(command.c_str()) == 0)
+        std::istringstream(ReadAll(out)) >> pixels.colours >> pixels.blue >> pixels.red;
     std::remove(out.c_str());
-    return answer.empty() ? -1 : std::atoi(answer.c_str());
+    return pixels;
 }
 
 // The control's text as the driver reads it (code page 932, CR LF line ends), from the
@@ -268,10 +275,14 @@ TEST_F(HelpTest, PicturesShowInPlaceFittedToTheWidth) {
     std::string shot = std::string(QV_BINARY_DIR) + "/tests/gui/screenshots/help-picture.png";
     std::system(("mkdir -p '" + std::string(QV_BINARY_DIR) + "/tests/gui/screenshots'").c_str());
     Screenshot(shot);
-    // A window's picture has many colours; text on white has few.
-    int colours = ColoursIn(shot, originX + left(first.offset), originY + top(first.offset),
-                            expectedWidth * 3 / 4, gap * 3 / 4);
-    EXPECT_GT(colours, 8) << "the picture is drawn (" << shot << ")";
+    // A window's picture has many colours; text on white has few. The guide's first picture is
+    // of the main window, whose title bar is blue: a picture with its red and blue swapped shows
+    // it red.
+    int x = originX + left(first.offset), y = originY + top(first.offset);
+    Pixels picture = PixelsIn(shot, x, y, expectedWidth * 3 / 4, gap * 3 / 4);
+    EXPECT_GT(picture.colours, 8) << "the picture is drawn (" << shot << ")";
+    Pixels titleBar = PixelsIn(shot, x, y, expectedWidth * 3 / 4, gap / 6);
+    EXPECT_GT(titleBar.blue, 10 * (titleBar.red + 1)) << "blue title bar (" << shot << ")";
 
     // Narrower: the picture follows the width once the resizing has paused.
     MoveWindow(help, help.left, help.top, 480, help.Height());

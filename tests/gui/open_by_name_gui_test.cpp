@@ -42,6 +42,11 @@ std::string Cp932WindowsPath(const std::string &windowsUtf8) {
     return out;
 }
 
+std::string Plain(std::string text) {
+    std::erase(text, '&');
+    return text;
+}
+
 class OpenByName : public GuiTest {
 protected:
     std::string dir;
@@ -70,9 +75,9 @@ protected:
                             load = w;
                             return true;
                         }
-                        if (c.className == "Button" && c.title == "Cancel")
+                        if (c.className == "Button" && Plain(c.title) == "Cancel")
                             cancel = &c;
-                        if (c.className == "Button" && c.title == "OK")
+                        if (c.className == "Button" && Plain(c.title) == "OK")
                             ok = &c;
                     }
                     if (cancel)
