@@ -241,3 +241,38 @@ TEST_F(OpenByName, RecentFilesKeptAcrossARestart) {
     EXPECT_NE(settings.find("File1=" + WindowsPath(loaded) + "\r\n"), std::string::npos);
     EXPECT_EQ(settings.find("saved.bin"), std::string::npos) << settings;
 }
+
+// A name code page 932 cannot hold ("café", its é missing there) is kept in the settings file in
+// UTF-8, marked so, and opens again by its own name after a restart; one it can hold, Japanese
+// included, is kept in code page 932 as the rest of the file is.
+TEST_F(OpenByName, RecentNamesKeptWhateverTheirCharacters) {
+    std::string cafe = dir + "/caf\xC3\xA9.hex";
+    std::string japanese = dir + "/" + JapaneseUtf8 + ".hex";
+    Spill(cafe, OtherHex);
+    Spill(japanese, DataHex);
+    for (const std::string &file : {japanese, cafe}) {
+        StartProgram({WindowsPath(file)});
+        AcceptLoad(LoadDialogAfterStartup());
+        Exit();
+    }
+    std::string settings = ReadSettingsFile().value_or("");
+    EXPECT_NE(settings.find("File1=utf-8:" + WindowsPath(cafe) + "\r\n"), std::string::npos)
+        << settings;
+    EXPECT_NE(settings.find("File2=" + Cp932WindowsPath(WindowsPath(japanese)) + "\r\n"),
+              std::string::npos)
+        << settings;
+
+    StartProgram();
+    main = DismissStartupDialogs();
+    for (int n : {0, 1}) {
+        // The newest first: café, then the Japanese one; each the file's own length.
+        const std::string &content = n == 0 ? std::string(OtherHex) : std::string(DataHex);
+        Command(main, IdmRecentFile1 + n);
+        Window load = WaitForDialogWith(6100);
+        EXPECT_EQ(Text(Child(load, "Static", 1103)), std::to_string(content.size()) + " Bytes");
+        PressButton(load, "Cancel");
+        WaitForWindowGone(load);
+        main = WaitForMainWindow();
+    }
+    Exit();
+}
