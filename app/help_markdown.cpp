@@ -300,7 +300,19 @@ const char *const HeadingFormat[] = {"\\fs36\\sb120\\sa160", "\\fs30\\sb280\\sa1
                                      "\\fs24\\sb200\\sa80"};
 } // namespace
 
-HelpLayout LayOutHelp(const std::vector<HelpBlock> &blocks) {
+void FitHelpPicture(int width, int height, int available, int &shownWidth, int &shownHeight) {
+    shownWidth = width;
+    shownHeight = height;
+    if (available > 0 && width > available) {
+        shownWidth = available;
+        shownHeight =
+            static_cast<int>((static_cast<long long>(height) * available + width / 2) / width);
+    }
+    shownWidth = shownWidth < 1 ? 1 : shownWidth;
+    shownHeight = shownHeight < 1 ? 1 : shownHeight;
+}
+
+HelpLayout LayOutHelp(const std::vector<HelpBlock> &blocks, const HelpPictures &pictures) {
     HelpLayout layout;
     RtfWriter out;
     out.rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"
@@ -339,10 +351,27 @@ HelpLayout LayOutHelp(const std::vector<HelpBlock> &blocks) {
             out.rtf += "\\pard\\plain\\f1\\fs18\\li400 ";
             out.Spans({{block.spans.empty() ? "" : block.spans[0].text}});
             break;
-        case HelpBlockKind::Picture:
+        case HelpBlockKind::Picture: {
+            int width = 0, height = 0;
+            if (pictures.size && pictures.bitmapHex && pictures.size(block.target, width, height) &&
+                width > 0 && height > 0) {
+                int shownWidth = 0, shownHeight = 0;
+                FitHelpPicture(width, height, pictures.textWidth, shownWidth, shownHeight);
+                layout.pictures.push_back({block.target, out.length, shownWidth, shownHeight});
+                // The bitmap is made at the size it shows, so the control draws it pixel for
+                // pixel; the goal sizes (twips) say that size again.
+                out.rtf += "\\pard\\plain\\f0\\fs18\\sa120\\li400 {\\pict\\dibitmap0\\picw" +
+                           std::to_string(shownWidth) + "\\pich" + std::to_string(shownHeight) +
+                           "\\picwgoal" + std::to_string(shownWidth * pictures.twipsPerPixel) +
+                           "\\pichgoal" + std::to_string(shownHeight * pictures.twipsPerPixel) +
+                           "\n" + pictures.bitmapHex(block.target, shownWidth, shownHeight) + "}";
+                ++out.length;
+                break;
+            }
             out.rtf += "\\pard\\plain\\f0\\fs18\\i\\sa120\\li400 ";
             out.Text("[Picture: " + HelpPlainText(block.spans) + "]");
             break;
+        }
         }
         out.EndParagraph();
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/help_markdown.h"
+#include "app/help_pictures_win32.h"
 #include "app/main_window_win32.h"
 #include "platform/win32/text_codec.h"
 #include "resources/resource_ids.h"
@@ -20,6 +21,11 @@ HWND HelpContents = nullptr;
 HWND HelpText = nullptr;
 HFONT ContentsFont = nullptr;
 HelpLayout Layout;
+// The room the pictures were laid out for; a resize that changes it lays them out again, once
+// the resizing has paused for RelayoutDelay ms.
+int LaidOutRoom = 0;
+const UINT_PTR RelayoutTimer = 1;
+const UINT RelayoutDelay = 250;
 
 std::string GuideMarkdown() {
     HRSRC resource = FindResourceW(AppInstance, MAKEINTRESOURCEW(IDR_USER_GUIDE), RT_RCDATA);
@@ -39,11 +45,32 @@ const wchar_t *RichEditClass() {
     return nullptr;
 }
 
+// The pictures take the text's width, less the indent of their paragraph and a margin.
+int PictureRoom(int twipsPerPixel) {
+    RECT text{};
+    GetClientRect(HelpText, &text);
+    int room = text.right - 400 / twipsPerPixel - 16;
+    return room < 16 ? 16 : room;
+}
+
+int TwipsPerPixel() {
+    HDC dc = GetDC(HelpText);
+    int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(HelpText, dc);
+    return dpi > 0 ? 1440 / dpi : 15;
+}
+
+// The guide as rich text, its pictures as wide as the text now allows.
 void FillText() {
-    Layout = LayOutHelp(ParseHelpMarkdown(GuideMarkdown()));
+    int twips = TwipsPerPixel();
+    LaidOutRoom = PictureRoom(twips);
+    Layout = LayOutHelp(ParseHelpMarkdown(GuideMarkdown()), GuidePictures(LaidOutRoom, twips));
     SETTEXTEX set{ST_DEFAULT, CP_ACP};
     SendMessageW(HelpText, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set),
                  reinterpret_cast<LPARAM>(Layout.rtf.c_str()));
+}
+
+void FillContents() {
     for (const HelpSection &section : Layout.sections) {
         // The title is the one heading above all; the list shows the parts under it, with
         // their own subsections indented.
@@ -92,10 +119,28 @@ void LayOutChildren(int width, int height) {
     MoveWindow(HelpText, list, 0, width - list, height, TRUE);
 }
 
+// Lays the pictures out again for the text's new width, keeping the same text at the top.
+void RelayOutPictures() {
+    if (!HelpText || Layout.pictures.empty() || PictureRoom(TwipsPerPixel()) == LaidOutRoom)
+        return;
+    LRESULT line = SendMessageW(HelpText, EM_GETFIRSTVISIBLELINE, 0, 0);
+    long top = static_cast<long>(SendMessageW(HelpText, EM_LINEINDEX, line, 0));
+    FillText();
+    ShowOffset(top);
+}
+
 LRESULT CALLBACK HelpWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SIZE:
         LayOutChildren(LOWORD(lParam), HIWORD(lParam));
+        if (HelpText && wParam != SIZE_MINIMIZED)
+            SetTimer(window, RelayoutTimer, RelayoutDelay, nullptr);
+        return 0;
+    case WM_TIMER:
+        if (wParam == RelayoutTimer) {
+            KillTimer(window, RelayoutTimer);
+            RelayOutPictures();
+        }
         return 0;
     case WM_COMMAND:
         if (reinterpret_cast<HWND>(lParam) == HelpContents && HIWORD(wParam) == LBN_SELCHANGE)
@@ -146,10 +191,12 @@ void CreateHelpWindow(HWND owner) {
         ContentsFont = CreateFontIndirectW(&metrics.lfMessageFont);
     }
     SendMessageW(HelpContents, WM_SETFONT, reinterpret_cast<WPARAM>(ContentsFont), TRUE);
-    FillText();
+    // The text is laid out once it has its size, which the pictures are fitted to.
     RECT client;
     GetClientRect(HelpWindow, &client);
     LayOutChildren(client.right, client.bottom);
+    FillText();
+    FillContents();
 }
 } // namespace
 
@@ -165,4 +212,5 @@ void ShowHelp(HWND owner, HelpTopic topic) {
 void QuitHelp() {
     if (HelpWindow)
         DestroyWindow(HelpWindow);
+    ReleaseGuidePictures();
 }

@@ -2,11 +2,13 @@
 #include "app/main_window_win32.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include "app/help_window_win32.h"
 #include "app/keyboard_hook_win32.h"
 #include "app/main_title.h"
 #include "app/option_dialog_win32.h"
+#include "app/recent_files_win32.h"
 #include "app/status_bar_win32.h"
 #include "app/toolbar_win32.h"
 #include "app/version_dialog_win32.h"
@@ -75,6 +77,8 @@ void OnCreate(HWND window) {
     CurrentFileTitle.clear();
     UpdateMainTitle(window);
     UnsavedChanges = 0;
+    DragAcceptFiles(window, TRUE);
+    ShowRecentFiles(window);
 }
 
 // Yes saves first (and a save that did not start counts as Cancel), No goes on, Cancel stops.
@@ -94,20 +98,27 @@ void ShowFileMessage(HWND window, const char *format) {
     Ui().ShowMessageBox(window, text, AppCaption, MbOk | MbIconWarning);
 }
 
+// The load of the file CurrentFilePath names, chosen in the open dialog or named otherwise; the
+// file before it stays current when the load does not start.
+void LoadChosenFile(HWND window, const std::string &keptPath, const std::string &keptTitle) {
+    FileDialogCancelled = 0;
+    if (LoadFile(window, CurrentFilePath.c_str())) {
+        NoteRecentFile(window, CurrentFilePath);
+    } else {
+        if (!FileDialogCancelled)
+            ShowFileMessage(window, MsgNotOpen);
+        CurrentFilePath = keptPath;
+        CurrentFileTitle = keptTitle;
+    }
+}
+
 LRESULT OnOpen(HWND window) {
     if (!SavePromptAllowsContinuing(window))
         return 0;
     std::string keptPath = CurrentFilePath;
     std::string keptTitle = CurrentFileTitle;
-    if (ChooseOpenFile(window)) {
-        FileDialogCancelled = 0;
-        if (!LoadFile(window, CurrentFilePath.c_str())) {
-            if (!FileDialogCancelled)
-                ShowFileMessage(window, MsgNotOpen);
-            CurrentFilePath = keptPath;
-            CurrentFileTitle = keptTitle;
-        }
-    }
+    if (ChooseOpenFile(window))
+        LoadChosenFile(window, keptPath, keptTitle);
     UpdateMainTitle(window);
     UnsavedChanges = 0;
     return 0;
@@ -120,6 +131,7 @@ LRESULT OnSaveAs(HWND window) {
     FileDialogCancelled = 0;
     if (SaveFile(window, CurrentFilePath.c_str())) {
         UnsavedChanges = 0;
+        NoteRecentFile(window, CurrentFilePath);
         return 1;
     }
     if (!FileDialogCancelled)
@@ -133,6 +145,7 @@ LRESULT OnSave(HWND window) {
     FileDialogCancelled = 0;
     if (SaveFile(window, CurrentFilePath.c_str())) {
         UnsavedChanges = 0;
+        NoteRecentFile(window, CurrentFilePath);
         return 1;
     }
     if (!FileDialogCancelled)
@@ -216,6 +229,8 @@ LRESULT OnCommand(HWND window, WPARAM id) {
         ToggleSaferWriteSetting(window, static_cast<int>(id));
         return 0;
     default:
+        if (RecentFileIndex(static_cast<int>(id)) >= 0)
+            OpenRecentFile(window, static_cast<int>(id));
         return 0;
     }
 }
@@ -251,6 +266,21 @@ void OnDestroy(HWND window) {
     PostQuitMessage(0);
 }
 } // namespace
+
+int OpenFileByName(HWND window, const std::wstring &path) {
+    // While a dialog or an operation has the main window disabled, no command reaches it.
+    if (!IsWindowEnabled(window) || WorkerBusy)
+        return 0;
+    if (!SavePromptAllowsContinuing(window))
+        return 0;
+    std::string keptPath = CurrentFilePath;
+    std::string keptTitle = CurrentFileTitle;
+    TakeNamedFile(path);
+    LoadChosenFile(window, keptPath, keptTitle);
+    UpdateMainTitle(window);
+    UnsavedChanges = 0;
+    return 1;
+}
 
 void UpdateMainTitle(HWND window) {
     SetWindowTextW(window, Cp932ToWide(MainWindowTitle(CurrentFileTitle)).c_str());
@@ -302,6 +332,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_COMMAND:
         return OnCommand(window, wParam);
+    case WM_DROPFILES:
+        OnDropFiles(window, reinterpret_cast<HDROP>(wParam));
+        return 0;
     case WM_TIMER:
         if (wParam == WorkerTimerId)
             OnWorkerTimer(window);

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 inline constexpr const wchar_t *MainClassName = L"Quorvel";
 
 extern HINSTANCE AppInstance;
@@ -14,3 +16,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 void UpdateMainTitle(HWND window);
 // Re-enables the Buffer Edit button and menu item when the view closes.
 void EnableBufferEditCommand(bool enable);
+// Opens the data file at full path `path` as Open does once a file is chosen: the save prompt,
+// the LOADFILE dialog and the load's own checks and messages. 0 without a word while the main
+// window is disabled (a dialog or an operation has it), as no menu command reaches it then.
+int OpenFileByName(HWND window, const std::wstring &path);

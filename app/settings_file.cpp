@@ -1,6 +1,7 @@
 // The settings file's location rule and its full write at exit.
 #include "app/settings_file.h"
 
+#include "app/recent_files.h"
 #include "app/window_settings.h"
 #include "devices/device_settings.h"
 #include "files/file_settings.h"
@@ -59,4 +60,6 @@ void WriteAllSettings(SettingsStore &store) {
         WriteSettingsKeys(store, keys);
     // The safer write's section only when the user has used it.
     WriteSaferWriteSettings(store);
+    // The recent files likewise, once a file has been opened or saved.
+    WriteRecentFileSettings(store);
 }

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "app/recent_files.h"
 #include "app/settings_file.h"
 #include "app/window_settings.h"
 #include "operations/checks/safer_write.h"
@@ -62,5 +63,6 @@ int LocateAndReadWindowData() {
     CloseHandle(file);
     ReadSettingsKeys(ProgramSettings, WindowSettingsKeys());
     ReadSaferWriteSettings(ProgramSettings);
+    ReadRecentFileSettings(ProgramSettings);
     return 1;
 }

@@ -5,6 +5,7 @@
 
 #include "app/keyboard_hook_win32.h"
 #include "app/main_window_win32.h"
+#include "app/recent_files_win32.h"
 #include "app/settings_file.h"
 #include "app/settings_file_win32.h"
 #include "app/status_bar_win32.h"
@@ -96,6 +97,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
     InstallWin32UserInterface();
     InstallDifferenceListWindow();
     SetSettings(&ProgramSettings);
+    InstallRecentPathCodec();
     // The work folder is stored beside the port and is taken again with it on every connection.
     SetKeysReadWithConnection(FileSettingsKeys());
     AppInstance = instance;
@@ -138,6 +140,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
         ShowMessage(window, 24);
         SetStatusPart(0, NoLinkStatus);
     }
+
+    // A file named on the command line (as "Open with" names it) opens once start-up is done.
+    if (IsWindow(window))
+        OpenCommandLineFile(window);
 
     // F1 asks for help wherever the program's own message loop runs; while an operation has
     // the main window disabled, the key does nothing. The command goes as the menu's own does

@@ -53,6 +53,17 @@ void PrepareRecord(HWND owner, DialogBuffers &buffers, const wchar_t *filters,
     FileDialogRecord.Flags = flags;
 }
 
+// The folder is cut off in UTF-16: in code page 932 the second byte of a character such as
+// "\x95\x5C" (表) is a backslash.
+void KeepWorkFolder(const std::wstring &path) {
+    size_t slash = path.find_last_of(L"\\/");
+    std::string folder =
+        slash == std::wstring::npos ? std::string() : WideToCp932(path.substr(0, slash + 1));
+    if (folder.size() > 259)
+        folder.resize(259);
+    WorkFolder = folder;
+}
+
 void TakeChoice(const DialogBuffers &buffers) {
     CurrentFilePath = WideToUtf8(buffers.path);
     CurrentFileTitle = WideToCp932(buffers.title);
@@ -81,13 +92,8 @@ int ChooseOpenFile(HWND mainWindow) {
     if (chosen)
         TakeChoice(buffers);
     // The folder of the path in the dialog's buffer is kept for the settings file at exit.
-    std::string path = WideToCp932(buffers.path);
-    if (!path.empty()) {
-        std::string folder = FolderOfPath(path);
-        if (folder.size() > 259)
-            folder.resize(259);
-        WorkFolder = folder;
-    }
+    if (buffers.path[0])
+        KeepWorkFolder(buffers.path);
     InvalidateRect(mainWindow, nullptr, TRUE);
     UpdateWindow(mainWindow);
     return chosen ? 1 : 0;
@@ -105,4 +111,12 @@ int ChooseSaveFile(HWND mainWindow) {
         return 0;
     TakeChoice(buffers);
     return 1;
+}
+
+void TakeNamedFile(const std::wstring &path) {
+    size_t slash = path.find_last_of(L"\\/");
+    CurrentFilePath = WideToUtf8(path);
+    CurrentFileTitle = WideToCp932(slash == std::wstring::npos ? path : path.substr(slash + 1));
+    StartFolderForced = false;
+    KeepWorkFolder(path);
 }

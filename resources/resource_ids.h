@@ -23,6 +23,10 @@
 #define IDM_CHECKSUM 70
 #define IDM_CHECK_BEFORE_WRITE 71
 #define IDM_LIST_DIFFERENCES 72
+// The recent data files, added at the end of the file menu at run time: a separator and one item
+// per file (IDM_RECENT_FILE_1 + n for the file n places down the list).
+#define IDM_RECENT_SEPARATOR 7200
+#define IDM_RECENT_FILE_1 7201
 
 // Toolbar control and its bitmap strip.
 #define IDC_TOOLBAR 2100
@@ -34,3 +38,8 @@
 
 // The user guide shown by the Help commands.
 #define IDR_USER_GUIDE 3100
+// The guide's pictures, as app/help_pictures_win32.cpp names them.
+#define IDR_HELP_PICTURE_MAIN_WINDOW 3111
+#define IDR_HELP_PICTURE_DEVICE_DIALOG 3112
+#define IDR_HELP_PICTURE_HEX_VIEW 3113
+#define IDR_HELP_PICTURE_HELP_WINDOW 3114

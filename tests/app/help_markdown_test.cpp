@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/help_markdown.h"
+#include "app/help_pictures.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -156,3 +157,103 @@ TEST(HelpMarkdown, TheGuideHasItsSections) {
         EXPECT_GT(layout.sections[i].offset, layout.sections[i - 1].offset);
 }
 } // namespace
+
+namespace {
+// Pictures as a test has them: a size per target, and a bitmap text that names the size asked.
+HelpPictures FakePictures(int textWidth, std::vector<std::string> *asked = nullptr) {
+    HelpPictures pictures;
+    pictures.size = [](const std::string &target, int &width, int &height) {
+        if (target == "wide.png")
+            width = 800, height = 200;
+        else if (target == "small.png")
+            width = 100, height = 40;
+        else
+            return false;
+        return true;
+    };
+    pictures.bitmapHex = [asked](const std::string &target, int width, int height) {
+        std::string text = target + ":" + std::to_string(width) + "x" + std::to_string(height);
+        if (asked)
+            asked->push_back(text);
+        return std::string("00ff");
+    };
+    pictures.textWidth = textWidth;
+    pictures.twipsPerPixel = 15;
+    return pictures;
+}
+} // namespace
+
+TEST(HelpPictures, FittedToTheWidthNeverEnlargedAspectKept) {
+    const struct {
+        int width, height, available, shownWidth, shownHeight;
+    } cases[] = {
+        {800, 200, 400, 400, 100}, // halved
+        {672, 178, 450, 450, 119}, // rounded to the nearest pixel
+        {100, 40, 400, 100, 40},   // never enlarged
+        {100, 40, 0, 100, 40},     // no width known: its own size
+        {1000, 1, 10, 10, 1},      // never less than a pixel
+    };
+    for (const auto &c : cases) {
+        int w = 0, h = 0;
+        FitHelpPicture(c.width, c.height, c.available, w, h);
+        EXPECT_EQ(w, c.shownWidth) << c.width << "x" << c.height << " in " << c.available;
+        EXPECT_EQ(h, c.shownHeight) << c.width << "x" << c.height << " in " << c.available;
+    }
+}
+
+// A picture is one object of the control, one character, whatever its height; the sections
+// after it must be found where the control has them.
+TEST(HelpPictures, PicturesAreOneCharacterAndSectionsAfterThemStillLandOnTheirHeadings) {
+    std::vector<std::string> asked;
+    auto layout = LayOutHelp(ParseHelpMarkdown("# Guide\n"           // 5 + 1
+                                               "![Wide](wide.png)\n" // 1 + 1
+                                               "## One\n"            // 3 + 1
+                                               "![Small](small.png)\n"
+                                               "![Gone](gone.png)\n" // "[Picture: Gone]" 15 + 1
+                                               "## Two\n"),
+                             FakePictures(400, &asked));
+    ASSERT_EQ(layout.sections.size(), 3u);
+    EXPECT_EQ(layout.sections[1].offset, 6 + 2);
+    EXPECT_EQ(layout.sections[2].offset, 6 + 2 + 4 + 2 + 16);
+    ASSERT_EQ(layout.pictures.size(), 2u);
+    EXPECT_EQ(layout.pictures[0].target, "wide.png");
+    EXPECT_EQ(layout.pictures[0].offset, 6);
+    EXPECT_EQ(layout.pictures[0].width, 400);
+    EXPECT_EQ(layout.pictures[0].height, 100);
+    EXPECT_EQ(layout.pictures[1].offset, 6 + 2 + 4);
+    EXPECT_EQ(layout.pictures[1].height, 40);
+    // The bitmaps are made at the size they show; the control is told that size in twips.
+    EXPECT_EQ(asked, (std::vector<std::string>{"wide.png:400x100", "small.png:100x40"}));
+    EXPECT_NE(layout.rtf.find("{\\pict\\dibitmap0\\picw400\\pich100\\picwgoal6000\\pichgoal1500\n"
+                              "00ff}"),
+              std::string::npos);
+    EXPECT_NE(layout.rtf.find("\\picwgoal1500\\pichgoal600"), std::string::npos);
+    EXPECT_NE(layout.rtf.find("[Picture: Gone]"), std::string::npos);
+    EXPECT_EQ(layout.rtf.find("[Picture: Wide]"), std::string::npos);
+}
+
+// Every picture the guide shows is built into the program: it has a resource, and the resource
+// script embeds that file under it.
+TEST(HelpPictures, EveryPictureOfTheGuideIsBuiltIn) {
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/docs/user-guide.md", std::ios::binary);
+    std::stringstream guide;
+    guide << in.rdbuf();
+    std::ifstream rcFile(std::string(QV_SOURCE_DIR) + "/resources/quorvel.rc", std::ios::binary);
+    std::stringstream rc;
+    rc << rcFile.rdbuf();
+    int pictures = 0;
+    for (const HelpBlock &block : ParseHelpMarkdown(guide.str())) {
+        if (block.kind != HelpBlockKind::Picture)
+            continue;
+        ++pictures;
+        EXPECT_NE(HelpPictureResource(block.target), 0) << block.target;
+        EXPECT_NE(rc.str().find("RCDATA \"docs/" + block.target + "\""), std::string::npos)
+            << block.target;
+        std::ifstream png(std::string(QV_SOURCE_DIR) + "/docs/" + block.target, std::ios::binary);
+        char magic[8] = {};
+        png.read(magic, 8);
+        EXPECT_EQ(std::string(magic + 1, 3), "PNG") << block.target;
+    }
+    EXPECT_GT(pictures, 0);
+    EXPECT_EQ(HelpPictureResource("nothing.png"), 0);
+}

@@ -325,8 +325,10 @@ std::vector<std::vector<std::string>> GuiTest::Call(const std::vector<std::strin
     return lines;
 }
 
-void GuiTest::StartProgram() {
-    Program = Spawn({"wine", ProgramPath()}, -1, -1, LogDir() + "/program.log");
+void GuiTest::StartProgram(const std::vector<std::string> &arguments) {
+    std::vector<std::string> command = {"wine", ProgramPath()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    Program = Spawn(command, -1, -1, LogDir() + "/program.log");
     ASSERT_GT(Program, 0) << "wine did not start";
 }
 
@@ -639,6 +641,15 @@ std::vector<ToolbarButton> GuiTest::Toolbar(const Window &mainWindow) {
         buttons.push_back(b);
     }
     return buttons;
+}
+
+void GuiTest::DropFiles(const Window &window, const std::vector<std::string> &windowsPaths) {
+    std::vector<std::string> command = {"drop", window.handle};
+    command.insert(command.end(), windowsPaths.begin(), windowsPaths.end());
+    auto lines = Call(command);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_FALSE(lines[0].empty());
+    EXPECT_EQ(lines[0][0], "posted");
 }
 
 std::string GuiTest::Tooltip(const Window &mainWindow, int command, bool ansi) {

@@ -74,8 +74,9 @@ protected:
     void TearDown() override;
 
     // --- the program ---
-    // Starts quorvel.exe (not waiting for anything).
-    void StartProgram();
+    // Starts quorvel.exe (not waiting for anything), with `arguments` on its command line as
+    // Windows passes them (each one argument, blanks and all).
+    void StartProgram(const std::vector<std::string> &arguments = {});
     // Waits for the program to end and returns its exit code.
     int WaitForExit(Deadline deadline = DefaultDeadline);
     bool ProgramRunning();
@@ -141,6 +142,9 @@ protected:
     void PostMessageTo(const Window &window, unsigned message, long long wParam, long long lParam);
     long long SendMessageTo(const Window &window, unsigned message, long long wParam,
                             long long lParam);
+    // Drops files (Windows paths, code page 932) on the window as the shell does: the HDROP is
+    // made inside the program's process by the driver's hook, and WM_DROPFILES posted.
+    void DropFiles(const Window &window, const std::vector<std::string> &windowsPaths);
     // A PNG of the screen as it shows, menus and tooltips included (scripts/screen-png.py).
     void Screenshot(const std::string &unixPath);
 

@@ -3,8 +3,12 @@
 #include "gui_session.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
 #include "app/help_markdown.h"
+#include "app/help_pictures.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -21,19 +25,81 @@ const unsigned LB_GETCOUNT = 0x018B;
 const unsigned LB_GETCURSEL = 0x0188;
 const int HelpContentsId = 3101;
 const int HelpTextId = 3102;
+const unsigned EM_POSFROMCHAR = 0x00D6;
 
 const char Settings[] = "[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=1.58\r\n"
                         "[CommPort]\r\nCommName=COM9\r\nCommSpeed=38400\r\n"
                         "[WindowData]\r\nbottom=180\r\nleft=20\r\nright=620\r\ntop=20\r\n";
 
+// A PNG's own size, from its header.
+bool PngSize(const std::string &path, int &width, int &height) {
+    std::string png = ReadWholeFile(path);
+    if (png.size() < 24 || png.substr(12, 4) != "IHDR")
+        return false;
+    auto be32 = [&](size_t at) {
+        return static_cast<int>(static_cast<unsigned char>(png[at]) << 24 |
+                                static_cast<unsigned char>(png[at + 1]) << 16 |
+                                static_cast<unsigned char>(png[at + 2]) << 8 |
+                                static_cast<unsigned char>(png[at + 3]));
+    };
+    width = be32(16);
+    height = be32(20);
+    return true;
+}
+
+// The guide laid out as the program lays it out, with the pictures the program builds in (their
+// sizes from the files; where things fall does not depend on them).
+HelpLayout GuideLayout(int textWidth = 400) {
+    HelpPictures pictures;
+    pictures.size = [](const std::string &target, int &width, int &height) {
+        return HelpPictureResource(target) != 0 &&
+               PngSize(std::string(QV_SOURCE_DIR) + "/docs/" + target, width, height);
+    };
+    pictures.bitmapHex = [](const std::string &, int, int) { return std::string(); };
+    pictures.textWidth = textWidth;
+    return LayOutHelp(
+        ParseHelpMarkdown(ReadWholeFile(std::string(QV_SOURCE_DIR) + "/docs/user-guide.md")), pictures);
+}
+
 // The guide's sections as the program lays them out, from the same source file.
 std::vector<HelpSection> GuideSections() {
-    const std::string text = ReadWholeFile(std::string(QV_SOURCE_DIR) + "/docs/user-guide.md");
     std::vector<HelpSection> sections;
-    for (const HelpSection &s : LayOutHelp(ParseHelpMarkdown(text)).sections)
+    for (const HelpSection &s : GuideLayout().sections)
         if (s.level <= 3)
             sections.push_back(s);
     return sections;
+}
+
+// What the screenshot `png` (8-bit RGB rows, filter 0, as scripts/screen-png.py writes it) has
+// in a rectangle: how many colours, and how many pixels are clearly blue and clearly red.
+struct Pixels {
+    int colours = -1;
+    int blue = 0;
+    int red = 0;
+};
+
+Pixels PixelsIn(const std::string &png, int left, int top, int width, int height) {
+    std::string out = png + ".pixels";
+    std::string script =
+        "import struct,sys,zlib\n"
+        "d=open(sys.argv[1],'rb').read()\n"
+        "w,h=struct.unpack('>II',d[16:24])\n"
+        "i=8;z=b''\n"
+        "while i<len(d):\n"
+        " n=struct.unpack('>I',d[i:i+4])[0];t=d[i+4:i+8]\n"
+        " if t==b'IDAT': z+=d[i+8:i+8+n]\n"
+        " i+=12+n\n"
+        "r=zlib.decompress(z);s=1+3*w;l,u,W,H=map(int,sys.argv[2:6])\n"
+        "p=[r[y*s+1+3*x:y*s+4+3*x] for y in range(u,u+H) for x in range(l,l+W)]\n"
+        "print(len(set(p)),sum(1 for c in p if c[2]>c[0]+60),sum(1 for c in p if c[0]>c[2]+60))\n";
+    std::string command = "python3 -c \"" + script + "\" '" + png + "' " + std::to_string(left) +
+                          " " + std::to_string(top) + " " + std::to_string(width) + " " +
+                          std::to_string(height) + " > '" + out + "'";
+    Pixels pixels;
+    if (std::system(command.c_str()) == 0)
+        std::istringstream(ReadWholeFile(out)) >> pixels.colours >> pixels.blue >> pixels.red;
+    std::remove(out.c_str());
+    return pixels;
 }
 
 // The control's text as the driver reads it (code page 932, CR LF line ends), from the
@@ -161,5 +227,57 @@ TEST_F(HelpTest, F1OpensTheGuideAndTheContentsListJumpsToEachSection) {
     Command(main, IDM_EXIT);
     EXPECT_EQ(WaitForExit(), 0);
     EXPECT_FALSE(FindWindow("QuorvelHelp", "").has_value());
+}
+// The guide's pictures are drawn where the guide has them, fitted to the text's width and never
+// enlarged, and fitted again when the window narrows; the text after a picture starts below it.
+TEST_F(HelpTest, PicturesShowInPlaceFittedToTheWidth) {
+    HelpLayout guide = GuideLayout();
+    ASSERT_FALSE(guide.pictures.empty());
+    const HelpPlacedPicture &first = guide.pictures[0];
+    int ownWidth = 0, ownHeight = 0;
+    ASSERT_TRUE(PngSize(std::string(QV_SOURCE_DIR) + "/docs/" + first.target, ownWidth, ownHeight));
+    Window main = OpenProgram();
+    Command(main, 61);
+    Window help = WaitForWindow("QuorvelHelp", "Quorvel for Win32 Help");
+    Window text = ChildWithId(help, HelpTextId);
+    // Where the control puts the picture's character and the one after its paragraph, in its
+    // client area.
+    auto top = [&](long offset) {
+        return static_cast<int>((SendMessageTo(text, EM_POSFROMCHAR, offset, 0) >> 16) & 0xFFFF);
+    };
+    auto left = [&](long offset) {
+        return static_cast<int>(SendMessageTo(text, EM_POSFROMCHAR, offset, 0) & 0xFFFF);
+    };
+    auto shownHeight = [&] { return top(first.offset + 2) - top(first.offset); };
+    WaitUntil([&] { return shownHeight() > 20; }, "a picture's height in the text");
+    auto client = Call({"client", text.handle});
+    ASSERT_FALSE(client.empty());
+    int originX = std::atoi(client[0][0].c_str()), originY = std::atoi(client[0][1].c_str());
+    int room = std::atoi(client[0][2].c_str());
+    int gap = shownHeight();
+    EXPECT_LE(gap, ownHeight + 40) << "never enlarged";
+    int expectedWidth = 0, expectedHeight = 0;
+    FitHelpPicture(ownWidth, ownHeight, room, expectedWidth, expectedHeight);
+    // The text leaves a picture its width less an indent and a margin.
+    EXPECT_GE(gap, expectedHeight * 8 / 10) << "the picture's height: " << expectedHeight;
+
+    std::string shot = std::string(QV_BINARY_DIR) + "/tests/gui/screenshots/help-picture.png";
+    std::system(("mkdir -p '" + std::string(QV_BINARY_DIR) + "/tests/gui/screenshots'").c_str());
+    Screenshot(shot);
+    // A window's picture has many colours; text on white has few. The guide's first picture is
+    // of the main window, whose title bar is blue: a picture with its red and blue swapped shows
+    // it red.
+    int x = originX + left(first.offset), y = originY + top(first.offset);
+    Pixels picture = PixelsIn(shot, x, y, expectedWidth * 3 / 4, gap * 3 / 4);
+    EXPECT_GT(picture.colours, 8) << "the picture is drawn (" << shot << ")";
+    Pixels titleBar = PixelsIn(shot, x, y, expectedWidth * 3 / 4, gap / 6);
+    EXPECT_GT(titleBar.blue, 10 * (titleBar.red + 1)) << "blue title bar (" << shot << ")";
+
+    // Narrower: the picture follows the width once the resizing has paused.
+    MoveWindow(help, help.left, help.top, 480, help.Height());
+    WaitUntil([&] { return shownHeight() < gap * 3 / 4; }, "the picture narrowed with the window");
+
+    Command(main, 14);
+    EXPECT_EQ(WaitForExit(), 0);
 }
 } // namespace

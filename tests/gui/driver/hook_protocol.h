@@ -16,4 +16,11 @@ enum HookQuery {
     // as the tooltip control would ask (Wine does not carry WM_NOTIFY between processes).
     HookQueryTooltipAnsi = 3,
     HookQueryTooltipWide = 4,
+    // Drops files on the window as the shell does: the hook builds the HDROP (DROPFILES in
+    // global memory of the program's own process, wide names) and posts WM_DROPFILES. The
+    // driver puts the names, UTF-8, one a line, at HookRequestOffset of the shared block.
+    HookQueryDropFiles = 5,
 };
+
+// Where a query's own data sits in the shared block, after room for the answer.
+#define QV_HOOK_REQUEST_OFFSET (QV_HOOK_ANSWER_SIZE / 2)

@@ -196,7 +196,7 @@ std::wstring ModuleFolder() {
     return p.substr(0, p.find_last_of(L"\\/") + 1);
 }
 
-void HookQuery(HWND window, int query, LPARAM argument = 0) {
+void HookQuery(HWND window, int query, LPARAM argument = 0, const std::string &request = {}) {
     HMODULE hook = LoadLibraryW((ModuleFolder() + L"qvhook.dll").c_str());
     if (!hook)
         return Fail("qvhook.dll not found");
@@ -206,6 +206,10 @@ void HookQuery(HWND window, int query, LPARAM argument = 0) {
                                         QV_HOOK_ANSWER_SIZE, QV_HOOK_MAPPING);
     char *view = (char *)MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
     strcpy(view, "\x01unanswered");
+    size_t room = QV_HOOK_ANSWER_SIZE - QV_HOOK_REQUEST_OFFSET - 1;
+    size_t n = request.size() < room ? request.size() : room;
+    memcpy(view + QV_HOOK_REQUEST_OFFSET, request.data(), n);
+    view[QV_HOOK_REQUEST_OFFSET + n] = '\0';
     DWORD thread = GetWindowThreadProcessId(window, nullptr);
     HHOOK installed = SetWindowsHookExW(WH_CALLWNDPROC, proc, hook, thread);
     DWORD_PTR ignored;
@@ -491,6 +495,18 @@ void Run(const Line &c) {
                   (LPARAM)Number(arg(2)));
     } else if (verb == "menu") {
         HookQuery(ParseWindow(arg(1)), HookQueryMenu);
+    } else if (verb == "drop") {
+        // The names come as the harness's code page 932 texts; the hook takes them as UTF-8.
+        std::string names;
+        for (size_t i = 2; i < c.size(); ++i) {
+            std::wstring wide = Wide(c[i]);
+            int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+            std::string utf8(n > 0 ? n - 1 : 0, '\0');
+            if (n > 1)
+                WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), n, nullptr, nullptr);
+            names += (i > 2 ? "\n" : "") + utf8;
+        }
+        HookQuery(ParseWindow(arg(1)), HookQueryDropFiles, 0, names);
     } else if (verb == "msgboxicon") {
         HookQuery(ParseWindow(arg(1)), HookQueryMessageBoxIcon);
     } else if (verb == "command") {

@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstring>
 
 #include <string>
 
@@ -85,6 +88,57 @@ std::string Tooltip(HWND window, int id, bool ansi) {
     return Utf8(info.lpszText);
 }
 
+std::string Request() {
+    std::string text;
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, QV_HOOK_MAPPING);
+    if (!mapping)
+        return text;
+    const char *view = static_cast<const char *>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    if (view) {
+        const char *request = view + QV_HOOK_REQUEST_OFFSET;
+        text.assign(request, strnlen(request, QV_HOOK_ANSWER_SIZE - QV_HOOK_REQUEST_OFFSET));
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(mapping);
+    return text;
+}
+
+// An HDROP as the shell makes one for a drop: allocated in this, the receiving, process, which
+// frees it with DragFinish. Under Wine a handle made in another process is not a global memory
+// handle here, so the driver cannot make it itself.
+std::string DropFiles(HWND window, const std::string &names) {
+    std::wstring list;
+    size_t start = 0;
+    while (start < names.size()) {
+        size_t end = names.find('\n', start);
+        if (end == std::string::npos)
+            end = names.size();
+        std::string name = names.substr(start, end - start);
+        int n = MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, nullptr, 0);
+        std::wstring wide(n > 0 ? n - 1 : 0, L'\0');
+        if (n > 1)
+            MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, wide.data(), n);
+        list += wide;
+        list += L'\0';
+        start = end + 1;
+    }
+    list += L'\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    if (!memory)
+        return "no memory";
+    DROPFILES *drop = static_cast<DROPFILES *>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    memcpy(reinterpret_cast<char *>(drop) + sizeof(DROPFILES), list.data(),
+           list.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    if (!PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0)) {
+        GlobalFree(memory);
+        return "not posted";
+    }
+    return "posted";
+}
+
 void Answer(const std::string &text) {
     HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, QV_HOOK_MAPPING);
     if (!mapping)
@@ -114,6 +168,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK
         } else if (call->wParam == HookQueryTooltipAnsi || call->wParam == HookQueryTooltipWide) {
             out = Tooltip(call->hwnd, static_cast<int>(call->lParam),
                           call->wParam == HookQueryTooltipAnsi);
+        } else if (call->wParam == HookQueryDropFiles) {
+            out = DropFiles(call->hwnd, Request());
         }
         Answer(out);
     }
