@@ -10,7 +10,11 @@ extern HWND MainWindow;
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// "Quorvel for Win32 - <CurrentFileTitle or Nothing>" in the main window's title bar.
+// "Quorvel for Win32 - <CurrentFileTitle or Nothing>" in the main window's title bar, with the
+// open job's name after it while a job is open.
 void UpdateMainTitle(HWND window);
 // Re-enables the Buffer Edit button and menu item when the view closes.
 void EnableBufferEditCommand(bool enable);
+// The save prompt of New and Open: Yes saves first (a save that did not start counts as Cancel),
+// No goes on, Cancel stops. True when the caller may go on.
+bool SavePromptAllowsContinuing(HWND window);

@@ -89,10 +89,16 @@ std::optional<CheckedRange> JobRange(const ProductionJob &job, int wordDevice) {
 }
 
 std::string JobDataPath(const std::string &jobPath, const ProductionJob &job) {
-    if (!job.dataFile.empty() && job.dataFile[0] == '/')
-        return job.dataFile;
-    std::size_t slash = jobPath.find_last_of('/');
-    return slash == std::string::npos ? job.dataFile : jobPath.substr(0, slash + 1) + job.dataFile;
+    // The program's paths are Windows paths (Z:\line\boot.qvjob): a drive or a backslash
+    // at the start is absolute there, and a backslash ends a folder as a slash does.
+    const std::string &file = job.dataFile;
+    bool absolute = !file.empty() && (file[0] == '/' || file[0] == '\\');
+    if (file.size() >= 2 && file[1] == ':' && std::isalpha(static_cast<unsigned char>(file[0])))
+        absolute = true;
+    if (absolute)
+        return file;
+    std::size_t slash = jobPath.find_last_of("/\\");
+    return slash == std::string::npos ? file : jobPath.substr(0, slash + 1) + file;
 }
 
 std::string JobLogLocation(const std::string &jobPath, const ProductionJob &job) {

@@ -279,8 +279,13 @@ void ReadEntries(Reader &r, JobRead &out) {
 } // namespace
 
 std::string JobErrorText(const JobError &error) {
-    return error.file + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " +
-           error.text;
+    // Built piece by piece: mingw's g++ 12 warns (wrongly) about the one-expression form.
+    std::string text = error.file;
+    if (error.line > 0) {
+        text += ':';
+        text += std::to_string(error.line);
+    }
+    return text + ": " + error.text;
 }
 
 const char *RangeModeName(int mode) {

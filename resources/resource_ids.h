@@ -23,6 +23,9 @@
 #define IDM_CHECKSUM 70
 #define IDM_CHECK_BEFORE_WRITE 71
 #define IDM_LIST_DIFFERENCES 72
+// Our own items of the file menu, after the file items: production jobs.
+#define IDM_OPEN_JOB 80
+#define IDM_SAVE_JOB 81
 
 // Toolbar control and its bitmap strip.
 #define IDC_TOOLBAR 2100
