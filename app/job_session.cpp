@@ -189,22 +189,28 @@ bool MakeJobToSave(const SaveJobFacts &facts, const std::string &jobPath, const 
     job.steps.write = JobWrite::Program;
     job.steps.verify = true;
     JobDevice device;
+    std::string fault;
     std::optional<CheckedRange> range;
-    if (FindJobDevice(job.model, job.maker, job.device, device, error))
+    if (FindJobDevice(job.model, job.maker, job.device, device, fault)) {
         range = JobRange(job, device.wordDevice);
-    if (range) {
-        ImageChecksums sums = ChecksumRange(image, range->bufferStart, range->bufferEnd);
-        job.crc32 = sums.crc32;
-        job.sha256 = DigestText(sums.sha256);
-        job.sum16 = sums.sum16;
+        if (!range)
+            fault = "the range " + Hex(job.deviceStart) + "-" + Hex(job.deviceEnd) +
+                    " from buffer start " + Hex(job.bufferStart) + " fails the range checks: \"" +
+                    RangeAddressError + "\"";
     }
+    if (!range) {
+        error = "No job was saved:\n" + fault;
+        return false;
+    }
+    ImageChecksums sums = ChecksumRange(image, range->bufferStart, range->bufferEnd);
+    job.crc32 = sums.crc32;
+    job.sha256 = DigestText(sums.sha256);
+    job.sum16 = sums.sum16;
     // The job as Open Job will read it, through every check but the data file's presence.
     JobRead read = ReadJobText(WriteJobText(job), FileName(jobPath));
     if (read.errors.empty())
         CheckJob(read, jobPath, [](const std::string &) { return true; });
-    if (!read.errors.empty() || !range) {
-        if (read.errors.empty())
-            read.errors.push_back({jobPath, 0, error});
+    if (!read.errors.empty()) {
         error = "No job was saved:";
         for (const JobError &e : read.errors)
             error += "\n" + e.text;

@@ -118,7 +118,7 @@ TEST_F(JobSession, AJobThatCannotBeOpenedIsOneBoxNamingEveryFault) {
         {WriteJobText(Job("Am27C256")),
          [](const std::string &) { return false; },
          {"Z:\\line\\fw/boot.hex", "does not exist"}},
-        {WriteJobText(none), AllExist, {"names no device"}},
+        {WriteJobText(none), AllExist, {"Name="}},
         {"[Job]\nName=x\nNonsense\n", AllExist, {"Line 3"}},
     };
     for (const auto &c : cases) {

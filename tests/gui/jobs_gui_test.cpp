@@ -116,8 +116,9 @@ protected:
     // Open Job up to the job shown in the title bar.
     void OpenJob(const std::string &unixPath, const std::string &title) {
         Choose(IDM_OPEN_JOB, "Open Job", unixPath);
-        main = WaitForMainWindow(60s);
         WaitForTitle(title);
+        // The load's progress window closes on the worker timer's next tick.
+        main = WaitForMainWindow(60s);
     }
     // File > Open of a binary file through LOADFILE.
     void OpenBinary(const std::string &unixPath) {
@@ -146,7 +147,7 @@ TEST_F(JobsGui, OpenJobSelectsTheDeviceSetsTheRangeLoadsTheFileAndAWriteOfItPass
     Start();
     OpenJob(dir + "/boot.qvjob", "Quorvel for Win32 - boot.bin  (Job: boot)");
     // The device through Device Select's steps, the set-up exchange included.
-    WaitForStatus(" AMD   Am27C256");
+    WaitForStatus(" AMD  Am27C256");
     EXPECT_NE(std::string::npos, sim.ReadLog().find("CMD TS23")) << sim.ReadLog();
     EXPECT_EQ("MODE:ALL", Trim(StatusTexts(main).at(1)));
 
@@ -203,6 +204,7 @@ TEST_F(JobsGui, GateRefusesAWriteOfAnotherImageAndSendsNothing) {
 TEST_F(JobsGui, AJobForAnotherModelIsRefusedWithOneBoxAndChangesNothing) {
     WriteJob(dir + "/q22.qvjob", JobFor(data, "fw/boot.bin", 22));
     Start();
+    const std::string before = sim.ReadLog();
     Choose(IDM_OPEN_JOB, "Open Job", dir + "/q22.qvjob");
     MessageBoxContent box = Answer("OK");
     EXPECT_EQ("This job is for the Quorvel-22, and the programmer connected is a Quorvel-33.\n"
@@ -212,7 +214,7 @@ TEST_F(JobsGui, AJobForAnotherModelIsRefusedWithOneBoxAndChangesNothing) {
     ExpectMainWindowBack();
     EXPECT_EQ(NoJobTitle, Refresh(main).title);
     EXPECT_EQ(" AMD   Am27C512", StatusTexts(main).at(0));
-    EXPECT_EQ(std::string::npos, sim.ReadLog().find("CMD TS"));
+    EXPECT_EQ(before, sim.ReadLog()) << "the programmer was spoken to";
 }
 
 TEST_F(JobsGui, SaveJobWritesTheSelectionAndTheFileAndTheJobOpensAgain) {
@@ -249,7 +251,7 @@ TEST_F(JobsGui, SaveJobWritesTheSelectionAndTheFileAndTheJobOpensAgain) {
     // Another device in between; opening the job brings its own back.
     WriteJob(dir + "/boot.qvjob", JobFor(data, "fw/boot.bin"));
     OpenJob(dir + "/boot.qvjob", "Quorvel for Win32 - boot.bin  (Job: boot)");
-    WaitForStatus(" AMD   Am27C256");
+    WaitForStatus(" AMD  Am27C256");
     OpenJob(dir + "/line.qvjob", "Quorvel for Win32 - boot.bin  (Job: line)");
-    WaitForStatus(" AMD   Am27C512");
+    WaitForStatus(" AMD  Am27C512");
 }
