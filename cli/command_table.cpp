@@ -6,6 +6,7 @@
 #include "cli/exit_codes.h"
 #include "cli/job_commands.h"
 #include "cli/job_options.h"
+#include "cli/log_command.h"
 #include "operations/frame/launch_plan.h"
 
 namespace {
@@ -150,6 +151,20 @@ const OptionGroup ConvertOptions = {
     {'q', "quiet", false,
      "  -q, --quiet               keep the readers' and writers' warnings quiet\n"},
     {'h', "help", false, "  -h, --help                show this help\n"},
+};
+
+const OptionGroup LogOptions = {
+    {0, "log", true,
+     "      --log WHERE   the production log: an SQLite file, or a PostgreSQL server as\n"
+     "                    postgresql://USER@HOST/DATABASE (default: the job's own log)\n"},
+    {0, "job", true,
+     "      --job NAME    the job's name, to read a log without its job file (with --log)\n"},
+    {0, "since", true,
+     "      --since DATE  only the chips from DATE on: YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], UTC\n"},
+    {0, "csv", false,
+     "      --csv         the chips as CSV: a header line, then one line per chip\n"},
+    {0, "json", false, "      --json        the whole report as one JSON object\n"},
+    {'h', "help", false, "  -h, --help        show this help\n"},
 };
 
 const std::vector<CommandEntry> Table = {
@@ -323,6 +338,24 @@ const std::vector<CommandEntry> Table = {
      "then); 2 wrong usage.\n",
      nullptr,
      RunConvertCommand,
+     0,
+     false},
+    {"log",
+     "a production job's log: yield, serial numbers and every chip",
+     " [JOB]",
+     "Reads the production log of the job file JOB (its name and its log, an SQLite file beside\n"
+     "it or the PostgreSQL server it names) and prints the good and failed chips and the yield\n"
+     "per device, the job's serial numbers used, spoiled and taken but never settled, and one\n"
+     "line per chip: time, station, port, device, serial number, exit code, seconds and how\n"
+     "each step ended. Without JOB, --log and --job say which log and which job.\n",
+     {&LogOptions},
+     "Times are UTC. A password in a connection string is never shown; give it in ~/.pgpass or\n"
+     "PGPASSWORD rather than on the command line. CSV quotes as RFC 4180 does and ends its\n"
+     "lines with CR LF.\n",
+     "Exit status: 0 the report was printed; 1 the job file or the log could not be read\n"
+     "(also no log at WHERE); 2 wrong usage, or a job file with errors.\n",
+     "qvprog log boot-rom.qvjob --since 2026-12-01 --csv > boot-rom.csv",
+     RunLogCommand,
      0,
      false},
 };

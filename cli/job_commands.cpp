@@ -33,7 +33,7 @@ std::string PathFromJob(const std::string &jobPath, const std::string &file) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path jobDir = fs::absolute(fs::path(jobPath), ec).parent_path();
-    fs::path data = fs::absolute(fs::path(file), ec);
+    fs::path data = fs::weakly_canonical(fs::absolute(fs::path(file), ec), ec);
     fs::path relative = fs::relative(data, fs::weakly_canonical(jobDir, ec), ec);
     if (ec || relative.empty())
         return data.lexically_normal().string();

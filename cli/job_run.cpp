@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 #include "cli/command_table.h"
@@ -50,15 +51,25 @@ struct RunOptions {
     bool repeat = false;
 };
 
-// "y" for Enter, "q" for q, EOF or Ctrl-C.
+// True for Enter (or any other answer); false for q, the end of the input or Ctrl-C.
 bool AskForNextChip(bool gang) {
     std::fprintf(stderr, "Put the next chip%s in and press Enter, or q and Enter to stop: ",
                  gang ? "s" : "");
     std::fflush(stderr);
     std::string line;
     for (;;) {
+        // A Ctrl-C that comes just before a blocking read would be missed by it: the flag is
+        // looked at between short waits instead.
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        int ready = poll(&input, 1, 100);
+        if (StopRequested) {
+            std::fputs("\n", stderr);
+            return false;
+        }
+        if (ready == 0 || (ready < 0 && errno == EINTR))
+            continue;
         char c = 0;
-        ssize_t n = read(STDIN_FILENO, &c, 1);
+        ssize_t n = ready < 0 ? -1 : read(STDIN_FILENO, &c, 1);
         if (n <= 0 || StopRequested) {
             std::fputs("\n", stderr);
             return false;
@@ -67,7 +78,10 @@ bool AskForNextChip(bool gang) {
             break;
         line += c;
     }
-    return Trim(line).empty() || (Trim(line) != "q" && Trim(line) != "Q");
+    std::size_t first = line.find_first_not_of(" \t");
+    std::size_t last = line.find_last_not_of(" \t");
+    std::string answer = first == std::string::npos ? "" : line.substr(first, last - first + 1);
+    return answer != "q" && answer != "Q";
 }
 
 std::string WithJobFields(const std::string &json, const LoadedJob &job, const ChipRun &chip) {
@@ -208,34 +222,49 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
         // Nothing goes to any programmer; the refusal is kept in the log once.
         if (!log->Append(GateRecord(job), error))
             std::fprintf(stderr, "qvprog: production log: %s\n", error.c_str());
+        if (o.link.json)
+            std::printf("{\"job\":%s,\"command\":\"run\",\"result\":\"failed\",\"exit\":%d,"
+                        "\"message\":%s,\"crc32\":\"%s\",\"sha256\":\"%s\"}\n",
+                        JsonString(job.job.name).c_str(), ExitFailure,
+                        JsonString(job.gate.message).c_str(),
+                        Crc32Text(job.gate.actual.crc32).c_str(),
+                        DigestText(job.gate.actual.sha256).c_str());
         return ErrorExit(ExitFailure, job.gate.message);
     }
-    if (o.link.gangMember || o.link.ports.size() == 1) {
-        if (o.link.gangMember)
-            return RunChipHere(job, o, *log);
-    }
+    if (o.link.gangMember)
+        return RunChipHere(job, o, *log);
     const bool gang = o.link.ports.size() > 1;
     unsigned good = 0, failed = 0;
     int lastFailure = ExitSuccess;
+    // A refusal before any chip was touched (another model, a number that no longer fits, the
+    // log) would refuse the next chip too.
+    bool refused = false;
     for (;;) {
         if (gang) {
             std::vector<GangMemberResult> results;
             int exit = RunGang(
                 "run", o.link.ports, [&](const std::string &port) { return MemberArgs(o, port); },
                 o.link.json, o.link.quiet, &results);
-            for (const GangMemberResult &m : results)
+            for (const GangMemberResult &m : results) {
                 (m.exit == ExitSuccess ? good : failed) += 1;
+                refused = refused || m.exit == ExitFailure;
+            }
             if (exit != ExitSuccess)
                 lastFailure = exit;
         } else {
             int exit = RunChipHere(job, o, *log);
             (exit == ExitSuccess ? good : failed) += 1;
+            refused = exit == ExitFailure;
             if (exit != ExitSuccess)
                 lastFailure = exit;
         }
         if (!o.repeat)
             break;
         std::fprintf(stderr, "Chips so far: %u good, %u failed\n", good, failed);
+        if (refused) {
+            std::fprintf(stderr, "qvprog run: stopped: the next chip would be refused too\n");
+            break;
+        }
         if (StopRequested || !AskForNextChip(gang))
             break;
     }

@@ -279,13 +279,16 @@ void ReadEntries(Reader &r, JobRead &out) {
 } // namespace
 
 std::string JobErrorText(const JobError &error) {
-    // Built piece by piece: mingw's g++ 12 warns (wrongly) about the one-expression form.
+    // Built up step by step: mingw-w64's GCC 12 sees a false overlap (-Wrestrict) in the one
+    // expression.
     std::string text = error.file;
     if (error.line > 0) {
         text += ':';
         text += std::to_string(error.line);
     }
-    return text + ": " + error.text;
+    text += ": ";
+    text += error.text;
+    return text;
 }
 
 const char *RangeModeName(int mode) {

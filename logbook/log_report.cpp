@@ -135,7 +135,7 @@ std::string CsvField(const std::string &text) {
     return out + "\"";
 }
 
-std::string JsonString(const std::string &text) {
+std::string JsonQuoted(const std::string &text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
@@ -240,11 +240,28 @@ std::string ReportText(const LogReport &report) {
             << "\n";
     }
     if (!report.records.empty()) {
-        out << "\nTime                  Station  Port  Device  Serial  Exit  Seconds  Steps\n";
+        // One row per chip under a header, each column as wide as its widest cell; the steps
+        // last, unpadded.
+        std::vector<std::vector<std::string>> rows = {
+            {"Time", "Station", "Port", "Device", "Serial", "Exit", "Seconds", "Steps"}};
         for (const ChipRecord &r : report.records) {
-            out << r.time << "  " << r.station << "  " << r.port << "  " << r.device << "  "
-                << (r.serial ? std::to_string(*r.serial) : "-") << "  " << r.exitCode << "  "
-                << Seconds(r.seconds) << "  " << r.steps << "\n";
+            rows.push_back({r.time, r.station, r.port, r.device,
+                            r.serial ? std::to_string(*r.serial) : "-", std::to_string(r.exitCode),
+                            Seconds(r.seconds), r.steps});
+        }
+        std::vector<std::size_t> widths(rows[0].size(), 0);
+        for (const auto &row : rows) {
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                widths[c] = std::max(widths[c], row[c].size());
+            }
+        }
+        out << "\n";
+        for (const auto &row : rows) {
+            std::string line;
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                line += c + 1 < row.size() ? Padded(row[c], widths[c]) + "  " : row[c];
+            }
+            out << line << "\n";
         }
     }
     return out.str();
@@ -280,12 +297,12 @@ std::string ReportCsv(const LogReport &report) {
 
 std::string ReportJson(const LogReport &report) {
     std::ostringstream out;
-    out << "{\"job\":" << JsonString(report.job) << ",\"since\":" << JsonString(report.since);
+    out << "{\"job\":" << JsonQuoted(report.job) << ",\"since\":" << JsonQuoted(report.since);
     out << ",\"summary\":[";
     const std::vector<DeviceYield> yields = YieldByDevice(report.records);
     for (std::size_t i = 0; i < yields.size(); ++i) {
         const DeviceYield &y = yields[i];
-        out << (i ? "," : "") << "{\"device\":" << JsonString(y.device) << ",\"good\":" << y.good
+        out << (i ? "," : "") << "{\"device\":" << JsonQuoted(y.device) << ",\"good\":" << y.good
             << ",\"failed\":" << y.failed << ",\"yield_percent\":" << Percent(y.percent) << "}";
     }
     const SerialSummary s = SummariseSerials(report.serials);
@@ -294,14 +311,14 @@ std::string ReportJson(const LogReport &report) {
         << ",\"unsettled\":" << JsonNumbers(s.unsettled) << "},\"records\":[";
     for (std::size_t i = 0; i < report.records.size(); ++i) {
         const ChipRecord &r = report.records[i];
-        out << (i ? "," : "") << "{\"time\":" << JsonString(r.time)
-            << ",\"station\":" << JsonString(r.station) << ",\"job\":" << JsonString(r.job)
-            << ",\"port\":" << JsonString(r.port) << ",\"model\":" << JsonString(r.model)
-            << ",\"firmware\":" << JsonString(r.firmware) << ",\"device\":" << JsonString(r.device)
-            << ",\"data_file\":" << JsonString(r.dataFile)
-            << ",\"data_sha256\":" << JsonString(r.dataSha256)
+        out << (i ? "," : "") << "{\"time\":" << JsonQuoted(r.time)
+            << ",\"station\":" << JsonQuoted(r.station) << ",\"job\":" << JsonQuoted(r.job)
+            << ",\"port\":" << JsonQuoted(r.port) << ",\"model\":" << JsonQuoted(r.model)
+            << ",\"firmware\":" << JsonQuoted(r.firmware) << ",\"device\":" << JsonQuoted(r.device)
+            << ",\"data_file\":" << JsonQuoted(r.dataFile)
+            << ",\"data_sha256\":" << JsonQuoted(r.dataSha256)
             << ",\"serial\":" << (r.serial ? std::to_string(*r.serial) : "null")
-            << ",\"steps\":" << JsonString(r.steps) << ",\"bytes\":" << r.bytes
+            << ",\"steps\":" << JsonQuoted(r.steps) << ",\"bytes\":" << r.bytes
             << ",\"seconds\":" << Seconds(r.seconds) << ",\"exit_code\":" << r.exitCode << "}";
     }
     out << "]}\n";

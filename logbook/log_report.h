@@ -44,7 +44,7 @@ std::string ReportJson(const LogReport &report);
 // A field as RFC 4180 wants it: quoted when it holds a comma, a quote, CR or LF, quotes doubled.
 std::string CsvField(const std::string &text);
 // A JSON string literal, quotes included.
-std::string JsonString(const std::string &text);
+std::string JsonQuoted(const std::string &text);
 
 // `--since` as the log compares it: "YYYY-MM-DD", optionally followed by "THH:MM", ":SS" and "Z"
 // (a space may stand for the "T"). False for anything else.

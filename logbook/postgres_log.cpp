@@ -1,15 +1,20 @@
 // The production log on a PostgreSQL server shared by several stations: every call one
 // transaction, the counter's row locked while its next number is taken, every value passed
 // apart from the SQL text.
-#include <libpq-fe.h>
-
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
+#include "logbook/libpq_library.h"
 #include "logbook/log_backend.h"
 
 namespace {
+
+// Only called once OpenPostgresLog has loaded the library.
+const LibPq &Pq() {
+    std::string unused;
+    return *LoadLibPq(unused);
+}
 
 const char *const kSchema[] = {
     "CREATE TABLE qv_counters (name TEXT PRIMARY KEY, first BIGINT NOT NULL,"
@@ -32,14 +37,14 @@ constexpr const char *kSchemaLock = "SELECT pg_advisory_xact_lock(7451203318)";
 std::string PasswordOf(const std::string &conninfo) {
     std::string password;
     char *problem = nullptr;
-    PQconninfoOption *options = PQconninfoParse(conninfo.c_str(), &problem);
-    PQfreemem(problem);
+    PQconninfoOption *options = Pq().conninfoParse(conninfo.c_str(), &problem);
+    Pq().freemem(problem);
     for (PQconninfoOption *o = options; o && o->keyword; ++o) {
         if (std::string(o->keyword) == "password" && o->val) {
             password = o->val;
         }
     }
-    PQconninfoFree(options);
+    Pq().conninfoFree(options);
     return password;
 }
 
@@ -59,22 +64,22 @@ std::string Scrubbed(std::string text, const std::string &password) {
 class Result {
 public:
     explicit Result(PGresult *result) : result_(result) {}
-    ~Result() { PQclear(result_); }
+    ~Result() { Pq().clear(result_); }
     Result(const Result &) = delete;
     Result &operator=(const Result &) = delete;
 
     bool Ok() const {
-        const ExecStatusType s = PQresultStatus(result_);
+        const ExecStatusType s = Pq().resultStatus(result_);
         return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
     }
-    int Rows() const { return PQntuples(result_); }
+    int Rows() const { return Pq().ntuples(result_); }
     std::string Text(int row, int column) const {
-        return std::string(PQgetvalue(result_, row, column),
-                           static_cast<std::size_t>(PQgetlength(result_, row, column)));
+        return std::string(Pq().getvalue(result_, row, column),
+                           static_cast<std::size_t>(Pq().getlength(result_, row, column)));
     }
-    bool IsNull(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
+    bool IsNull(int row, int column) const { return Pq().getisnull(result_, row, column) != 0; }
     std::uint64_t Number(int row, int column) const {
-        return std::strtoull(PQgetvalue(result_, row, column), nullptr, 10);
+        return std::strtoull(Pq().getvalue(result_, row, column), nullptr, 10);
     }
 
 private:
@@ -85,7 +90,7 @@ class PostgresLog final : public ProductionLog {
 public:
     PostgresLog(PGconn *conn, std::string shown, std::string password)
         : conn_(conn), shown_(std::move(shown)), password_(std::move(password)) {}
-    ~PostgresLog() override { PQfinish(conn_); }
+    ~PostgresLog() override { Pq().finish(conn_); }
 
     bool Prepare(std::string &error);
     bool TakeSerial(const std::string &counter, std::uint64_t first, std::uint64_t step,
@@ -118,13 +123,13 @@ PGresult *PostgresLog::Run(const char *sql, const std::vector<std::string> &para
     for (const std::string &p : params) {
         values.push_back(p.c_str());
     }
-    return PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(),
-                        nullptr, nullptr, 0);
+    return Pq().execParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                           nullptr, nullptr, 0);
 }
 
 bool PostgresLog::Fail(std::string &error, const std::string &what) {
     if (error.empty()) {
-        error = shown_ + ": " + what + ": " + Scrubbed(PQerrorMessage(conn_), password_);
+        error = shown_ + ": " + what + ": " + Scrubbed(Pq().errorMessage(conn_), password_);
     }
     return false;
 }
@@ -136,11 +141,11 @@ bool PostgresLog::Exec(const char *sql, std::string &error,
 }
 
 bool PostgresLog::Connected(std::string &error) {
-    if (PQstatus(conn_) == CONNECTION_OK) {
+    if (Pq().status(conn_) == CONNECTION_OK) {
         return true;
     }
-    PQreset(conn_);
-    return PQstatus(conn_) == CONNECTION_OK || Fail(error, "the connection was lost");
+    Pq().reset(conn_);
+    return Pq().status(conn_) == CONNECTION_OK || Fail(error, "the connection was lost");
 }
 
 template <typename Body> bool PostgresLog::Transaction(std::string &error, Body body) {
@@ -149,7 +154,7 @@ template <typename Body> bool PostgresLog::Transaction(std::string &error, Body 
         return false;
     }
     if (!body() || !Exec("COMMIT", error)) {
-        Result(PQexec(conn_, "ROLLBACK"));
+        Result(Pq().exec(conn_, "ROLLBACK"));
         return false;
     }
     return true;
@@ -160,7 +165,7 @@ bool PostgresLog::Prepare(std::string &error) {
     const std::string bounds =
         "SET lock_timeout = " + std::to_string(kLogBusyMilliseconds) +
         "; SET statement_timeout = " + std::to_string(2 * kLogBusyMilliseconds);
-    Result set(PQexec(conn_, bounds.c_str()));
+    Result set(Pq().exec(conn_, bounds.c_str()));
     if (!set.Ok()) {
         return Fail(error, "the production log cannot be opened");
     }
@@ -284,13 +289,13 @@ bool PostgresLog::Append(const ChipRecord &record, std::string &error) {
     } else {
         values[9] = nullptr; // NULL: no serial number
     }
-    Result result(PQexecParams(conn_,
-                               "INSERT INTO qv_chips (time, station, job, port, model, firmware,"
-                               " device, data_file, data_sha256, serial, steps, bytes, seconds,"
-                               " exit_code) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11,"
-                               " $12, $13, $14)",
-                               static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                               nullptr, 0));
+    Result result(Pq().execParams(
+        conn_,
+        "INSERT INTO qv_chips (time, station, job, port, model, firmware,"
+        " device, data_file, data_sha256, serial, steps, bytes, seconds,"
+        " exit_code) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11,"
+        " $12, $13, $14)",
+        static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
     return result.Ok() || Fail(error, "the record cannot be written");
 }
 
@@ -362,24 +367,35 @@ void IgnoreNotice(void *, const char *) {}
 } // namespace
 
 std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, std::string &error) {
-    const std::string shown = ShownLogLocation(conninfo);
+    if (LoadLibPq(error) == nullptr) {
+        error = ShownLogLocation(conninfo) + ": " + error;
+        return nullptr;
+    }
     const std::string password = PasswordOf(conninfo);
-    // A server that does not answer is given up after a bound; the connection string's own
-    // connect_timeout, given later, wins.
-    const char *keywords[] = {"connect_timeout", "dbname", nullptr};
-    const char *values[] = {"10", conninfo.c_str(), nullptr};
-    PGconn *conn = PQconnectdbParams(keywords, values, 1);
+    // A database or user named like the password would show it too.
+    const std::string shown = Scrubbed(ShownLogLocation(conninfo), password);
+    // A server that does not answer, or stops answering mid-call, is given up after a bound;
+    // the connection string's own settings, given later, win.
+    const char *keywords[] = {"connect_timeout",
+                              "keepalives_idle",
+                              "keepalives_interval",
+                              "keepalives_count",
+                              "tcp_user_timeout",
+                              "dbname",
+                              nullptr};
+    const char *values[] = {"10", "30", "10", "3", "60000", conninfo.c_str(), nullptr};
+    PGconn *conn = Pq().connectdbParams(keywords, values, 1);
     if (!conn) {
         error = shown + ": cannot connect: out of memory";
         return nullptr;
     }
-    if (PQstatus(conn) != CONNECTION_OK) {
-        error = shown + ": cannot connect: " + Scrubbed(PQerrorMessage(conn), password);
-        PQfinish(conn);
+    if (Pq().status(conn) != CONNECTION_OK) {
+        error = shown + ": cannot connect: " + Scrubbed(Pq().errorMessage(conn), password);
+        Pq().finish(conn);
         return nullptr;
     }
     // "relation already exists, skipping" and the like are not for the user.
-    PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
+    Pq().setNoticeProcessor(conn, IgnoreNotice, nullptr);
     auto log = std::make_unique<PostgresLog>(conn, shown, password);
     if (!log->Prepare(error)) {
         return nullptr;

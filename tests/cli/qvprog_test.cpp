@@ -347,7 +347,12 @@ TEST_F(QvprogTest, EveryCommandTakesExactlyTheOptionsItsHelpLists) {
                                                              {"MODE", "all"},
                                                              {"FMT", "bin"},
                                                              {"START:END", "0:1"},
-                                                             {"MODEL", "11"}};
+                                                             {"MODEL", "11"},
+                                                             {"FILE", "x.bin"},
+                                                             {"N", "1"},
+                                                             {"ENC", "decimal"},
+                                                             {"WHERE", "x.qvlog"},
+                                                             {"DATE", "2026-12-01"}};
     for (const std::string &command : commands)
         for (const auto &[name, value] : every) {
             std::string option = "--" + name;

@@ -1,0 +1,504 @@
+// Production jobs end to end: qvprog job and run against qvsim on pseudo-terminals, the chips read
+// back from the simulator's dump and the production log read back through its own interface.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "logbook/production_log.h"
+#include "tests/sim/sim_process.h"
+
+namespace {
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spill(const std::string &path, const std::string &data) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+}
+
+Outcome Qvprog(const std::string &arguments) {
+    std::string errPath = SimTempPath("qvprog.err");
+    std::string command = std::string(QVPROG_PATH) + " " + arguments + " </dev/null 2>" + errPath;
+    Outcome run;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = Slurp(errPath);
+    return run;
+}
+
+// Whether the chip dumped to `dump` begins with `want`; says where it does not.
+::testing::AssertionResult SameChip(const std::string &want, const std::string &dump) {
+    std::string chip = Slurp(dump);
+    if (chip.size() < want.size())
+        return ::testing::AssertionFailure() << dump << " holds " << chip.size() << " bytes";
+    for (std::size_t i = 0; i < want.size(); ++i)
+        if (chip[i] != want[i])
+            return ::testing::AssertionFailure()
+                   << "first difference at " << std::hex << i << ": chip " << (chip[i] & 0xFF)
+                   << ", wanted " << (want[i] & 0xFF);
+    return ::testing::AssertionSuccess();
+}
+
+// An 8 KiB image with no two neighbouring bytes alike, so a misplaced byte shows.
+std::string Image(unsigned seed) {
+    std::string bytes(0x2000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7 + seed * 13 + (i >> 8)) & 0xFF);
+    return bytes;
+}
+
+class QvprogJobs : public ::testing::Test {
+protected:
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    std::string dir;
+    std::string data, job, logFile;
+
+    void SetUp() override {
+        static int count = 0;
+        dir = SimTempPath("job" + std::to_string(++count));
+        mkdir(dir.c_str(), 0700);
+        data = dir + "/boot.bin";
+        job = dir + "/boot.qvjob";
+        logFile = dir + "/boot.qvlog";
+        Spill(data, Image(1));
+    }
+    void TearDown() override {
+        for (auto &sim : sims)
+            sim->Stop();
+    }
+    // A simulated Quorvel-33 dumping its chip to `dump`; its terminal.
+    std::string Programmer(const std::string &dump, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"--model", "33", "--dump", dump};
+        args.insert(args.end(), extra.begin(), extra.end());
+        sims.push_back(std::make_unique<SimProcess>());
+        EXPECT_TRUE(sims.back()->Start(args, dump + ".wire")) << sims.back()->Error();
+        return sims.back()->TerminalPath();
+    }
+    // The EEPROM job most tests use: erase, program, a six-byte "SN" number at 1FF0.
+    void NewJob(const std::string &more = "") {
+        Outcome made = Qvprog("job new " + job + " --model 33 -d MBM28C64 --file " + data +
+                              " --erase --serial-at 1FF0 --serial-length 6 --serial-encoding "
+                              "decimal --serial-prefix SN --serial-first 41 " +
+                              more);
+        ASSERT_EQ(0, made.code) << made.out << made.err;
+    }
+    // The image a chip with serial number `n` must hold.
+    std::string WithSerial(unsigned n) {
+        std::string want = Image(1);
+        char text[8];
+        std::snprintf(text, sizeof text, "SN%04u", n);
+        want.replace(0x1FF0, 6, text);
+        return want;
+    }
+    std::vector<SerialEntry> Serials() {
+        std::string error;
+        std::unique_ptr<ProductionLog> log = OpenProductionLog(logFile, error);
+        EXPECT_TRUE(log) << error;
+        std::vector<SerialEntry> out;
+        if (log) {
+            EXPECT_TRUE(log->Serials("boot", out, error)) << error;
+        }
+        return out;
+    }
+    std::vector<ChipRecord> Records() {
+        std::string error;
+        std::unique_ptr<ProductionLog> log = OpenProductionLog(logFile, error);
+        std::vector<ChipRecord> out;
+        if (log) {
+            EXPECT_TRUE(log->Records("boot", "", out, error)) << error;
+        }
+        return out;
+    }
+};
+
+TEST_F(QvprogJobs, JobNewRecordsTheChecksumsThatChecksumPrints) {
+    NewJob();
+    Outcome sums = Qvprog("checksum --range 0:1FFF " + data);
+    ASSERT_EQ(0, sums.code);
+    std::string text = Slurp(job);
+    std::string crc = sums.out.substr(sums.out.find("CRC-32:  ") + 9, 8);
+    std::string sha = sums.out.substr(sums.out.find("SHA-256: ") + 9, 64);
+    EXPECT_NE(std::string::npos, text.find("CRC32=" + crc)) << text;
+    EXPECT_NE(std::string::npos, text.find("SHA256=" + sha)) << text;
+    EXPECT_NE(std::string::npos, text.find("File=boot.bin")) << text;
+
+    Outcome again = Qvprog("job new " + job + " --model 33 -d MBM28C64 --file " + data);
+    EXPECT_EQ(1, again.code);
+    EXPECT_NE(std::string::npos, again.err.find("--force")) << again.err;
+    EXPECT_EQ(text, Slurp(job));
+
+    Outcome shown = Qvprog("job show " + job);
+    EXPECT_EQ(0, shown.code) << shown.err;
+    EXPECT_NE(std::string::npos, shown.out.find("SN")) << shown.out;
+
+    struct Usage {
+        const char *args;
+        int code;
+        const char *says;
+    };
+    const Usage usages[] = {
+        {" --model 33 -d MBM28C64", 2, "--file"},
+        {" -d MBM28C64 --file FILE", 2, "--model"},
+        {" --model 33 -d NOSUCH --file FILE", 2, "no device 'NOSUCH'"},
+        {" --model 33 -d MBM28C64 --file FILE --serial-at 2000", 2, "do not lie inside"},
+        {" --model 33 -d MBM28C64 --file FILE --serial-at 0 --serial-length 1 "
+         "--serial-encoding decimal --serial-first 10",
+         0, ""},
+        {" --model 33 -d MBM28C64 --file FILE -e 200000", 2, "Address Error."},
+        {" --model 33 -d MBM28C64 --file missing.bin", 1, "missing.bin"},
+    };
+    for (const Usage &u : usages) {
+        std::string args = u.args;
+        if (std::size_t at = args.find("FILE"); at != std::string::npos)
+            args.replace(at, 4, data);
+        Outcome o = Qvprog("job new " + dir + "/u.qvjob --force" + args);
+        EXPECT_EQ(u.code, o.code) << u.args << ": " << o.err;
+        EXPECT_NE(std::string::npos, o.err.find(u.says)) << u.args << ": " << o.err;
+    }
+}
+
+TEST_F(QvprogJobs, AChangedDataFileIsRefusedAndNothingIsSent) {
+    NewJob();
+    const std::string text = Slurp(job);
+    std::string changed = Image(1);
+    changed[0x100] ^= 0x01;
+    struct Case {
+        const char *what;
+        std::string jobText;
+        std::string dataBytes;
+        const char *says;
+    };
+    std::string shaOnly = text;
+    shaOnly.erase(shaOnly.find("CRC32="), 15);
+    std::string crcOnly = text;
+    crcOnly.erase(crcOnly.find("SHA256="), 72);
+    const Case cases[] = {
+        {"CRC-32 differs", crcOnly, changed, "CRC-32 of the image 0000-1FFF is "},
+        {"SHA-256 differs", shaOnly, changed, "SHA-256 of the image 0000-1FFF is "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Spill(job, c.jobText);
+        Spill(data, c.dataBytes);
+        std::string dump = dir + "/gate.chip";
+        std::string port = Programmer(dump);
+        Outcome run = Qvprog("run --json " + job + " -p " + port);
+        EXPECT_EQ(1, run.code) << run.out << run.err;
+        EXPECT_NE(std::string::npos, run.out.find("\"result\":\"failed\",\"exit\":1")) << run.out;
+        EXPECT_NE(std::string::npos, run.err.find(c.says)) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("; the job expects ")) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("Nothing was written")) << run.err;
+        EXPECT_EQ(std::string::npos, sims.back()->ReadLog().find("CMD")) << sims.back()->ReadLog();
+        EXPECT_EQ(1, Qvprog("job show " + job).code);
+        sims.back()->Stop();
+    }
+    // Each refusal is kept once, with no chip and no number.
+    std::vector<ChipRecord> records = Records();
+    ASSERT_EQ(2u, records.size());
+    for (const ChipRecord &r : records) {
+        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ("gate=failed", r.steps);
+        EXPECT_FALSE(r.serial.has_value());
+    }
+    EXPECT_TRUE(Serials().empty());
+}
+
+TEST_F(QvprogJobs, ABrokenJobIsRefusedBeforeAnyPort) {
+    NewJob();
+    const std::string text = Slurp(job);
+    struct Case {
+        const char *what;
+        std::string jobText;
+        int code;
+        std::string says;
+    };
+    std::string noFile = text;
+    noFile.replace(noFile.find("File=boot.bin"), 13, "File=gone.bin");
+    std::string badKey = text + "Colour=blue\n";
+    const Case cases[] = {
+        {"missing data file", noFile, 1, "the data file '" + dir + "/gone.bin' does not exist"},
+        {"unknown key", badKey, 2,
+         job + ":" + std::to_string(std::count(text.begin(), text.end(), '\n') + 1) +
+             ": unknown key Colour= in [Serial]"},
+    };
+    std::string port = Programmer(dir + "/x.chip");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Spill(job, c.jobText);
+        for (const char *command : {"run -p ", "job show "}) {
+            Outcome o =
+                Qvprog(command + (std::string(command) == "run -p " ? port + " " : "") + job);
+            EXPECT_EQ(c.code, o.code) << o.err;
+            EXPECT_NE(std::string::npos, o.err.find(c.says)) << o.err;
+        }
+    }
+    EXPECT_EQ(std::string::npos, sims.back()->ReadLog().find("CMD")) << sims.back()->ReadLog();
+}
+
+TEST_F(QvprogJobs, EachChipGetsTheNextNumberAlone) {
+    NewJob();
+    std::string dump1 = dir + "/one.chip";
+    std::string port1 = Programmer(dump1);
+    Outcome first = Qvprog("run " + job + " -p " + port1);
+    ASSERT_EQ(0, first.code) << first.out << first.err;
+    EXPECT_NE(std::string::npos, first.out.find("serial SN0041")) << first.out;
+    EXPECT_TRUE(SameChip(WithSerial(41), dump1));
+    // The loaded image is not changed by a chip's number: the next chip differs only there.
+    Outcome second = Qvprog("run --json " + job + " -p " + port1);
+    ASSERT_EQ(0, second.code) << second.out << second.err;
+    EXPECT_NE(std::string::npos, second.out.find("\"serial\":42")) << second.out;
+    EXPECT_TRUE(SameChip(WithSerial(42), dump1));
+    EXPECT_NE(std::string::npos, sims.back()->ReadLog().find("CMD ER")) << sims.back()->ReadLog();
+
+    // A gang of two: one number each, neither repeated.
+    std::string dumpA = dir + "/a.chip", dumpB = dir + "/b.chip";
+    std::string portA = Programmer(dumpA), portB = Programmer(dumpB);
+    Outcome gang = Qvprog("run " + job + " -p " + portA + " -p " + portB);
+    ASSERT_EQ(0, gang.code) << gang.out << gang.err;
+    EXPECT_NE(std::string::npos, gang.out.find("2 of 2 programmers succeeded")) << gang.out;
+    std::string a = Slurp(dumpA).substr(0, 0x2000), b = Slurp(dumpB).substr(0, 0x2000);
+    EXPECT_TRUE((a == WithSerial(43) && b == WithSerial(44)) ||
+                (a == WithSerial(44) && b == WithSerial(43)));
+
+    std::vector<SerialEntry> serials = Serials();
+    ASSERT_EQ(4u, serials.size());
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_EQ(41u + i, serials[i].number);
+        EXPECT_EQ(SerialState::Used, serials[i].state);
+    }
+    std::vector<ChipRecord> records = Records();
+    ASSERT_EQ(4u, records.size());
+    EXPECT_EQ("erase=ok program=ok", records[0].steps);
+    EXPECT_EQ("Quorvel-33", records[0].model);
+    EXPECT_EQ("MBM28C64", records[0].device);
+    EXPECT_EQ("boot.bin", records[0].dataFile);
+    EXPECT_EQ(port1, records[0].port);
+    EXPECT_EQ(0x2000u, records[0].bytes);
+    EXPECT_EQ(64u, records[0].dataSha256.size());
+}
+
+TEST_F(QvprogJobs, AChipThatFailsVerifySpoilsItsNumber) {
+    NewJob();
+    std::string dump = dir + "/v.chip";
+    std::string port = Programmer(dump, {"--error", "PG=12,00100,5A,00@1"});
+    Outcome bad = Qvprog("run " + job + " -p " + port);
+    EXPECT_EQ(3, bad.code) << bad.out << bad.err;
+    EXPECT_NE(std::string::npos, bad.out.find("Verify Error")) << bad.out;
+    Outcome good = Qvprog("run " + job + " -p " + port);
+    EXPECT_EQ(0, good.code) << good.out << good.err;
+    EXPECT_TRUE(SameChip(WithSerial(42), dump));
+    std::vector<SerialEntry> serials = Serials();
+    ASSERT_EQ(2u, serials.size());
+    EXPECT_EQ(41u, serials[0].number);
+    EXPECT_EQ(SerialState::Spoiled, serials[0].state);
+    EXPECT_EQ(42u, serials[1].number);
+    EXPECT_EQ(SerialState::Used, serials[1].state);
+    std::vector<ChipRecord> records = Records();
+    ASSERT_EQ(2u, records.size());
+    EXPECT_EQ(3, records[0].exitCode);
+    EXPECT_EQ("erase=ok program=failed", records[0].steps);
+    EXPECT_EQ(41u, records[0].serial.value_or(0));
+}
+
+TEST_F(QvprogJobs, ProgramEraseErasesAnEepromAndRefusesAnEprom) {
+    std::string dump = dir + "/e.chip";
+    std::string port = Programmer(dump);
+    ASSERT_EQ(0, Qvprog("program -q -p " + port + " -d MBM28C64 " + data).code);
+    // A written chip fails the blank check of a second program; erased first, it takes the data.
+    std::string other = dir + "/other.bin";
+    Spill(other, Image(2));
+    EXPECT_EQ(3, Qvprog("program -q -p " + port + " -d MBM28C64 " + other).code);
+    Outcome erased = Qvprog("program --erase -p " + port + " -d MBM28C64 " + other);
+    EXPECT_EQ(0, erased.code) << erased.out << erased.err;
+    EXPECT_TRUE(SameChip(Image(2), dump));
+    std::string log = sims.back()->ReadLog();
+    EXPECT_LT(log.rfind("CMD ER"), log.rfind("CMD PG")) << log;
+
+    std::string eprom = Programmer(dir + "/p.chip");
+    Outcome refused = Qvprog("program --erase -p " + eprom + " -d 27C256 " + data);
+    EXPECT_EQ(1, refused.code) << refused.out << refused.err;
+    EXPECT_NE(std::string::npos, refused.out.find("Erase EPROM By The Ultraviolet Rays."))
+        << refused.out;
+    EXPECT_EQ(std::string::npos, sims.back()->ReadLog().find("CMD PG"));
+    EXPECT_EQ(std::string::npos, sims.back()->ReadLog().find("CMD ER"));
+}
+
+// qvprog on a pseudo-terminal, as a person at a station runs it.
+class Terminal {
+public:
+    explicit Terminal(const std::string &arguments) {
+        pid_ = forkpty(&fd_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            execl("/bin/sh", "sh", "-c",
+                  (std::string("exec ") + QVPROG_PATH + " " + arguments).c_str(),
+                  static_cast<char *>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Terminal() {
+        if (pid_ > 0 && Wait(std::chrono::seconds(0)) < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    // Reads until `text` has appeared `times` times in all, up to `deadline`.
+    bool WaitFor(const std::string &text, int times, std::chrono::milliseconds deadline) {
+        auto end = std::chrono::steady_clock::now() + deadline;
+        for (;;) {
+            int seen = 0;
+            for (std::size_t at = seen_.find(text); at != std::string::npos;
+                 at = seen_.find(text, at + 1))
+                ++seen;
+            if (seen >= times)
+                return true;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count())))
+                return false;
+        }
+    }
+    void Type(const std::string &text) {
+        EXPECT_EQ(write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // The exit code once the process ends within `deadline`; -1 if it does not.
+    int Wait(std::chrono::milliseconds deadline) {
+        auto end = std::chrono::steady_clock::now() + deadline;
+        for (;;) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                while (ReadSome(0)) {
+                }
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() >= end)
+                return -1;
+            ReadSome(20);
+        }
+    }
+    const std::string &Seen() const { return seen_; }
+
+private:
+    bool ReadSome(int ms) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0)
+            return false;
+        char buffer[1024];
+        ssize_t n = read(fd_, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        seen_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+    int fd_ = -1;
+    pid_t pid_ = -1;
+    std::string seen_;
+};
+
+const std::string Prompt = "press Enter, or q and Enter to stop";
+const auto Deadline = std::chrono::seconds(20);
+
+TEST_F(QvprogJobs, RepeatAsksForEachChipAndCounts) {
+    NewJob();
+    std::string port = Programmer(dir + "/r.chip", {"--error", "PG=12,00100,5A,00@2"});
+    Terminal t("run " + job + " --repeat -p " + port);
+    ASSERT_TRUE(t.WaitFor(Prompt, 1, Deadline)) << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("Chips so far: 0 good, 1 failed")) << t.Seen();
+    t.Type("\n");
+    ASSERT_TRUE(t.WaitFor(Prompt, 2, Deadline)) << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("Chips so far: 0 good, 2 failed")) << t.Seen();
+    t.Type("\n");
+    ASSERT_TRUE(t.WaitFor(Prompt, 3, Deadline)) << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("Chips so far: 1 good, 2 failed")) << t.Seen();
+    t.Type("q\n");
+    EXPECT_EQ(3, t.Wait(Deadline)) << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("3 chips, 1 good, 2 failed")) << t.Seen();
+    std::vector<SerialEntry> serials = Serials();
+    ASSERT_EQ(3u, serials.size());
+    EXPECT_EQ(SerialState::Spoiled, serials[1].state);
+    EXPECT_EQ(SerialState::Used, serials[2].state);
+}
+
+TEST_F(QvprogJobs, ANumberThatNoLongerFitsStopsTheRun) {
+    Outcome made = Qvprog("job new " + job + " --model 33 -d MBM28C64 --file " + data +
+                          " --serial-at 10 --serial-length 1 --serial-encoding decimal "
+                          "--serial-first 9");
+    ASSERT_EQ(0, made.code) << made.err;
+    std::string dump = dir + "/n.chip";
+    std::string port = Programmer(dump);
+    Terminal t("run " + job + " --repeat -p " + port);
+    ASSERT_TRUE(t.WaitFor(Prompt, 1, Deadline)) << t.Seen();
+    t.Type("\n");
+    EXPECT_EQ(1, t.Wait(Deadline)) << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("serial number 10 does not fit in 1 byte"))
+        << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("2 chips, 1 good, 1 failed")) << t.Seen();
+    std::string want = Image(1);
+    want[0x10] = '9';
+    EXPECT_TRUE(SameChip(want, dump));
+    std::vector<SerialEntry> serials = Serials();
+    ASSERT_EQ(2u, serials.size());
+    EXPECT_EQ(SerialState::Used, serials[0].state);
+    EXPECT_EQ(SerialState::Spoiled, serials[1].state);
+}
+
+TEST_F(QvprogJobs, CtrlCAtThePromptStopsCleanly) {
+    NewJob();
+    std::string port = Programmer(dir + "/c.chip");
+    Terminal t("run " + job + " --repeat -p " + port);
+    ASSERT_TRUE(t.WaitFor(Prompt, 1, Deadline)) << t.Seen();
+    t.Type("\x03");
+    EXPECT_EQ(0, t.Wait(Deadline)) << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("1 chip, 1 good, 0 failed")) << t.Seen();
+    EXPECT_EQ(1u, Records().size());
+}
+
+TEST_F(QvprogJobs, CtrlCDuringAWriteFinishesThatChip) {
+    NewJob();
+    std::string dump = dir + "/w.chip";
+    // The programmer takes a while over each long command, so Ctrl-C lands inside the chip's run.
+    std::string port = Programmer(dump, {"--busy", "400"});
+    Terminal t("run " + job + " --repeat -p " + port);
+    ASSERT_TRUE(sims.back()->WaitForLog("CMD PG", Deadline));
+    t.Type("\x03");
+    EXPECT_EQ(0, t.Wait(Deadline)) << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("stopping after this chip")) << t.Seen();
+    EXPECT_EQ(std::string::npos, t.Seen().find(Prompt)) << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("1 chip, 1 good, 0 failed")) << t.Seen();
+    EXPECT_TRUE(SameChip(WithSerial(41), dump));
+    std::vector<ChipRecord> records = Records();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(0, records[0].exitCode);
+    EXPECT_EQ("erase=ok program=ok", records[0].steps);
+}
+} // namespace

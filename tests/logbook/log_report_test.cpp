@@ -1,0 +1,233 @@
+// The production log's reports: records and serial numbers in, the yield, text, CSV and JSON out.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "log_test_support.h"
+#include "logbook/log_report.h"
+
+namespace {
+
+ChipRecord Chip(const std::string &time, const std::string &device,
+                std::optional<std::uint64_t> serial, int exitCode, const std::string &steps) {
+    ChipRecord r;
+    r.time = time;
+    r.station = "bench-1";
+    r.job = "boot";
+    r.port = "/dev/ttyS0";
+    r.model = "Quorvel-22";
+    r.firmware = "1.57";
+    r.device = device;
+    r.dataFile = "boot.hex";
+    r.dataSha256 = "ab01";
+    r.serial = serial;
+    r.steps = steps;
+    r.bytes = 8192;
+    r.seconds = 3.5;
+    r.exitCode = exitCode;
+    return r;
+}
+
+SerialEntry Serial(std::uint64_t number, SerialState state) {
+    return SerialEntry{number, state, "2026-12-15T08:00:00Z",
+                       state == SerialState::Taken ? "" : "2026-12-15T08:00:05Z"};
+}
+
+// Two devices, a failed chip with a spoiled number, a chip whose number was never settled, and
+// a record with texts that need quoting.
+LogReport Fixture() {
+    LogReport report;
+    report.job = "boot";
+    report.since = "2026-12-15";
+    report.records = {
+        Chip("2026-12-15T08:00:01Z", "27C64", 10, 0, "blank=ok write=ok verify=ok"),
+        Chip("2026-12-15T08:01:00Z", "27C64", 11, 6, "blank=ok write=ok verify=failed"),
+        Chip("2026-12-15T08:02:00Z", "28C256", std::nullopt, 0, "erase=ok write=ok verify=ok"),
+        Chip("2026-12-15T08:03:00Z", "27C64", 12, 0, "blank=ok write=ok verify=ok"),
+    };
+    report.records[2].dataFile = "rom \"A\", rev 2\r\nnew.hex";
+    report.records[2].station = "back\\slash\ttab";
+    report.serials = {Serial(10, SerialState::Used), Serial(11, SerialState::Spoiled),
+                      Serial(12, SerialState::Used), Serial(13, SerialState::Taken)};
+    return report;
+}
+
+TEST(LogReportTest, YieldPerDeviceInTheOrderDevicesFirstAppear) {
+    const std::vector<DeviceYield> yields = YieldByDevice(Fixture().records);
+    ASSERT_EQ(yields.size(), 2u);
+    EXPECT_EQ(yields[0].device, "27C64");
+    EXPECT_EQ(yields[0].good, 2);
+    EXPECT_EQ(yields[0].failed, 1);
+    EXPECT_NEAR(yields[0].percent, 66.667, 0.001);
+    EXPECT_EQ(yields[1].device, "28C256");
+    EXPECT_EQ(yields[1].good, 1);
+    EXPECT_EQ(yields[1].failed, 0);
+    EXPECT_DOUBLE_EQ(yields[1].percent, 100.0);
+    EXPECT_TRUE(YieldByDevice({}).empty());
+}
+
+TEST(LogReportTest, SerialNumbersAsRuns) {
+    struct Case {
+        std::vector<std::uint64_t> numbers;
+        std::uint64_t step;
+        const char *text;
+    };
+    const Case cases[] = {
+        {{}, 1, ""},
+        {{7}, 1, "7"},
+        {{1000, 1001, 1002, 1003, 1004, 1006}, 1, "1000-1004, 1006"},
+        {{1, 3, 4, 5, 9}, 1, "1, 3-5, 9"},
+        {{10, 15, 20, 30}, 5, "10-20 by 5, 30"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SerialRuns(c.numbers, c.step), c.text);
+    }
+    EXPECT_EQ(CounterStep({Serial(100, SerialState::Used), Serial(130, SerialState::Used),
+                           Serial(110, SerialState::Spoiled)}),
+              10u);
+    EXPECT_EQ(CounterStep({Serial(100, SerialState::Used)}), 1u);
+}
+
+TEST(LogReportTest, TextShowsYieldSerialsAndEveryChip) {
+    const std::string text = ReportText(Fixture());
+    const char *expected[] = {
+        "Job boot since 2026-12-15: 4 chips\n",
+        "Device  Good  Failed  Yield\n"
+        "27C64      2       1   66.7%\n"
+        "28C256     1       0  100.0%\n",
+        "Serial numbers\n"
+        "  used:      10, 12\n"
+        "  spoiled:   11\n"
+        "  unsettled: 13\n",
+        "Time                  Station  ",
+        "2026-12-15T08:01:00Z  bench-1  ",
+        "  27C64   11      6     3.50     blank=ok write=ok verify=failed\n",
+        "  28C256  -       0     3.50     erase=ok write=ok verify=ok\n",
+    };
+    for (const char *part : expected) {
+        EXPECT_NE(text.find(part), std::string::npos) << "missing:\n" << part << "\nin:\n" << text;
+    }
+    EXPECT_EQ(ReportText(LogReport{"boot", "", {}, {}}), "Job boot: 0 chips\n");
+}
+
+TEST(LogReportTest, CsvQuotesAsRfc4180) {
+    struct Case {
+        const char *field, *quoted;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\r", "\"cr\r\""},
+        {" padded ", " padded "},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(CsvField(c.field), c.quoted);
+    }
+    const std::string csv = ReportCsv(Fixture());
+    const std::string header = "time,station,job,port,model,firmware,device,data_file,"
+                               "data_sha256,serial,steps,bytes,seconds,exit_code\r\n";
+    EXPECT_EQ(csv.substr(0, header.size()), header);
+    EXPECT_NE(csv.find("\r\n2026-12-15T08:01:00Z,bench-1,boot,/dev/ttyS0,Quorvel-22,1.57,27C64,"
+                       "boot.hex,ab01,11,blank=ok write=ok verify=failed,8192,3.50,6\r\n"),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("\r\n2026-12-15T08:02:00Z,back\\slash\ttab,boot,/dev/ttyS0,Quorvel-22,1.57,"
+                       "28C256,\"rom \"\"A\"\", rev 2\r\nnew.hex\",ab01,,erase=ok write=ok "
+                       "verify=ok,8192,3.50,0\r\n"),
+              std::string::npos)
+        << csv;
+}
+
+TEST(LogReportTest, CsvReadsBackThroughAnIndependentParser) {
+    const std::string dir = logtest::ScratchDir();
+    std::ofstream(dir + "/log.csv", std::ios::binary) << ReportCsv(Fixture());
+    const std::string script =
+        "import csv,sys\n"
+        "rows=list(csv.reader(open(sys.argv[1],newline='')))\n"
+        "print(len(rows), len(set(map(len,rows))), rows[3][7] == 'rom \"A\", rev 2\\r\\nnew.hex',"
+        " rows[3][9] == '', rows[2][13])\n";
+    std::ofstream(dir + "/check.py") << script;
+    FILE *pipe = popen(("python3 '" + dir + "/check.py' '" + dir + "/log.csv'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+    pclose(pipe);
+    EXPECT_STREQ(line, "5 1 True True 6\n");
+}
+
+TEST(LogReportTest, JsonIsOneObjectWithEscapedStrings) {
+    struct Case {
+        const char *text, *json;
+    };
+    const Case cases[] = {
+        {"plain", "\"plain\""},
+        {"q\"b\\", "\"q\\\"b\\\\\""},
+        {"a\tb\r\nc", "\"a\\tb\\r\\nc\""},
+        {"\x01\x1f\x7f", "\"\\u0001\\u001f\\u007f\""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(JsonQuoted(c.text), c.json);
+    }
+    const std::string json = ReportJson(Fixture());
+    const std::string start =
+        "{\"job\":\"boot\",\"since\":\"2026-12-15\",\"summary\":[{\"device\":\"27C64\","
+        "\"good\":2,\"failed\":1,\"yield_percent\":66.7},{\"device\":\"28C256\",";
+    EXPECT_EQ(json.substr(0, start.size()), start);
+    EXPECT_NE(json.find("\"serials\":{\"used\":[10,12],\"spoiled\":[11],\"unsettled\":[13]}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"station\":\"back\\\\slash\\ttab\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"serial\":null,"), std::string::npos) << json;
+
+    // Python's parser agrees on its shape and its strings.
+    const std::string dir = logtest::ScratchDir();
+    std::ofstream(dir + "/log.json", std::ios::binary) << json;
+    std::ofstream(dir + "/check.py")
+        << "import json,sys\n"
+           "d=json.load(open(sys.argv[1]))\n"
+           "r=d['records']\n"
+           "print(len(r), r[2]['data_file'] == 'rom \"A\", rev 2\\r\\nnew.hex', r[2]['serial'],"
+           " r[1]['exit_code'], d['summary'][1]['yield_percent'])\n";
+    FILE *pipe = popen(("python3 '" + dir + "/check.py' '" + dir + "/log.json'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+    pclose(pipe);
+    EXPECT_STREQ(line, "4 True None 6 100.0\n");
+}
+
+TEST(LogReportTest, SinceTakesADateOrATime) {
+    struct Case {
+        const char *text;
+        bool ok;
+        const char *iso;
+    };
+    const Case cases[] = {
+        {"2026-12-15", true, "2026-12-15"},
+        {"2026-12-15T08:30", true, "2026-12-15T08:30"},
+        {"2026-12-15 08:30:15", true, "2026-12-15T08:30:15"},
+        {"2026-12-15T08:30:15Z", true, "2026-12-15T08:30:15"},
+        {"2026-13-01", false, ""},
+        {"2026-12-32", false, ""},
+        {"2026-1-5", false, ""},
+        {"15.12.2026", false, ""},
+        {"2026-12-15T24:00", false, ""},
+        {"2026-12-15T08", false, ""},
+        {"2026-12-15x", false, ""},
+        {"", false, ""},
+        {"yesterday", false, ""},
+    };
+    for (const Case &c : cases) {
+        std::string iso;
+        EXPECT_EQ(NormalizeSince(c.text, iso), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(iso, c.iso) << c.text;
+        }
+    }
+}
+
+} // namespace
