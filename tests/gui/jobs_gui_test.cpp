@@ -129,8 +129,24 @@ protected:
         WaitForWindowGone(load);
         main = WaitForMainWindow(60s);
     }
+    // The next box of the program with `button`: the closing progress window has the same class
+    // and caption, and no buttons.
     MessageBoxContent Answer(const std::string &button, Deadline deadline = DefaultDeadline) {
-        Window box = WaitForMessageBox(deadline);
+        Window box;
+        WaitUntil(
+            [&] {
+                for (const Window &w : TopLevelWindows()) {
+                    if (!w.visible || w.className != "#32770" || w.title != "Quorvel for Win32")
+                        continue;
+                    for (const Window &c : Children(w))
+                        if (c.className == "Button" && c.title == button) {
+                            box = w;
+                            return true;
+                        }
+                }
+                return false;
+            },
+            "a box with " + button, deadline);
         MessageBoxContent content = ReadMessageBox(box);
         PressButton(box, button);
         WaitForWindowGone(box);
