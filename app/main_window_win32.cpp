@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include "app/help_window_win32.h"
+#include "app/job_commands_win32.h"
+#include "app/job_session.h"
 #include "app/keyboard_hook_win32.h"
 #include "app/main_title.h"
 #include "app/option_dialog_win32.h"
@@ -81,6 +83,8 @@ void OnCreate(HWND window) {
     ShowRecentFiles(window);
 }
 
+} // namespace
+
 // Yes saves first (and a save that did not start counts as Cancel), No goes on, Cancel stops.
 bool SavePromptAllowsContinuing(HWND window) {
     if (!UnsavedChanges)
@@ -91,6 +95,8 @@ bool SavePromptAllowsContinuing(HWND window) {
         return SendMessageW(window, WM_COMMAND, IDM_SAVE, 0) != 0;
     return answer == IdNo;
 }
+
+namespace {
 
 void ShowFileMessage(HWND window, const char *format) {
     char text[1024];
@@ -198,10 +204,20 @@ LRESULT OnCommand(HWND window, WPARAM id) {
     case IDM_OPTION:
         RunOptionDialog(window);
         return 0;
-    case IDM_BLANK_CHECK:
+    case IDM_OPEN_JOB:
+        OnOpenJob(window);
+        return 0;
+    case IDM_SAVE_JOB:
+        OnSaveJob(window);
+        return 0;
     case IDM_WRITE:
-    case IDM_READ:
     case IDM_PROGRAM:
+        // An open job lets nothing reach the chip unless the image is the job's.
+        if (JobGateAllows(window))
+            LaunchDeviceCommand(window, static_cast<int>(id));
+        return 0;
+    case IDM_BLANK_CHECK:
+    case IDM_READ:
     case IDM_COMPARE:
     case IDM_ERASE:
         LaunchDeviceCommand(window, static_cast<int>(id));
@@ -283,7 +299,7 @@ int OpenFileByName(HWND window, const std::wstring &path) {
 }
 
 void UpdateMainTitle(HWND window) {
-    SetWindowTextW(window, Cp932ToWide(MainWindowTitle(CurrentFileTitle)).c_str());
+    SetWindowTextW(window, Cp932ToWide(TitleWithJob(MainWindowTitle(CurrentFileTitle))).c_str());
 }
 
 void EnableBufferEditCommand(bool enable) {
@@ -334,6 +350,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return OnCommand(window, wParam);
     case WM_DROPFILES:
         OnDropFiles(window, reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_JOB_DATA_LOADED:
+        OnJobDataLoaded(window, wParam);
         return 0;
     case WM_TIMER:
         if (wParam == WorkerTimerId)

@@ -12,7 +12,8 @@ extern HWND MainWindow;
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// "Quorvel for Win32 - <CurrentFileTitle or Nothing>" in the main window's title bar.
+// "Quorvel for Win32 - <CurrentFileTitle or Nothing>" in the main window's title bar, with the
+// open job's name after it while a job is open.
 void UpdateMainTitle(HWND window);
 // Re-enables the Buffer Edit button and menu item when the view closes.
 void EnableBufferEditCommand(bool enable);
@@ -20,3 +21,6 @@ void EnableBufferEditCommand(bool enable);
 // the LOADFILE dialog and the load's own checks and messages. 0 without a word while the main
 // window is disabled (a dialog or an operation has it), as no menu command reaches it then.
 int OpenFileByName(HWND window, const std::wstring &path);
+// The save prompt of New and Open: Yes saves first (a save that did not start counts as Cancel),
+// No goes on, Cancel stops. True when the caller may go on.
+bool SavePromptAllowsContinuing(HWND window);

@@ -2,9 +2,11 @@
 // writer on the polled worker while the progress window shows and the main window is disabled.
 #include "files/load_save_win32.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "buffer/image_buffer.h"
 #include "files/file_dialog_ids.h"
 #include "files/file_dialog_logic.h"
 #include "files/file_formats.h"
@@ -35,6 +37,8 @@ struct FileJob {
     PendingSave save;              // save: the new file beside the old one
     uint32_t offset = 0;
     uint32_t bufferStart = 0;
+    bool eraseFirst = false;                  // load: the image erased before the reader runs
+    std::function<void(bool whole)> whenDone; // load: told how it went, last of all
 };
 
 // A field's text as the dialogs read it: code page 932, at most 126 characters.
@@ -138,7 +142,9 @@ void RunFileJob(FileJob *job) {
     if (job->load) {
         LoadReport report;
         ResetStoredExtent();
-        ReadOpenFile(job->owner, job->file, job->format, report); // closes the file
+        if (job->eraseFirst)
+            FillImage(0, ImageLastAddress, ErasedByte);
+        int read = ReadOpenFile(job->owner, job->file, job->format, report); // closes the file
         // The image holds only part of the file when bytes were left out.
         if (LoadLeavesUnsavedChanges(job->format, report, job->offset, job->bufferStart) ||
             LeftOutBytes > 0) {
@@ -150,6 +156,8 @@ void RunFileJob(FileJob *job) {
             LeftOutMessage(CurrentLeftOut(job->format, job->offset, job->bufferStart));
         if (!leftOut.empty())
             ShowFileWarning(job->owner, leftOut.c_str());
+        if (job->whenDone)
+            job->whenDone(read == 1 && report.complete && LeftOutBytes == 0);
     } else if (!CompleteSave(job->owner, job->save, job->format)) {
         // The old file is unchanged and the image is still not saved anywhere.
         WaitForMainWindowLoop(job->owner);
@@ -188,6 +196,36 @@ int LoadFile(HWND mainWindow, const char *path) {
     job->file = file;
     job->offset = FileOffset;
     job->bufferStart = LoadBufferStart;
+    RewindDataFile(file);
+    if (!Worker.start(mainWindow, "Reading The Data", [job] { RunFileJob(job); })) {
+        CloseDataFile(file);
+        delete job;
+        return 0;
+    }
+    return 1;
+}
+
+int LoadFileAsGiven(HWND mainWindow, const char *path, const GivenLoad &load) {
+    Worker.waitForEarlier(mainWindow);
+    std::string filePath = path;
+    DataFileHandle file = nullptr;
+    uint32_t size = 0;
+    int guessed = 0;
+    if (!OpenLoadFile(mainWindow, filePath, WideToCp932(Utf8ToWide(filePath)), file, size, guessed))
+        return 0;
+    char offset[128], start[128];
+    std::snprintf(offset, sizeof offset, "%X", static_cast<unsigned>(load.offset));
+    std::snprintf(start, sizeof start, "%X", static_cast<unsigned>(load.bufferStart));
+    AcceptLoadFields(load.format != 0 ? load.format : guessed, offset, start);
+    FileJob *job = new FileJob;
+    job->owner = mainWindow;
+    job->load = true;
+    job->format = FileFormat;
+    job->file = file;
+    job->offset = FileOffset;
+    job->bufferStart = LoadBufferStart;
+    job->eraseFirst = load.eraseFirst;
+    job->whenDone = load.whenDone;
     RewindDataFile(file);
     if (!Worker.start(mainWindow, "Reading The Data", [job] { RunFileJob(job); })) {
         CloseDataFile(file);

@@ -31,7 +31,8 @@ bool FindJobDevice(int model, const std::string &maker, const std::string &name,
 // when it fails those checks. Leaves OperationRange as it was.
 std::optional<CheckedRange> JobRange(const ProductionJob &job, int wordDevice);
 
-// The data file's path: the job's File= taken from the job file's folder unless it is absolute.
+// The data file's path: the job's File= taken from the job file's folder unless it is absolute
+// (a slash, a backslash or a drive letter first; either slash ends a folder).
 std::string JobDataPath(const std::string &jobPath, const ProductionJob &job);
 // Where the job's log is: its Where=, or the job file's name with ".qvlog" beside it.
 std::string JobLogLocation(const std::string &jobPath, const ProductionJob &job);

@@ -27,6 +27,9 @@
 // per file (IDM_RECENT_FILE_1 + n for the file n places down the list).
 #define IDM_RECENT_SEPARATOR 7200
 #define IDM_RECENT_FILE_1 7201
+// Our own items of the file menu, after the file items: production jobs.
+#define IDM_OPEN_JOB 80
+#define IDM_SAVE_JOB 81
 
 // Toolbar control and its bitmap strip.
 #define IDC_TOOLBAR 2100

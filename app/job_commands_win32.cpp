@@ -1,0 +1,217 @@
+// Open Job, Save Job and the gate, run on the GUI thread through the dialogs' own steps.
+#include "app/job_commands_win32.h"
+
+#include <commdlg.h>
+
+#include <optional>
+#include <string>
+
+#include "app/job_session.h"
+#include "app/main_window_win32.h"
+#include "buffer/image_buffer.h"
+#include "devices/device_selection.h"
+#include "devices/device_setup.h"
+#include "devices/programmer_link.h"
+#include "devices/range_dialog.h"
+#include "devices/selection_dialog.h"
+#include "files/file_state.h"
+#include "files/load_save_win32.h"
+#include "jobs/job_file.h"
+#include "link/link_state.h"
+#include "operations/frame/worker_win32.h"
+#include "platform/data_file.h"
+#include "platform/ui.h"
+#include "platform/win32/text_codec.h"
+
+namespace {
+// The job whose data file is loading; it becomes CurrentJob when the load has gone through.
+std::optional<OpenedJob> PendingJob;
+
+// A job file is small; anything larger is not one.
+constexpr std::size_t JobFileLimit = 1 << 20;
+
+void ShowJobBox(HWND window, const std::string &text) {
+    Ui().ShowMessageBox(window, text, AppCaption, MbOk | MbIconWarning);
+}
+
+std::string Shown(const std::string &utf8Path) {
+    return WideToCp932(Utf8ToWide(utf8Path));
+}
+
+// The open or save dialog for *.qvjob, starting in the work folder as the data file dialogs do.
+bool ChooseJobFile(HWND window, bool save, std::string &path) {
+    wchar_t buffer[MAX_PATH] = {};
+    std::wstring folder = Cp932ToWide(WorkFolder);
+    OPENFILENAMEW record{};
+    record.lStructSize = sizeof record;
+    record.hwndOwner = window;
+    record.lpstrFilter = L"Production Job(*.qvjob)\0*.qvjob\0All Files(*.*)\0*.*\0";
+    record.nFilterIndex = 1;
+    record.lpstrFile = buffer;
+    record.nMaxFile = MAX_PATH;
+    record.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    record.lpstrDefExt = L"qvjob";
+    record.lpstrTitle = save ? L"Save Job" : L"Open Job";
+    record.Flags = OFN_HIDEREADONLY | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    BOOL chosen = save ? GetSaveFileNameW(&record) : GetOpenFileNameW(&record);
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    if (!chosen)
+        return false;
+    path = WideToUtf8(buffer);
+    return true;
+}
+
+bool ReadJobFile(const std::string &path, std::string &text) {
+    DataFileHandle file = OpenDataFileForRead(path);
+    if (file == nullptr)
+        return false;
+    char chunk[4096];
+    long n = 0;
+    while ((n = ReadDataFile(file, chunk, sizeof chunk)) > 0 && text.size() <= JobFileLimit)
+        text.append(chunk, static_cast<std::size_t>(n));
+    CloseDataFile(file);
+    return n == 0 && text.size() <= JobFileLimit;
+}
+
+bool WriteJobFile(const std::string &path, const std::string &text) {
+    // Written beside the old job and put in its place only when whole.
+    const std::string part = path + ".part";
+    DataFileHandle file = CreateDataFile(part);
+    if (file == nullptr)
+        return false;
+    bool written = WriteDataFile(file, text.data(), text.size());
+    written = CloseDataFile(file) && written;
+    if (!written || !ReplaceDataFile(part, path)) {
+        RemoveDataFile(part);
+        return false;
+    }
+    return true;
+}
+
+// Device Select's steps with the lists left at the job's device: the model's checks and notices,
+// DeviceSelection and status bar part 0, then the device set-up exchange.
+bool SelectJobDevice(HWND window, const JobOpenPlan &plan) {
+    SelectionDialogOpened();
+    MakerChosen(plan.makerIndex);
+    SizeChosen(plan.sizeIndex);
+    DeviceChosen(plan.deviceIndex);
+    int taken = TakeChosenDevice(window, ProgrammerModel);
+    InvalidateRect(window, nullptr, TRUE);
+    if (!taken)
+        return false;
+    if (!SendDeviceSetup(window)) {
+        DeviceSelection.Selected = 0;
+        return false;
+    }
+    return true;
+}
+
+// MODE_SET's steps with the job's fields typed in and its confirmation taken as given.
+bool SetJobRange(HWND window, JobOpenPlan &plan) {
+    const OperationRangeState before = OperationRange;
+    OpenRangeDialog(1);
+    std::optional<CheckedRange> range =
+        CheckRangeEntry(plan.rangeEntry, ProgrammerModel, DeviceSelection.WordDevice);
+    if (!range) {
+        OperationRange = before;
+        ShowJobBox(window, JobRangeRefusedText(plan.opened.job));
+        return false;
+    }
+    AcceptRange(*range, before);
+    plan.opened.range = *range;
+    return true;
+}
+
+// File > Open's load with the job's format and offset in place of LOADFILE's fields.
+void LoadJobData(HWND window, const JobOpenPlan &plan) {
+    const std::string keptPath = CurrentFilePath;
+    const std::string keptTitle = CurrentFileTitle;
+    CurrentFilePath = plan.dataPath;
+    std::string shown = Shown(plan.dataPath);
+    CurrentFileTitle = shown.substr(shown.find_last_of("/\\") + 1);
+    PendingJob = plan.opened;
+    GivenLoad load;
+    load.format = plan.format;
+    load.offset = plan.offset;
+    load.eraseFirst = true;
+    load.whenDone = [window](bool whole) {
+        PostMessageW(window, WM_JOB_DATA_LOADED, whole ? 1 : 0, 0);
+    };
+    if (!LoadFileAsGiven(window, plan.dataPath.c_str(), load)) {
+        PendingJob.reset();
+        CurrentFilePath = keptPath;
+        CurrentFileTitle = keptTitle;
+    }
+    UpdateMainTitle(window);
+    UnsavedChanges = 0;
+}
+} // namespace
+
+void OnOpenJob(HWND window) {
+    std::string path;
+    if (!ChooseJobFile(window, false, path))
+        return;
+    std::string text, error;
+    if (!ReadJobFile(path, text)) {
+        ShowJobBox(window, JobUnreadableText(Shown(path)));
+        return;
+    }
+    JobOpenPlan plan;
+    if (!PlanJobOpen(path, text, DataFileExists, plan, error)) {
+        ShowJobBox(window, error);
+        return;
+    }
+    if (!LinkConfirmed && !RenewLink(window, PortChoice::AsLastLink))
+        return;
+    if (plan.opened.job.model != ProgrammerModel) {
+        ShowJobBox(window, JobModelMismatchText(plan.opened.job.model, ProgrammerModel));
+        return;
+    }
+    if (!SavePromptAllowsContinuing(window))
+        return;
+    // A save the prompt started ends before the programmer is spoken to.
+    WaitForEarlierWorker(window);
+    // From here on the selection changes: the job open before no longer describes it.
+    CurrentJob.reset();
+    PendingJob.reset();
+    UpdateMainTitle(window);
+    if (!SelectJobDevice(window, plan) || !SetJobRange(window, plan))
+        return;
+    LoadJobData(window, plan);
+}
+
+void OnJobDataLoaded(HWND window, WPARAM loadedWhole) {
+    // A file that stopped short or left bytes out has said so in its own box.
+    if (loadedWhole && PendingJob)
+        CurrentJob = std::move(PendingJob);
+    PendingJob.reset();
+    UpdateMainTitle(window);
+}
+
+void OnSaveJob(HWND window) {
+    SaveJobFacts facts = CurrentSaveJobFacts();
+    std::string error;
+    if (!CheckSaveJobFacts(facts, error)) {
+        ShowJobBox(window, error);
+        return;
+    }
+    std::string path;
+    if (!ChooseJobFile(window, true, path))
+        return;
+    ProductionJob job;
+    if (!MakeJobToSave(facts, path, ImageBuffer, job, error)) {
+        ShowJobBox(window, error);
+        return;
+    }
+    if (!WriteJobFile(path, WriteJobText(job)))
+        ShowJobBox(window, "The job file " + Shown(path) + " cannot be written.");
+}
+
+bool JobGateAllows(HWND window) {
+    std::string refusal = JobGateRefusal(ImageBuffer);
+    if (refusal.empty())
+        return true;
+    ShowJobBox(window, refusal);
+    return false;
+}

@@ -1,0 +1,18 @@
+// File > Open Job and Save Job, and the open job's gate before Write and Program, as the main
+// window runs them.
+#pragma once
+#include <windows.h>
+
+// Posted by the worker of a job's data file load: wParam 1 when the file loaded whole.
+inline constexpr UINT WM_JOB_DATA_LOADED = WM_APP + 20;
+
+// Open Job: the job file chosen, read and checked, then the device, the range and the data file
+// set as Device Select, the range dialog and File > Open would set them. The job is open once its
+// data file has loaded (WM_JOB_DATA_LOADED); any failure shows one box and leaves no job open.
+void OnOpenJob(HWND mainWindow);
+void OnJobDataLoaded(HWND mainWindow, WPARAM loadedWhole);
+// Save Job: a job written from the selection, the range and the data file as they stand.
+void OnSaveJob(HWND mainWindow);
+// Write and Program go on only when this is true: no job is open, or the image passes its gate
+// (else its box has been shown).
+bool JobGateAllows(HWND mainWindow);

@@ -1,0 +1,84 @@
+// The production job the program has open: what opening one turns into for the device, range and
+// load steps of the dialogs, the gate before Write and Program, and the job Save Job writes.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "devices/device_selection.h"
+#include "devices/range_dialog.h"
+#include "jobs/job_checks.h"
+#include "jobs/job_file.h"
+
+// A job open in the program.
+struct OpenedJob {
+    std::string path; // the job file (UTF-8)
+    ProductionJob job;
+    CheckedRange range; // the job's range as the range dialog works it out
+};
+// The job open now; none while no job is open, and then Write and Program are not gated.
+extern std::optional<OpenedJob> CurrentJob;
+
+// What opening a job does, step by step, in the terms of the dialogs it stands in for.
+struct JobOpenPlan {
+    OpenedJob opened;
+    // Device Select: where the selection dialog's maker, size and device lists would be left.
+    int makerIndex = 0;
+    int sizeIndex = 0;
+    int deviceIndex = 0;
+    // MODE_SET: the fields as a user would type them.
+    RangeEntry rangeEntry;
+    // File > Open and LOADFILE: the file, its format (0: as its first byte suggests), "OffSet
+    // Address"; a job's file always lands from buffer start 0.
+    std::string dataPath;
+    int format = 0;
+    uint32_t offset = 0;
+};
+
+// Reads `text`, the bytes of the job file `jobPath`, and runs every check of a job on it; false
+// with `error`, the text of one box, when the job cannot be opened.
+bool PlanJobOpen(const std::string &jobPath, const std::string &text, const FileExists &exists,
+                 JobOpenPlan &plan, std::string &error);
+
+// The box when the job file cannot be read at all.
+std::string JobUnreadableText(const std::string &shownPath);
+// The box when the job is for another model than the connected one.
+std::string JobModelMismatchText(int jobModel, int connectedModel);
+// The box when the job's range no longer passes the range checks after its device was set up.
+std::string JobRangeRefusedText(const ProductionJob &job);
+
+// The main window's title with the open job's name after it; as it stands while no job is open.
+std::string TitleWithJob(const std::string &title);
+
+// The gate's box before Write and Program: empty when no job is open or the image's checksums
+// over the job's range are the job's.
+std::string JobGateRefusal(const uint8_t *image);
+
+// What Save Job writes a job from: the program's selection and data file as they stand.
+struct SaveJobFacts {
+    int model = 0;
+    int selected = 0;
+    std::string makerName; // with its leading space, as DeviceSelection holds it
+    std::string deviceName;
+    std::string deviceType;
+    OperationRangeState range;
+    std::string dataPath;  // UTF-8, empty when no data file was opened or saved
+    std::string dataTitle; // as the title bar shows it
+    int format = 0;
+    uint32_t offset = 0;
+    int unsavedChanges = 0;
+};
+// The facts from DeviceSelection, OperationRange, ProgrammerModel and the data file state.
+SaveJobFacts CurrentSaveJobFacts();
+// Whether a job can be written from `facts` at all; false with the box's text when not.
+bool CheckSaveJobFacts(const SaveJobFacts &facts, std::string &error);
+// The job for `jobPath`, its checksums those of `image` over its range, read back through every
+// check Open Job makes; false with the box's text when it would not open.
+bool MakeJobToSave(const SaveJobFacts &facts, const std::string &jobPath, const uint8_t *image,
+                   ProductionJob &job, std::string &error);
+
+// The data file as a job at `jobPath` names it: relative to the job's folder (with slashes) when
+// it lies below it, else the whole path.
+std::string JobDataFileEntry(const std::string &jobPath, const std::string &dataPath);
+// The job file's name without its folder and extension: the name a new job gets.
+std::string JobNameFromPath(const std::string &jobPath);

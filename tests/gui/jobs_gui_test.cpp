@@ -1,0 +1,273 @@
+// Production jobs in the real program under Wine, with the programmer simulator on COM1: Open Job
+// selects the device, sets the range and loads the data file; the gate stops a Write of an image
+// that is not the job's and lets the job's own image through; Save Job writes a job that opens.
+#include "gui_harness.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "buffer/checksums.h"
+#include "jobs/checksum_gate.h"
+#include "jobs/job_file.h"
+#include "resources/resource_ids.h"
+#include "tests/sim/sim_process.h"
+
+namespace {
+using namespace std::chrono_literals;
+const int IdDeviceStart = 1201, IdDeviceEnd = 1202, IdBufferStart = 3013;
+const int IdOpenFileName = 1148, IdLoadBinary = 6103;
+const std::string NoJobTitle = "Quorvel for Win32 - Nothing";
+
+std::string Slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::string data(size, '\0');
+    std::mt19937 random(seed);
+    for (char &c : data)
+        c = static_cast<char>(random());
+    return data;
+}
+
+std::string Trim(const std::string &s) {
+    std::size_t e = s.find_last_not_of(' ');
+    return e == std::string::npos ? "" : s.substr(0, e + 1);
+}
+
+// The range of the jobs here: the first 16 KiB of an Am27C256, from image address 0.
+const CheckedRange JobSpan{0, 0x3FFF, 0, 0x3FFF, 0, false};
+
+// A job for `data` (binary, offset 0) over JobSpan, its checksums those of the data.
+ProductionJob JobFor(const std::string &data, const std::string &dataFile, int model = 33) {
+    ProductionJob job;
+    job.name = "boot";
+    job.model = model;
+    job.maker = "AMD";
+    job.device = "Am27C256";
+    job.deviceStart = 0;
+    job.deviceEnd = 0x3FFF;
+    job.bufferStart = 0;
+    job.dataFile = dataFile;
+    job.format = 4;
+    ImageChecksums sums = ChecksumRange(reinterpret_cast<const uint8_t *>(data.data()), 0, 0x3FFF);
+    job.crc32 = sums.crc32;
+    job.sha256 = DigestText(sums.sha256);
+    job.sum16 = sums.sum16;
+    return job;
+}
+
+class JobsGui : public GuiTest {
+protected:
+    SimProcess sim;
+    Window main;
+    std::string dir, dump;
+    const std::string data = RandomBytes(0x4000, 5);
+
+    void SetUp() override {
+        GuiTest::SetUp();
+        dir = std::string(QV_BINARY_DIR) + "/tests/gui/jobs-scratch/" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/fw'").c_str()), 0);
+        std::ofstream(dir + "/fw/boot.bin", std::ios::binary) << data;
+        dump = dir + "/chip.bin";
+    }
+    void TearDown() override {
+        GuiTest::TearDown();
+        sim.Stop();
+        std::system("wine reg delete 'HKLM\\Software\\Wine\\Ports' /v COM1 /f >/dev/null 2>&1");
+    }
+    // A Quorvel-33 that remembers an Am27C512 on COM1 (its chip dumped to `dump`), and the
+    // program up to its main window with that device restored.
+    void Start() {
+        ASSERT_TRUE(sim.Start(
+            {"--model", "33", "--speed", "9600", "--device", "31,AMD,Am27C512", "--dump", dump},
+            SimTempPath("wire.log")))
+            << sim.Error();
+        MapComPort(1, sim.TerminalPath());
+        WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=0.00\r\n[CommPort]\r\n"
+                          "CommName=COM1\r\nCommSpeed=9600\r\n[UserSelectDevice]\r\n");
+        StartProgram();
+        main = WaitForMainWindow();
+        WaitForStatus(" AMD   Am27C512");
+    }
+    void WaitForStatus(const std::string &device) {
+        WaitUntil([&] { return StatusTexts(main).at(0) == device; }, "status " + device);
+    }
+    void WaitForTitle(const std::string &title) {
+        WaitUntil([&] { return Refresh(main).title == title; }, "title " + title);
+    }
+    void WriteJob(const std::string &path, const ProductionJob &job) {
+        std::ofstream(path, std::ios::binary) << WriteJobText(job);
+    }
+    // A common file dialog of `command` with `title`, answered with `unixPath`.
+    void Choose(int command, const std::string &title, const std::string &unixPath) {
+        Command(main, command);
+        Window dialog = WaitForWindow("#32770", title);
+        SetText(Child(dialog, "Edit", IdOpenFileName), WindowsPath(unixPath));
+        Click(Child(dialog, "Button", 1));
+        WaitForWindowGone(dialog);
+    }
+    // Open Job up to the job shown in the title bar.
+    void OpenJob(const std::string &unixPath, const std::string &title) {
+        Choose(IDM_OPEN_JOB, "Open Job", unixPath);
+        WaitForTitle(title);
+        // The load's progress window closes on the worker timer's next tick.
+        main = WaitForMainWindow(60s);
+    }
+    // File > Open of a binary file through LOADFILE.
+    void OpenBinary(const std::string &unixPath) {
+        Choose(IDM_OPEN, "Open", unixPath);
+        Window load = WaitForDialogWith(IdLoadBinary);
+        Click(Child(load, "Button", IdLoadBinary));
+        PressButton(load, "OK");
+        WaitForWindowGone(load);
+        main = WaitForMainWindow(60s);
+    }
+    // The next box of the program with `button`: the closing progress window has the same class
+    // and caption, and no buttons.
+    MessageBoxContent Answer(const std::string &button, Deadline deadline = DefaultDeadline) {
+        Window box;
+        WaitUntil(
+            [&] {
+                for (const Window &w : TopLevelWindows()) {
+                    if (!w.visible || w.className != "#32770" || w.title != "Quorvel for Win32")
+                        continue;
+                    for (const Window &c : Children(w))
+                        if (c.className == "Button" && c.title == button) {
+                            box = w;
+                            return true;
+                        }
+                }
+                return false;
+            },
+            "a box with " + button, deadline);
+        MessageBoxContent content = ReadMessageBox(box);
+        PressButton(box, button);
+        WaitForWindowGone(box);
+        return content;
+    }
+    void ExpectMainWindowBack() {
+        WaitUntil([&] { return Refresh(main).enabled; }, "the main window enabled");
+    }
+};
+} // namespace
+
+TEST_F(JobsGui, OpenJobSelectsTheDeviceSetsTheRangeLoadsTheFileAndAWriteOfItPasses) {
+    WriteJob(dir + "/boot.qvjob", JobFor(data, "fw/boot.bin"));
+    Start();
+    OpenJob(dir + "/boot.qvjob", "Quorvel for Win32 - boot.bin  (Job: boot)");
+    // The device through Device Select's steps, the set-up exchange included.
+    WaitForStatus(" AMD  Am27C256");
+    EXPECT_NE(std::string::npos, sim.ReadLog().find("CMD TS23")) << sim.ReadLog();
+    EXPECT_EQ("MODE:ALL", Trim(StatusTexts(main).at(1)));
+
+    // The range dialog opens on the job's range; the chip then holds the job's file.
+    Command(main, IDM_WRITE);
+    Window range = WaitForWindow("#32770", "Write");
+    EXPECT_EQ("00000000", Trim(Text(Child(range, "Edit", IdDeviceStart))));
+    EXPECT_EQ("00003FFF", Trim(Text(Child(range, "Edit", IdDeviceEnd))));
+    EXPECT_EQ("00000000", Trim(Text(Child(range, "Edit", IdBufferStart))));
+    PressButton(range, "OK");
+    EXPECT_EQ(0u, Answer("OK").text.find("Device(000000"));
+    EXPECT_NE(std::string::npos, Answer("OK", 60s).text.find("OK\nCheck Sum:"));
+    ExpectMainWindowBack();
+    std::string chip;
+    WaitUntil(
+        [&] {
+            chip = Slurp(dump);
+            return chip.size() == 0x8000 && chip.substr(0, 0x4000) == data;
+        },
+        "the chip holding the job's file");
+    EXPECT_EQ(std::string(0x4000, '\xFF'), chip.substr(0x4000));
+}
+
+TEST_F(JobsGui, GateRefusesAWriteOfAnotherImageAndSendsNothing) {
+    const ProductionJob job = JobFor(data, "fw/boot.bin");
+    WriteJob(dir + "/boot.qvjob", job);
+    const std::string other = RandomBytes(0x4000, 6);
+    std::ofstream(dir + "/other.bin", std::ios::binary) << other;
+    Start();
+    OpenJob(dir + "/boot.qvjob", "Quorvel for Win32 - boot.bin  (Job: boot)");
+    OpenBinary(dir + "/other.bin");
+    WaitForTitle("Quorvel for Win32 - other.bin  (Job: boot)");
+
+    const std::string before = sim.ReadLog();
+    for (int command : {IDM_WRITE, IDM_PROGRAM}) {
+        Command(main, command);
+        MessageBoxContent box = Answer("OK");
+        GateResult expected =
+            CheckJobGate(reinterpret_cast<const uint8_t *>(other.data()), JobSpan, job);
+        EXPECT_EQ(expected.message, box.text);
+        EXPECT_EQ(0u, box.text.find("CRC-32 of the image 0000-3FFF is " +
+                                    Crc32Text(expected.actual.crc32) + "; the job expects " +
+                                    Crc32Text(*job.crc32) + "."))
+            << box.text;
+        EXPECT_EQ("warning", box.icon);
+        ExpectMainWindowBack();
+    }
+    // No range dialog, not a byte to the programmer; the chip is as it was.
+    EXPECT_FALSE(FindWindow("#32770", "Write").has_value());
+    EXPECT_EQ(before, sim.ReadLog());
+    EXPECT_EQ(std::string::npos, sim.ReadLog().find("CMD WT"));
+}
+
+TEST_F(JobsGui, AJobForAnotherModelIsRefusedWithOneBoxAndChangesNothing) {
+    WriteJob(dir + "/q22.qvjob", JobFor(data, "fw/boot.bin", 22));
+    Start();
+    const std::string before = sim.ReadLog();
+    Choose(IDM_OPEN_JOB, "Open Job", dir + "/q22.qvjob");
+    MessageBoxContent box = Answer("OK");
+    EXPECT_EQ("This job is for the Quorvel-22, and the programmer connected is a Quorvel-33.\n"
+              "The job is not open.",
+              box.text);
+    EXPECT_EQ("warning", box.icon);
+    ExpectMainWindowBack();
+    EXPECT_EQ(NoJobTitle, Refresh(main).title);
+    EXPECT_EQ(" AMD   Am27C512", StatusTexts(main).at(0));
+    EXPECT_EQ(before, sim.ReadLog()) << "the programmer was spoken to";
+}
+
+TEST_F(JobsGui, SaveJobWritesTheSelectionAndTheFileAndTheJobOpensAgain) {
+    Start();
+    // Save Job needs a data file first.
+    Command(main, IDM_SAVE_JOB);
+    EXPECT_EQ(0u, Answer("OK").text.find("Open a data file before saving a job"));
+    OpenBinary(dir + "/fw/boot.bin");
+    Choose(IDM_SAVE_JOB, "Save Job", dir + "/line.qvjob");
+    ExpectMainWindowBack();
+    std::string text;
+    WaitUntil([&] { return !(text = Slurp(dir + "/line.qvjob")).empty(); }, "the job written");
+    JobRead read = ReadJobText(text, "line.qvjob");
+    ASSERT_TRUE(read.errors.empty()) << text;
+    const ProductionJob &job = read.job;
+    EXPECT_EQ("line", job.name);
+    EXPECT_EQ(33, job.model);
+    EXPECT_EQ("AMD", job.maker);
+    EXPECT_EQ("Am27C512", job.device);
+    EXPECT_EQ(0u, job.deviceStart);
+    EXPECT_EQ(0xFFFFu, job.deviceEnd);
+    EXPECT_EQ(0u, job.bufferStart);
+    EXPECT_EQ("fw/boot.bin", job.dataFile);
+    EXPECT_EQ(4, job.format);
+    EXPECT_EQ(0u, job.offset);
+    // The image over the device's range: the file, then the erased image.
+    std::string image = data + std::string(0xC000, '\xFF');
+    ImageChecksums sums = ChecksumRange(reinterpret_cast<const uint8_t *>(image.data()), 0, 0xFFFF);
+    EXPECT_EQ(sums.crc32, job.crc32);
+    EXPECT_EQ(DigestText(sums.sha256), job.sha256);
+    EXPECT_TRUE(job.steps.verify);
+    EXPECT_FALSE(job.steps.erase);
+
+    // Another device in between; opening the job brings its own back.
+    WriteJob(dir + "/boot.qvjob", JobFor(data, "fw/boot.bin"));
+    OpenJob(dir + "/boot.qvjob", "Quorvel for Win32 - boot.bin  (Job: boot)");
+    WaitForStatus(" AMD  Am27C256");
+    OpenJob(dir + "/line.qvjob", "Quorvel for Win32 - boot.bin  (Job: line)");
+    WaitForStatus(" AMD  Am27C512");
+}
