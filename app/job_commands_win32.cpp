@@ -100,7 +100,7 @@ bool SelectJobDevice(HWND window, const JobOpenPlan &plan) {
     InvalidateRect(window, nullptr, TRUE);
     if (!taken)
         return false;
-    if (!SendDeviceSetup(window)) {
+    if (SendDeviceSetup(window) != DeviceSetupResult::Accepted) {
         DeviceSelection.Selected = 0;
         return false;
     }

@@ -236,8 +236,8 @@ TEST_F(HelpTest, PicturesShowInPlaceFittedToTheWidth) {
     const HelpPlacedPicture &first = guide.pictures[0];
     int ownWidth = 0, ownHeight = 0;
     ASSERT_TRUE(PngSize(std::string(QV_SOURCE_DIR) + "/docs/" + first.target, ownWidth, ownHeight));
-    Window main = OpenProgram();
-    Command(main, 61);
+    OpenProgram();
+    Command(main, IDM_HELP_CONTENTS);
     Window help = WaitForWindow("QuorvelHelp", "Quorvel for Win32 Help");
     Window text = ChildWithId(help, HelpTextId);
     // Where the control puts the picture's character and the one after its paragraph, in its
@@ -277,7 +277,7 @@ TEST_F(HelpTest, PicturesShowInPlaceFittedToTheWidth) {
     MoveWindow(help, help.left, help.top, 480, help.Height());
     WaitUntil([&] { return shownHeight() < gap * 3 / 4; }, "the picture narrowed with the window");
 
-    Command(main, 14);
+    Command(main, IDM_EXIT);
     EXPECT_EQ(WaitForExit(), 0);
 }
 } // namespace
