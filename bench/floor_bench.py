@@ -4,7 +4,9 @@ device per model in both transfer forms, against a simulated programmer pacing i
 floor is read from qvsim's wire log of the same run: the line time of every byte that crossed
 the line either way (10 bits a byte) plus the time the programmer itself was busy (--busy, per
 long operation). A Quorvel-11 stream also has the host's look for an error line before each
-record, which waits its read time-out on a quiet line; those pauses are shown apart.
+record, which waits its read time-out on a quiet line: the terminal takes the host's record at
+once while qvsim reads it at the line's rate, so each pause runs while the record before it is
+still on the line, and the stream's floor is the longer of its line time and its pauses.
 
 Printed per case: qvprog's wall time (best of the rounds), the time on the line from the host
 opening the terminal to closing it, the floor, and the excess of each over the floor; the host's
@@ -49,14 +51,14 @@ def run_case(args, model, form, device, work):
         with open(data, "wb") as f:
             f.write(bytes(rng.randrange(256) for _ in range(size)))
     log = os.path.join(work, "wire.log")
-    sim = subprocess.Popen([*args.prefix, args.qvsim, "--model", str(model), "--speed", str(speed),
-                            "--pace", "--firmware", FIRMWARE[(model, form)], "--busy",
+    sim = subprocess.Popen([*args.prefix, args.qvsim, "--model", str(model), "--speed",
+                            str(speed), "--pace", "--firmware", FIRMWARE[(model, form)], "--busy",
                             str(args.busy), "--log", log],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         port = sim.stdout.readline().strip()
-        argv = [*args.prefix, args.qvprog, "program", "-p", port, "-d", device, "--speed", str(speed),
-                "-q", "--reply-timeout", "60", data]
+        argv = [*args.prefix, args.qvprog, "program", "-p", port, "-d", device, "--speed",
+                str(speed), "-q", "--reply-timeout", "60", data]
         if form == "binary":
             argv.insert(len(argv) - 1, "--high-speed")
         devnull = os.open(os.devnull, os.O_RDWR)
@@ -95,7 +97,8 @@ def run_case(args, model, form, device, work):
     busy = longops * args.busy / 1000
     pauses = records * RECORD_PAUSE if model == 11 else 0.0
     return {"speed": speed, "wall": wall, "span": (closed or 0) - (opened or 0), "rx": rx, "tx": tx,
-            "line": line_time, "busy": busy, "pauses": pauses, "floor": line_time + busy,
+            "line": line_time, "busy": busy, "pauses": pauses,
+            "floor": max(line_time, pauses) + busy,
             "cpu": usage.ru_utime + usage.ru_stime}
 
 
@@ -121,18 +124,19 @@ def main():
     with open("/proc/loadavg") as f:
         print(f"load average at the start: {' '.join(f.read().split()[:3])}, "
               f"{os.cpu_count()} processors")
-    print(f"qvprog program at {args.speed} baud (Quorvel-11: 9600) paced by qvsim (--busy {args.busy}); "
-          f"best of {args.rounds} round(s)"
+    print(f"qvprog program at {args.speed} baud (Quorvel-11: 9600) paced by qvsim "
+          f"(--busy {args.busy}); best of {args.rounds} round(s)"
           + (f", under SCHED_FIFO {args.fifo}" if args.fifo else ""))
-    print(f"{'case':24} {'bytes rx+tx':>15} {'floor s':>8} {'pauses s':>8} {'line s':>8} "
-          f"{'excess':>7} {'wall s':>8} {'excess':>7} {'cpu s':>6}")
+    # open: from the host opening the terminal to closing it; wall: the whole qvprog run.
+    print(f"{'case':24} {'bytes rx+tx':>15} {'line s':>8} {'pauses s':>8} {'floor s':>8} "
+          f"{'open s':>8} {'excess':>7} {'wall s':>8} {'excess':>7} {'cpu s':>6}")
     with tempfile.TemporaryDirectory() as work:
         for model, form, device in cases:
             runs = [run_case(args, model, form, device, work) for _ in range(args.rounds)]
             r = min(runs, key=lambda x: x["wall"])
-            floor = r["floor"] + r["pauses"]
-            print(f"{model}:{form}:{device:14} {r['rx']:>7}+{r['tx']:<7} {r['floor']:8.2f} "
-                  f"{r['pauses']:8.2f} {r['span']:8.2f} {100 * (r['span'] / floor - 1):6.1f}% "
+            floor = r["floor"]
+            print(f"{model}:{form}:{device:14} {r['rx']:>7}+{r['tx']:<7} {r['line']:8.2f} "
+                  f"{r['pauses']:8.2f} {floor:8.2f} {r['span']:8.2f} {100 * (r['span'] / floor - 1):6.1f}% "
                   f"{r['wall']:8.2f} {100 * (r['wall'] / floor - 1):6.1f}% {r['cpu']:6.2f}",
                   flush=True)
 

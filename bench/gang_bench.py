@@ -47,7 +47,8 @@ class Sims:
         self.ports = []
         for _ in range(n):
             p = subprocess.Popen(
-                [*prefix, qvsim, "--model", "33", "--speed", str(speed), "--pace", "--device", device],
+                [*prefix, qvsim, "--model", "33", "--speed", str(speed), "--pace", "--device",
+                 device],
                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
             self.procs.append(p)
             line = p.stdout.readline().strip()
@@ -97,11 +98,12 @@ def one_run(args, kind, size, n, work):
             ports += ["-p", port]
         data = os.path.join(work, f"data-{size}.bin")
         if kind == "program":
-            argv = [*args.prefix, args.qvprog, "program", *ports, "-d", name, "--speed", str(args.speed), "-q",
-                    data]
+            argv = [*args.prefix, args.qvprog, "program", *ports, "-d", name, "--speed",
+                    str(args.speed), "-q", data]
         else:
             job = os.path.join(work, f"gang-{size}.qvjob")
-            argv = [*args.prefix, args.qvprog, "run", job, *ports, "--speed", str(args.speed), "-q"]
+            argv = [*args.prefix, args.qvprog, "run", job, *ports, "--speed", str(args.speed),
+                    "-q"]
         sim_cpu0 = sims.cpu()
         code, wall, cpu = run_measured(argv)
         sim_cpu = sims.cpu() - sim_cpu0

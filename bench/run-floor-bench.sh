@@ -19,4 +19,5 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$build" -j2 --target qvprog qvsim >/dev/null
-exec python3 "$top/bench/floor_bench.py" --qvprog "$build/cli/qvprog" --qvsim "$build/sim/qvsim" "$@"
+exec python3 "$top/bench/floor_bench.py" --qvprog "$build/cli/qvprog" \
+    --qvsim "$build/sim/qvsim" "$@"

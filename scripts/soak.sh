@@ -36,6 +36,7 @@ fi
 
 if [ "$gui_cycles" -gt 0 ]; then
     echo "program under Wine: $gui_cycles read-write-verify cycles"
+    # shellcheck disable=SC2034 # read by program-session.sh
     session_name=soak.sh
     session_poll=0.05
     # shellcheck source=program-session.sh
@@ -104,7 +105,10 @@ if [ "$gui_cycles" -gt 0 ]; then
         echo "soak.sh: the main window stayed disabled after $title" >&2
         return 1
     }
-    echo 'cycle,RSS KiB,handles,GDI objects,USER objects,seconds' >"$out/program.csv"
+    # Wine 8 answers 0 for the handle and GUI object counts of another process; the Unix side's
+    # open files and threads and the process's top-level windows stand beside them.
+    echo 'cycle,RSS KiB,handles,GDI objects,USER objects,open files,threads,windows,seconds' \
+        >"$out/program.csv"
     csvs+=("$out/program.csv")
     start=$SECONDS failures=0
     for ((cycle = 1; cycle <= gui_cycles; cycle++)); do
@@ -118,7 +122,16 @@ if [ "$gui_cycles" -gt 0 ]; then
             call resources "$main"
             IFS=$'\t' read -r -a r <<<"${ANSWER[0]}"
             rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$unix_pid/status")
-            echo "$cycle,$rss,${r[1]},${r[2]},${r[3]},$((SECONDS - start))" >>"$out/program.csv"
+            threads=$(awk '/^Threads:/ { print $2 }' "/proc/$unix_pid/status")
+            files=$(find "/proc/$unix_pid/fd" -mindepth 1 -maxdepth 1 | wc -l)
+            call windows
+            windows=0
+            for row in "${ANSWER[@]}"; do
+                IFS=$'\t' read -r -a f <<<"$row"
+                [ "${f[5]}" = "${r[0]}" ] && windows=$((windows + 1))
+            done
+            echo "$cycle,$rss,${r[1]},${r[2]},${r[3]},$files,$threads,$windows,$((SECONDS - start))" \
+                >>"$out/program.csv"
         fi
     done
     echo "program: $((cycle - 1)) cycles, $failures failures, $((SECONDS - start)) s"
