@@ -87,7 +87,14 @@ if [ "$gui_cycles" -gt 0 ]; then
             sleep "$session_poll"
         done
         echo "soak.sh: no window with '$text' came; open dialogs:" >&2
-        for box in "${boxes[@]}"; do echo "  $box" >&2; done
+        for box in "${boxes[@]}"; do
+            echo "  ${box#*|}:" >&2
+            call children "${box%%|*}"
+            for row in "${ANSWER[@]}"; do
+                IFS=$'\t' read -r -a f <<<"$row"
+                [ "${f[1]}" = Static ] && echo "    ${f[2]}" >&2
+            done
+        done
         return 1
     }
     # One operation from the menu: the range dialog as it opens, its confirmation, its result.
