@@ -58,21 +58,22 @@ def run_case(args, model, form, device, work):
     try:
         port = sim.stdout.readline().strip()
         argv = [*args.prefix, args.qvprog, "program", "-p", port, "-d", device, "--speed",
-                str(speed), "-q", "--reply-timeout", "60", data]
+                str(speed), "-q", "--reply-timeout", "60", "-I", "bin", data]
         if form == "binary":
             argv.insert(len(argv) - 1, "--high-speed")
-        devnull = os.open(os.devnull, os.O_RDWR)
+        result = os.open(os.path.join(work, "result.txt"), os.O_RDWR | os.O_CREAT | os.O_TRUNC)
         start = time.perf_counter()
         pid = os.posix_spawnp(argv[0], argv, os.environ,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1)])
+                              file_actions=[(os.POSIX_SPAWN_DUP2, result, 1)])
         _, status, usage = os.wait4(pid, 0)
         wall = time.perf_counter() - start
-        os.close(devnull)
+        os.close(result)
     finally:
         sim.terminate()
         sim.wait(timeout=30)
     if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"failed: {' '.join(argv)}")
+        with open(os.path.join(work, "result.txt"), errors="replace") as f:
+            sys.exit(f"failed: {' '.join(argv)}\n{f.read().strip()}")
     rx = tx = records = longops = 0
     opened = closed = None
     with open(log, errors="replace") as f:

@@ -99,7 +99,7 @@ def one_run(args, kind, size, n, work):
         data = os.path.join(work, f"data-{size}.bin")
         if kind == "program":
             argv = [*args.prefix, args.qvprog, "program", *ports, "-d", name, "--speed",
-                    str(args.speed), "-q", data]
+                    str(args.speed), "-q", "-I", "bin", data]
         else:
             job = os.path.join(work, f"gang-{size}.qvjob")
             argv = [*args.prefix, args.qvprog, "run", job, *ports, "--speed", str(args.speed),
@@ -161,7 +161,8 @@ def main():
         rng = random.Random(7)
         for size in sizes:
             with open(os.path.join(work, f"data-{size}.bin"), "wb") as f:
-                f.write(bytes(rng.randrange(256) for _ in range(size)))
+                # A first byte that no text format begins with, so that a guess reads binary.
+                f.write(b"\0" + bytes(rng.randrange(256) for _ in range(size - 1)))
         for kind in kinds:
             for size in sizes:
                 if kind == "run" and not make_job(args, size, work):

@@ -48,7 +48,7 @@ def qvprog_cycles(qvprog, qvsim, cycles, every, out):
     sim = subprocess.Popen([qvsim, "--model", "33", "--device", "0E,FUJITSU,MBM28C64"],
                            stdout=subprocess.PIPE, text=True)
     port = sim.stdout.readline().strip()
-    device = ["-p", port, "-d", "MBM28C64", "-q"]
+    device = ["-p", port, "-d", "MBM28C64", "-q", "-I", "bin"]
     start = time.monotonic()
     failures = 0
     try:
