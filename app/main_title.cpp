@@ -1,6 +1,8 @@
 // Title, save prompt and tooltip texts of the main window.
 #include "app/main_title.h"
 
+#include "resources/resource_ids.h"
+
 namespace {
 const std::string &ShownTitle(const std::string &fileTitle) {
     static const std::string nothing = "Nothing";
@@ -18,25 +20,25 @@ std::string SavePromptText(const std::string &fileTitle) {
 
 const char *ToolbarTooltip(int commandId) {
     switch (commandId) {
-    case 10:
+    case IDM_OPEN:
         return "Open";
-    case 11:
+    case IDM_SAVE:
         return "Save";
-    case 15:
+    case IDM_NEW:
         return "New";
-    case 41:
+    case IDM_BLANK_CHECK:
         return "Blank Check";
-    case 42:
+    case IDM_WRITE:
         return "Write(ROM)";
-    case 43:
+    case IDM_READ:
         return "Read(ROM)";
-    case 44:
+    case IDM_PROGRAM:
         return "Program(ROM)";
-    case 61:
+    case IDM_HELP_CONTENTS:
         return "Help";
-    case 94:
+    case IDM_BUFFER_EDIT:
         return "Edit Buffer";
-    case 5013:
+    case IDM_DEVICE_SELECT:
         return "Select Device";
     default:
         return nullptr;

@@ -158,7 +158,7 @@ void OnDeviceSelect(HWND window) {
         if (!RenewLink(window, PortChoice::AsLastLink))
             return;
     }
-    if (!SendDeviceSetup(window))
+    if (SendDeviceSetup(window) != DeviceSetupResult::Accepted)
         DeviceSelection.Selected = 0;
 }
 

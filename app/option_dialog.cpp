@@ -32,7 +32,8 @@ void ApplyOptionDialog(WindowRef dialog, const OptionDialogChoice &choice) {
         RenewLink(dialog, PortChoice::AsLastLink);
     // Only a chosen device goes to the programmer again: with none selected the names are empty
     // or hold a device that was refused, and neither may become the programmer's device.
-    if (LinkConfirmed && DeviceSelection.Selected && !SendDeviceSetup(dialog))
+    if (LinkConfirmed && DeviceSelection.Selected &&
+        SendDeviceSetup(dialog) != DeviceSetupResult::Accepted)
         DeviceSelection.Selected = 0;
     if (choice.hiSpeed)
         HighSpeedMode = 1;

@@ -5,13 +5,15 @@
 #include "cli/device_commands.h"
 #include "cli/exit_codes.h"
 #include "operations/frame/launch_plan.h"
+#include "platform/console.h"
 
 namespace {
 // The options of every device command.
 const OptionGroup LinkOptions = {
     {'p', "port", true,
-     "  -p, --port PATH         the programmer's serial port; give it several times to run the\n"
-     "                          command on every programmer at once (gang)\n"},
+     "  -p, --port PATH         the programmer's serial port (/dev/ttyUSB0; on Windows COM3 or\n"
+     "                          \\\\.\\COM12); give it several times to run the command on\n"
+     "                          every programmer at once (gang)\n"},
     {0, "speed", true,
      "      --speed BAUD        line speed tried first: 9600, 19200 or 38400 (default 9600;\n"
      "                          the others are tried after it, as the program's connection "
@@ -346,6 +348,10 @@ void PrintToolHelp(FILE *out) {
         "otherwise; --quiet leaves only the result, --json prints it as one JSON object per\n"
         "port. The program's settings file is neither read nor written.\n"
         "\n"
+        "qvprog runs on Linux and, as qvprog.exe, on Windows, with the same commands, options,\n"
+        "output and exit codes; there ports are named as Windows names them (COM3, \\\\.\\COM12)\n"
+        "and files may have drive letters and backslashes.\n"
+        "\n"
         "Exit status: 0 success; 1 a file could not be read or written, part of it lies\n"
         "outside the 8 MiB image (without --crop), or the command was refused before the chip\n"
         "was touched; 2 wrong usage; 3 chip fault (not blank, a verify difference, a write or\n"
@@ -372,12 +378,12 @@ void PrintCommandHelp(const CommandEntry &command) {
 }
 
 int UsageError(const std::string &command, const std::string &text) {
-    std::fprintf(stderr, "qvprog %s: %s\nTry 'qvprog %s --help'.\n", command.c_str(), text.c_str(),
-                 command.c_str());
+    PrintText(stderr, "qvprog %s: %s\nTry 'qvprog %s --help'.\n", command.c_str(), text.c_str(),
+              command.c_str());
     return ExitUsage;
 }
 
 int ErrorExit(int exit, const std::string &text) {
-    std::fprintf(stderr, "qvprog: error: %s\n", text.c_str());
+    PrintText(stderr, "qvprog: error: %s\n", text.c_str());
     return exit;
 }

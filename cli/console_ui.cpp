@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/terminal_text.h"
+#include "platform/console.h"
 #include "platform/null_ui.h"
 
 namespace {
@@ -17,12 +18,12 @@ public:
                        unsigned style) override {
         bool question = (style & 0xF) == MbYesNo || (style & 0xF) == MbYesNoCancel;
         if (question) {
-            std::fprintf(stderr, "qvprog: %s -> %s\n", Cp932ToUtf8(OneLine(text)).c_str(),
-                         answerYes ? "yes (--yes)" : "no (give --yes to go on)");
+            PrintText(stderr, "qvprog: %s -> %s\n", Cp932ToUtf8(OneLine(text)).c_str(),
+                      answerYes ? "yes (--yes)" : "no (give --yes to go on)");
             return answerYes ? IdYes : IdNo;
         }
         if (!quiet)
-            std::fprintf(stderr, "qvprog: %s\n", Cp932ToUtf8(OneLine(text)).c_str());
+            PrintText(stderr, "qvprog: %s\n", Cp932ToUtf8(OneLine(text)).c_str());
         return IdOk;
     }
 };

@@ -10,6 +10,7 @@
 #include "cli/option_parser.h"
 #include "files/file_formats.h"
 #include "files/file_transfer.h"
+#include "platform/console.h"
 
 int RunConvertCommand(const CommandEntry &command, const std::vector<std::string> &args) {
     auto usage = [&](const std::string &text) { return UsageError(command.name, text); };
@@ -86,12 +87,12 @@ int RunConvertCommand(const CommandEntry &command, const std::vector<std::string
         rangeEnd = loaded.high;
     }
     if (verbose)
-        std::fprintf(stderr, "qvprog: read %s (%s, %u bytes) into the image\n", input.c_str(),
-                     FormatTitle(loaded.format), loaded.size);
+        PrintText(stderr, "qvprog: read %s (%s, %u bytes) into the image\n", input.c_str(),
+                  FormatTitle(loaded.format), loaded.size);
     if (!SaveImageRange(output, outFormat, rangeStart, rangeEnd, outOffset, error))
         return ErrorExit(ExitFailure, error);
     if (verbose)
-        std::fprintf(stderr, "qvprog: wrote image %s-%s to %s (%s)\n", HexText(rangeStart).c_str(),
-                     HexText(rangeEnd).c_str(), output.c_str(), FormatTitle(outFormat));
+        PrintText(stderr, "qvprog: wrote image %s-%s to %s (%s)\n", HexText(rangeStart).c_str(),
+                  HexText(rangeEnd).c_str(), output.c_str(), FormatTitle(outFormat));
     return ExitSuccess;
 }

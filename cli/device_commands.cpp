@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <unistd.h>
 
 #include "buffer/checksums.h"
 #include "buffer/image_buffer.h"
@@ -18,6 +17,7 @@
 #include "cli/port_run.h"
 #include "cli/terminal_text.h"
 #include "link/port_setup.h"
+#include "platform/console.h"
 
 namespace {
 // qvprog checksum FILE: the file as Open loads it, no programmer.
@@ -31,14 +31,15 @@ int RunFileChecksum(const DeviceRunContext &o) {
     SetUi(nullptr);
     if (!o.quiet)
         for (const std::string &note : ui.Notes())
-            std::fprintf(stderr, "qvprog: %s\n", Cp932ToUtf8(OneLine(note)).c_str());
+            PrintText(stderr, "qvprog: %s\n", Cp932ToUtf8(OneLine(note)).c_str());
     auto fail = [&](int exit, const std::string &text) {
         if (!o.json)
             return ErrorExit(exit, text);
-        std::printf("{\"file\":%s,\"command\":\"checksum\",\"result\":\"%s\","
-                    "\"exit\":%d,\"message\":%s}\n",
-                    JsonString(o.file).c_str(), exit == ExitUsage ? "usage" : "failed", exit,
-                    JsonString(text).c_str());
+        PrintText(stdout,
+                  "{\"file\":%s,\"command\":\"checksum\",\"result\":\"%s\","
+                  "\"exit\":%d,\"message\":%s}\n",
+                  JsonString(o.file).c_str(), exit == ExitUsage ? "usage" : "failed", exit,
+                  JsonString(text).c_str());
         return exit;
     };
     if (!ok)
@@ -54,11 +55,12 @@ int RunFileChecksum(const DeviceRunContext &o) {
         return fail(ExitUsage, error);
     ImageChecksums sums = ChecksumRange(ImageBuffer, first, last);
     if (o.json)
-        std::printf("{\"file\":%s,\"command\":\"checksum\",\"result\":\"ok\",\"exit\":%d%s}\n",
-                    JsonString(o.file).c_str(), ExitSuccess, ChecksumJson(sums).c_str());
+        PrintText(stdout,
+                  "{\"file\":%s,\"command\":\"checksum\",\"result\":\"ok\",\"exit\":%d%s}\n",
+                  JsonString(o.file).c_str(), ExitSuccess, ChecksumJson(sums).c_str());
     else
-        std::printf("%s: image %s-%s\n%s\n", o.file.c_str(), HexText(first).c_str(),
-                    HexText(last).c_str(), ChecksumText(sums).c_str());
+        PrintText(stdout, "%s: image %s-%s\n%s\n", o.file.c_str(), HexText(first).c_str(),
+                  HexText(last).c_str(), ChecksumText(sums).c_str());
     return ExitSuccess;
 }
 
@@ -66,7 +68,7 @@ int RunFileChecksum(const DeviceRunContext &o) {
 int RunSingle(const CommandEntry &command, const DeviceRunContext &o) {
     const std::string &port = o.ports.front();
     ProgressStyle style = o.quiet || o.gangMember ? ProgressStyle::None
-                          : isatty(STDERR_FILENO) ? ProgressStyle::Bar
+                          : IsTerminal(stderr)    ? ProgressStyle::Bar
                                                   : ProgressStyle::Lines;
     DeviceUi ui(style, o.yes, o.gangMember ? port + ": " : "");
     PortResult r = RunOnPort(command, o, port, ui);
@@ -80,15 +82,15 @@ int RunSingle(const CommandEntry &command, const DeviceRunContext &o) {
     if (!o.quiet)
         for (const std::string &note : r.notes)
             if (r.message.empty() || note.rfind(r.message, 0) != 0)
-                std::fprintf(stderr, "qvprog: %s: %s\n", port.c_str(),
-                             Cp932ToUtf8(OneLine(note)).c_str());
+                PrintText(stderr, "qvprog: %s: %s\n", port.c_str(),
+                          Cp932ToUtf8(OneLine(note)).c_str());
     if (o.gangMember) {
-        std::printf("%s\n%s\n", JsonResult(command.name, port, r).c_str(),
-                    HumanResult(command.name, command.commandId, port, r).c_str());
+        PrintText(stdout, "%s\n%s\n", JsonResult(command.name, port, r).c_str(),
+                  HumanResult(command.name, command.commandId, port, r).c_str());
     } else if (o.json) {
-        std::printf("%s\n", JsonResult(command.name, port, r).c_str());
+        PrintText(stdout, "%s\n", JsonResult(command.name, port, r).c_str());
     } else {
-        std::printf("%s\n", HumanResult(command.name, command.commandId, port, r).c_str());
+        PrintText(stdout, "%s\n", HumanResult(command.name, command.commandId, port, r).c_str());
     }
     return r.exit;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "cli/terminal_text.h"
+#include "platform/console.h"
 
 namespace {
 // "％" in code page 932, as the workers write their percentages.
@@ -81,7 +82,7 @@ void DeviceUi::SetProgressText(const std::string &text) {
     percent_ = -1;
     stageStart_ = NowSeconds();
     if (style_ == ProgressStyle::Lines)
-        std::fprintf(stderr, "qvprog: %s%s\n", prefix_.c_str(), stage_.c_str());
+        PrintText(stderr, "qvprog: %s%s\n", prefix_.c_str(), stage_.c_str());
 }
 
 void DeviceUi::SetProgressSecondLine(const std::string &text) {
@@ -97,7 +98,7 @@ void DeviceUi::SetProgressSecondLine(const std::string &text) {
     if (style_ == ProgressStyle::Bar)
         Draw(false);
     else if (style_ == ProgressStyle::Lines && percent % 25 == 0 && percent > 0)
-        std::fprintf(stderr, "qvprog: %s%s %d%%\n", prefix_.c_str(), stage_.c_str(), percent);
+        PrintText(stderr, "qvprog: %s%s %d%%\n", prefix_.c_str(), stage_.c_str(), percent);
 }
 
 void DeviceUi::CloseProgress() {
@@ -126,11 +127,13 @@ void DeviceUi::Draw(bool final) {
         left = Clock((static_cast<double>(stageBytes_) - done) / perSecond);
     }
     std::string stage = stage_.substr(0, 30);
-    std::fprintf(stderr, "\r\033[K%s%-30s [%s] %3d%% %s/%s %s %s left", prefix_.c_str(),
-                 stage.c_str(), bar.c_str(), percent, Size(done).c_str(),
-                 Size(static_cast<double>(stageBytes_)).c_str(), rate.c_str(), left.c_str());
+    char line[256];
+    std::snprintf(line, sizeof line, "%s%-30s [%s] %3d%% %s/%s %s %s left", prefix_.c_str(),
+                  stage.c_str(), bar.c_str(), percent, Size(done).c_str(),
+                  Size(static_cast<double>(stageBytes_)).c_str(), rate.c_str(), left.c_str());
+    ReplaceTerminalLine(stderr, line);
     if (final) {
-        std::fputc('\n', stderr);
+        WriteText(stderr, "\n");
         barShown_ = false;
     } else {
         barShown_ = true;

@@ -9,6 +9,7 @@
 #include "cli/option_parser.h"
 #include "cli/terminal_text.h"
 #include "devices/device_search.h"
+#include "platform/console.h"
 
 namespace {
 std::string Folded(std::string text) {
@@ -59,21 +60,23 @@ int RunDevicesCommand(const CommandEntry &command, const std::vector<std::string
             char code[8];
             std::snprintf(code, sizeof code, "%02X", m.parts.code);
             if (json)
-                std::printf("{\"model\":%d,\"maker\":%s,\"size\":%s,\"device\":%s,\"type\":%s,"
-                            "\"code\":%s}\n",
-                            model, JsonString(makerName).c_str(), JsonString(size).c_str(),
-                            JsonString(m.parts.name).c_str(), JsonString(m.parts.type).c_str(),
-                            JsonString(code).c_str());
+                PrintText(stdout,
+                          "{\"model\":%d,\"maker\":%s,\"size\":%s,\"device\":%s,\"type\":%s,"
+                          "\"code\":%s}\n",
+                          model, JsonString(makerName).c_str(), JsonString(size).c_str(),
+                          JsonString(m.parts.name).c_str(), JsonString(m.parts.type).c_str(),
+                          JsonString(code).c_str());
             else
-                std::printf("Quorvel-%d  %-12s %-18s %-14s %s  %s\n", model, makerName.c_str(),
-                            size.c_str(), m.parts.name.c_str(), m.parts.type.c_str(), code);
+                PrintText(stdout, "Quorvel-%d  %-12s %-18s %-14s %s  %s\n", model,
+                          makerName.c_str(), size.c_str(), m.parts.name.c_str(),
+                          m.parts.type.c_str(), code);
             ++listed;
         }
     }
     if (listed == 0) {
-        std::fprintf(stderr, "qvprog devices: no device%s%s\n",
-                     text.empty() ? "" : (" containing '" + text + "'").c_str(),
-                     maker.empty() ? "" : (" by a maker like '" + maker + "'").c_str());
+        PrintText(stderr, "qvprog devices: no device%s%s\n",
+                  text.empty() ? "" : (" containing '" + text + "'").c_str(),
+                  maker.empty() ? "" : (" by a maker like '" + maker + "'").c_str());
         return ExitFailure;
     }
     return ExitSuccess;

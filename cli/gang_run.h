@@ -24,5 +24,6 @@ int RunGang(const std::string &command, const std::vector<std::string> &ports,
             bool json, bool quiet);
 
 // FILE with the port's last path component put before its extension ("chip.hex" on /dev/ttyUSB1
-// gives "chip-ttyUSB1.hex"), so that a gang read writes one file per programmer.
+// gives "chip-ttyUSB1.hex", on Windows "\\.\COM12" gives "chip-COM12.hex"), so that a gang read
+// writes one file per programmer.
 std::string PerPortFileName(const std::string &file, const std::string &port);

@@ -7,6 +7,7 @@
 #include "files/file_formats.h"
 #include "files/file_transfer.h"
 #include "files/left_out.h"
+#include "platform/console.h"
 #include "platform/image_memory.h"
 
 std::string HexText(uint64_t value) {
@@ -88,7 +89,7 @@ bool LoadImageFile(const std::string &path, const ImageLoad &load, LoadedFile &l
             return false;
         }
         if (!load.quiet)
-            std::fprintf(stderr, "qvprog: warning: %s; left out (--crop)\n", what.c_str());
+            PrintText(stderr, "qvprog: warning: %s; left out (--crop)\n", what.c_str());
     }
     loaded.storedAny = StoredAny;
     loaded.low = StoredLow;

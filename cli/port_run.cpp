@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <unistd.h>
 
 #include "buffer/checksums.h"
 #include "buffer/image_buffer.h"
@@ -27,6 +26,8 @@
 #include "operations/frame/launch_plan.h"
 #include "operations/frame/operation.h"
 #include "operations/checks/safer_write.h"
+#include "platform/console.h"
+#include "platform/port.h"
 #include "platform/settings_store.h"
 
 namespace {
@@ -46,7 +47,7 @@ void KeepDifferenceList(WindowRef, const std::string &) {}
 
 // The port of the run: what ConnectProgrammer asks the COMMPORT dialog for in the program.
 int ChooseRunPort(WindowRef, std::string &name) {
-    name = Current->port;
+    name = PortDeviceName(Current->port);
     return 1;
 }
 
@@ -84,13 +85,13 @@ bool RunInline(WindowRef mainWindow, const std::string &text, OperationWorker wo
 
 // Asks on the terminal which of several devices is meant; -1 when no answer picks one.
 int AskWhichDevice(const std::vector<DeviceMatch> &found) {
-    std::fprintf(stderr, "qvprog: several devices match:\n");
+    PrintText(stderr, "qvprog: several devices match:\n");
     for (std::size_t i = 0; i < found.size(); ++i)
-        std::fprintf(stderr, "  %zu) %s %s (%s, %s, code %02X)\n", i + 1,
-                     Cp932ToUtf8(Trim(found[i].makerName)).c_str(), found[i].parts.name.c_str(),
-                     Trim(found[i].sizeLabel).c_str(), found[i].parts.type.c_str(),
-                     found[i].parts.code);
-    std::fprintf(stderr, "Which one (1-%zu)? ", found.size());
+        PrintText(stderr, "  %zu) %s %s (%s, %s, code %02X)\n", i + 1,
+                  Cp932ToUtf8(Trim(found[i].makerName)).c_str(), found[i].parts.name.c_str(),
+                  Trim(found[i].sizeLabel).c_str(), found[i].parts.type.c_str(),
+                  found[i].parts.code);
+    PrintText(stderr, "Which one (1-%zu)? ", found.size());
     std::string answer;
     if (!std::getline(std::cin, answer))
         return -1;
@@ -113,8 +114,7 @@ bool SelectNamedDevice(const DeviceRunContext &o, PortResult &r) {
     }
     std::size_t pick = 0;
     if (found.size() > 1) {
-        bool interactive =
-            !o.json && !o.gangMember && isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+        bool interactive = !o.json && !o.gangMember && IsTerminal(stdin) && IsTerminal(stderr);
         int asked = interactive ? AskWhichDevice(found) : -1;
         if (asked < 0) {
             std::string list;
@@ -137,10 +137,10 @@ bool SelectNamedDevice(const DeviceRunContext &o, PortResult &r) {
         r = Fail(r, ExitFailure, "");
         return false;
     }
-    if (!SendDeviceSetup(nullptr)) {
-        // Every way the set-up fails goes through a reply read, which has set ReplyFailed.
+    const DeviceSetupResult setup = SendDeviceSetup(nullptr);
+    if (setup != DeviceSetupResult::Accepted) {
         DeviceSelection.Selected = 0;
-        r = Fail(r, ReplyFailed ? ExitLinkFault : ExitFailure, "");
+        r = Fail(r, setup == DeviceSetupResult::LinkLost ? ExitLinkFault : ExitFailure, "");
         return false;
     }
     return true;
@@ -187,10 +187,8 @@ PortResult RunOperation(const CommandEntry &command, const DeviceRunContext &o, 
     r.seconds = NowSeconds() - r.started;
     if (rangeRefused)
         return Fail(r, ExitUsage, RangeAddressError);
-    int exit = OutcomeExit(LastOperation.outcome);
-    // The device set-up before a blank check reads a programmer that went silent as a refusal.
-    if (LastOperation.outcome == OperationOutcome::Refused && ReplyFailed)
-        exit = ExitLinkFault;
+    // A programmer silent at the launch's own device set-up ends the operation as a link fault.
+    const int exit = OutcomeExit(LastOperation.outcome);
     if (exit != ExitSuccess)
         return Fail(r, exit, LastOperation.message);
     r.message = LastOperation.message;
@@ -222,7 +220,7 @@ PortResult RunOnPort(const CommandEntry &command, const DeviceRunContext &o,
     Current = &state;
     // The settings file is the program's: the tool neither reads nor writes it.
     SettingsFilePresent = 0;
-    CommName = port;
+    CommName = PortDeviceName(port);
     CommSpeed = o.speed;
     HighSpeedMode = o.highSpeed ? 1 : 0;
     SetPortChooser(ChooseRunPort);

@@ -7,9 +7,10 @@
 #include "cli/command_table.h"
 #include "cli/completion_table.h"
 #include "cli/exit_codes.h"
+#include "platform/console.h"
 
 int main(int argc, char **argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = StartConsoleProgram(argc, argv);
     if (args.empty()) {
         PrintToolHelp(stderr);
         return ExitUsage;
@@ -34,7 +35,7 @@ int main(int argc, char **argv) {
     }
     if (const CommandEntry *c = FindCommand(first))
         return c->run(*c, args);
-    std::fprintf(stderr, "qvprog: unknown command '%s'\n\n", first.c_str());
+    PrintText(stderr, "qvprog: unknown command '%s'\n\n", first.c_str());
     PrintToolHelp(stderr);
     return ExitUsage;
 }

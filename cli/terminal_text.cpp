@@ -1,24 +1,7 @@
-// Text conversions for qvprog's output, through iconv.
+// Text forms of qvprog's output: one line, a JSON string, without leading blanks.
 #include "cli/terminal_text.h"
 
 #include <cstdio>
-
-#include "platform/posix/iconv_text.h"
-
-std::string Cp932ToUtf8(const std::string &text) {
-    bool ascii = true;
-    for (char c : text)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii)
-        return text;
-    std::string out;
-    auto skipByte = [](const char *, std::size_t) -> std::size_t { return 1; };
-    if (IconvConvert("UTF-8", "CP932", text, skipByte, out))
-        return out;
-    for (char c : text)
-        out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
-    return out;
-}
 
 std::string OneLine(const std::string &text) {
     std::string line;

@@ -2,8 +2,9 @@
 #pragma once
 #include <string>
 
-// Code page 932 to UTF-8; a byte sequence the table lacks becomes '?'.
-std::string Cp932ToUtf8(const std::string &text);
+// Cp932ToUtf8, for the texts of the core.
+#include "platform/unicode_text.h"
+
 // Line breaks of a message box become blanks, trailing blanks go.
 std::string OneLine(const std::string &text);
 // A JSON string literal (quotes included) of UTF-8 `text`.

@@ -100,7 +100,7 @@ void RestoreQuorvel11(WindowRef owner) {
         DeviceSelection.Selected = 1;
         DeriveWordDevice();
     }
-    if (!SendDeviceSetup(owner)) {
+    if (SendDeviceSetup(owner) != DeviceSetupResult::Accepted) {
         DeviceSelection.Selected = 0;
         return;
     }
@@ -108,7 +108,7 @@ void RestoreQuorvel11(WindowRef owner) {
 }
 
 void FinishRestore(WindowRef owner) {
-    if (!SendDeviceSetup(owner)) {
+    if (SendDeviceSetup(owner) != DeviceSetupResult::Accepted) {
         DeviceSelection.Selected = 0;
         return;
     }
@@ -116,7 +116,7 @@ void FinishRestore(WindowRef owner) {
 }
 } // namespace
 
-int SendDeviceSetup(WindowRef owner) {
+DeviceSetupResult SendDeviceSetup(WindowRef owner) {
     DeviceSelectionState &d = DeviceSelection;
     const bool quorvel11 = ProgrammerModel == 11;
     const Reply reply =
@@ -126,27 +126,27 @@ int SendDeviceSetup(WindowRef owner) {
     // link has told the user why, and message 23 after it would be a second box for one silence.
     if (!reply.Complete()) {
         SetupLinkLost(owner, true);
-        return 0;
+        return DeviceSetupResult::LinkLost;
     }
     SetupAnswer answer = quorvel11 ? ParseQuorvel11SetupReply(reply.text.c_str())
                                    : ParseDeviceSetupReply(reply.text.c_str());
     if (!answer.accepted) {
         RefuseSetup(owner);
-        return 0;
+        return DeviceSetupResult::Refused;
     }
     if (answer.lastAddress)
         TakeLastAddress(*answer.lastAddress);
     if (quorvel11)
-        return 1;
+        return DeviceSetupResult::Accepted;
     // Neither answer says anything the host needs, but each must come: a programmer that took
     // the device and then fell silent has not taken the byte order.
     for (const std::string &command : {std::string("BS0\r\n"), ByteOrderCommand(d.WordByteOrder)}) {
         if (!Exchange(owner, command).Complete()) {
             SetupLinkLost(owner, true);
-            return 0;
+            return DeviceSetupResult::LinkLost;
         }
     }
-    return 1;
+    return DeviceSetupResult::Accepted;
 }
 
 void LoadDeviceSelection() {

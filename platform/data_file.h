@@ -28,3 +28,6 @@ bool ReplaceDataFile(const std::string &from, const std::string &to);
 void RemoveDataFile(const std::string &path);
 // False when a file of that name exists but could not be opened for writing (read-only, in use).
 bool ExistingFileWritable(const std::string &path);
+// The characters after which a path's last name begins: "/" on POSIX; "\\", "/" and the drive's
+// ":" on Windows.
+extern const char *const PathSeparators;

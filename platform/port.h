@@ -57,3 +57,7 @@ public:
 // shared with any other program; nullptr when it cannot be opened. The port closes when the
 // returned object is destroyed. Each platform defines this in its serial_port.cpp.
 std::unique_ptr<SerialPort> OpenSerialPort(const std::string &name);
+// The name OpenSerialPort takes for a port as a user writes it: on Windows a bare "COM12" becomes
+// "\\.\COM12" (CreateFile knows only COM1 to COM9 by their bare names); anything else, and every
+// name on POSIX, is kept as it is.
+std::string PortDeviceName(const std::string &name);

@@ -65,7 +65,7 @@ bool RunStep(WindowRef mainWindow, LaunchStep step, const LaunchPlan &plan, cons
         return EnsureLink(mainWindow, false, linkInDoubt);
     case LaunchStep::DeviceSetup:
         // Resets DeviceEnd to the device's last address: the check covers the whole device.
-        if (SendDeviceSetup(mainWindow))
+        if (SendDeviceSetup(mainWindow) == DeviceSetupResult::Accepted)
             return true;
         DeviceSelection.Selected = 0;
         // A programmer that fell silent during the set-up is a lost link, not a refusal: the

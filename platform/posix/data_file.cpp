@@ -86,3 +86,5 @@ bool ExistingFileWritable(const std::string &path) {
     }
     return errno == ENOENT;
 }
+
+const char *const PathSeparators = "/";

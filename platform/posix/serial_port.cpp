@@ -207,3 +207,7 @@ std::unique_ptr<SerialPort> OpenSerialPort(const std::string &name) {
     }
     return std::make_unique<PosixSerialPort>(fd);
 }
+
+std::string PortDeviceName(const std::string &name) {
+    return name;
+}

@@ -1,4 +1,4 @@
-// UTF-16 to code page 932 through iconv.
+// UTF-16 to code page 932 and code page 932 to UTF-8 through iconv.
 #include "platform/unicode_text.h"
 
 #include "platform/posix/iconv_text.h"
@@ -21,5 +21,20 @@ std::string Utf16ToCp932(const std::u16string &text) {
     // Without the table only ASCII survives.
     for (char16_t c : text)
         out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+std::string Cp932ToUtf8(const std::string &text) {
+    bool ascii = true;
+    for (char c : text)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return text;
+    std::string out;
+    auto skipByte = [](const char *, std::size_t) -> std::size_t { return 1; };
+    if (IconvConvert("UTF-8", "CP932", text, skipByte, out))
+        return out;
+    for (char c : text)
+        out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
     return out;
 }

@@ -72,3 +72,5 @@ bool ExistingFileWritable(const std::string &path) {
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
+
+const char *const PathSeparators = "\\/:";

@@ -84,3 +84,11 @@ std::unique_ptr<SerialPort> OpenSerialPort(const std::string &name) {
         return nullptr;
     return std::make_unique<Win32SerialPort>(handle);
 }
+
+std::string PortDeviceName(const std::string &name) {
+    bool bareCom = name.size() > 3 && (name[0] == 'C' || name[0] == 'c') &&
+                   (name[1] == 'O' || name[1] == 'o') && (name[2] == 'M' || name[2] == 'm');
+    for (std::size_t i = 3; bareCom && i < name.size(); ++i)
+        bareCom = name[i] >= '0' && name[i] <= '9';
+    return bareCom ? "\\\\.\\" + name : name;
+}

@@ -6,15 +6,9 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include "tests/support/test_files.h"
 
 namespace {
-std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 uint32_t Le32(const std::string &s, size_t at) {
     return static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8 |
            static_cast<uint8_t>(s[at + 2]) << 16 |
@@ -28,15 +22,15 @@ TEST(Art, CommittedPicturesMatchTheScript) {
     std::string command = "python3 " + std::string(QV_SOURCE_DIR) + "/resources/make_art.py " + out;
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char *name : {"toolbar.bmp", "quorvel.ico"}) {
-        EXPECT_EQ(ReadAll(out + "/" + name),
-                  ReadAll(std::string(QV_SOURCE_DIR) + "/resources/" + name))
+        EXPECT_EQ(ReadWholeFile(out + "/" + name),
+                  ReadWholeFile(std::string(QV_SOURCE_DIR) + "/resources/" + name))
             << name << " differs from make_art.py's output: run it and commit the result";
     }
     std::system(("rm -rf " + out).c_str());
 }
 
 TEST(Art, ToolbarIsTwelve32By32ImagesIn16Colours) {
-    std::string bmp = ReadAll(std::string(QV_SOURCE_DIR) + "/resources/toolbar.bmp");
+    std::string bmp = ReadWholeFile(std::string(QV_SOURCE_DIR) + "/resources/toolbar.bmp");
     ASSERT_GT(bmp.size(), 54u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     EXPECT_EQ(Le32(bmp, 18), 12u * 32u) << "width";

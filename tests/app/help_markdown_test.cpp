@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/help_markdown.h"
+#include "tests/support/test_files.h"
 
 namespace {
 using Kind = HelpBlockKind;
@@ -143,11 +144,9 @@ TEST(HelpMarkdown, SectionOffsetsCountWhatTheControlShows) {
 
 // The guide built into the program: every section the help commands rely on is there.
 TEST(HelpMarkdown, TheGuideHasItsSections) {
-    std::ifstream in(std::string(QV_SOURCE_DIR) + "/docs/user-guide.md", std::ios::binary);
-    ASSERT_TRUE(in);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto layout = LayOutHelp(ParseHelpMarkdown(text.str()));
+    const std::string text = ReadWholeFile(std::string(QV_SOURCE_DIR) + "/docs/user-guide.md");
+    ASSERT_FALSE(text.empty());
+    auto layout = LayOutHelp(ParseHelpMarkdown(text));
     ASSERT_GE(layout.sections.size(), 5u);
     bool howTo = false;
     for (const HelpSection &s : layout.sections)

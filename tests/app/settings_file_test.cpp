@@ -16,18 +16,13 @@
 #include "link/link_state.h"
 #include "operations/checks/safer_write.h"
 #include "platform/ini_file_store.h"
+#include "tests/support/test_files.h"
 
 namespace {
 std::string TempPath(const char *name) {
     return std::string(QV_BINARY_DIR) + "/" + name + "." + std::to_string(getpid()) + ".ini";
 }
 
-std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 } // namespace
 
 TEST(SettingsLocation, WindowsVersionCodes) {
@@ -116,17 +111,18 @@ TEST(SettingsFile, FullWriteHasEverySectionAndKeyInOrderAndFormat) {
     SavedWindowRect = {-4, 10, 700, 172};
     IniFileStore store(path);
     WriteAllSettings(store);
-    EXPECT_EQ(ReadAll(path), "[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=1.58\r\n"
-                             "[CommPort]\r\nCommName=\\\\.\\COM36\r\nCommSpeed=38400\r\n"
-                             "[UserSelectDevice]\r\nMaker_name= AMD\r\nDevice_name=Am27C256\r\n"
-                             "Device_type=EP\r\nDevice_code=a3\r\nDac_set_eadd=7ffff\r\n"
-                             "Dac_abs_eadd=7fff\r\nBuf_set_sadd=0\r\nW_type=1\r\n"
-                             "[UserWorkFolder]\r\nfolder_name=C:\\work\r\n"
-                             "[WindowData]\r\nbottom=172\r\nleft=-4\r\nright=700\r\ntop=10\r\n");
+    EXPECT_EQ(ReadWholeFile(path),
+              "[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=1.58\r\n"
+              "[CommPort]\r\nCommName=\\\\.\\COM36\r\nCommSpeed=38400\r\n"
+              "[UserSelectDevice]\r\nMaker_name= AMD\r\nDevice_name=Am27C256\r\n"
+              "Device_type=EP\r\nDevice_code=a3\r\nDac_set_eadd=7ffff\r\n"
+              "Dac_abs_eadd=7fff\r\nBuf_set_sadd=0\r\nW_type=1\r\n"
+              "[UserWorkFolder]\r\nfolder_name=C:\\work\r\n"
+              "[WindowData]\r\nbottom=172\r\nleft=-4\r\nright=700\r\ntop=10\r\n");
     // Written a second time over itself, the file keeps its shape.
-    std::string before = ReadAll(path);
+    std::string before = ReadWholeFile(path);
     WriteAllSettings(store);
-    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(ReadWholeFile(path), before);
     std::remove(path.c_str());
 }
 
@@ -171,7 +167,7 @@ TEST(SettingsFile, EveryKeyReadsBackWhatWasWritten) {
     IniFileStore written(path);
     for (const auto &k : keys)
         written.WriteText(k.section, k.key, k.text);
-    std::string file = ReadAll(path);
+    std::string file = ReadWholeFile(path);
 
     // Holders that differ from every stored value, so that a key that is not read shows.
     ProgrammerModel = 22;
@@ -192,7 +188,7 @@ TEST(SettingsFile, EveryKeyReadsBackWhatWasWritten) {
         EXPECT_EQ(rewritten.ReadText(k.section, k.key, "", 300),
                   written.ReadText(k.section, k.key, "", 300))
             << k.section << " " << k.key;
-    EXPECT_EQ(ReadAll(again), file) << "every key, in the order of the file";
+    EXPECT_EQ(ReadWholeFile(again), file) << "every key, in the order of the file";
     std::remove(path.c_str());
     std::remove(again.c_str());
 }
@@ -219,9 +215,9 @@ TEST(SettingsFile, CodePage932TextsPassUnchanged) {
     store.WriteText("UserSelectDevice", "Maker_name", MakerTI);
     store.WriteText("UserSelectDevice", "Device_name", TrailBytes);
     store.WriteText("UserWorkFolder", "folder_name", JapaneseFolder);
-    EXPECT_EQ(ReadAll(path), "[UserSelectDevice]\r\nMaker_name=" + MakerTI +
-                                 "\r\nDevice_name=" + TrailBytes +
-                                 "\r\n[UserWorkFolder]\r\nfolder_name=" + JapaneseFolder + "\r\n");
+    EXPECT_EQ(ReadWholeFile(path),
+              "[UserSelectDevice]\r\nMaker_name=" + MakerTI + "\r\nDevice_name=" + TrailBytes +
+                  "\r\n[UserWorkFolder]\r\nfolder_name=" + JapaneseFolder + "\r\n");
     // The profile read drops the blank before the maker; the device settings put it back.
     EXPECT_EQ(store.ReadText("UserSelectDevice", "Maker_name", "", 32), MakerTI.substr(1));
     EXPECT_EQ(store.ReadText("UserSelectDevice", "Device_name", "", 32), TrailBytes);
@@ -260,9 +256,9 @@ TEST(SettingsFile, UnicodeFilesAreReadAndRewrittenInCodePage932) {
         EXPECT_EQ(store.ReadText("UserSelectDevice", "Maker_name", "", 32), MakerTI.substr(1));
         EXPECT_EQ(store.ReadText("UserWorkFolder", "folder_name", "", 260), JapaneseFolder);
         store.WriteText("CommPort", "CommName", "COM2");
-        EXPECT_EQ(ReadAll(path), "[UserSelectDevice]\r\nMaker_name=" + MakerTI +
-                                     "\r\n[UserWorkFolder]\r\nfolder_name=" + JapaneseFolder +
-                                     "\r\n[CommPort]\r\nCommName=COM2\r\n");
+        EXPECT_EQ(ReadWholeFile(path), "[UserSelectDevice]\r\nMaker_name=" + MakerTI +
+                                           "\r\n[UserWorkFolder]\r\nfolder_name=" + JapaneseFolder +
+                                           "\r\n[CommPort]\r\nCommName=COM2\r\n");
         std::remove(path.c_str());
     }
     // A character that code page 932 lacks reads as '?'.
@@ -279,11 +275,11 @@ TEST(SettingsFile, SaferWriteSectionOnlyOnceUsed) {
     EXPECT_EQ(0, CheckChipBeforeWrite);
     EXPECT_EQ(0, ListEveryDifference);
     WriteSaferWriteSettings(store);
-    EXPECT_EQ("", ReadAll(path));
+    EXPECT_EQ("", ReadWholeFile(path));
 
     CheckChipBeforeWrite = 1;
     WriteSaferWriteSettings(store);
-    EXPECT_EQ("[SaferWrite]\r\nCheckBeforeWrite=1\r\nListDifferences=0\r\n", ReadAll(path));
+    EXPECT_EQ("[SaferWrite]\r\nCheckBeforeWrite=1\r\nListDifferences=0\r\n", ReadWholeFile(path));
 
     CheckChipBeforeWrite = 0;
     ReadSaferWriteSettings(store);
@@ -291,7 +287,7 @@ TEST(SettingsFile, SaferWriteSectionOnlyOnceUsed) {
     EXPECT_EQ(0, ListEveryDifference);
     CheckChipBeforeWrite = 0;
     WriteSaferWriteSettings(store);
-    EXPECT_EQ("[SaferWrite]\r\nCheckBeforeWrite=0\r\nListDifferences=0\r\n", ReadAll(path));
+    EXPECT_EQ("[SaferWrite]\r\nCheckBeforeWrite=0\r\nListDifferences=0\r\n", ReadWholeFile(path));
 
     ReadSaferWriteSettings(store);
     EXPECT_EQ(0, CheckChipBeforeWrite);

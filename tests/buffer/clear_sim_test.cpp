@@ -14,6 +14,7 @@
 #include "platform/ini_file_store.h"
 #include "tests/sim/sim_process.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/process_state.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -39,6 +40,7 @@ protected:
     std::vector<uint8_t> image = std::vector<uint8_t>(ImageSize, 0x00);
 
     void SetUp() override {
+        ResetProcessState();
         ui.Reset();
         SetUi(&ui);
         SetPortChooser(ChooseSimPort);
@@ -46,20 +48,11 @@ protected:
         std::filesystem::remove(iniPath);
         store = std::make_unique<IniFileStore>(iniPath);
         SetSettings(store.get());
-        SettingsFilePresent = 0;
-        LinkConfirmed = 0;
-        ProgrammerModel = 22;
-        CommSpeed = 9600;
         ImageBuffer = image.data();
     }
     void TearDown() override {
-        CloseProgrammerPort();
+        ResetProcessState();
         sim.Stop();
-        SetPortChooser(nullptr);
-        SetSettings(nullptr);
-        SetUi(nullptr);
-        ImageBuffer = nullptr;
-        LinkConfirmed = 0;
     }
     void Connect(int model, std::vector<std::string> extra = {}) {
         std::vector<std::string> args = {"--model", std::to_string(model)};

@@ -7,6 +7,7 @@
 
 #include "buffer/edit_commands.h"
 #include "buffer/image_buffer.h"
+#include "tests/support/process_state.h"
 
 TEST(EditChecks, AddressTakesAnyTextThatIsNotEmptyInsideTheImage) {
     struct Case {
@@ -99,11 +100,12 @@ protected:
     std::vector<uint8_t> image = std::vector<uint8_t>(ImageSize, 0xFF);
     std::vector<uint8_t> pattern; // what the first 0x40 bytes held before the command
     void SetUp() override {
+        ResetProcessState();
         ImageBuffer = image.data();
         std::iota(image.begin(), image.begin() + 0x40, uint8_t{0x80});
         pattern.assign(image.begin(), image.begin() + 0x40);
     }
-    void TearDown() override { ImageBuffer = nullptr; }
+    void TearDown() override { ResetProcessState(); }
 };
 
 TEST_F(EditWork, SearchIncludesTheEndAndStartsAgainEachTime) {

@@ -6,6 +6,7 @@
 
 #include "buffer/image_buffer.h"
 #include "buffer/view_model.h"
+#include "tests/support/process_state.h"
 
 namespace {
 const char *RedrawName(Redraw r) {
@@ -151,8 +152,11 @@ TEST(ViewKeys, DrawPageKeepsTheFirstLineWithinTheImage) {
 class ViewTyping : public testing::Test {
 protected:
     std::vector<uint8_t> image = std::vector<uint8_t>(ImageSize, 0xFF);
-    void SetUp() override { ImageBuffer = image.data(); }
-    void TearDown() override { ImageBuffer = nullptr; }
+    void SetUp() override {
+        ResetProcessState();
+        ImageBuffer = image.data();
+    }
+    void TearDown() override { ResetProcessState(); }
 };
 
 TEST_F(ViewTyping, TwoDigitsMakeTheByteAndMoveTheCaretOn) {

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "tests/sim/sim_process.h"
+#include "tests/support/test_files.h"
 
 namespace {
 struct Outcome {
@@ -20,17 +21,6 @@ struct Outcome {
     std::string out; // standard output
     std::string err; // standard error
 };
-
-std::string Slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Spill(const std::string &path, const std::string &data) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
-}
 
 // Runs qvprog with `arguments`, standard input from /dev/null, the outputs apart.
 Outcome Qvprog(const std::string &arguments) {
@@ -46,7 +36,7 @@ Outcome Qvprog(const std::string &arguments) {
         run.out.append(buffer, n);
     int status = pclose(pipe);
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = Slurp(errPath);
+    run.err = ReadWholeFile(errPath);
     return run;
 }
 
@@ -196,7 +186,7 @@ TEST_F(QvprogDevices, RandomImageWrittenAndReadBackOnEachModel) {
         std::string port = Programmer({"--model", c.model});
         std::string image = RandomBytes(c.bytes, seed++);
         std::string in = SimTempPath("in.bin"), back = SimTempPath("back.bin");
-        Spill(in, image);
+        WriteWholeFile(in, image);
         std::string common = std::string(" -q -p ") + port + " -d " + c.device + " " + c.extra;
         Outcome write = Qvprog("write --json" + common + " " + in);
         ASSERT_EQ(0, write.code) << write.out << write.err;
@@ -204,7 +194,7 @@ TEST_F(QvprogDevices, RandomImageWrittenAndReadBackOnEachModel) {
         EXPECT_EQ(std::to_string(c.bytes), written["bytes"]);
         Outcome read = Qvprog("read" + common + " " + back);
         ASSERT_EQ(0, read.code) << read.out << read.err;
-        EXPECT_TRUE(image == Slurp(back)) << "the chip read back differs";
+        EXPECT_TRUE(image == ReadWholeFile(back)) << "the chip read back differs";
         Outcome verify = Qvprog("verify" + common + " " + in);
         EXPECT_EQ(0, verify.code) << verify.out << verify.err;
         sims.back()->Stop();
@@ -301,9 +291,9 @@ TEST_F(QvprogDevices, EachCommandsFaultsAndTheirExitCodes) {
     // CHANGED: a chip holding the image with one byte changed.
     std::string file = SimTempPath("image.bin"), changed = SimTempPath("changed.bin");
     std::string image = RandomBytes(0x8000, 7);
-    Spill(file, image);
+    WriteWholeFile(file, image);
     image[0x100] = static_cast<char>(~image[0x100]);
-    Spill(changed, image);
+    WriteWholeFile(changed, image);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> sim = c.sim;
@@ -417,7 +407,7 @@ TEST_F(QvprogDevices, GangOfThreeWithOneSilentProgrammer) {
     std::string good2 = Programmer({"--model", "33"});
     std::string file = SimTempPath("gang.bin");
     std::string image = RandomBytes(0x8000, 11);
-    Spill(file, image);
+    WriteWholeFile(file, image);
     Outcome run = Qvprog("write --json --reply-timeout 1 -d 27C256 -p " + good1 + " -p " + silent +
                          " -p " + good2 + " " + file);
     EXPECT_EQ(5, run.code) << run.out << run.err;
@@ -437,7 +427,7 @@ TEST_F(QvprogDevices, GangOfThreeWithOneSilentProgrammer) {
     EXPECT_EQ(0, read.code) << read.out << read.err;
     for (const std::string &port : {good1, good2}) {
         std::string tag = port.substr(port.find_last_of('/') + 1);
-        std::string chip = Slurp(back.substr(0, back.size() - 4) + "-" + tag + ".bin");
+        std::string chip = ReadWholeFile(back.substr(0, back.size() - 4) + "-" + tag + ".bin");
         EXPECT_TRUE(image == chip) << port << " " << chip.size() << read.out;
     }
     EXPECT_NE(std::string::npos, read.out.find("2 of 2 programmers succeeded"));
@@ -467,7 +457,7 @@ std::string ToolSha256(const std::string &path) {
 TEST_F(QvprogDevices, ChecksumsOfAFileAndOfAChipAgreeWithOtherTools) {
     std::string image = RandomBytes(0x8000, 21);
     std::string file = SimTempPath("sums.bin");
-    Spill(file, image);
+    WriteWholeFile(file, image);
     unsigned sum = 0;
     for (char c : image)
         sum += static_cast<unsigned char>(c);
@@ -485,7 +475,7 @@ TEST_F(QvprogDevices, ChecksumsOfAFileAndOfAChipAgreeWithOtherTools) {
 
     // A part of the file: the tools see the same bytes cut out.
     std::string part = SimTempPath("part.bin");
-    Spill(part, image.substr(0x100, 0x200));
+    WriteWholeFile(part, image.substr(0x100, 0x200));
     Json p = JsonLines(Qvprog("checksum --json --range 100:2FF " + file).out).at(0);
     EXPECT_EQ(ToolCrc32(part), p["crc32"]);
     EXPECT_EQ(ToolSha256(part), p["sha256"]);
@@ -508,7 +498,7 @@ TEST_F(QvprogDevices, CheckBeforeWriteFindsAWrittenByte) {
     std::string image = RandomBytes(0x8000, 31);
     image[0x100] = static_cast<char>(0xFF);
     std::string file = SimTempPath("check.bin");
-    Spill(file, image);
+    WriteWholeFile(file, image);
     std::string port = Programmer({"--model", "33", "--not-blank", "100=5A"});
     std::string write = "write --json --check-before-write -p " + port + " -d 27C256 ";
     Outcome stopped = Qvprog(write + file);
@@ -538,11 +528,11 @@ TEST_F(QvprogDevices, CheckBeforeWriteFindsAWrittenByte) {
 TEST_F(QvprogDevices, VerifyListsEveryDifference) {
     std::string image = RandomBytes(0x8000, 41);
     std::string file = SimTempPath("want.bin"), chip = SimTempPath("chip.bin");
-    Spill(file, image);
+    WriteWholeFile(file, image);
     const uint32_t changed[] = {0x10, 0x2345, 0x7FFF};
     for (uint32_t address : changed)
         image[address] = static_cast<char>(~image[address]);
-    Spill(chip, image);
+    WriteWholeFile(chip, image);
     std::string port = Programmer({"--model", "22", "--chip", chip});
     Outcome run = Qvprog("verify --json --list-differences -p " + port + " -d 27C256 " + file);
     EXPECT_EQ(3, run.code) << run.out << run.err;
@@ -560,10 +550,10 @@ TEST_F(QvprogDevices, VerifyListsEveryDifference) {
 TEST_F(QvprogDevices, FileReachingPastTheImageStopsUnlessCropped) {
     // 16 bytes at 0, then 16 more behind a linear address record at 0x800000.
     std::string file = SimTempPath("beyond.hex");
-    Spill(file, ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
-                ":0200000400807A\r\n"
-                ":10000000F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF78\r\n"
-                ":00000001FF\r\n");
+    WriteWholeFile(file, ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
+                         ":0200000400807A\r\n"
+                         ":10000000F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF78\r\n"
+                         ":00000001FF\r\n");
     std::string port = Programmer({"--model", "22"});
     std::string common = " -p " + port + " -d 27C256 ";
     for (const char *command : {"write", "program", "verify"}) {
@@ -576,7 +566,7 @@ TEST_F(QvprogDevices, FileReachingPastTheImageStopsUnlessCropped) {
                                                "outside the image"))
             << refused.out << refused.err;
     }
-    EXPECT_EQ(std::string::npos, Slurp(sims.back()->LogPath()).find("host opened"))
+    EXPECT_EQ(std::string::npos, ReadWholeFile(sims.back()->LogPath()).find("host opened"))
         << "the port was never opened";
     Outcome sums = Qvprog("checksum " + file);
     EXPECT_EQ(1, sums.code) << sums.out << sums.err;
@@ -585,7 +575,7 @@ TEST_F(QvprogDevices, FileReachingPastTheImageStopsUnlessCropped) {
     ASSERT_EQ(0, write.code) << write.out << write.err;
     std::string back = SimTempPath("back.bin");
     ASSERT_EQ(0, Qvprog("read -q" + common + back).code);
-    std::string chip = Slurp(back);
+    std::string chip = ReadWholeFile(back);
     ASSERT_EQ(0x8000u, chip.size());
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(i, static_cast<unsigned char>(chip[i])) << i;

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include "tests/support/test_files.h"
 
 namespace {
 struct RunResult {
@@ -30,17 +31,6 @@ RunResult Qvprog(const std::string &arguments) {
     int status = pclose(pipe);
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
-}
-
-std::string Slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Spill(const std::string &path, const std::string &data) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
 }
 
 bool Exists(const std::string &path) {
@@ -74,7 +64,7 @@ TEST_F(QvprogTest, Help) {
 }
 
 TEST_F(QvprogTest, ConvertsTheExampleByteIntoEveryFormat) {
-    Spill(P("in.s"), "S20500010012E7\r\nS804000000FB\r\n\x1A");
+    WriteWholeFile(P("in.s"), "S20500010012E7\r\nS804000000FB\r\n\x1A");
     struct Case {
         const char *output;
         const char *extra;
@@ -93,21 +83,21 @@ TEST_F(QvprogTest, ConvertsTheExampleByteIntoEveryFormat) {
         RunResult run =
             Qvprog(std::string("convert ") + c.extra + " " + P("in.s") + " " + P(c.output));
         EXPECT_EQ(run.code, 0) << c.output << ": " << run.out;
-        EXPECT_EQ(Slurp(P(c.output)), c.expected) << c.output;
+        EXPECT_EQ(ReadWholeFile(P(c.output)), c.expected) << c.output;
     }
 }
 
 TEST_F(QvprogTest, LoadMappingAndOffsets) {
     // File address 0x8010 with offset 0x8000 and buffer start 0x100 lands at image 0x110.
-    Spill(P("in.hex"), ":01801000ABC4\r\n:00000001FF\r\n");
+    WriteWholeFile(P("in.hex"), ":01801000ABC4\r\n:00000001FF\r\n");
     RunResult run =
         Qvprog("convert --input-offset 0x8000 -b 100 " + P("in.hex") + " " + P("out.s"));
     ASSERT_EQ(run.code, 0) << run.out;
-    EXPECT_EQ(Slurp(P("out.s")), "S205000110AB3E\r\nS804000000FB\r\n\x1A");
+    EXPECT_EQ(ReadWholeFile(P("out.s")), "S205000110AB3E\r\nS804000000FB\r\n\x1A");
     // --offset applies to both sides: the file comes out at its own addresses again.
     run = Qvprog("convert --offset 8000 " + P("in.hex") + " " + P("same.hex"));
     ASSERT_EQ(run.code, 0) << run.out;
-    EXPECT_EQ(Slurp(P("same.hex")), ":01801000ABC4\r\n:00000001FF\r\n\x1A");
+    EXPECT_EQ(ReadWholeFile(P("same.hex")), ":01801000ABC4\r\n:00000001FF\r\n\x1A");
     // Binary ignores the offset and says so.
     run = Qvprog("convert --offset 10 " + P("in.hex") + " " + P("x.bin"));
     EXPECT_EQ(run.code, 0);
@@ -116,31 +106,31 @@ TEST_F(QvprogTest, LoadMappingAndOffsets) {
 }
 
 TEST_F(QvprogTest, InputFormatGuessAndOverride) {
-    Spill(P("tek.txt"), "/010001021203\r\n");
+    WriteWholeFile(P("tek.txt"), "/010001021203\r\n");
     RunResult run = Qvprog("convert " + P("tek.txt") + " " + P("a.bin"));
     ASSERT_EQ(run.code, 0) << run.out;
-    EXPECT_EQ(Slurp(P("a.bin")), "\x12");
+    EXPECT_EQ(ReadWholeFile(P("a.bin")), "\x12");
     // Forced to binary, the text itself is the data.
     run = Qvprog("convert -I bin " + P("tek.txt") + " " + P("b.bin"));
     ASSERT_EQ(run.code, 0) << run.out;
-    EXPECT_EQ(Slurp(P("b.bin")), "/010001021203\r\n");
+    EXPECT_EQ(ReadWholeFile(P("b.bin")), "/010001021203\r\n");
 }
 
 // A PIC18's file: the configuration byte behind a linear address record lands at 0x300000 and
 // leaves the reset vector at 0 alone; Intel HEX written past 1 MiB reads back the same.
 TEST_F(QvprogTest, LinearAddressRecordsPlaceDataAboveOneMegabyte) {
-    Spill(P("pic.hex"), ":02000000EF000F\r\n"
-                        ":020000040030CA\r\n"
-                        ":0100010022DC\r\n"
-                        ":00000001FF\r\n");
+    WriteWholeFile(P("pic.hex"), ":02000000EF000F\r\n"
+                                 ":020000040030CA\r\n"
+                                 ":0100010022DC\r\n"
+                                 ":00000001FF\r\n");
     RunResult run = Qvprog("convert " + P("pic.hex") + " " + P("out.hex"));
     ASSERT_EQ(run.code, 0) << run.out;
     run = Qvprog("convert -r 0:1 " + P("out.hex") + " " + P("low.bin"));
     ASSERT_EQ(run.code, 0) << run.out;
-    EXPECT_EQ(Slurp(P("low.bin")), std::string("\xEF\x00", 2));
+    EXPECT_EQ(ReadWholeFile(P("low.bin")), std::string("\xEF\x00", 2));
     run = Qvprog("convert -r 300000:300001 " + P("out.hex") + " " + P("config.bin"));
     ASSERT_EQ(run.code, 0) << run.out;
-    EXPECT_EQ(Slurp(P("config.bin")), "\xFF\x22");
+    EXPECT_EQ(ReadWholeFile(P("config.bin")), "\xFF\x22");
     // srec_cat reads our file to the same two places.
     ASSERT_EQ(std::system(("srec_cat " + P("out.hex") +
                            " -intel -crop 0x300001 0x300002 -offset "
@@ -148,15 +138,15 @@ TEST_F(QvprogTest, LinearAddressRecordsPlaceDataAboveOneMegabyte) {
                            P("theirs.bin") + " -binary 2>/dev/null")
                               .c_str()),
               0);
-    EXPECT_EQ(Slurp(P("theirs.bin")), "\x22");
+    EXPECT_EQ(ReadWholeFile(P("theirs.bin")), "\x22");
 }
 
 // Data the image cannot hold stops the conversion with exit 1 and nothing written, naming the
 // addresses and the offset that fits; --crop converts what fits and says what it left out.
 TEST_F(QvprogTest, DataOutsideTheImageFailsUnlessCropped) {
     // 4 bytes at 0x7FFFFE, two of them past the image.
-    Spill(P("top.s"), "S2087FFFFE0102030471\r\nS804000000FB\r\n");
-    Spill(P("old.bin"), "keep me");
+    WriteWholeFile(P("top.s"), "S2087FFFFE0102030471\r\nS804000000FB\r\n");
+    WriteWholeFile(P("old.bin"), "keep me");
     RunResult run = Qvprog("convert " + P("top.s") + " " + P("old.bin"));
     EXPECT_EQ(run.code, 1) << run.out;
     EXPECT_NE(run.out.find("2 bytes of '" + P("top.s") +
@@ -166,18 +156,18 @@ TEST_F(QvprogTest, DataOutsideTheImageFailsUnlessCropped) {
     EXPECT_NE(run.out.find("--offset 0x7FFFFE would bring the whole file in"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("--crop"), std::string::npos) << run.out;
-    EXPECT_EQ(Slurp(P("old.bin")), "keep me");
+    EXPECT_EQ(ReadWholeFile(P("old.bin")), "keep me");
 
     run = Qvprog("convert --crop " + P("top.s") + " " + P("old.bin"));
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_NE(run.out.find("warning: 2 bytes of"), std::string::npos) << run.out;
-    EXPECT_EQ(Slurp(P("old.bin")), "\x01\x02");
+    EXPECT_EQ(ReadWholeFile(P("old.bin")), "\x01\x02");
     // The offset it named brings everything in.
     run = Qvprog("convert --input-offset 7FFFFE " + P("top.s") + " " + P("all.bin"));
     EXPECT_EQ(run.code, 0) << run.out;
-    EXPECT_EQ(Slurp(P("all.bin")), "\x01\x02\x03\x04");
+    EXPECT_EQ(ReadWholeFile(P("all.bin")), "\x01\x02\x03\x04");
     // Pushed out by the buffer start, binary included.
-    Spill(P("in.bin"), std::string(0x20, '\x5A'));
+    WriteWholeFile(P("in.bin"), std::string(0x20, '\x5A'));
     run = Qvprog("convert -b 7FFFF0 " + P("in.bin") + " " + P("b.bin"));
     EXPECT_EQ(run.code, 1) << run.out;
     EXPECT_NE(run.out.find("16 bytes of"), std::string::npos) << run.out;
@@ -186,11 +176,12 @@ TEST_F(QvprogTest, DataOutsideTheImageFailsUnlessCropped) {
 }
 
 TEST_F(QvprogTest, UnreadableInputFailsAndWritesNothing) {
-    Spill(P("empty.hex"), "");
-    Spill(P("bad.s"), "S1040010AA42\r\nS9030000FC\r\n"); // wrong checksum
-    Spill(P("cut.hex"), ":10001000000102030405");        // truncated
-    Spill(P("text.s"), "S1040010AA41\r\nHello\r\n");
-    Spill(P("bad.hex"), ":01001000AA45\r\n:0101000012ED\r\n:00000001FF\r\n"); // wrong checksum
+    WriteWholeFile(P("empty.hex"), "");
+    WriteWholeFile(P("bad.s"), "S1040010AA42\r\nS9030000FC\r\n"); // wrong checksum
+    WriteWholeFile(P("cut.hex"), ":10001000000102030405");        // truncated
+    WriteWholeFile(P("text.s"), "S1040010AA41\r\nHello\r\n");
+    WriteWholeFile(P("bad.hex"),
+                   ":01001000AA45\r\n:0101000012ED\r\n:00000001FF\r\n"); // wrong checksum
     struct Case {
         const char *input;
         const char *message;
@@ -212,7 +203,7 @@ TEST_F(QvprogTest, UnreadableInputFailsAndWritesNothing) {
     // --yes reads on past the bad checksum.
     RunResult run = Qvprog("convert --yes " + P("bad.s") + " " + P("out.bin"));
     EXPECT_EQ(run.code, 0) << run.out;
-    EXPECT_EQ(Slurp(P("out.bin")), "\xAA");
+    EXPECT_EQ(ReadWholeFile(P("out.bin")), "\xAA");
 }
 
 // Records whose image address wraps round in 32 bits land nowhere, so the conversion has nothing
@@ -237,8 +228,8 @@ TEST_F(QvprogTest, RecordsBeyondTheImageAreDroppedNotWrapped) {
 }
 
 TEST_F(QvprogTest, RangesItCannotWriteFailBeforeTouchingTheOutput) {
-    Spill(P("in.bin"), std::string(0x200, '\x5A'));
-    Spill(P("old.hex"), "keep me");
+    WriteWholeFile(P("in.bin"), std::string(0x200, '\x5A'));
+    WriteWholeFile(P("old.hex"), "keep me");
     const char *bad[] = {
         "-r 100:ff",                        // reversed
         "-r 0:800000",                      // beyond the image
@@ -251,7 +242,7 @@ TEST_F(QvprogTest, RangesItCannotWriteFailBeforeTouchingTheOutput) {
             Qvprog(std::string("convert ") + options + " " + P("in.bin") + " " + P("old.hex"));
         EXPECT_EQ(run.code, 1) << options << ": " << run.out;
         EXPECT_NE(run.out.find("error"), std::string::npos) << options;
-        EXPECT_EQ(Slurp(P("old.hex")), "keep me") << options;
+        EXPECT_EQ(ReadWholeFile(P("old.hex")), "keep me") << options;
     }
     for (const char *usage : {"-r 10", "-r zz:10", "-b 0x", "-I elf", "--offset"}) {
         RunResult run =
@@ -275,7 +266,7 @@ TEST_F(QvprogTest, AgreesWithSrecCat) {
         seed = seed * 1664525 + 1013904223;
         data += static_cast<char>(seed >> 24);
     }
-    Spill(P("src.bin"), data);
+    WriteWholeFile(P("src.bin"), data);
     ASSERT_EQ(std::system(("srec_cat " + P("src.bin") + " -binary -offset 0x20000 -o " + P("a.s3") +
                            " -motorola -address-length=4 2>/dev/null")
                               .c_str()),
@@ -286,7 +277,7 @@ TEST_F(QvprogTest, AgreesWithSrecCat) {
                            " -binary 2>/dev/null")
                               .c_str()),
               0);
-    EXPECT_TRUE(Slurp(P("c.bin")) == data);
+    EXPECT_TRUE(ReadWholeFile(P("c.bin")) == data);
 }
 // The long options in the option column of a help's "Options:" section, each with the name of
 // the value it takes ("" for none).

@@ -15,8 +15,9 @@
 #include "link/line_exchange.h"
 #include "link/link_state.h"
 #include "platform/ini_file_store.h"
-#include "tests/devices/devices_ui.h"
+#include "tests/support/recording_ui.h"
 #include "tests/sim/sim_process.h"
+#include "tests/support/process_state.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -32,11 +33,12 @@ int ChooseSimPort(WindowRef, std::string &name) {
 class DevicesOverSim : public testing::Test {
 protected:
     SimProcess sim;
-    DevicesUi ui;
+    RecordingUi ui;
     std::string iniPath;
     std::unique_ptr<IniFileStore> store;
 
     void SetUp() override {
+        ResetProcessState();
         SetUi(&ui);
         SetPortChooser(ChooseSimPort);
         iniPath = SimTempPath("devices.ini");
@@ -44,26 +46,10 @@ protected:
         store = std::make_unique<IniFileStore>(iniPath);
         SetSettings(store.get());
         SetReplyWaitLimit(3000);
-        DeviceSelection = DeviceSelectionState{};
-        OperationRange = OperationRangeState{};
-        MakerIndex = SizeIndex = DeviceIndex = SelectionChangeCount = 0;
-        ProgrammerModel = 22;
-        CommSpeed = 9600;
-        RomVersion = "0.00";
-        FirmwareHundredths = 0;
-        ModelName = "Quorvel**";
-        LinkConfirmed = 0;
-        SettingsFilePresent = 0;
-        UsedStoredLinkSettings = 0;
-        HighSpeedMode = 0;
     }
     void TearDown() override {
-        CloseProgrammerPort();
+        ResetProcessState();
         sim.Stop();
-        SetPortChooser(nullptr);
-        SetSettings(nullptr);
-        SetReplyWaitLimit(0);
-        SetUi(nullptr);
     }
     void StartSim(int model, int speed, std::vector<std::string> extra = {}) {
         std::vector<std::string> args = {"--model", std::to_string(model), "--speed",
@@ -95,7 +81,7 @@ protected:
         TakeChosenDevice(nullptr, ProgrammerModel);
         if (!DeviceSelection.Selected)
             return 0;
-        if (!SendDeviceSetup(nullptr)) {
+        if (SendDeviceSetup(nullptr) != DeviceSetupResult::Accepted) {
             DeviceSelection.Selected = 0;
             return 0;
         }

@@ -17,15 +17,16 @@
 #include "link/port_setup.h"
 #include "platform/ini_file_store.h"
 #include "sim/sim_port.h"
-#include "tests/devices/devices_ui.h"
+#include "tests/support/recording_ui.h"
 #include "tests/link/fake_port.h"
+#include "tests/support/process_state.h"
 
 namespace {
 const std::string Message23 = "Your Quorvel Can't Use This Device Now.\nChoose a device again.";
 
 class DeviceSetupTest : public testing::Test {
 protected:
-    DevicesUi ui;
+    RecordingUi ui;
     FakePort *port = nullptr;
     // Command text -> reply bytes; a command not listed gets no answer at all.
     std::map<std::string, std::string> replies;
@@ -33,6 +34,7 @@ protected:
     IniFileStore *store = nullptr;
 
     void SetUp() override {
+        ResetProcessState();
         SetUi(&ui);
         SetReplyWaitLimit(200);
         auto fake = std::make_unique<FakePort>();
@@ -48,21 +50,16 @@ protected:
         std::remove(iniPath.c_str());
         store = new IniFileStore(iniPath);
         SetSettings(store);
-        DeviceSelection = DeviceSelectionState{};
         DeviceSelection.DeviceName.clear();
-        OperationRange = OperationRangeState{};
         ProgrammerModel = 33;
         ModelName = "Quorvel-33";
         SettingsFilePresent = 1;
         UsedStoredLinkSettings = 1;
     }
     void TearDown() override {
-        CloseProgrammerPort();
-        SetSettings(nullptr);
+        ResetProcessState();
         delete store;
         std::remove(iniPath.c_str());
-        SetReplyWaitLimit(0);
-        SetUi(nullptr);
     }
     void WriteIni(const std::string &text) { std::ofstream(iniPath) << text; }
     // Replaces the scripted port with the simulated programmer (the link state stays the test's).
@@ -93,7 +90,7 @@ TEST_F(DeviceSetupTest, Quorvel33SetupSendsDeviceBufferAndByteOrder) {
     DeviceSelection.WordByteOrder = 1;
     OperationRange.DeviceEnd = 0x100;
     SimPort &sim = Simulate(Quorvel(33));
-    EXPECT_EQ(SendDeviceSetup(nullptr), 1);
+    EXPECT_EQ(SendDeviceSetup(nullptr), DeviceSetupResult::Accepted);
     EXPECT_EQ(sim.Writes(),
               (std::vector<std::string>{"TS23, AMD,Am27C256\r\n", "BS0\r\n", "TW1\r\n"}));
     EXPECT_EQ(DeviceSelection.DeviceLastAddress, 0x7FFFu);
@@ -109,14 +106,17 @@ TEST_F(DeviceSetupTest, RefusedOrUnansweredSetupShowsMessage23) {
     struct Case {
         const char *name;
         const SimConfig &programmer;
-    } cases[] = {{"status 21", refused}, {"status 01", failed}, {"silent", silent}};
+        DeviceSetupResult result;
+    } cases[] = {{"status 21", refused, DeviceSetupResult::Refused},
+                 {"status 01", failed, DeviceSetupResult::Refused},
+                 {"silent", silent, DeviceSetupResult::LinkLost}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ui.Reset();
         SimPort &sim = Simulate(c.programmer);
         SelectAmd27C256();
         DeviceSelection.DeviceLastAddress = 0x1234;
-        EXPECT_EQ(SendDeviceSetup(nullptr), 0);
+        EXPECT_EQ(SendDeviceSetup(nullptr), c.result);
         EXPECT_EQ(sim.Writes(), std::vector<std::string>{"TS23, AMD,Am27C256\r\n"});
         EXPECT_EQ(DeviceSelection.Selected, 0);
         EXPECT_EQ(DeviceSelection.MakerName, "");
@@ -167,7 +167,7 @@ TEST_F(DeviceSetupTest, ProgrammerFallingSilentEndsTheSetupWithOneBox) {
             RestoreDeviceSelection(nullptr);
         else {
             SelectAmd27C256();
-            EXPECT_EQ(SendDeviceSetup(nullptr), 0);
+            EXPECT_EQ(SendDeviceSetup(nullptr), DeviceSetupResult::LinkLost);
         }
         EXPECT_EQ(sim.Writes(), c.sent);
         EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{QuickReplyTimeoutMessage});
@@ -182,7 +182,7 @@ TEST_F(DeviceSetupTest, Quorvel11SetupTakesTheLastAddressFromTheOkLine) {
     DeviceSelection.Selected = 1;
     DeviceSelection.DeviceCode = 0x0F;
     SimPort &sim = Simulate(Quorvel(11));
-    EXPECT_EQ(SendDeviceSetup(nullptr), 1);
+    EXPECT_EQ(SendDeviceSetup(nullptr), DeviceSetupResult::Accepted);
     EXPECT_EQ(sim.Writes(), std::vector<std::string>{"RT0F\r\n"});
     EXPECT_EQ(DeviceSelection.DeviceLastAddress, 0x1FFFFu);
     EXPECT_EQ(OperationRange.DeviceEnd, 0x1FFFFu);
@@ -190,7 +190,7 @@ TEST_F(DeviceSetupTest, Quorvel11SetupTakesTheLastAddressFromTheOkLine) {
     SimConfig refusing = Quorvel(11);
     refusing.refusedCodes = {0x0F}; // "RT NG CODE=0F"
     Simulate(refusing);
-    EXPECT_EQ(SendDeviceSetup(nullptr), 0);
+    EXPECT_EQ(SendDeviceSetup(nullptr), DeviceSetupResult::Refused);
     EXPECT_EQ(ui.Boxes().back().text, Message23);
     EXPECT_EQ(DeviceSelection.Selected, 0);
 }

@@ -6,25 +6,21 @@
 #include "devices/device_selection.h"
 #include "devices/range_dialog.h"
 #include "link/link_state.h"
-#include "tests/devices/devices_ui.h"
+#include "tests/support/recording_ui.h"
+#include "tests/support/process_state.h"
 
 namespace {
 const std::string Tilde = "\x81\x60"; // ～
 
 class RangeDialog : public testing::Test {
 protected:
-    DevicesUi ui;
+    RecordingUi ui;
     void SetUp() override {
+        ResetProcessState();
         SetUi(&ui);
-        DeviceSelection = DeviceSelectionState{};
-        OperationRange = OperationRangeState{};
-        ProgrammerModel = 22;
         ImageChanged = 0;
     }
-    void TearDown() override {
-        SetUi(nullptr);
-        ImageChanged = 1;
-    }
+    void TearDown() override { ResetProcessState(); }
     // Opens the dialog and presses OK with the fields and mode given.
     int OpenAndOk(const RangeEntry &entry, int kind = KindWriteForTest) {
         OpenRangeDialog(kind);

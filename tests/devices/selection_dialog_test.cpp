@@ -4,7 +4,8 @@
 #include "devices/device_selection.h"
 #include "devices/selection_dialog.h"
 #include "link/link_state.h"
-#include "tests/devices/devices_ui.h"
+#include "tests/support/recording_ui.h"
+#include "tests/support/process_state.h"
 
 namespace {
 const std::string JapaneseWarning =
@@ -96,15 +97,13 @@ TEST(SelectionChecks, AdapterNoticesAndWordWidth) {
 
 class SelectionDialogTest : public testing::Test {
 protected:
-    DevicesUi ui;
+    RecordingUi ui;
     void SetUp() override {
+        ResetProcessState();
         SetUi(&ui);
-        MakerIndex = SizeIndex = DeviceIndex = SelectionChangeCount = 0;
-        DeviceSelection = DeviceSelectionState{};
-        OperationRange = OperationRangeState{};
         FirmwareHundredths = 158;
     }
-    void TearDown() override { SetUi(nullptr); }
+    void TearDown() override { ResetProcessState(); }
     // The user picks maker, size and device in the lists of an open dialog.
     void Choose(int maker, int size, int device) {
         MakerChosen(maker);

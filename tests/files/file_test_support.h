@@ -14,6 +14,8 @@
 #include "files/file_formats.h"
 #include "files/transfer_state.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/test_files.h"
+#include "tests/support/process_state.h"
 
 // Gives every test an erased image, zeroed transfer settings and a recording interface.
 class FileTest : public ::testing::Test {
@@ -24,20 +26,13 @@ protected:
     }
     RecordingUi ui;
     void SetUp() override {
+        ResetProcessState();
         ImageBuffer = Memory().data();
         FillImage(0, ImageLastAddress, ErasedByte);
-        FileFormat = 0;
-        FileOffset = 0;
-        LoadBufferStart = 0;
-        SaveBufferStart = 0;
-        SaveBufferEnd = 0;
-        BufferCursor = 0;
-        StopReading = 0;
-        ResetStoredExtent();
         ui.Reset();
         SetUi(&ui);
     }
-    void TearDown() override { SetUi(nullptr); }
+    void TearDown() override { ResetProcessState(); }
 
     // Runs the reader of `format` over `text`.
     int Read(int format, const std::string &text, LoadReport *out = nullptr) {
@@ -84,18 +79,6 @@ protected:
         return lines;
     }
 };
-
-inline std::string ReadWholeFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteWholeFile(const std::string &path, const std::string &data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << data;
-}
 
 // A fresh folder under the build tree for one test's files.
 inline std::string ScratchFolder(const std::string &name) {

@@ -38,14 +38,15 @@ uint32_t Address(FuzzedDataProvider &in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static FuzzUi ui;
+    static RecordingUi ui;
     SetUi(&ui);
     UseFuzzImage();
     FuzzedDataProvider in(data, size);
     int format = in.ConsumeIntegralInRange<int>(0, 4); // 0: as the first byte suggests
     FileOffset = Address(in);
     LoadBufferStart = Address(in);
-    ui.answers = in.ConsumeIntegral<uint64_t>();
+    ui.Reset();
+    ui.ScriptAnswers(AnswersFromBits(in.ConsumeIntegral<uint64_t>()));
     std::vector<uint8_t> file = in.ConsumeRemainingBytes<uint8_t>();
 
     DataFileHandle out = CreateDataFile(FilePath());

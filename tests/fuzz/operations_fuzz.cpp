@@ -22,58 +22,6 @@
 #include "operations/banks/bank_write.h"
 
 namespace {
-// The programmer's side, played back: 0xFE stands for a read that brings nothing, 0xFD for the
-// port failing for good (an adapter pulled out: every later read and write fails too). After the
-// last byte every read brings nothing. The `failWrite`-th write fails the port the same way.
-class ScriptPort final : public SerialPort {
-public:
-    std::deque<uint8_t> bytes;
-    int failWrite = 0;
-    int writes = 0;
-    bool failed = false;
-    bool SetLine(const PortLine &) override { return true; }
-    bool SetTimeouts(const PortTimeouts &) override { return true; }
-    // The script is what the programmer says in answer to each command; nothing is thrown away.
-    void PurgeReceive() override {}
-    int ClearErrors() override { return 0; }
-    long Write(const uint8_t *, std::size_t size) override {
-        if (failWrite != 0 && ++writes >= failWrite)
-            failed = true;
-        return failed ? -1 : static_cast<long>(size);
-    }
-    PortRead ReadByte(uint8_t &byte) override {
-        if (failed)
-            return PortRead::Error;
-        if (bytes.empty())
-            return PortRead::Nothing;
-        byte = bytes.front();
-        bytes.pop_front();
-        if (byte == 0xFE)
-            return PortRead::Nothing;
-        if (byte == 0xFD) {
-            failed = true;
-            return PortRead::Error;
-        }
-        return PortRead::Byte;
-    }
-};
-
-// What the user met: the boxes, and the state of the windows and the mutex at the end.
-class WatchingUi final : public NullUserInterface {
-public:
-    std::vector<std::string> boxes;
-    bool progressOpen = true;
-    bool mainEnabled = false;
-    int locks = 0, unlocks = 0;
-    int ShowMessageBox(WindowRef, const std::string &text, const std::string &, unsigned) override {
-        boxes.push_back(text);
-        return IdOk;
-    }
-    void CloseProgress() override { progressOpen = false; }
-    void EnableWindow(WindowRef, bool enable) override { mainEnabled = enable; }
-    void LockOperation() override { ++locks; }
-    void UnlockOperation() override { ++unlocks; }
-};
 
 struct Device {
     uint8_t code;
@@ -117,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int failWrite = in.ConsumeIntegralInRange<int>(0, 15);
     std::vector<uint8_t> script = in.ConsumeRemainingBytes<uint8_t>();
 
-    auto port = std::make_unique<ScriptPort>();
+    auto port = std::make_unique<ScriptedPort>();
     port->bytes.assign(script.begin(), script.end());
+    port->errorsLast = true;
     port->failWrite = failWrite;
     AttachLinkPort(std::move(port));
     LinkConfirmed = 1;
@@ -137,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     OperationCommand[1] = kind == KindProgram ? 'G' : kind == KindCompare ? 'P' : 'T';
     ImageChanged = imageChanged;
 
-    WatchingUi ui;
+    RecordingUi ui;
+    ui.BeginOperation();
     SetUi(&ui);
     WindowRef mainWindow = reinterpret_cast<WindowRef>(0x1234);
     if (kind == KindBlankCheck)
@@ -148,12 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         BankWriteWorker(mainWindow);
     SetUi(nullptr);
 
-    FUZZ_CHECK(ui.boxes.size() <= 1);
-    FUZZ_CHECK(!ui.progressOpen);
-    FUZZ_CHECK(ui.mainEnabled);
-    FUZZ_CHECK(ui.unlocks >= ui.locks);
+    FUZZ_CHECK(ui.Count(UiCall::Box) <= 1);
+    FUZZ_CHECK(!ui.ProgressOpen());
+    FUZZ_CHECK(ui.MainEnabled());
+    FUZZ_CHECK(ui.LocksHeld() <= 0);
     // Every way the operation ends is told, and a success only with a box that says so.
-    FUZZ_CHECK(ui.boxes.size() == 1);
+    FUZZ_CHECK(ui.Count(UiCall::Box) == 1);
     FUZZ_CHECK(LastOperation.outcome != OperationOutcome::None);
     // A failure that is not the chip's own leaves the link to be confirmed again.
     if (LastOperation.outcome == OperationOutcome::LinkFault)

@@ -25,28 +25,6 @@
 #include "operations/frame/reply_fields.h"
 
 namespace {
-// Plays back the input: 0xFE stands for a read that brings nothing, 0xFD for a port error;
-// after the last byte every read brings nothing.
-class ReplayPort final : public SerialPort {
-public:
-    std::deque<uint8_t> bytes;
-    bool SetLine(const PortLine &) override { return true; }
-    bool SetTimeouts(const PortTimeouts &) override { return true; }
-    void PurgeReceive() override {}
-    int ClearErrors() override { return 0; }
-    long Write(const uint8_t *, std::size_t size) override { return static_cast<long>(size); }
-    PortRead ReadByte(uint8_t &byte) override {
-        if (bytes.empty())
-            return PortRead::Nothing;
-        byte = bytes.front();
-        bytes.pop_front();
-        if (byte == 0xFE)
-            return PortRead::Nothing;
-        if (byte == 0xFD)
-            return PortRead::Error;
-        return PortRead::Byte;
-    }
-};
 
 // The operations' parsers of one line. Each gets its own copy of exactly the line's length where
 // it writes into the line or reads a fixed count of bytes.
@@ -165,20 +143,21 @@ void ParseEverywhere(const char *received) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static FuzzUi ui;
+    static RecordingUi ui;
     static bool once = [] {
         SetUi(&ui);
         // The record streams read the image: a pattern, so that a byte from the wrong place shows.
         UseFuzzImage();
         for (uint32_t i = 0; i < 0x40000; ++i)
             ImageBuffer[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
-        AttachLinkPort(std::make_unique<ReplayPort>());
+        AttachLinkPort(std::make_unique<ScriptedPort>());
         // Two silent reads in a row end a reply that never comes.
         SetReplyWaitLimit(100);
         return true;
     }();
     (void)once;
-    ReplayPort *port = static_cast<ReplayPort *>(LinkPort());
+    ui.Clear();
+    ScriptedPort *port = static_cast<ScriptedPort *>(LinkPort());
     FuzzedDataProvider in(data, size);
     std::size_t lineBuffer = in.ConsumeIntegralInRange<std::size_t>(0, 120);
     std::vector<uint8_t> bytes = in.ConsumeRemainingBytes<uint8_t>();

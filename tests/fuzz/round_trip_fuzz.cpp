@@ -11,7 +11,7 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static FuzzUi ui;
+    static RecordingUi ui;
     SetUi(&ui);
     UseFuzzImage();
     FuzzedDataProvider in(data, size);
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FileOffset = offset;
     SaveBufferStart = start;
     SaveBufferEnd = end;
-    ui.boxes = 0;
+    ui.Clear();
     std::string file;
     {
         ByteSink sink(file);
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ByteSource source(file);
     FUZZ_CHECK(RunReader(format, nullptr, source, report) == 1);
     FUZZ_CHECK(report.complete == 1);
-    FUZZ_CHECK(ui.boxes == 0);
+    FUZZ_CHECK(ui.Count(UiCall::Box) == 0);
     FUZZ_CHECK(StoredAny && StoredLow == start && StoredHigh == end);
     FUZZ_CHECK(LeftOutBytes == 0);
     for (uint32_t a = start; a <= end; ++a)

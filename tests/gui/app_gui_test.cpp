@@ -1,6 +1,6 @@
 // The application shell under Wine: start-up, the settings file, the main window's menu, toolbar,
 // status bar, title, size limits, the buffer view bookkeeping and exit (help: help_gui_test).
-#include "gui_harness.h"
+#include "gui_session.h"
 
 #include <sys/stat.h>
 
@@ -31,10 +31,12 @@ std::string SettingsPlacingWindowAt(int left, int top, int right, int bottom) {
     snprintf(text, sizeof text, SettingsWithPlace, bottom, left, right, top);
     return text;
 }
+// The program alone, without a programmer.
+class AppGui : public GuiSession {};
 } // namespace
 
-TEST_F(GuiTest, FirstRunAnnouncesTheSettingsFileAndWritesItWholeAtExit) {
-    StartProgram();
+TEST_F(AppGui, FirstRunAnnouncesTheSettingsFileAndWritesItWholeAtExit) {
+    Launch(Startup::None);
     Window box = WaitForWindow("#32770", "Quorvel for Win32");
     MessageBoxContent content = ReadMessageBox(box);
     EXPECT_EQ(content.text, "An initialization file (QVFORWIN.INI) is created. ");
@@ -44,11 +46,11 @@ TEST_F(GuiTest, FirstRunAnnouncesTheSettingsFileAndWritesItWholeAtExit) {
     EXPECT_FALSE(FindWindow("Quorvel", "").has_value());
     PressButton(box, "OK");
 
-    Window main = DismissStartupDialogs();
+    main = DismissStartupDialogs();
     EXPECT_EQ(main.title, "Quorvel for Win32 - Nothing");
     EXPECT_FALSE(ReadSettingsFile().has_value()) << "nothing is written before exit";
 
-    Command(main, 14);
+    Command(main, IDM_EXIT);
     EXPECT_EQ(WaitForExit(), 0);
     std::optional<std::string> ini = ReadSettingsFile();
     ASSERT_TRUE(ini.has_value());
@@ -77,15 +79,15 @@ TEST_F(GuiTest, FirstRunAnnouncesTheSettingsFileAndWritesItWholeAtExit) {
     EXPECT_TRUE(Has(Section(*ini, "WindowData"), expected)) << *ini;
 }
 
-TEST_F(GuiTest, SecondRunPlacesTheWindowAtTheStoredRectangle) {
-    StartProgram();
+TEST_F(AppGui, SecondRunPlacesTheWindowAtTheStoredRectangle) {
+    Launch(Startup::None);
     Window first = DismissStartupDialogs();
     MoveWindow(first, 150, 90, 700, 400);
     Window moved = Refresh(first);
-    Command(moved, 14);
+    Command(moved, IDM_EXIT);
     ASSERT_EQ(WaitForExit(), 0);
 
-    StartProgram();
+    Launch(Startup::None);
     Window second = DismissStartupDialogs();
     EXPECT_EQ(second.left, 150);
     EXPECT_EQ(second.top, 90);
@@ -93,35 +95,32 @@ TEST_F(GuiTest, SecondRunPlacesTheWindowAtTheStoredRectangle) {
     EXPECT_EQ(second.Height(), moved.Height());
 }
 
-TEST_F(GuiTest, MalformedWindowNumbersAreReadAsTheirLeadingDigits) {
-    WriteSettingsFile("[WindowData]\r\nbottom=  300px\r\nleft=+40\r\nright=640.5\r\ntop=abc\r\n");
-    StartProgram();
-    Window main = DismissStartupDialogs();
+TEST_F(AppGui, MalformedWindowNumbersAreReadAsTheirLeadingDigits) {
+    Start({.settings = "[WindowData]\r\nbottom=  300px\r\nleft=+40\r\nright=640.5\r\ntop=abc\r\n",
+           .startup = Startup::Dismiss});
     EXPECT_EQ(main.left, 40);
     EXPECT_EQ(main.top, 0);
     EXPECT_EQ(main.right, 640);
 }
 
-TEST_F(GuiTest, LockedSettingsFileIsReportedAndLeftAlone) {
+TEST_F(AppGui, LockedSettingsFileIsReportedAndLeftAlone) {
     std::string original = SettingsPlacingWindowAt(10, 10, 600, 170);
     WriteSettingsFile(original);
     ASSERT_EQ(Call({"lock", WindowsPath(SettingsFilePath())}),
               (std::vector<std::vector<std::string>>{{"1"}}));
-    StartProgram();
+    Launch(Startup::None);
     Window box = WaitForWindow("#32770", "Quorvel for Win32");
     EXPECT_EQ(ReadMessageBox(box).text, "An initialization file (QVFORWIN.INI) is created. ");
-    Window main = DismissStartupDialogs();
+    main = DismissStartupDialogs();
     EXPECT_NE(main.left, 10) << "a file that cannot be opened gives no window data";
-    Command(main, 14);
+    Command(main, IDM_EXIT);
     EXPECT_EQ(WaitForExit(), 0) << "the failed write at exit is silent";
     Call({"lock", ""});
     EXPECT_EQ(ReadSettingsFile().value_or(""), original);
 }
 
-TEST_F(GuiTest, MenuHasEveryItemAndIdInOrder) {
-    WriteSettingsFile(SettingsPlacingWindowAt(20, 20, 620, 180));
-    StartProgram();
-    Window main = DismissStartupDialogs();
+TEST_F(AppGui, MenuHasEveryItemAndIdInOrder) {
+    Start({.settings = SettingsPlacingWindowAt(20, 20, 620, 180), .startup = Startup::Dismiss});
     struct Expected {
         int depth;
         int id;
@@ -170,10 +169,8 @@ TEST_F(GuiTest, MenuHasEveryItemAndIdInOrder) {
     }
 }
 
-TEST_F(GuiTest, ToolbarHasItsFourteenEntriesAndTooltips) {
-    WriteSettingsFile(SettingsPlacingWindowAt(20, 20, 620, 180));
-    StartProgram();
-    Window main = DismissStartupDialogs();
+TEST_F(AppGui, ToolbarHasItsFourteenEntriesAndTooltips) {
+    Start({.settings = SettingsPlacingWindowAt(20, 20, 620, 180), .startup = Startup::Dismiss});
     EXPECT_EQ(Child(main, "ToolbarWindow32").id, 2100);
     struct Expected {
         int image, command, style;
@@ -202,10 +199,8 @@ TEST_F(GuiTest, ToolbarHasItsFourteenEntriesAndTooltips) {
     }
 }
 
-TEST_F(GuiTest, RestingTheMouseOnAButtonShowsItsTooltip) {
-    WriteSettingsFile(SettingsPlacingWindowAt(20, 20, 620, 180));
-    StartProgram();
-    Window main = DismissStartupDialogs();
+TEST_F(AppGui, RestingTheMouseOnAButtonShowsItsTooltip) {
+    Start({.settings = SettingsPlacingWindowAt(20, 20, 620, 180), .startup = Startup::Dismiss});
     Foreground(main);
     Window bar = Child(main, "ToolbarWindow32");
     for (const auto &[command, text] : {std::pair<int, std::string>{43, "Read(ROM)"},
@@ -228,10 +223,8 @@ TEST_F(GuiTest, RestingTheMouseOnAButtonShowsItsTooltip) {
     }
 }
 
-TEST_F(GuiTest, StatusBarShowsModeAndFollowsCapsLock) {
-    WriteSettingsFile(SettingsPlacingWindowAt(20, 20, 620, 180));
-    StartProgram();
-    Window main = DismissStartupDialogs();
+TEST_F(AppGui, StatusBarShowsModeAndFollowsCapsLock) {
+    Start({.settings = SettingsPlacingWindowAt(20, 20, 620, 180), .startup = Startup::Dismiss});
     std::vector<std::string> status = StatusTexts(main);
     ASSERT_EQ(status.size(), 3u);
     EXPECT_EQ(status[1], "MODE:ALL");
@@ -244,10 +237,8 @@ TEST_F(GuiTest, StatusBarShowsModeAndFollowsCapsLock) {
     WaitUntil([&] { return StatusTexts(main)[2] == "    "; }, "blanks after a second CAPS LOCK");
 }
 
-TEST_F(GuiTest, StatusPartsKeepTheirWidthsAtTheRightOnResize) {
-    WriteSettingsFile(SettingsPlacingWindowAt(20, 20, 620, 180));
-    StartProgram();
-    Window main = DismissStartupDialogs();
+TEST_F(AppGui, StatusPartsKeepTheirWidthsAtTheRightOnResize) {
+    Start({.settings = SettingsPlacingWindowAt(20, 20, 620, 180), .startup = Startup::Dismiss});
     std::vector<int> before = StatusEdges(main);
     ASSERT_EQ(before.size(), 3u);
     MoveWindow(main, 20, 20, 900, main.Height());
@@ -258,10 +249,8 @@ TEST_F(GuiTest, StatusPartsKeepTheirWidthsAtTheRightOnResize) {
     EXPECT_EQ(after[2] - after[1], before[2] - before[1]) << "CAPS part keeps its width";
 }
 
-TEST_F(GuiTest, WindowHeightIsFixedAndWidthHasAMinimum) {
-    WriteSettingsFile(SettingsPlacingWindowAt(20, 20, 620, 180));
-    StartProgram();
-    Window main = DismissStartupDialogs();
+TEST_F(AppGui, WindowHeightIsFixedAndWidthHasAMinimum) {
+    Start({.settings = SettingsPlacingWindowAt(20, 20, 620, 180), .startup = Startup::Dismiss});
     int height = main.Height();
     MoveWindow(main, 20, 20, 700, height + 200);
     EXPECT_EQ(Refresh(main).Height(), height);
@@ -271,10 +260,8 @@ TEST_F(GuiTest, WindowHeightIsFixedAndWidthHasAMinimum) {
     EXPECT_GE(Refresh(main).Width(), 405) << "not narrower than 405 plus the frames";
 }
 
-TEST_F(GuiTest, BufferEditKeepsOneViewAndGreysItsCommandWhileOpen) {
-    WriteSettingsFile(SettingsPlacingWindowAt(20, 20, 620, 180));
-    StartProgram();
-    Window main = DismissStartupDialogs();
+TEST_F(AppGui, BufferEditKeepsOneViewAndGreysItsCommandWhileOpen) {
+    Start({.settings = SettingsPlacingWindowAt(20, 20, 620, 180), .startup = Startup::Dismiss});
     auto views = [&] {
         int n = 0;
         for (const Window &w : TopLevelWindows())
@@ -293,12 +280,12 @@ TEST_F(GuiTest, BufferEditKeepsOneViewAndGreysItsCommandWhileOpen) {
                 return m.grayed;
         return false;
     };
-    Command(main, 94);
+    Command(main, IDM_BUFFER_EDIT);
     Window view = WaitForWindow("Second Class", "Edit Buffer");
     EXPECT_EQ(view.owner, main.handle);
     EXPECT_EQ(buttonState(), 0);
     EXPECT_TRUE(menuGrey());
-    Command(main, 94);
+    Command(main, IDM_BUFFER_EDIT);
     SendMessageTo(main, 0, 0, 0);
     EXPECT_EQ(views(), 1);
 
@@ -306,16 +293,14 @@ TEST_F(GuiTest, BufferEditKeepsOneViewAndGreysItsCommandWhileOpen) {
     WaitForWindowGone(view);
     WaitUntil([&] { return buttonState() == 4; }, "Buffer Edit enabled again");
     EXPECT_FALSE(menuGrey());
-    Command(main, 94);
+    Command(main, IDM_BUFFER_EDIT);
     WaitForWindow("Second Class", "Edit Buffer");
     EXPECT_EQ(views(), 1);
 }
 
-TEST_F(GuiTest, NewKeepsTheTitleAtNothingWithoutAPrompt) {
-    WriteSettingsFile(SettingsPlacingWindowAt(20, 20, 620, 180));
-    StartProgram();
-    Window main = DismissStartupDialogs();
-    Command(main, 15);
+TEST_F(AppGui, NewKeepsTheTitleAtNothingWithoutAPrompt) {
+    Start({.settings = SettingsPlacingWindowAt(20, 20, 620, 180), .startup = Startup::Dismiss});
+    Command(main, IDM_NEW);
     SendMessageTo(main, 0, 0, 0);
     EXPECT_FALSE(FindWindow("#32770", "Quorvel for Win32").has_value());
     EXPECT_EQ(Text(main), "Quorvel for Win32 - Nothing");

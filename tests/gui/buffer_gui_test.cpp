@@ -2,31 +2,21 @@
 // simulator on COM1: the keys at their edges, typing, clicks, each dialog's main path and a
 // refusal, Clear, reopening the view, and an edit saved to a file and loaded again. The view's
 // picture is read from the screen cell by cell (the driver's "viewtext"), as a person reads it.
-#include "gui_harness.h"
+#include "gui_session.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "tests/sim/sim_process.h"
+#include "buffer/buffer_view_ids.h"
+#include "tests/support/test_files.h"
 
 namespace {
 const unsigned WM_CLOSE_ = 0x0010;
 const int VK_PRIOR_ = 0x21, VK_NEXT_ = 0x22, VK_LEFT_ = 0x25, VK_UP_ = 0x26, VK_RIGHT_ = 0x27,
           VK_DOWN_ = 0x28, VK_ESCAPE_ = 0x1B;
-const int CmdAddress = 22, CmdSearch = 23, CmdFill = 24, CmdMove = 25, CmdReverse = 26,
-          CmdClear = 27, CmdViewExit = 31, CmdCopy = 5012;
-const int CmdNew = 15, CmdOpen = 10, CmdSaveAs = 12, CmdExit = 14, CmdBufferEdit = 94,
-          CmdBlankCheck = 41;
 const std::string Message901 = "You Mistake Your Selected Adrress.\n";
-
-std::string Slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 size_t Count(const std::string &text, const std::string &part) {
     size_t n = 0;
@@ -71,45 +61,41 @@ std::string Label(unsigned address) {
     return text;
 }
 
-class BufferGui : public GuiTest {
+class BufferGui : public GuiSession {
 protected:
-    SimProcess sim;
-    Window main, view;
+    Window view;
     int cw = 0, ch = 0;
     std::vector<std::string> shots;
 
     void TearDown() override {
         bool failed = HasFailure();
-        GuiTest::TearDown();
+        GuiSession::TearDown();
         // The pictures before and after an edit stay beside the failure's own screenshot (or
         // always, with QV_KEEP_SCREENSHOTS set, to look at them).
         if (!failed && !std::getenv("QV_KEEP_SCREENSHOTS"))
             for (const std::string &shot : shots)
                 std::remove(shot.c_str());
-        sim.Stop();
-        std::system("wine reg delete 'HKLM\\Software\\Wine\\Ports' /v COM1 /f >/dev/null 2>&1");
+        shots.clear();
     }
 
+    using GuiSession::Start;
     // The simulator on COM1 and a settings file that names it and keeps the main window in the
-    // top left corner; then the program up to its main window. With `linkPath` (which `extra`
-    // then passes to qvsim as --link), COM1 is that path, so that a simulator started again
-    // behind it is the same port to the program.
+    // top left corner; then the program up to its main window. With `linkPath`, COM1 is that
+    // path, so that a simulator started again behind it is the same port to the program.
     void Start(int model = 22, const std::vector<std::string> &extra = {},
                const std::string &linkPath = "") {
         std::vector<std::string> args = {"--model", std::to_string(model), "--speed", "9600"};
         args.insert(args.end(), extra.begin(), extra.end());
-        ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
-        MapComPort(1, linkPath.empty() ? sim.TerminalPath() : linkPath);
-        WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=" + std::to_string(model) +
-                          "\r\nRomVersion=0.00\r\n[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n"
-                          "[WindowData]\r\nbottom=170\r\nleft=0\r\nright=600\r\ntop=0\r\n");
-        StartProgram();
-        main = DismissStartupDialogs();
+        Start({.simulator = args,
+               .link = linkPath,
+               .settings = ConnectionSettings(model) +
+                           "[WindowData]\r\nbottom=170\r\nleft=0\r\nright=600\r\ntop=0\r\n",
+               .startup = Startup::Dismiss});
     }
 
     // Buffer Edit, the view placed below the main window in the foreground with its caret.
     void OpenView() {
-        Command(main, CmdBufferEdit);
+        Command(main, IDM_BUFFER_EDIT);
         view = WaitForWindow("Second Class", "Edit Buffer");
         MoveWindow(view, 40, 200, view.Width(), view.Height());
         view = Refresh(view);
@@ -203,15 +189,6 @@ protected:
     Window WaitForDialog(const std::string &title, int id = 801) {
         return WaitForDialogWith(id, title);
     }
-    // Reads the box that comes up, answers it with `button` and waits for it to go.
-    MessageBoxContent Answer(const std::string &button = "OK",
-                             Deadline deadline = DefaultDeadline) {
-        Window box = WaitForMessageBox(deadline);
-        MessageBoxContent content = ReadMessageBox(box);
-        PressButton(box, button);
-        WaitForWindowGone(box);
-        return content;
-    }
     // Opens a dialog from the view's menu, fills its fields and presses OK.
     Window Fill(int command, const std::string &title, const std::vector<std::string> &fields) {
         Command(view, command);
@@ -240,7 +217,9 @@ protected:
         PressButton(dialog, "Cancel");
         WaitForWindowGone(dialog);
     }
-    void Address(const std::string &text) { FillAndFinish(CmdAddress, "Move Address", {text}); }
+    void Address(const std::string &text) {
+        FillAndFinish(IDM_BUFFER_ADDRESS, "Move Address", {text});
+    }
     void WaitForMain() { main = WaitForMainWindow(); }
 };
 } // namespace
@@ -336,7 +315,7 @@ TEST_F(BufferGui, TypingReplacesNibblesAndTheAsciiColumnFollows) {
     WaitForCaret({0, 6}, "after six bytes");
 
     // The typed edits count as unsaved: New asks first.
-    Command(main, CmdNew);
+    Command(main, IDM_NEW);
     MessageBoxContent prompt = Answer("Cancel");
     EXPECT_EQ(prompt.text, "Save current changes in Nothing?");
 }
@@ -391,12 +370,12 @@ TEST_F(BufferGui, AddressMovesTheFirstLineAndRefusesWhatIsOutside) {
     Address("200");
     WaitForTop(0x200);
 
-    ExpectRefused(CmdAddress, "Move Address", {"FFFFFFFF"});
+    ExpectRefused(IDM_BUFFER_ADDRESS, "Move Address", {"FFFFFFFF"});
     WaitForTop(0x200);
-    ExpectRefused(CmdAddress, "Move Address", {""});
+    ExpectRefused(IDM_BUFFER_ADDRESS, "Move Address", {""});
 
     // Escape and the close box do not close the dialog.
-    Command(view, CmdAddress);
+    Command(view, IDM_BUFFER_ADDRESS);
     Window dialog = WaitForDialog("Move Address");
     Foreground(dialog);
     Key(VK_ESCAPE_);
@@ -418,7 +397,7 @@ TEST_F(BufferGui, SearchFindsTheEndIncludedAndSaysWhenNothingIsThere) {
     WaitForTop(0x300);
 
     // No caption; the last label ends in a full-width colon.
-    Command(view, CmdSearch);
+    Command(view, IDM_BUFFER_SEARCH);
     Window search = WaitForDialog("");
     std::vector<std::string> labels;
     for (const Window &c : Children(search))
@@ -430,7 +409,7 @@ TEST_F(BufferGui, SearchFindsTheEndIncludedAndSaysWhenNothingIsThere) {
     WaitForWindowGone(search);
 
     for (int run = 0; run < 2; ++run) {
-        Window dialog = Fill(CmdSearch, "", {"10", "20", "41"});
+        Window dialog = Fill(IDM_BUFFER_SEARCH, "", {"10", "20", "41"});
         MessageBoxContent found = Answer();
         EXPECT_EQ(found.text, "Data were found. ");
         EXPECT_EQ(found.icon, "warning");
@@ -440,20 +419,20 @@ TEST_F(BufferGui, SearchFindsTheEndIncludedAndSaysWhenNothingIsThere) {
         Address("300");
     }
 
-    Window dialog = Fill(CmdSearch, "", {"10", "1F", "41"});
+    Window dialog = Fill(IDM_BUFFER_SEARCH, "", {"10", "1F", "41"});
     MessageBoxContent none = Answer();
     EXPECT_EQ(none.text, "Data Are Not Found.\n");
     WaitForWindowGone(dialog);
     WaitForTop(0x300);
 
-    ExpectRefused(CmdSearch, "", {"20", "20", "41"});
-    ExpectRefused(CmdSearch, "", {"10", "20", "100"});
+    ExpectRefused(IDM_BUFFER_SEARCH, "", {"20", "20", "41"});
+    ExpectRefused(IDM_BUFFER_SEARCH, "", {"10", "20", "100"});
 }
 
 TEST_F(BufferGui, FillAndReverseChangeTheRangeAndRefuseBadFields) {
     Start();
     OpenView();
-    Window dialog = Fill(CmdFill, "Fill", {"10", "1F", "A5"});
+    Window dialog = Fill(IDM_BUFFER_FILL, "Fill", {"10", "1F", "A5"});
     MessageBoxContent done = Answer();
     EXPECT_EQ(done.text, " Fillcommand Completion.");
     EXPECT_EQ(done.icon, "information");
@@ -462,10 +441,10 @@ TEST_F(BufferGui, FillAndReverseChangeTheRangeAndRefuseBadFields) {
     EXPECT_EQ(p.Byte(1, 0), "A5");
     EXPECT_EQ(p.Byte(0, 15), "FF");
     EXPECT_EQ(p.Byte(2, 0), "FF");
-    ExpectRefused(CmdFill, "Fill", {"10", "1F", "100"});
-    ExpectRefused(CmdFill, "Fill", {"10", "1F", ""});
+    ExpectRefused(IDM_BUFFER_FILL, "Fill", {"10", "1F", "100"});
+    ExpectRefused(IDM_BUFFER_FILL, "Fill", {"10", "1F", ""});
 
-    dialog = Fill(CmdReverse, "Reverse", {"18", "27"});
+    dialog = Fill(IDM_BUFFER_REVERSE, "Reverse", {"18", "27"});
     done = Answer();
     EXPECT_EQ(done.text, "Reverse command Is Completed.");
     EXPECT_EQ(done.icon, "information");
@@ -476,8 +455,8 @@ TEST_F(BufferGui, FillAndReverseChangeTheRangeAndRefuseBadFields) {
     EXPECT_EQ(p.Byte(0, 8), "5A");
     EXPECT_EQ(p.Byte(1, 7), "00");
     EXPECT_EQ(p.Byte(1, 8), "FF");
-    ExpectRefused(CmdReverse, "Reverse", {"18", ""});
-    ExpectRefused(CmdReverse, "Reverse", {"27", "18"});
+    ExpectRefused(IDM_BUFFER_REVERSE, "Reverse", {"18", ""});
+    ExpectRefused(IDM_BUFFER_REVERSE, "Reverse", {"27", "18"});
 }
 
 TEST_F(BufferGui, CopyAndMoveHandleOverlapsAndRefuseThePastTheEnd) {
@@ -486,7 +465,7 @@ TEST_F(BufferGui, CopyAndMoveHandleOverlapsAndRefuseThePastTheEnd) {
     Type("000102030405060708090A0B0C0D0E0F");
     WaitForPicture([](const Picture &p) { return p.Byte(0, 15) == "0F"; }, "0x00 to 0x0F typed");
 
-    Window dialog = Fill(CmdCopy, "Copy", {"0", "F", "8"});
+    Window dialog = Fill(IDM_BUFFER_COPY, "Copy", {"0", "F", "8"});
     MessageBoxContent done = Answer();
     EXPECT_EQ(done.text, "Copy command Is Completed.");
     EXPECT_EQ(done.icon, "information");
@@ -499,7 +478,7 @@ TEST_F(BufferGui, CopyAndMoveHandleOverlapsAndRefuseThePastTheEnd) {
         EXPECT_EQ(p.Byte((8 + i) / 16, (8 + i) % 16), HexByte(i)) << "copied " << i;
 
     // Move 0x08-0x17 (the copy) back to 0x00: the old bytes at 0x00-0x0F, 0xFF at 0x10-0x17.
-    Command(view, CmdMove);
+    Command(view, IDM_BUFFER_MOVE);
     dialog = WaitForDialog("Move");
     SetText(Child(dialog, "Edit", 801), "8");
     SetText(Child(dialog, "Edit", 802), "17");
@@ -514,9 +493,9 @@ TEST_F(BufferGui, CopyAndMoveHandleOverlapsAndRefuseThePastTheEnd) {
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(p.Byte(1, i), "FF") << "vacated " << i;
 
-    ExpectRefused(CmdCopy, "Copy", {"0", "F", "7FFFF1"});
-    ExpectRefused(CmdMove, "Move", {"100", "1FF", "7FFF01"});
-    ExpectRefused(CmdCopy, "Copy", {"F", "F", "20"});
+    ExpectRefused(IDM_BUFFER_COPY, "Copy", {"0", "F", "7FFFF1"});
+    ExpectRefused(IDM_BUFFER_MOVE, "Move", {"100", "1FF", "7FFF01"});
+    ExpectRefused(IDM_BUFFER_COPY, "Copy", {"F", "F", "20"});
 }
 
 TEST_F(BufferGui, ClearAsksThenErasesAndClearsTheProgrammerOnce) {
@@ -525,7 +504,7 @@ TEST_F(BufferGui, ClearAsksThenErasesAndClearsTheProgrammerOnce) {
     Type("12");
     WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "12"; }, "12 typed");
 
-    Command(view, CmdClear);
+    Command(view, IDM_BUFFER_CLEAR);
     MessageBoxContent question = Answer("Cancel");
     EXPECT_EQ(question.text, "Date Are Erased In Buffer.\nOK\x81\x48");
     EXPECT_EQ(question.icon, "information");
@@ -534,7 +513,7 @@ TEST_F(BufferGui, ClearAsksThenErasesAndClearsTheProgrammerOnce) {
     EXPECT_EQ(ReadPicture().Byte(0, 0), "12") << "Cancel leaves the image";
     EXPECT_EQ(Count(sim.ReadLog(), "CMD CL"), 0u);
 
-    Command(view, CmdClear);
+    Command(view, IDM_BUFFER_CLEAR);
     Answer("OK");
     MessageBoxContent done = Answer();
     EXPECT_EQ(done.text, "Buffer\x81\x40"
@@ -555,8 +534,7 @@ TEST_F(BufferGui, ClearAsksThenErasesAndClearsTheProgrammerOnce) {
 // lost, so that once the programmer is switched off and on the next device command finds it.
 TEST_F(BufferGui, ClearWithASilentProgrammerWarnsAndTheNextCommandReconnects) {
     const std::string linkPath = SimTempPath("com1");
-    const std::vector<std::string> programmer = {"--device", "0E,ATMEL,AT28C64", "--link",
-                                                 linkPath};
+    const std::vector<std::string> programmer = {"--device", "0E,ATMEL,AT28C64"};
     // The probe's ON, VR and 33 and the restore's US0, US1, US2, TS, BS0 and TW are answered;
     // the clear's CL is not.
     std::vector<std::string> silent = programmer;
@@ -566,7 +544,7 @@ TEST_F(BufferGui, ClearWithASilentProgrammerWarnsAndTheNextCommandReconnects) {
     Type("12");
     WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "12"; }, "12 typed");
 
-    Command(view, CmdClear);
+    Command(view, IDM_BUFFER_CLEAR);
     Answer("OK");
     MessageBoxContent warning = Answer("OK", Deadline(60000));
     EXPECT_EQ(warning.text, "The buffer is cleared, but Quorvel did not answer the clear command.\n"
@@ -583,8 +561,9 @@ TEST_F(BufferGui, ClearWithASilentProgrammerWarnsAndTheNextCommandReconnects) {
     sim.Stop();
     std::vector<std::string> args = {"--model", "33", "--speed", "9600"};
     args.insert(args.end(), programmer.begin(), programmer.end());
-    ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
-    Command(main, CmdBlankCheck);
+    StartSimulator(args, linkPath);
+    ASSERT_FALSE(HasFatalFailure());
+    Command(main, IDM_BLANK_CHECK);
     MessageBoxContent result = Answer("OK", Deadline(60000));
     EXPECT_EQ(result.text.find("Blank Check OK"), 0u) << result.text;
     WaitForMain();
@@ -597,7 +576,7 @@ TEST_F(BufferGui, ClearWithAQuorvel11SendsNothing) {
     Type("12");
     WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "12"; }, "12 typed");
     std::string before = sim.ReadLog();
-    Command(view, CmdClear);
+    Command(view, IDM_BUFFER_CLEAR);
     Answer("OK");
     MessageBoxContent done = Answer();
     EXPECT_EQ(done.text.substr(0, 6), "Buffer");
@@ -625,19 +604,18 @@ TEST_F(BufferGui, ClosedViewReopensAtZeroAndTheProgramKeepsRunning) {
     EXPECT_TRUE(Refresh(main).visible);
 
     // The menu's Exit closes as the close box does; once more round, then the program ends well.
-    Command(view, CmdViewExit);
+    Command(view, IDM_BUFFER_EXIT);
     WaitForWindowGone(view);
     OpenView();
     WaitForTop(0);
     EXPECT_EQ(ReadPicture().Byte(0, 0), "7E") << "the image outlives the view";
     EXPECT_TRUE(ProgramRunning());
-    Command(main, CmdExit);
+    Command(main, IDM_EXIT);
     EXPECT_EQ(WaitForExit(), 0);
 }
 
 TEST_F(BufferGui, AnEditIsSavedToAFileAndComesBackWithALoad) {
-    std::string dir = std::string(QV_BINARY_DIR) + "/tests/gui/buffer-scratch";
-    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    std::string dir = ScratchFolder("buffer");
     std::string path = dir + "/edited.bin";
     Start();
     OpenView();
@@ -647,7 +625,7 @@ TEST_F(BufferGui, AnEditIsSavedToAFileAndComesBackWithALoad) {
     WaitForPicture([](const Picture &p) { return p.Byte(1, 2) == "3C"; }, "two edits");
 
     // Save As binary, 0x00 to 0xFF.
-    Command(main, CmdSaveAs);
+    Command(main, IDM_SAVE_AS);
     Window chooser = WaitForWindow("#32770", "Save As");
     SetText(Child(chooser, "Edit", 1148), WindowsPath(path));
     Click(Child(chooser, "Button", 1));
@@ -657,18 +635,18 @@ TEST_F(BufferGui, AnEditIsSavedToAFileAndComesBackWithALoad) {
     SetText(Child(save, "Edit", 803), "FF");
     PressButton(save, "OK");
     WaitForMain();
-    std::string saved = Slurp(path);
+    std::string saved = ReadWholeFile(path);
     ASSERT_EQ(saved.size(), 256u);
     EXPECT_EQ(static_cast<uint8_t>(saved[0]), 0xA5);
     EXPECT_EQ(static_cast<uint8_t>(saved[0x12]), 0x3C);
     EXPECT_EQ(static_cast<uint8_t>(saved[1]), 0xFF);
 
     // Erase the image, then load the file: the view shows it again once the load is done.
-    Command(view, CmdClear);
+    Command(view, IDM_BUFFER_CLEAR);
     Answer("OK");
     Answer();
     WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "FF"; }, "erased");
-    Command(main, CmdOpen);
+    Command(main, IDM_OPEN);
     EXPECT_EQ(Answer("No").text, "Save current changes in edited.bin?") << "Clear is an edit";
     Window open = WaitForWindow("#32770", "Open");
     SetText(Child(open, "Edit", 1148), WindowsPath(path));
@@ -689,7 +667,7 @@ TEST_F(BufferGui, AnEditIsSavedToAFileAndComesBackWithALoad) {
 TEST_F(BufferGui, EditsWaitWhileTheMainWindowHasTheImage) {
     Start();
     OpenView();
-    Command(view, CmdFill);
+    Command(view, IDM_BUFFER_FILL);
     Window dialog = WaitForDialog("Fill");
     SetText(Child(dialog, "Edit", 801), "0");
     SetText(Child(dialog, "Edit", 802), "F");
@@ -697,7 +675,7 @@ TEST_F(BufferGui, EditsWaitWhileTheMainWindowHasTheImage) {
 
     // The main window's Open is under way (its file dialog holds the main window): the view is
     // held and the fill waits.
-    Command(main, CmdOpen);
+    Command(main, IDM_OPEN);
     Window open = WaitForWindow("#32770", "Open");
     WaitUntil([&] { return !Refresh(view).enabled; }, "the view held");
     PressButton(dialog, "OK");

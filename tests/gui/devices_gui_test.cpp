@@ -1,10 +1,6 @@
 // Device selection, set-up, restore, and the option and version dialogs in the real program under
 // Wine, with the programmer simulator on COM1.
-#include "gui_harness.h"
-
-#include <cstdlib>
-
-#include "tests/sim/sim_process.h"
+#include "gui_session.h"
 
 namespace {
 const unsigned WM_COMMAND_ = 0x0111;
@@ -12,7 +8,6 @@ const unsigned LB_SETCURSEL_ = 0x0186;
 const unsigned LB_GETCOUNT_ = 0x018B;
 const int LBN_SELCHANGE_ = 1;
 const int IdMakers = 113, IdSizes = 114, IdDevices = 115;
-const int CommandDeviceSelect = 5013, CommandOption = 17, CommandVersion = 40003, CommandExit = 14;
 const std::string TI = " \x82\x73\x82\x68"; // " ＴＩ"
 const std::string JapaneseWarning =
     "Now,Did Not Current Version"
@@ -21,38 +16,19 @@ const std::string JapaneseWarning =
     "\x96\x7B\x91\xCC\x82\xCC\x83\x6F\x81\x5B\x83\x57\x83\x87\x83\x93\x82\xC5\x82\xCD\x91\x49\x91"
     "\xF0\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
 
-class DevicesGui : public GuiTest {
+class DevicesGui : public GuiSession {
 protected:
-    SimProcess sim;
-    Window main;
-
-    void TearDown() override {
-        GuiTest::TearDown();
-        sim.Stop();
-        // Leave the prefix's port table as the other GUI tests expect it.
-        std::system("wine reg delete 'HKLM\\Software\\Wine\\Ports' /v COM1 /f >/dev/null 2>&1; "
-                    "wine reg delete 'HKLM\\Software\\Wine\\Ports' /v COM2 /f >/dev/null 2>&1");
-    }
+    using GuiSession::Start;
     // The simulator on COM1 and a settings file that names it, then the program up to its main
     // window.
     void Start(int model, std::vector<std::string> extra = {}, const std::string &deviceKeys = "") {
         std::vector<std::string> args = {"--model", std::to_string(model), "--speed", "9600"};
         args.insert(args.end(), extra.begin(), extra.end());
-        ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
-        MapComPort(1, sim.TerminalPath());
-        WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=" + std::to_string(model) +
-                          "\r\nRomVersion=0.00\r\n[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n"
-                          "[UserSelectDevice]\r\n" +
-                          deviceKeys);
-        StartProgram();
-        main = WaitForMainWindow();
-    }
-    std::string Status() { return StatusTexts(main).at(0); }
-    void WaitForStatus(const std::string &text) {
-        WaitUntil([&] { return Status() == text; }, "status part 0 \"" + text + "\"");
+        Start({.simulator = args,
+               .settings = ConnectionSettings(model) + "[UserSelectDevice]\r\n" + deviceKeys});
     }
     Window OpenDeviceSelect() {
-        Command(main, CommandDeviceSelect);
+        Command(main, IDM_DEVICE_SELECT);
         return WaitForWindow("#32770", "Setting Device");
     }
     // As a click on a line of one of the lists: the selection and its notification.
@@ -73,13 +49,6 @@ protected:
         Choose(dialog, IdDevices, device);
         PressButton(dialog, "Setting");
         WaitForWindowGone(dialog);
-    }
-    MessageBoxContent AnswerBox() {
-        Window box = WaitForWindow("#32770", "Quorvel for Win32");
-        MessageBoxContent content = ReadMessageBox(box);
-        PressButton(box, "OK");
-        WaitForWindowGone(box);
-        return content;
     }
     bool Logged(const std::string &text) { return sim.WaitForLog(text, std::chrono::seconds(10)); }
     size_t Occurrences(const std::string &text) {
@@ -132,7 +101,7 @@ TEST_F(DevicesGui, FullWidthMakerSurvivesTheSettingsFile) {
     SelectDevice(7, 3, 1); // " ＴＩ" 32KByte TMS27C256
     EXPECT_TRUE(Logged("CMD TS25, \\x82s\\x82h,TMS27C256\n")) << sim.ReadLog();
     WaitForStatus(TI + "  TMS27C256");
-    Command(main, CommandExit);
+    Command(main, IDM_EXIT);
     EXPECT_EQ(WaitForExit(), 0);
     std::string ini = ReadSettingsFile().value_or("");
     EXPECT_NE(ini.find("\r\nMaker_name= \x82\x73\x82\x68\r\n"), std::string::npos) << ini;
@@ -180,7 +149,7 @@ TEST_F(DevicesGui, FewerThanThreeChangesSelectNothingAndCancelRestores) {
 TEST_F(DevicesGui, FirmwareGatesWithTheirTexts) {
     Start(33, {"--firmware", "1.57"});
     SelectDevice(14, 5, 0); // Others 128KByte AT29C010
-    MessageBoxContent box = AnswerBox();
+    MessageBoxContent box = Answer();
     EXPECT_EQ(box.text, "Now,Quorvel Can't Select This Device.");
     EXPECT_EQ(box.icon, "warning");
     WaitForStatus("Please Select The Device.");
@@ -197,7 +166,7 @@ TEST_F(DevicesGui, FirmwareGatesWithTheirTexts) {
     SetUp();
     Start(22, {"--firmware", "1.36"});
     SelectDevice(2, 5, 4); // HITACHI 128KByte HN58C1001P:EE:4E
-    box = AnswerBox();
+    box = Answer();
     EXPECT_EQ(box.text, JapaneseWarning);
     WaitForStatus("Please Select Device.");
 }
@@ -205,14 +174,14 @@ TEST_F(DevicesGui, FirmwareGatesWithTheirTexts) {
 TEST_F(DevicesGui, AdapterDeviceIsSetUpAsA3WordDevice) {
     Start(33);
     SelectDevice(2, 11, 1); // HITACHI 256KWord HN27C4000:EP:A4
-    MessageBoxContent box = AnswerBox();
+    MessageBoxContent box = Answer();
     EXPECT_EQ(box.text, "This Devuce Is\n\n Necessary QV-XB-33-K7RN Of The Adapter");
     EXPECT_EQ(box.icon, "information");
     EXPECT_TRUE(Logged("CMD TSA3, HITACHI,HN27C4000\n")) << sim.ReadLog();
     WaitForStatus(" HITACHI  HN27C4000");
 
     // A word device offers the byte order; EVENHIGH with OK sends it and is stored at exit.
-    Command(main, CommandOption);
+    Command(main, IDM_OPTION);
     Window options = WaitForWindow("#32770", "");
     EXPECT_TRUE(Child(options, "Button", 3007).enabled);
     EXPECT_TRUE(Child(options, "Button", 3008).enabled);
@@ -220,7 +189,7 @@ TEST_F(DevicesGui, AdapterDeviceIsSetUpAsA3WordDevice) {
     PressButton(options, "OK");
     WaitForWindowGone(options);
     EXPECT_TRUE(Logged("CMD TW1\n"));
-    Command(main, CommandExit);
+    Command(main, IDM_EXIT);
     EXPECT_EQ(WaitForExit(), 0);
     std::optional<std::string> ini = ReadSettingsFile();
     ASSERT_TRUE(ini.has_value());
@@ -231,7 +200,7 @@ TEST_F(DevicesGui, AdapterDeviceIsSetUpAsA3WordDevice) {
 TEST_F(DevicesGui, RefusedSetupShowsMessage23) {
     Start(33, {"--refuse-device", "23"});
     SelectDevice(0, 3, 0);
-    MessageBoxContent box = AnswerBox();
+    MessageBoxContent box = Answer();
     EXPECT_EQ(box.text, "Your Quorvel Can't Use This Device Now.\nChoose a device again.");
     WaitForStatus("Please Select Device.");
 }
@@ -264,7 +233,7 @@ TEST_F(DevicesGui, OptionDialogEnabledStates) {
     Start(22);
     SelectDevice(0, 3, 0); // a byte device
     WaitForStatus(" AMD  Am27C256");
-    Command(main, CommandOption);
+    Command(main, IDM_OPTION);
     Window options = WaitForWindow("#32770", "");
     for (int id : {1, 3011, 3007, 3008, 3001})
         EXPECT_FALSE(Child(options, "Button", id).enabled) << id;
@@ -277,7 +246,7 @@ TEST_F(DevicesGui, OptionDialogEnabledStates) {
 
     SetUp();
     Start(11);
-    Command(main, CommandOption);
+    Command(main, IDM_OPTION);
     options = WaitForWindow("#32770", "");
     EXPECT_TRUE(Child(options, "Button", 1).enabled);
     EXPECT_TRUE(Child(options, "Button", 3011).enabled);
@@ -290,17 +259,13 @@ TEST_F(DevicesGui, OptionDialogEnabledStates) {
 
 TEST_F(DevicesGui, ConnectionConfirmationAsksForThePortAndRestoresTheDevice) {
     // The settings file names COM1, where nothing answers; the programmer hangs on COM2.
-    ASSERT_TRUE(
-        sim.Start({"--model", "33", "--device", "23,AMD,Am27C256"}, SimTempPath("wire.log")))
-        << sim.Error();
-    MapComPort(2, sim.TerminalPath());
     MapComPort(1, "");
-    WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=1.58\r\n[CommPort]\r\n"
-                      "CommName=COM1\r\nCommSpeed=9600\r\n");
-    StartProgram();
-    main = DismissStartupDialogs();
+    Start({.simulator = {"--model", "33", "--device", "23,AMD,Am27C256"},
+           .port = 2,
+           .settings = ConnectionSettings(33, "COM1", 9600, "1.58"),
+           .startup = Startup::Dismiss});
 
-    Command(main, CommandOption);
+    Command(main, IDM_OPTION);
     Window options = WaitForWindow("#32770", "");
     EXPECT_TRUE(Child(options, "Button", 3001).enabled);
     PressButton(options, "Connection confirmation. ");
@@ -318,7 +283,7 @@ TEST_F(DevicesGui, ConnectionConfirmationAsksForThePortAndRestoresTheDevice) {
 
 TEST_F(DevicesGui, VersionDialogShowsItsFourFields) {
     Start(33);
-    Command(main, CommandVersion);
+    Command(main, IDM_VERSION);
     Window version = WaitForWindow("#32770", "Version Information");
     EXPECT_EQ(Text(Child(version, "Static", 1015)), "Ver. 1.19");
     EXPECT_EQ(Text(Child(version, "Static", 1016)), "Quorvel-33");

@@ -1,6 +1,6 @@
 // Data files under Wine: Open and Save As through the common dialogs, the LOADFILE preselection
 // and fields, SAVEFILE's range check, the title after a failed load, and an 8 MiB load.
-#include "gui_harness.h"
+#include "gui_session.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,39 +10,24 @@
 
 #include "buffer/image_buffer.h"
 #include "files/file_transfer.h"
+#include "tests/support/test_files.h"
 
 namespace {
 const unsigned BM_GETCHECK = 0x00F0;
 const unsigned WM_CLOSE = 0x0010;
 
-std::string Slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Spill(const std::string &path, const std::string &data) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
-}
-
-class FilesGui : public GuiTest {
+class FilesGui : public GuiSession {
 protected:
     std::string dir;
-    Window main;
 
     void SetUp() override {
-        GuiTest::SetUp();
-        dir = std::string(QV_BINARY_DIR) + "/tests/gui/files-scratch/" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        GuiSession::SetUp();
+        dir = ScratchFolder("files");
     }
-    void Start() {
-        StartProgram();
-        main = DismissStartupDialogs();
-    }
+    // No programmer: the program up to its main window, whatever start-up asks.
+    void Start() { Launch(Startup::Dismiss); }
     void Exit() {
-        Command(WaitForMainWindow(), 14);
+        Command(WaitForMainWindow(), IDM_EXIT);
         WaitForExit();
     }
     // Runs a common file dialog (Open or Save As) to `unixPath`.
@@ -62,13 +47,13 @@ protected:
     std::string FieldText(const Window &dialog, int id) { return Text(Child(dialog, "Edit", id)); }
     // Save As of the whole image in binary form; returns the file written.
     std::string SaveWholeImageAsBinary(const std::string &unixPath) {
-        ChooseInDialog(12, "Save As", unixPath);
+        ChooseInDialog(IDM_SAVE_AS, "Save As", unixPath);
         Window save = WaitForDialogWith(803);
         Click(Child(save, "Button", 6103));
         SetText(Child(save, "Edit", 803), "7FFFFF");
         PressButton(save, "OK");
         main = WaitForMainWindow(std::chrono::milliseconds(60000));
-        return Slurp(unixPath);
+        return ReadWholeFile(unixPath);
     }
     void WaitForTitle(const std::string &title) {
         WaitUntil([&] { return Refresh(main).title == title; }, "title " + title);
@@ -86,8 +71,8 @@ TEST_F(FilesGui, LoadfilePreselectsByFirstByteAndCancelChangesNothing) {
     for (const auto &[content, format] : files) {
         SCOPED_TRACE(format);
         std::string path = dir + "/f" + std::to_string(n++) + ".dat";
-        Spill(path, content);
-        ChooseInDialog(10, "Open", path);
+        WriteWholeFile(path, content);
+        ChooseInDialog(IDM_OPEN, "Open", path);
         Window load = WaitForDialogWith(6100);
         EXPECT_EQ(load.title, "Quorvel for Win32");
         EXPECT_EQ(CheckedFormat(load), format);
@@ -109,9 +94,9 @@ TEST_F(FilesGui, LoadfilePreselectsByFirstByteAndCancelChangesNothing) {
 
 TEST_F(FilesGui, OpenWithMappingThenSaveAsMotorola) {
     std::string in = dir + "/in.hex";
-    Spill(in, ":01801000ABC4\r\n:00000001FF\r\n");
+    WriteWholeFile(in, ":01801000ABC4\r\n:00000001FF\r\n");
     Start();
-    ChooseInDialog(10, "Open", in);
+    ChooseInDialog(IDM_OPEN, "Open", in);
     Window load = WaitForDialogWith(6100);
     EXPECT_EQ(CheckedFormat(load), 1);
     SetText(Child(load, "Edit", 801), "8000");
@@ -121,7 +106,7 @@ TEST_F(FilesGui, OpenWithMappingThenSaveAsMotorola) {
     main = WaitForMainWindow();
     WaitForTitle("Quorvel for Win32 - in.hex");
     // The load moved the file's bytes, so the image is no copy of the file: Open offers saving.
-    Command(main, 10);
+    Command(main, IDM_OPEN);
     Window prompt = WaitForMessageBox();
     MessageBoxContent asked = ReadMessageBox(prompt);
     EXPECT_EQ(asked.text, "Save current changes in in.hex?");
@@ -131,7 +116,7 @@ TEST_F(FilesGui, OpenWithMappingThenSaveAsMotorola) {
     main = WaitForMainWindow();
 
     std::string out = dir + "/out.s";
-    ChooseInDialog(12, "Save As", out);
+    ChooseInDialog(IDM_SAVE_AS, "Save As", out);
     Window save = WaitForDialogWith(803);
     EXPECT_EQ(CheckedFormat(save), 1) << "Intel HEX is preselected every time";
     EXPECT_EQ(FieldText(save, 801), "00008000") << "the offset of the load before";
@@ -145,7 +130,7 @@ TEST_F(FilesGui, OpenWithMappingThenSaveAsMotorola) {
     WaitForWindowGone(save);
     main = WaitForMainWindow();
     EXPECT_EQ(main.title, "Quorvel for Win32 - out.s");
-    WaitUntil([&] { return Slurp(out) == "S205000110AB3E\r\nS804000000FB\r\n\x1A"; },
+    WaitUntil([&] { return ReadWholeFile(out) == "S205000110AB3E\r\nS804000000FB\r\n\x1A"; },
               "the saved Motorola S file");
     Exit();
 }
@@ -153,7 +138,7 @@ TEST_F(FilesGui, OpenWithMappingThenSaveAsMotorola) {
 TEST_F(FilesGui, SavefileRefusesABadRangeAndCancelWritesNothing) {
     std::string out = dir + "/never.hex";
     Start();
-    ChooseInDialog(12, "Save As", out);
+    ChooseInDialog(IDM_SAVE_AS, "Save As", out);
     Window save = WaitForDialogWith(803);
     // A reversed range, then one whose file addresses Intel HEX (preselected) cannot hold even
     // with linear address records: the offset takes it past 32 bits.
@@ -198,13 +183,13 @@ TEST_F(FilesGui, SavefileRefusesABadRangeAndCancelWritesNothing) {
 // would fit it all.
 TEST_F(FilesGui, LoadLeavingBytesOutSaysHowManyAndWhere) {
     std::string in = dir + "/beyond.hex";
-    Spill(in, ":020000040010EA\r\n"
-              ":0400000012345678E8\r\n"
-              ":02000004008872\r\n"
-              ":1000100000112233445566778899AABBCCDDEEFFE8\r\n"
-              ":00000001FF\r\n");
+    WriteWholeFile(in, ":020000040010EA\r\n"
+                       ":0400000012345678E8\r\n"
+                       ":02000004008872\r\n"
+                       ":1000100000112233445566778899AABBCCDDEEFFE8\r\n"
+                       ":00000001FF\r\n");
     Start();
-    ChooseInDialog(10, "Open", in);
+    ChooseInDialog(IDM_OPEN, "Open", in);
     Window load = WaitForDialogWith(6100);
     PressButton(load, "OK");
     Window box = WaitForMessageBox();
@@ -220,7 +205,7 @@ TEST_F(FilesGui, LoadLeavingBytesOutSaysHowManyAndWhere) {
     WaitForTitle("Quorvel for Win32 - beyond.hex");
     // What fits is in the image.
     std::string out = dir + "/start.bin";
-    ChooseInDialog(12, "Save As", out);
+    ChooseInDialog(IDM_SAVE_AS, "Save As", out);
     Window save = WaitForDialogWith(803);
     Click(Child(save, "Button", 6103));
     SetText(Child(save, "Edit", 801), "0");
@@ -228,23 +213,24 @@ TEST_F(FilesGui, LoadLeavingBytesOutSaysHowManyAndWhere) {
     SetText(Child(save, "Edit", 803), "100004");
     PressButton(save, "OK");
     main = WaitForMainWindow();
-    WaitUntil([&] { return Slurp(out) == "\x12\x34\x56\x78\xFF"; }, "the bytes that fitted");
+    WaitUntil([&] { return ReadWholeFile(out) == "\x12\x34\x56\x78\xFF"; },
+              "the bytes that fitted");
     Exit();
 }
 
 TEST_F(FilesGui, FailedLoadShowsItsMessagesAndRestoresTheTitle) {
     std::string good = dir + "/good.hex";
     std::string empty = dir + "/empty.bin";
-    Spill(good, ":0101000012EC\r\n:00000001FF\r\n");
-    Spill(empty, "");
+    WriteWholeFile(good, ":0101000012EC\r\n:00000001FF\r\n");
+    WriteWholeFile(empty, "");
     Start();
-    ChooseInDialog(10, "Open", good);
+    ChooseInDialog(IDM_OPEN, "Open", good);
     Window load = WaitForDialogWith(6100);
     PressButton(load, "OK");
     main = WaitForMainWindow();
     WaitForTitle("Quorvel for Win32 - good.hex");
 
-    ChooseInDialog(10, "Open", empty);
+    ChooseInDialog(IDM_OPEN, "Open", empty);
     Window box = WaitForMessageBox();
     EXPECT_EQ(ReadMessageBox(box).text, "Fill" + WindowsPath(empty) + "Is 0Byte.");
     PressButton(box, "OK");
@@ -261,21 +247,21 @@ TEST_F(FilesGui, FailedLoadShowsItsMessagesAndRestoresTheTitle) {
 TEST_F(FilesGui, WorkFolderStartsTheFirstDialogAndIsStoredAtExit) {
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "/start' '" + dir + "/later'").c_str()), 0);
     std::string file = dir + "/later/data.hex";
-    Spill(file, ":0101000012EC\r\n:00000001FF\r\n");
+    WriteWholeFile(file, ":0101000012EC\r\n:00000001FF\r\n");
     WriteSettingsFile("[UserWorkFolder]\r\nfolder_name=" + WindowsPath(dir + "/start") + "\\\r\n");
     Start();
-    Command(main, 10);
+    Command(main, IDM_OPEN);
     Window open = WaitForWindow("#32770", "Open");
     EXPECT_EQ(Text(Child(open, "ComboBox", 1137)), "start");
     PressButton(open, "Cancel");
     WaitForWindowGone(open);
-    ChooseInDialog(10, "Open", file);
+    ChooseInDialog(IDM_OPEN, "Open", file);
     Window load = WaitForDialogWith(6100);
     PressButton(load, "Cancel");
     WaitForWindowGone(load);
     // Afterwards the dialogs start where the file chosen last lies.
     main = WaitForMainWindow();
-    Command(main, 10);
+    Command(main, IDM_OPEN);
     open = WaitForWindow("#32770", "Open");
     EXPECT_EQ(Text(Child(open, "ComboBox", 1137)), "later");
     PressButton(open, "Cancel");
@@ -293,10 +279,10 @@ TEST_F(FilesGui, JapaneseWorkFolderSurvivesTheSettingsFile) {
     const std::string onDisk = "\xE6\x97\xA5\xE6\x9C\xAC"; // "日本" as the Unix name
     const std::string cp932 = "\x93\xFA\x96\x7B";          // "日本" as the program holds it
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "/" + onDisk + "'").c_str()), 0);
-    Spill(dir + "/" + onDisk + "/data.hex", ":0101000012EC\r\n:00000001FF\r\n");
+    WriteWholeFile(dir + "/" + onDisk + "/data.hex", ":0101000012EC\r\n:00000001FF\r\n");
     const std::string folder = WindowsPath(dir) + "\\" + cp932 + "\\";
     Start();
-    Command(main, 10);
+    Command(main, IDM_OPEN);
     Window open = WaitForWindow("#32770", "Open");
     SetText(Child(open, "Edit", 1148), folder + "data.hex");
     Click(Child(open, "Button", 1));
@@ -311,7 +297,7 @@ TEST_F(FilesGui, JapaneseWorkFolderSurvivesTheSettingsFile) {
     EXPECT_NE(ini->find("\r\nfolder_name=" + folder + "\r\n"), std::string::npos) << *ini;
 
     Start();
-    Command(main, 10);
+    Command(main, IDM_OPEN);
     open = WaitForWindow("#32770", "Open");
     EXPECT_EQ(Text(Child(open, "ComboBox", 1137)), cp932);
     PressButton(open, "Cancel");
@@ -335,7 +321,7 @@ TEST_F(FilesGui, EightMiBMotorolaLoadAndBinarySave) {
     ASSERT_EQ(SaveDataFile(nullptr, in, FormatMotorolaS), 1);
 
     Start();
-    ChooseInDialog(10, "Open", in);
+    ChooseInDialog(IDM_OPEN, "Open", in);
     Window load = WaitForDialogWith(6100);
     EXPECT_EQ(CheckedFormat(load), 2);
     auto started = std::chrono::steady_clock::now();

@@ -399,6 +399,12 @@ void GuiTest::MapComPort(int n, const std::string &target) {
         ADD_FAILURE() << "cannot link " << link;
 }
 
+void GuiTest::UnmapComPort(int n) {
+    RunAndWait({"wine", "reg", "delete", "HKLM\\Software\\Wine\\Ports", "/v",
+                "COM" + std::to_string(n), "/f"},
+               Deadline(60000));
+}
+
 std::string GuiTest::WindowsPath(const std::string &unixPath) {
     std::string out = "Z:";
     for (char c : unixPath)

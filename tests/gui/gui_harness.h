@@ -2,17 +2,18 @@
 // private Wine prefix inside the build folder, and reads and drives its windows through our
 // Win32 driver program (qvdriver.exe) running in the same prefix.
 //
-// Use: derive a test fixture from GuiTest (or use it directly with TEST_F). Each test starts with
-// no Wine process running and, unless the test puts one there, no settings file. A failed test
-// leaves a screenshot in <build>/tests/gui/screenshots/<suite>.<test>.png. Every wait has a
-// deadline; nothing sleeps for a fixed time. Texts are code page 932 bytes as the program has them.
+// Use: the tests derive their fixtures from GuiSession (gui_session.h), which starts the simulator,
+// the port and the program on top of this. Each test starts with no Wine process running and,
+// unless the test puts one there, no settings file. A failed test leaves a screenshot in
+// <build>/tests/gui/screenshots/<suite>.<test>.png. Every wait has a deadline; nothing sleeps for
+// a fixed time. Texts are code page 932 bytes as the program has them.
 //
-//   TEST_F(GuiTest, Example) {
-//       StartProgram();
+//   TEST_F(GuiSession, Example) {
+//       Launch(Startup::None);
 //       Window box = WaitForWindow("#32770", "Quorvel for Win32");     // a message box
 //       EXPECT_EQ(ReadMessageBox(box).text, "An initialization file (QVFORWIN.INI) is created. ");
 //       PressButton(box, "OK");
-//       Window main = WaitForMainWindow();
+//       main = WaitForMainWindow();
 //       EXPECT_EQ(StatusTexts(main)[1], "MODE:ALL");
 //   }
 #pragma once
@@ -88,6 +89,8 @@ protected:
     // Points COM<n> of the prefix at `target` (for example a simulator's terminal), in Wine's
     // port key and its dosdevices link; an empty target makes COM<n> a port that does not exist.
     void MapComPort(int n, const std::string &target);
+    // Takes COM<n> out of Wine's port table again.
+    void UnmapComPort(int n);
     // A Windows path (Z:\...) for a Unix path, for the program's file dialogs.
     static std::string WindowsPath(const std::string &unixPath);
 

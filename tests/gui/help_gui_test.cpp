@@ -1,12 +1,11 @@
 // The help window under Wine: opened from the Help menu and by F1, the guide laid out as rich
 // text (no Markdown marks left), the contents list jumping to its sections, closed at exit.
-#include "gui_harness.h"
+#include "gui_session.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 #include "app/help_markdown.h"
+#include "tests/support/test_files.h"
 
 namespace {
 const int VK_F1 = 0x70;
@@ -29,11 +28,9 @@ const char Settings[] = "[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=1.58\r
 
 // The guide's sections as the program lays them out, from the same source file.
 std::vector<HelpSection> GuideSections() {
-    std::ifstream in(std::string(QV_SOURCE_DIR) + "/docs/user-guide.md", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = ReadWholeFile(std::string(QV_SOURCE_DIR) + "/docs/user-guide.md");
     std::vector<HelpSection> sections;
-    for (const HelpSection &s : LayOutHelp(ParseHelpMarkdown(text.str())).sections)
+    for (const HelpSection &s : LayOutHelp(ParseHelpMarkdown(text)).sections)
         if (s.level <= 3)
             sections.push_back(s);
     return sections;
@@ -63,7 +60,7 @@ std::string ToLower(std::string s) {
     return s;
 }
 
-class HelpTest : public GuiTest {
+class HelpTest : public GuiSession {
 protected:
     // The rich edit control's class name differs in case between systems; its id does not.
     void PressKey(const Window &window, int key) {
@@ -77,11 +74,7 @@ protected:
         ADD_FAILURE() << "no child " << id;
         return {};
     }
-    Window OpenProgram() {
-        WriteSettingsFile(Settings);
-        StartProgram();
-        return DismissStartupDialogs();
-    }
+    void OpenProgram() { Start({.settings = Settings, .startup = Startup::Dismiss}); }
     long Selection(const Window &text) {
         return static_cast<long>(SendMessageTo(text, EM_GETSEL, 0, 0) & 0xFFFF);
     }
@@ -104,8 +97,8 @@ protected:
 TEST_F(HelpTest, MenuOpensTheGuideLaidOutWithItsContentsAndHowToAtItsSection) {
     std::vector<HelpSection> sections = GuideSections();
     ASSERT_GE(sections.size(), 5u);
-    Window main = OpenProgram();
-    Command(main, 61);
+    OpenProgram();
+    Command(main, IDM_HELP_CONTENTS);
     Window help = WaitForWindow("QuorvelHelp", "Quorvel for Win32 Help");
     Window text = ChildWithId(help, HelpTextId);
     Window contents = ChildWithId(help, HelpContentsId);
@@ -120,7 +113,7 @@ TEST_F(HelpTest, MenuOpensTheGuideLaidOutWithItsContentsAndHowToAtItsSection) {
     EXPECT_EQ(SendMessageTo(contents, LB_GETCURSEL, 0, 0), 0);
     ExpectShown(text, sections[0]);
 
-    Command(main, 60);
+    Command(main, IDM_HELP_HOW_TO);
     size_t howTo = 0;
     while (howTo < sections.size() &&
            sections[howTo].title.find("Using this help") == std::string::npos)
@@ -134,14 +127,14 @@ TEST_F(HelpTest, MenuOpensTheGuideLaidOutWithItsContentsAndHowToAtItsSection) {
     ExpectShown(text, sections[howTo]);
     EXPECT_GT(SendMessageTo(text, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "Help How To scrolls";
 
-    Command(main, 14);
+    Command(main, IDM_EXIT);
     EXPECT_EQ(WaitForExit(), 0);
 }
 
 TEST_F(HelpTest, F1OpensTheGuideAndTheContentsListJumpsToEachSection) {
     std::vector<HelpSection> sections = GuideSections();
     ASSERT_GE(sections.size(), 5u);
-    Window main = OpenProgram();
+    OpenProgram();
     // A key as it arrives in the program's queue: the message loop turns F1 into the command.
     PressKey(main, VK_F1);
     Window help = WaitForWindow("QuorvelHelp", "Quorvel for Win32 Help");
@@ -165,7 +158,7 @@ TEST_F(HelpTest, F1OpensTheGuideAndTheContentsListJumpsToEachSection) {
     WaitUntil([&] { return SendMessageTo(contents, LB_GETCURSEL, 0, 0) == 0; }, "the first entry");
     ExpectShown(text, sections[0]);
 
-    Command(main, 14);
+    Command(main, IDM_EXIT);
     EXPECT_EQ(WaitForExit(), 0);
     EXPECT_FALSE(FindWindow("QuorvelHelp", "").has_value());
 }

@@ -1,14 +1,12 @@
 // The programmer link in the real program under Wine: connecting at start-up with the simulator on
 // a COM port, the COMMPORT dialog, a port that does not exist, a silent port, and what the settings
 // file receives at exit.
-#include "gui_harness.h"
+#include "gui_session.h"
 
 #include "tests/link/pty_peer.h"
-#include "tests/sim/sim_process.h"
 
 namespace {
 const unsigned BM_GETCHECK_ = 0x00F0;
-const int CommandExit = 14, CommandOption = 17, CommandVersion = 40003;
 const int ConnectButton = 3001;
 const std::string NoLinkStatus =
     "Communication can't be confirmed With Quorvel. Confirm it in the option.";
@@ -24,26 +22,10 @@ std::string IniValue(const std::string &ini, const std::string &key) {
     return ini.substr(at, ini.find('\r', at) - at);
 }
 
-class LinkGui : public GuiTest {
+class LinkGui : public GuiSession {
 protected:
-    SimProcess sim;
-
-    void TearDown() override {
-        GuiTest::TearDown();
-        sim.Stop();
-    }
-    void StartSim(int model, int baud) {
-        ASSERT_TRUE(sim.Start({"--model", std::to_string(model), "--speed", std::to_string(baud)},
-                              SimTempPath("wire.log")))
-            << sim.Error();
-    }
-    // The next message box: its content, after pressing OK.
-    MessageBoxContent AnswerBox() {
-        Window box = WaitForWindow("#32770", "Quorvel for Win32");
-        MessageBoxContent content = ReadMessageBox(box);
-        PressButton(box, "OK");
-        WaitForWindowGone(box);
-        return content;
+    static std::vector<std::string> Programmer(int model, int baud) {
+        return {"--model", std::to_string(model), "--speed", std::to_string(baud)};
     }
     // The COMMPORT radio button that is checked, or 0.
     int CheckedPortButton(const Window &dialog) {
@@ -52,24 +34,19 @@ protected:
                 return id;
         return 0;
     }
-    std::string ExitAndReadSettings(const Window &main) {
-        Command(main, CommandExit);
+    std::string ExitAndReadSettings() {
+        Command(main, IDM_EXIT);
         EXPECT_EQ(WaitForExit(), 0);
         return ReadSettingsFile().value_or("");
     }
 };
 
 TEST_F(LinkGui, StartupConnectsWithTheStoredSettings) {
-    StartSim(22, 19200);
-    MapComPort(1, sim.TerminalPath());
-    WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=22\r\nRomVersion=0.00\r\n"
-                      "[CommPort]\r\nCommName=COM1\r\nCommSpeed=19200\r\n");
-    StartProgram();
-    Window main = WaitForMainWindow();
+    Start({.simulator = Programmer(22, 19200), .settings = ConnectionSettings(22, "COM1", 19200)});
     EXPECT_NE(StatusTexts(main).at(0), NoLinkStatus);
     EXPECT_TRUE(sim.WaitForLog("VR", std::chrono::seconds(10)));
 
-    Command(main, CommandVersion);
+    Command(main, IDM_VERSION);
     Window version = WaitForWindow("#32770", "Version Information");
     EXPECT_EQ(Text(Child(version, "Static", 1016)), "Quorvel-22");
     EXPECT_EQ(Text(Child(version, "Static", 1017)), "Ver. 1.37");
@@ -77,32 +54,25 @@ TEST_F(LinkGui, StartupConnectsWithTheStoredSettings) {
     PressButton(version, "OK");
     WaitForWindowGone(version);
 
-    std::string ini = ExitAndReadSettings(main);
+    std::string ini = ExitAndReadSettings();
     EXPECT_EQ(IniValue(ini, "UserQuorvel"), "22");
     EXPECT_EQ(IniValue(ini, "CommSpeed"), "19200");
     EXPECT_EQ(IniValue(ini, "RomVersion"), "1.37");
 }
 
 TEST_F(LinkGui, StartupFindsTheModelAndSpeedAndTheFileKeepsThem) {
-    StartSim(33, 38400);
-    MapComPort(1, sim.TerminalPath());
-    WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=22\r\nRomVersion=0.00\r\n"
-                      "[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n");
-    StartProgram();
-    Window main = WaitForMainWindow();
+    Start({.simulator = Programmer(33, 38400), .settings = ConnectionSettings(22)});
     EXPECT_NE(StatusTexts(main).at(0), NoLinkStatus);
-    std::string ini = ExitAndReadSettings(main);
+    std::string ini = ExitAndReadSettings();
     EXPECT_EQ(IniValue(ini, "UserQuorvel"), "33");
     EXPECT_EQ(IniValue(ini, "CommSpeed"), "38400");
     EXPECT_EQ(IniValue(ini, "RomVersion"), "1.58");
 }
 
 TEST_F(LinkGui, FirstRunAsksForThePortAndConnectsOnOk) {
-    StartSim(22, 9600);
     // The sixth button opens port 36.
-    MapComPort(36, sim.TerminalPath());
-    StartProgram();
-    MessageBoxContent created = AnswerBox();
+    Start({.simulator = Programmer(22, 9600), .port = 36, .startup = Startup::None});
+    MessageBoxContent created = Answer();
     EXPECT_EQ(created.text, "An initialization file (QVFORWIN.INI) is created. ");
 
     Window dialog = WaitForWindow("#32770", "Comm Port");
@@ -114,48 +84,47 @@ TEST_F(LinkGui, FirstRunAsksForThePortAndConnectsOnOk) {
     PressButton(dialog, "OK");
     WaitForWindowGone(dialog);
 
-    Window main = WaitForMainWindow();
+    main = WaitForMainWindow();
     EXPECT_NE(StatusTexts(main).at(0), NoLinkStatus);
     EXPECT_TRUE(sim.WaitForLog("VR", std::chrono::seconds(10)));
-    std::string ini = ExitAndReadSettings(main);
+    std::string ini = ExitAndReadSettings();
     EXPECT_EQ(IniValue(ini, "CommName"), "\\\\.\\COM36");
     EXPECT_EQ(IniValue(ini, "UserQuorvel"), "22");
     EXPECT_EQ(IniValue(ini, "CommSpeed"), "9600");
 }
 
 TEST_F(LinkGui, FirstRunWithThePortDialogCancelled) {
-    StartProgram();
-    AnswerBox(); // the settings file notice
+    Launch(Startup::None);
+    Answer(); // the settings file notice
     Window dialog = WaitForWindow("#32770", "Comm Port");
     PressButton(dialog, "Cancel");
     WaitForWindowGone(dialog);
-    MessageBoxContent content = AnswerBox();
+    MessageBoxContent content = Answer();
     EXPECT_EQ(content.text, Message24);
-    Window main = WaitForMainWindow();
+    main = WaitForMainWindow();
     WaitUntil([&] { return StatusTexts(main).at(0) == NoLinkStatus; }, "the no-link status");
 }
 
 TEST_F(LinkGui, PortThatDoesNotExistThenTheOptionDialogConnectsThroughTheDialog) {
-    StartSim(33, 9600);
-    MapComPort(2, sim.TerminalPath());
     // Wine links the machine's first serial device to the first free low COM name by itself;
     // COM10 it leaves alone.
     MapComPort(10, "");
-    WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=1.00\r\n"
-                      "[CommPort]\r\nCommName=COM10\r\nCommSpeed=9600\r\n");
-    StartProgram();
-    MessageBoxContent notOpen = AnswerBox();
+    Start({.simulator = Programmer(33, 9600),
+           .port = 2,
+           .settings = ConnectionSettings(33, "COM10", 9600, "1.00"),
+           .startup = Startup::None});
+    MessageBoxContent notOpen = Answer();
     EXPECT_EQ(notOpen.text, "Not Open Comm Port.");
     EXPECT_EQ(notOpen.icon, "warning");
-    MessageBoxContent message24 = AnswerBox();
+    MessageBoxContent message24 = Answer();
     EXPECT_EQ(message24.text, Message24);
     EXPECT_EQ(message24.icon, "warning");
-    Window main = WaitForMainWindow();
+    main = WaitForMainWindow();
     WaitUntil([&] { return StatusTexts(main).at(0) == NoLinkStatus; }, "the no-link status");
 
     // Connection confirmation asks for the port even with a settings file; the port name COM10
     // read from the file preselects COM1 by its fourth character.
-    Command(main, CommandOption);
+    Command(main, IDM_OPTION);
     Window option = WaitForWindow("#32770");
     Click(Child(option, "Button", ConnectButton));
     Window dialog = WaitForWindow("#32770", "Comm Port");
@@ -173,17 +142,15 @@ TEST_F(LinkGui, SilentPortGivesMessage24AndTheFileGetsTheLastTry) {
     PtyPeer nothingAttached;
     ASSERT_TRUE(nothingAttached.Open());
     MapComPort(1, nothingAttached.path);
-    WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=22\r\nRomVersion=1.37\r\n"
-                      "[CommPort]\r\nCommName=COM1\r\nCommSpeed=19200\r\n");
-    StartProgram();
-    MessageBoxContent probe = AnswerBox();
+    Start({.settings = ConnectionSettings(22, "COM1", 19200, "1.37"), .startup = Startup::None});
+    MessageBoxContent probe = Answer();
     EXPECT_EQ(probe.text, "Confirm communication with Quorvel. ");
     EXPECT_EQ(probe.icon, "warning");
-    MessageBoxContent message24 = AnswerBox();
+    MessageBoxContent message24 = Answer();
     EXPECT_EQ(message24.text, Message24);
-    Window main = WaitForMainWindow();
+    main = WaitForMainWindow();
     WaitUntil([&] { return StatusTexts(main).at(0) == NoLinkStatus; }, "the no-link status");
-    std::string ini = ExitAndReadSettings(main);
+    std::string ini = ExitAndReadSettings();
     EXPECT_EQ(IniValue(ini, "UserQuorvel"), "33");
     EXPECT_EQ(IniValue(ini, "CommSpeed"), "38400");
     EXPECT_EQ(IniValue(ini, "RomVersion"), "-.--");

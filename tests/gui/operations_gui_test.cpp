@@ -1,18 +1,12 @@
 // The device commands in the real program under Wine with the programmer simulator on COM1: the
 // range dialog, the order in which each command meets its checks, the blank check, the erase, and
 // the main window given back after each.
-#include "gui_harness.h"
-
-#include <cstdlib>
-
-#include "tests/sim/sim_process.h"
+#include "gui_session.h"
 
 namespace {
 using namespace std::chrono_literals;
-const int CommandBlankCheck = 41, CommandWrite = 42, CommandRead = 43, CommandProgram = 44,
-          CommandCompare = 45, CommandErase = 50, CommandDeviceSelect = 5013;
 const int IdDeviceStart = 1201, IdDeviceEnd = 1202, IdBufferStart = 3013, IdAll = 1203,
-          IdOdd = 1204, IdEven = 1205, IdProgressText = 601;
+          IdOdd = 1204, IdEven = 1205, IdProgressText = IDC_PROGRESS_TEXT;
 const int IdMakers = 113, IdSizes = 114, IdDevices = 115;
 const unsigned BM_GETCHECK_ = 0x00F0, WM_COMMAND_ = 0x0111, LB_SETCURSEL_ = 0x0186;
 const std::string Tilde = "\x81\x60"; // ～
@@ -24,68 +18,15 @@ const std::vector<std::string> Am27C256 = {"--device", "23,AMD,Am27C256"};
 const std::vector<std::string> At28C64 = {"--device", "0E,ATMEL,AT28C64"};
 const std::vector<std::string> BankedC0 = {"--device", "C0,FUJITSU,MBM27C160"};
 
-class OperationsGui : public GuiTest {
+class OperationsGui : public GuiSession {
 protected:
-    SimProcess sim;
-    Window main;
-
-    void TearDown() override {
-        GuiTest::TearDown();
-        sim.Stop();
-        std::system("wine reg delete 'HKLM\\Software\\Wine\\Ports' /v COM1 /f >/dev/null 2>&1");
-    }
+    using GuiSession::Start;
     // The simulator on COM1 (with the device it remembers, if any) and a settings file naming it,
     // then the program up to its main window with the device restored.
     void Start(int model, std::vector<std::string> extra = {}) {
         std::vector<std::string> args = {"--model", std::to_string(model), "--speed", "9600"};
         args.insert(args.end(), extra.begin(), extra.end());
-        ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
-        MapSimulator();
-        StartProgram();
-        main = WaitForMainWindow();
-    }
-    void MapSimulator() {
-        MapComPort(1, sim.TerminalPath());
-        WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=0.00\r\n[CommPort]\r\n"
-                          "CommName=COM1\r\nCommSpeed=9600\r\n");
-    }
-    void WaitForStatus(const std::string &text) {
-        WaitUntil([&] { return StatusTexts(main).at(0) == text; },
-                  "status part 0 \"" + text + "\"");
-    }
-    // A message box: the progress window has the same class and caption but no buttons (and
-    // while it closes, no children at all).
-    std::optional<Window> FindBox() {
-        for (const Window &w : TopLevelWindows()) {
-            if (!w.visible || w.className != "#32770" || w.title != "Quorvel for Win32")
-                continue;
-            for (const Window &c : Children(w))
-                if (c.className == "Button" && c.visible)
-                    return w;
-        }
-        return std::nullopt;
-    }
-    Window WaitForBox(Deadline deadline = DefaultDeadline) {
-        std::optional<Window> box;
-        WaitUntil([&] { return (box = FindBox()).has_value(); }, "a message box", deadline);
-        return box.value_or(Window{});
-    }
-    std::optional<Window> FindProgress() {
-        for (const Window &w : TopLevelWindows())
-            if (w.visible && w.className == "#32770" && w.title == "Quorvel for Win32")
-                for (const Window &c : Children(w))
-                    if (c.className == "Static" && c.id == IdProgressText)
-                        return w;
-        return std::nullopt;
-    }
-    // Reads the box, presses `button` and waits for it to go.
-    MessageBoxContent Answer(const std::string &button = "OK",
-                             Deadline deadline = DefaultDeadline) {
-        Window box = WaitForBox(deadline);
-        MessageBoxContent content = ReadMessageBox(box);
-        PressButton(box, button);
-        WaitForWindowGone(box);
-        return content;
+        Start({.simulator = args, .settings = ConnectionSettings(33)});
     }
     Window WaitForRangeDialog(const std::string &title) { return WaitForWindow("#32770", title); }
     void FillRange(const Window &dialog, const std::string &start, const std::string &end,
@@ -95,10 +36,6 @@ protected:
         SetText(Child(dialog, "Edit", IdBufferStart), buffer);
         Click(Child(dialog, "Button", modeButton));
     }
-    void ExpectMainWindowBack() {
-        WaitUntil([&] { return Refresh(main).enabled; }, "the main window enabled");
-        EXPECT_FALSE(FindProgress().has_value());
-    }
     bool Logged(const std::string &text) { return sim.WaitForLog(text, 10s); }
 };
 } // namespace
@@ -106,7 +43,7 @@ protected:
 TEST_F(OperationsGui, RangeDialogOpensChecksConfirmsAndTakesTheRange) {
     Start(33, Am27C256);
     WaitForStatus(" AMD   Am27C256");
-    Command(main, CommandWrite);
+    Command(main, IDM_WRITE);
     Window dialog = WaitForRangeDialog("Write");
     EXPECT_EQ("00000000 ", Text(Child(dialog, "Edit", IdDeviceStart)));
     EXPECT_EQ("00007FFF ", Text(Child(dialog, "Edit", IdDeviceEnd)));
@@ -148,7 +85,7 @@ TEST_F(OperationsGui, RangeDialogOpensChecksConfirmsAndTakesTheRange) {
     ExpectMainWindowBack();
 
     // The range is kept for the next opening, with EVEN this time.
-    Command(main, CommandCompare);
+    Command(main, IDM_COMPARE);
     dialog = WaitForRangeDialog("Verify");
     EXPECT_EQ("00001000 ", Text(Child(dialog, "Edit", IdBufferStart)));
     FillRange(dialog, "0", "7FFF", "1000", IdEven);
@@ -164,13 +101,13 @@ TEST_F(OperationsGui, CancelStartsNothing) {
     Start(33, Am27C256);
     WaitForStatus(" AMD   Am27C256");
     size_t logBefore = sim.ReadLog().size();
-    for (int command : {CommandWrite, CommandRead, CommandProgram, CommandCompare}) {
+    for (int command : {IDM_WRITE, IDM_READ, IDM_PROGRAM, IDM_COMPARE}) {
         SCOPED_TRACE(command);
         Command(main, command);
-        Window dialog = WaitForWindow("#32770", command == CommandWrite     ? "Write"
-                                                : command == CommandRead    ? "Read"
-                                                : command == CommandProgram ? "Program"
-                                                                            : "Verify");
+        Window dialog = WaitForWindow("#32770", command == IDM_WRITE     ? "Write"
+                                                : command == IDM_READ    ? "Read"
+                                                : command == IDM_PROGRAM ? "Program"
+                                                                         : "Verify");
         PressButton(dialog, "Cancel");
         WaitForWindowGone(dialog);
         ExpectMainWindowBack();
@@ -182,7 +119,7 @@ TEST_F(OperationsGui, CancelStartsNothing) {
 TEST_F(OperationsGui, NoDeviceBeepsWithMessage20AndNoDialog) {
     Start(33);
     WaitForStatus("Select Device");
-    for (int command : {CommandWrite, CommandProgram, CommandBlankCheck, CommandErase}) {
+    for (int command : {IDM_WRITE, IDM_PROGRAM, IDM_BLANK_CHECK, IDM_ERASE}) {
         SCOPED_TRACE(command);
         Command(main, command);
         MessageBoxContent box = Answer();
@@ -196,12 +133,11 @@ TEST_F(OperationsGui, NoDeviceBeepsWithMessage20AndNoDialog) {
 TEST_F(OperationsGui, WithoutALinkProgramStopsBeforeTheDialogAndWriteAfterIt) {
     // A programmer that answers nothing: the start-up probe fails; a device is chosen all the
     // same (Device Select keeps it when the new connection fails).
-    ASSERT_TRUE(sim.Start({"--model", "33", "--silent-after", "0"}, SimTempPath("wire.log")))
-        << sim.Error();
-    MapSimulator();
-    StartProgram();
-    main = DismissStartupDialogs(60s);
-    Command(main, CommandDeviceSelect);
+    Start({.simulator = {"--model", "33", "--silent-after", "0"},
+           .settings = ConnectionSettings(33),
+           .startup = Startup::Dismiss,
+           .deadline = 60s});
+    Command(main, IDM_DEVICE_SELECT);
     Window select = WaitForWindow("#32770", "Setting Device");
     for (auto [list, position] : {std::pair{IdMakers, 0}, {IdSizes, 3}, {IdDevices, 0}}) {
         Window w = Child(select, "ListBox", list);
@@ -211,7 +147,7 @@ TEST_F(OperationsGui, WithoutALinkProgramStopsBeforeTheDialogAndWriteAfterIt) {
     PressButton(select, "Setting");
     main = DismissStartupDialogs(60s);
 
-    Command(main, CommandProgram);
+    Command(main, IDM_PROGRAM);
     // The connection's own messages come first, then 903; no range dialog at any time.
     std::vector<std::string> texts;
     while (texts.empty() || texts.back() != Message903) {
@@ -221,7 +157,7 @@ TEST_F(OperationsGui, WithoutALinkProgramStopsBeforeTheDialogAndWriteAfterIt) {
     EXPECT_FALSE(FindWindow("#32770", "Program").has_value());
     ExpectMainWindowBack();
 
-    Command(main, CommandWrite);
+    Command(main, IDM_WRITE);
     Window dialog = WaitForRangeDialog("Write");
     PressButton(dialog, "OK");
     EXPECT_EQ("Device(", Answer("OK").text.substr(0, 7));
@@ -234,7 +170,7 @@ TEST_F(OperationsGui, WithoutALinkProgramStopsBeforeTheDialogAndWriteAfterIt) {
 TEST_F(OperationsGui, BlankCheckOnABankedDeviceReportsTheThirdBank) {
     Start(33, {"--device", "C0,FUJITSU,MBM27C160", "--not-blank", "80010=FFFE", "--busy", "700"});
     WaitForStatus(" FUJITSU   MBM27C160");
-    Command(main, CommandBlankCheck);
+    Command(main, IDM_BLANK_CHECK);
     std::optional<Window> progress;
     WaitUntil([&] { return (progress = FindProgress()).has_value(); }, "the progress window");
     EXPECT_EQ("Blank Check Now...", Text(Child(*progress, "Static", IdProgressText)));
@@ -252,7 +188,7 @@ TEST_F(OperationsGui, BlankCheckOnABankedDeviceReportsTheThirdBank) {
 TEST_F(OperationsGui, BlankCheckOk) {
     Start(22, Am27C256);
     WaitForStatus(" AMD   Am27C256");
-    Command(main, CommandBlankCheck);
+    Command(main, IDM_BLANK_CHECK);
     MessageBoxContent box = Answer("OK", 30s);
     EXPECT_EQ("Blank Check OK", box.text);
     EXPECT_EQ("information", box.icon);
@@ -280,7 +216,7 @@ TEST_F(OperationsGui, EraseShowsItsProgressAndItsOutcome) {
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         Start(33, args);
         WaitForStatus(" ATMEL   AT28C64");
-        Command(main, CommandErase);
+        Command(main, IDM_ERASE);
         if (&c == &cases[0]) {
             std::optional<Window> progress;
             WaitUntil([&] { return (progress = FindProgress()).has_value(); },
@@ -302,7 +238,7 @@ TEST_F(OperationsGui, EraseOfAnEpromIsRefusedWithoutTheProgrammer) {
     Start(33, Am27C256);
     WaitForStatus(" AMD   Am27C256");
     size_t logBefore = sim.ReadLog().size();
-    Command(main, CommandErase);
+    Command(main, IDM_ERASE);
     EXPECT_EQ("Erase EPROM By The Ultraviolet Rays.\n", Answer().text);
     ExpectMainWindowBack();
     EXPECT_EQ(std::string::npos, sim.ReadLog().find("CMD", logBefore));
@@ -313,7 +249,7 @@ TEST_F(OperationsGui, ProgrammerFallingSilentInABlankCheckGivesTheWindowBack) {
     // the second bank select goes unanswered.
     Start(33, {"--device", "C0,FUJITSU,MBM27C160", "--silent-after", "14"});
     WaitForStatus(" FUJITSU   MBM27C160");
-    Command(main, CommandBlankCheck);
+    Command(main, IDM_BLANK_CHECK);
     MessageBoxContent box = Answer("OK", 30s);
     EXPECT_EQ("Quorvel does not answer.\nCheck the power supply and the cable of Quorvel.",
               box.text);

@@ -1,18 +1,14 @@
 // Our own items of the device menu in the real program under Wine, with the programmer simulator on
 // COM1: the checksum dialog against sha256sum and zlib run on the same bytes, and the safer
 // write's check before writing and difference list, turned on in the settings file.
-#include "gui_harness.h"
+#include "gui_session.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <random>
+#include <cstdio>
 
-#include "tests/sim/sim_process.h"
+#include "tests/support/test_files.h"
 
 namespace {
 using namespace std::chrono_literals;
-const int CommandOpen = 10, CommandExit = 14, CommandWrite = 42, CommandCompare = 45,
-          CommandChecksum = 70, CommandCheckBeforeWrite = 71, CommandListDifferences = 72;
 const int IdDeviceStart = 1201, IdDeviceEnd = 1202, IdBufferStart = 3013, IdAll = 1203;
 const int IdStart = 7101, IdEnd = 7102, IdCalculate = 7103, IdSum16 = 7104, IdCrc32 = 7105,
           IdSha256 = 7106, IdClose = 7108, IdDifferenceList = 7201, IdDifferenceOk = 7202;
@@ -47,45 +43,24 @@ ToolValues ValuesOf(const std::string &path, const std::string &bytes) {
             FirstWordOf("sha256sum '" + path + "'")};
 }
 
-class SaferWriteGui : public GuiTest {
+class SaferWriteGui : public GuiSession {
 protected:
-    SimProcess sim;
-    Window main;
     std::string dir;
 
     void SetUp() override {
-        GuiTest::SetUp();
-        dir = std::string(QV_BINARY_DIR) + "/tests/gui/safer-write-scratch/" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        GuiSession::SetUp();
+        dir = ScratchFolder("safer-write");
     }
-    void TearDown() override {
-        GuiTest::TearDown();
-        sim.Stop();
-        std::system("wine reg delete 'HKLM\\Software\\Wine\\Ports' /v COM1 /f >/dev/null 2>&1");
-    }
+    using GuiSession::Start;
     // A Quorvel-33 holding an Am27C256 on COM1, and the program up to its main window with the
     // device restored; `moreSettings` is added to the settings file.
-    void Start(std::vector<std::string> extra, const std::string &moreSettings = "") {
+    void Start(std::vector<std::string> extra = {}, const std::string &moreSettings = "") {
         std::vector<std::string> args = {"--model", "33", "--speed", "9600"};
         args.insert(args.end(), Am27C256.begin(), Am27C256.end());
         args.insert(args.end(), extra.begin(), extra.end());
-        ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
-        MapComPort(1, sim.TerminalPath());
-        WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=0.00\r\n[CommPort]\r\n"
-                          "CommName=COM1\r\nCommSpeed=9600\r\n[UserSelectDevice]\r\n" +
-                          moreSettings);
-        StartProgram();
-        main = WaitForMainWindow();
-        WaitUntil([&] { return StatusTexts(main).at(0) == " AMD   Am27C256"; },
-                  "the device restored");
-    }
-    MessageBoxContent Answer(const std::string &button, Deadline deadline = DefaultDeadline) {
-        Window box = WaitForMessageBox(deadline);
-        MessageBoxContent content = ReadMessageBox(box);
-        PressButton(box, button);
-        WaitForWindowGone(box);
-        return content;
+        Start({.simulator = args,
+               .settings = ConnectionSettings(33) + "[UserSelectDevice]\r\n" + moreSettings});
+        WaitForStatus(" AMD   Am27C256");
     }
     // A device command through its range dialog (ALL) and confirmation.
     void RunCommand(int command, const std::string &title, const std::string &end) {
@@ -98,25 +73,19 @@ protected:
         PressButton(dialog, "OK");
         EXPECT_EQ(0u, Answer("OK").text.find("Device("));
     }
-    void ExpectMainWindowBack() {
-        WaitUntil([&] { return Refresh(main).enabled; }, "the main window enabled");
-    }
 };
 } // namespace
 
 TEST_F(SaferWriteGui, ChecksumDialogShowsWhatTheToolsComputeForTheDeviceRange) {
-    std::string data(0x8000, '\0');
-    std::mt19937 random(11);
-    for (char &c : data)
-        c = static_cast<char>(random());
+    const std::string data = RandomBytes(0x8000, 11);
     const std::string file = dir + "/image.bin";
-    std::ofstream(file, std::ios::binary) << data;
+    WriteWholeFile(file, data);
     const std::string part = dir + "/part.bin";
-    std::ofstream(part, std::ios::binary) << data.substr(0x10, 0x10);
+    WriteWholeFile(part, data.substr(0x10, 0x10));
     const ToolValues whole = ValuesOf(file, data), piece = ValuesOf(part, data.substr(0x10, 0x10));
 
-    Start({});
-    Command(main, CommandOpen);
+    Start();
+    Command(main, IDM_OPEN);
     Window open = WaitForWindow("#32770", "Open");
     SetText(Child(open, "Edit", 1148), WindowsPath(file));
     Click(Child(open, "Button", 1));
@@ -128,7 +97,7 @@ TEST_F(SaferWriteGui, ChecksumDialogShowsWhatTheToolsComputeForTheDeviceRange) {
     main = WaitForMainWindow(60s);
 
     // Opened on the device's range, with the values of the whole chip image.
-    Command(main, CommandChecksum);
+    Command(main, IDM_CHECKSUM);
     Window dialog = WaitForDialogWith(IdSha256, "Checksum");
     EXPECT_EQ("000000", Text(Child(dialog, "Edit", IdStart)));
     EXPECT_EQ("007FFF", Text(Child(dialog, "Edit", IdEnd)));
@@ -158,7 +127,7 @@ TEST_F(SaferWriteGui, ChecksumDialogShowsWhatTheToolsComputeForTheDeviceRange) {
 TEST_F(SaferWriteGui, CheckBeforeWritingAsksAboutAWrittenByteAndNoWritesNothing) {
     // The chip holds 00 at 0010; the erased image wants FF there.
     Start({"--not-blank", "10=00"}, "[SaferWrite]\r\nCheckBeforeWrite=1\r\n");
-    RunCommand(CommandWrite, "Write", "FF");
+    RunCommand(IDM_WRITE, "Write", "FF");
     MessageBoxContent question = Answer("No", 60s);
     EXPECT_EQ("1 byte(s) on the chip would need a bit to go from 0 to 1.\n"
               "An EPROM or a flash chip has to be erased first.\n\n"
@@ -174,7 +143,7 @@ TEST_F(SaferWriteGui, CheckBeforeWritingAsksAboutAWrittenByteAndNoWritesNothing)
 
 TEST_F(SaferWriteGui, CompareDifferenceIsFollowedByTheFullList) {
     Start({"--not-blank", "10=00"}, "[SaferWrite]\r\nListDifferences=1\r\n");
-    RunCommand(CommandCompare, "Verify", "FF");
+    RunCommand(IDM_COMPARE, "Verify", "FF");
     // The compare's own report first, as always.
     MessageBoxContent report = Answer("OK", 60s);
     EXPECT_NE(std::string::npos, report.text.find("0010")) << report.text;
@@ -187,11 +156,11 @@ TEST_F(SaferWriteGui, CompareDifferenceIsFollowedByTheFullList) {
 }
 
 TEST_F(SaferWriteGui, MenuItemsTurnTheChecksOnAndOffAndTheFileKeepsThem) {
-    Start({});
-    Command(main, CommandCheckBeforeWrite);
-    Command(main, CommandListDifferences);
-    Command(main, CommandListDifferences);
-    Command(main, CommandExit);
+    Start();
+    Command(main, IDM_CHECK_BEFORE_WRITE);
+    Command(main, IDM_LIST_DIFFERENCES);
+    Command(main, IDM_LIST_DIFFERENCES);
+    Command(main, IDM_EXIT);
     EXPECT_EQ(0, WaitForExit());
     const std::string ini = ReadSettingsFile().value_or("");
     EXPECT_NE(std::string::npos,

@@ -2,7 +2,7 @@
 // simulator on COM1: an image loaded from a file goes into the chip, is compared, and comes back
 // into another part of the image, each checked byte for byte against the simulator's chip; and
 // an injected fault ends with its message and the main window enabled.
-#include "gui_harness.h"
+#include "gui_session.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,41 +10,23 @@
 #include <random>
 #include <sstream>
 
-#include "tests/sim/sim_process.h"
+#include "tests/support/test_files.h"
 
 namespace {
 using namespace std::chrono_literals;
-const int CommandOpen = 10, CommandSaveAs = 12, CommandWrite = 42, CommandRead = 43,
-          CommandCompare = 45;
-const int IdDeviceStart = 1201, IdDeviceEnd = 1202, IdBufferStart = 3013, IdAll = 1203,
-          IdProgressText = 601;
+const int IdDeviceStart = 1201, IdDeviceEnd = 1202, IdBufferStart = 3013, IdAll = 1203;
 const std::vector<std::string> Am27C256 = {"--device", "23,AMD,Am27C256"};
 
-std::string Slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class TransfersGui : public GuiTest {
+class TransfersGui : public GuiSession {
 protected:
-    SimProcess sim;
-    Window main;
     std::string dir, chipPath;
 
     void SetUp() override {
-        GuiTest::SetUp();
-        dir = std::string(QV_BINARY_DIR) + "/tests/gui/transfers-scratch/" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        GuiSession::SetUp();
+        dir = ScratchFolder("transfers");
         chipPath = dir + "/chip.bin";
     }
-    void TearDown() override {
-        GuiTest::TearDown();
-        sim.Stop();
-        std::system("wine reg delete 'HKLM\\Software\\Wine\\Ports' /v COM1 /f >/dev/null 2>&1");
-    }
+    using GuiSession::Start;
     // The simulator on COM1 with a device it remembers, dumping its chip after every change,
     // and the program up to its main window with that device restored.
     // With `linkPath`, COM1 is that path, a link qvsim makes to its terminal, so that a simulator
@@ -54,69 +36,9 @@ protected:
         std::vector<std::string> args = {
             "--model", std::to_string(model), "--speed", "9600", "--dump", chipPath};
         args.insert(args.end(), extra.begin(), extra.end());
-        if (!linkPath.empty())
-            args.insert(args.end(), {"--link", linkPath});
-        ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
-        MapComPort(1, linkPath.empty() ? sim.TerminalPath() : linkPath);
-        WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=" + std::to_string(model) +
-                          "\r\nRomVersion=0.00\r\n[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n"
-                          "[UserSelectDevice]\r\n" +
-                          deviceKeys);
-        StartProgram();
-        main = WaitForMainWindow();
-    }
-    void WaitForStatus(const std::string &text) {
-        WaitUntil([&] { return StatusTexts(main).at(0) == text; },
-                  "status part 0 \"" + text + "\"");
-    }
-    // A message box: the progress window has the same class and caption but no buttons.
-    std::optional<Window> FindBox() {
-        for (const Window &w : TopLevelWindows()) {
-            if (!w.visible || w.className != "#32770" || w.title != "Quorvel for Win32")
-                continue;
-            for (const Window &c : Children(w))
-                if (c.className == "Button" && c.visible)
-                    return w;
-        }
-        return std::nullopt;
-    }
-    std::optional<Window> FindProgress() {
-        for (const Window &w : TopLevelWindows())
-            if (w.visible && w.className == "#32770" && w.title == "Quorvel for Win32")
-                for (const Window &c : Children(w))
-                    if (c.className == "Static" && c.id == IdProgressText)
-                        return w;
-        return std::nullopt;
-    }
-    MessageBoxContent Answer(const std::string &button = "OK",
-                             Deadline deadline = DefaultDeadline) {
-        std::optional<Window> box;
-        WaitUntil([&] { return (box = FindBox()).has_value(); }, "a message box", deadline);
-        if (!box)
-            return {};
-        MessageBoxContent content = ReadMessageBox(*box);
-        PressButton(*box, button);
-        WaitForWindowGone(*box);
-        return content;
-    }
-    // A visible dialog of the program that holds a control with `id` (LOADFILE, SAVEFILE).
-    Window WaitForDialogWith(int id) {
-        Window found;
-        WaitUntil(
-            [&] {
-                for (const Window &w : TopLevelWindows()) {
-                    if (!w.visible || w.className != "#32770")
-                        continue;
-                    for (const Window &c : Children(w))
-                        if (c.id == id) {
-                            found = w;
-                            return true;
-                        }
-                }
-                return false;
-            },
-            "a dialog with control " + std::to_string(id));
-        return found;
+        Start({.simulator = args,
+               .link = linkPath,
+               .settings = ConnectionSettings(model) + "[UserSelectDevice]\r\n" + deviceKeys});
     }
     void ChooseFile(int command, const std::string &dialogTitle, const std::string &unixPath) {
         Command(main, command);
@@ -127,7 +49,7 @@ protected:
     }
     // Opens a binary file into the image from address 0.
     void LoadBinary(const std::string &path) {
-        ChooseFile(CommandOpen, "Open", path);
+        ChooseFile(IDM_OPEN, "Open", path);
         Window load = WaitForDialogWith(6100);
         Click(Child(load, "Button", 6103));
         PressButton(load, "OK");
@@ -136,14 +58,15 @@ protected:
     }
     // Saves the whole image as a binary file and returns its bytes.
     std::string SaveWholeImage(const std::string &path) {
-        ChooseFile(CommandSaveAs, "Save As", path);
+        ChooseFile(IDM_SAVE_AS, "Save As", path);
         Window save = WaitForDialogWith(803);
         Click(Child(save, "Button", 6103));
         SetText(Child(save, "Edit", 803), "7FFFFF");
         PressButton(save, "OK");
         main = WaitForMainWindow(60s);
         std::string bytes;
-        WaitUntil([&] { return (bytes = Slurp(path)).size() == 0x800000; }, "the saved image");
+        WaitUntil([&] { return (bytes = ReadWholeFile(path)).size() == 0x800000; },
+                  "the saved image");
         return bytes;
     }
     // A device command through its range dialog and confirmation; returns the result box.
@@ -161,20 +84,13 @@ protected:
         EXPECT_EQ(0u, confirmation.text.find("Device(")) << confirmation.text;
         return Answer("OK", resultWait);
     }
-    void ExpectMainWindowBack() {
-        WaitUntil([&] { return Refresh(main).enabled; }, "the main window enabled");
-        EXPECT_FALSE(FindProgress().has_value());
-    }
 };
 } // namespace
 
 TEST_F(TransfersGui, WriteCompareAndReadBackOnAQuorvel33) {
-    std::string data(0x8000, '\0');
-    std::mt19937 random(3);
-    for (char &c : data)
-        c = static_cast<char>(random());
+    const std::string data = RandomBytes(0x8000, 3);
     const std::string file = dir + "/image.bin";
-    std::ofstream(file, std::ios::binary) << data;
+    WriteWholeFile(file, data);
     unsigned sum = 0;
     for (char c : data)
         sum += static_cast<uint8_t>(c);
@@ -185,21 +101,21 @@ TEST_F(TransfersGui, WriteCompareAndReadBackOnAQuorvel33) {
     WaitForStatus(" AMD   Am27C256");
     LoadBinary(file);
 
-    MessageBoxContent box = RunCommand(CommandWrite, "Write", "0", "7FFF", "0");
+    MessageBoxContent box = RunCommand(IDM_WRITE, "Write", "0", "7FFF", "0");
     EXPECT_EQ(std::string("Write\n(The rest 0 Times)OK\nCheck Sum:") + checkSum, box.text);
     EXPECT_EQ("information", box.icon);
     ExpectMainWindowBack();
-    EXPECT_TRUE(Slurp(chipPath) == data) << "the chip differs from the image";
+    EXPECT_TRUE(ReadWholeFile(chipPath) == data) << "the chip differs from the image";
 
-    box = RunCommand(CommandCompare, "Verify", "0", "7FFF", "0");
+    box = RunCommand(IDM_COMPARE, "Verify", "0", "7FFF", "0");
     EXPECT_EQ(std::string("Comparison\n(The rest 0 Times)OK\nCheck Sum:") + checkSum, box.text);
     ExpectMainWindowBack();
 
-    box = RunCommand(CommandRead, "Read", "0", "7FFF", "10000");
+    box = RunCommand(IDM_READ, "Read", "0", "7FFF", "10000");
     EXPECT_EQ(std::string("Check Sum OK\nCheck Sum:") + checkSum, box.text);
     ExpectMainWindowBack();
     std::string image = SaveWholeImage(dir + "/saved.bin");
-    EXPECT_TRUE(image.substr(0x10000, 0x8000) == Slurp(chipPath))
+    EXPECT_TRUE(image.substr(0x10000, 0x8000) == ReadWholeFile(chipPath))
         << "the read differs from the chip";
     EXPECT_TRUE(image.substr(0, 0x8000) == data);
 }
@@ -209,19 +125,16 @@ TEST_F(TransfersGui, InjectedWriteErrorEndsWithItsMessageAndTheWindowEnabled) {
     extra.insert(extra.end(), {"--error", "WT=11,01234,5A,00"});
     Start(33, extra);
     WaitForStatus(" AMD   Am27C256");
-    MessageBoxContent box = RunCommand(CommandWrite, "Write", "0", "FF", "0");
+    MessageBoxContent box = RunCommand(IDM_WRITE, "Write", "0", "FF", "0");
     EXPECT_EQ("Write Error\nADDRESS=01234\nBUFFER-DATA=5A\nDEVICE-DATA=00", box.text);
     EXPECT_EQ("warning", box.icon);
     ExpectMainWindowBack();
 }
 
 TEST_F(TransfersGui, Quorvel11WriteAndReadBack) {
-    std::string data(0x8000, '\0');
-    std::mt19937 random(5);
-    for (char &c : data)
-        c = static_cast<char>(random());
+    const std::string data = RandomBytes(0x8000, 5);
     const std::string file = dir + "/image.bin";
-    std::ofstream(file, std::ios::binary) << data;
+    WriteWholeFile(file, data);
     // The Quorvel-11 takes its device from the settings file.
     Start(11, {},
           "Maker_name= NEC\r\nDevice_name=uPD27C256\r\nDevice_type=EP\r\nDevice_code=7\r\n");
@@ -229,11 +142,11 @@ TEST_F(TransfersGui, Quorvel11WriteAndReadBack) {
     LoadBinary(file);
     // 1024 records, each after the 50 ms pause the programmer needs to program the one before:
     // about a minute on the simulator, more on a busy machine.
-    MessageBoxContent box = RunCommand(CommandWrite, "Write", "0", "7FFF", "0", 300s);
+    MessageBoxContent box = RunCommand(IDM_WRITE, "Write", "0", "7FFF", "0", 300s);
     EXPECT_EQ("Write OK\n", box.text);
     ExpectMainWindowBack();
-    EXPECT_TRUE(Slurp(chipPath) == data) << "the chip differs from the image";
-    box = RunCommand(CommandRead, "Read", "0", "7FFF", "20000");
+    EXPECT_TRUE(ReadWholeFile(chipPath) == data) << "the chip differs from the image";
+    box = RunCommand(IDM_READ, "Read", "0", "7FFF", "20000");
     EXPECT_EQ(0u, box.text.find("Read OK\nCheck Sum:")) << box.text;
     ExpectMainWindowBack();
     std::string image = SaveWholeImage(dir + "/saved.bin");
@@ -246,7 +159,7 @@ TEST_F(TransfersGui, Quorvel11ReadWithARecordLostWarnsInsteadOfReadOk) {
     Start(11, {"--drop-read-record", "3"},
           "Maker_name= NEC\r\nDevice_name=uPD27C256\r\nDevice_type=EP\r\nDevice_code=7\r\n");
     WaitForStatus(" NEC   uPD27C256");
-    MessageBoxContent box = RunCommand(CommandRead, "Read", "0", "FF", "0");
+    MessageBoxContent box = RunCommand(IDM_READ, "Read", "0", "FF", "0");
     EXPECT_EQ("32 bytes of the data from Quorvel did not arrive.\n"
               "The image holds only what arrived. The read was not completed.",
               box.text);
@@ -260,22 +173,19 @@ TEST_F(TransfersGui, Quorvel11ReadWithARecordLostWarnsInsteadOfReadOk) {
 // erased chip. The next write finds the old port dead, connects again, downloads the image again
 // and leaves the chip equal to the file.
 TEST_F(TransfersGui, WriteAfterTheProgrammerWasSwitchedOffAndOnDownloadsAgain) {
-    std::string data(0x8000, '\0');
-    std::mt19937 random(11);
-    for (char &c : data)
-        c = static_cast<char>(random());
+    const std::string data = RandomBytes(0x8000, 11);
     const std::string file = dir + "/image.bin";
-    std::ofstream(file, std::ios::binary) << data;
+    WriteWholeFile(file, data);
     const std::string linkPath = dir + "/com1";
     const std::string writeOk = "Write\n(The rest 0 Times)OK\nCheck Sum:";
 
     Start(33, Am27C256, "", linkPath);
     WaitForStatus(" AMD   Am27C256");
     LoadBinary(file);
-    MessageBoxContent box = RunCommand(CommandWrite, "Write", "0", "7FFF", "0");
+    MessageBoxContent box = RunCommand(IDM_WRITE, "Write", "0", "7FFF", "0");
     EXPECT_EQ(0u, box.text.find(writeOk)) << box.text;
     ExpectMainWindowBack();
-    EXPECT_TRUE(Slurp(chipPath) == data) << "the chip differs from the image";
+    EXPECT_TRUE(ReadWholeFile(chipPath) == data) << "the chip differs from the image";
 
     // Switched off and on: a fresh programmer behind the same port.
     sim.Stop();
@@ -283,13 +193,14 @@ TEST_F(TransfersGui, WriteAfterTheProgrammerWasSwitchedOffAndOnDownloadsAgain) {
     std::vector<std::string> args = {"--model", "33",     "--speed", "9600",
                                      "--dump",  chipPath, "--link",  linkPath};
     args.insert(args.end(), Am27C256.begin(), Am27C256.end());
-    ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
-    box = RunCommand(CommandWrite, "Write", "0", "7FFF", "0");
+    StartSimulator(args);
+    ASSERT_FALSE(HasFatalFailure());
+    box = RunCommand(IDM_WRITE, "Write", "0", "7FFF", "0");
     EXPECT_EQ(0u, box.text.find(writeOk)) << box.text;
     ExpectMainWindowBack();
     EXPECT_NE(std::string::npos, sim.ReadLog().find("CMD LX0"))
         << "no download after the reconnect";
-    EXPECT_TRUE(Slurp(chipPath) == data) << "the chip differs from the file";
+    EXPECT_TRUE(ReadWholeFile(chipPath) == data) << "the chip differs from the file";
     WaitForStatus(" AMD   Am27C256");
 }
 
@@ -300,7 +211,7 @@ struct GuiFault {
     const char *name;
     int model;
     std::vector<std::string> switches;
-    int command;     // CommandWrite, CommandRead or CommandBlankCheck
+    int command;     // IDM_WRITE, IDM_READ or IDM_BLANK_CHECK
     const char *box; // what the box starts with
     int next;        // the command that must work after it
     const char *nextBox;
@@ -311,7 +222,6 @@ void PrintTo(const GuiFault &f, std::ostream *out) {
     *out << f.name;
 }
 
-const int CommandBlankCheck = 41;
 const char *const DownloadFailed = "It can't transfer it to Quorvel properly from the PC.";
 const char *const UploadFailed = "It can't transfer it to the Quorvel properly from PC";
 const char *const WriteOk = "Write\n(The rest 0 Times)OK\nCheck Sum:";
@@ -320,11 +230,11 @@ const char *const ReadOk = "Check Sum OK\nCheck Sum:";
 class GuiFaults : public TransfersGui, public ::testing::WithParamInterface<GuiFault> {
 protected:
     MessageBoxContent Run(int command) {
-        if (command == CommandBlankCheck) {
+        if (command == IDM_BLANK_CHECK) {
             Command(main, command);
             return Answer("OK", 60s);
         }
-        return RunCommand(command, command == CommandWrite ? "Write" : "Read", "0", "3FF", "0");
+        return RunCommand(command, command == IDM_WRITE ? "Write" : "Read", "0", "3FF", "0");
     }
 };
 
@@ -361,10 +271,9 @@ TEST_P(GuiFaults, EndsWithItsMessageTheWindowBackAndTheNextCommandWorking) {
             EXPECT_TRUE(sim.WaitForExit(10s));
         }
         sim.Stop();
-        ASSERT_TRUE(sim.Start({"--model", std::to_string(f.model), "--speed", "9600", "--dump",
-                               chipPath, "--link", linkPath, Am27C256[0], Am27C256[1]},
-                              SimTempPath("wire.log")))
-            << sim.Error();
+        StartSimulator({"--model", std::to_string(f.model), "--speed", "9600", "--dump", chipPath,
+                        "--link", linkPath, Am27C256[0], Am27C256[1]});
+        ASSERT_FALSE(HasFatalFailure());
     }
     box = Run(f.next);
     EXPECT_EQ(0u, box.text.find(f.nextBox)) << box.text;
@@ -375,19 +284,19 @@ TEST_P(GuiFaults, EndsWithItsMessageTheWindowBackAndTheNextCommandWorking) {
 INSTANTIATE_TEST_SUITE_P(Faults, GuiFaults, ::testing::Values(
     // Probe ON VR 33 and the restore's US0 US1 US2 TS BS TW, then the write's ON VR 33 and A0:
     // the bank select goes unanswered. The programmer stays silent until switched off and on.
-    GuiFault{"SilentAtTheBankSelect", 33, {"--silent-after", "12"}, CommandWrite, "Quorvel does not answer.", CommandWrite, WriteOk, true},
+    GuiFault{"SilentAtTheBankSelect", 33, {"--silent-after", "12"}, IDM_WRITE, "Quorvel does not answer.", IDM_WRITE, WriteOk, true},
     // The same write's A0, LX0 and WT answered, then the return to the first bank is not: the
     // result box says so too, and the next command connects to the programmer again.
-    GuiFault{"SilentAtTheClosingSelect", 33, {"--silent-after", "15"}, CommandWrite, WriteOk, CommandWrite, WriteOk, true},
-    GuiFault{"ErrorReply", 33, {"--error", "WT=12,00123,5A,A5@1"}, CommandWrite, "Verify Error\nADDRESS=00123", CommandWrite, WriteOk},
+    GuiFault{"SilentAtTheClosingSelect", 33, {"--silent-after", "15"}, IDM_WRITE, WriteOk, IDM_WRITE, WriteOk, true},
+    GuiFault{"ErrorReply", 33, {"--error", "WT=12,00123,5A,A5@1"}, IDM_WRITE, "Verify Error\nADDRESS=00123", IDM_WRITE, WriteOk},
     // Refused five times, the programmer ends the download with its own report, which is shown.
-    GuiFault{"HeaderRefused", 33, {"--nak-header", "P:5"}, CommandWrite, "Parameter Error(SYSTEM)", CommandRead, ReadOk},
-    GuiFault{"BlockRefused", 33, {"--nak-block", "S:5"}, CommandWrite, "Sum Check ErrorSYSTEM)", CommandRead, ReadOk},
-    GuiFault{"DownloadStopped", 33, {"--stop-block", "2"}, CommandWrite, DownloadFailed, CommandRead, ReadOk},
-    GuiFault{"UploadCheckWrong", 33, {"--bad-upload-check", "5"}, CommandRead, UploadFailed, CommandWrite, WriteOk},
-    GuiFault{"UploadHeaderWrong", 33, {"--bad-upload-header", "5"}, CommandRead, UploadFailed, CommandWrite, WriteOk},
-    GuiFault{"StreamError", 11, {"--stream-error", "3"}, CommandWrite, "Write Error\nAddress:", CommandBlankCheck, "Blank Check"},
-    GuiFault{"NotBlank", 33, {"--not-blank", "123"}, CommandBlankCheck, "Blank Check Error\nAddress:    00000123", CommandRead, ReadOk},
-    GuiFault{"UnpluggedMidWrite", 33, {"--unplug-after", "600"}, CommandWrite, "Don't Communication.", CommandWrite, WriteOk, true},
-    GuiFault{"SplitReply", 33, {"--split-reply", "WT=300"}, CommandWrite, WriteOk, CommandRead, ReadOk}));
+    GuiFault{"HeaderRefused", 33, {"--nak-header", "P:5"}, IDM_WRITE, "Parameter Error(SYSTEM)", IDM_READ, ReadOk},
+    GuiFault{"BlockRefused", 33, {"--nak-block", "S:5"}, IDM_WRITE, "Sum Check ErrorSYSTEM)", IDM_READ, ReadOk},
+    GuiFault{"DownloadStopped", 33, {"--stop-block", "2"}, IDM_WRITE, DownloadFailed, IDM_READ, ReadOk},
+    GuiFault{"UploadCheckWrong", 33, {"--bad-upload-check", "5"}, IDM_READ, UploadFailed, IDM_WRITE, WriteOk},
+    GuiFault{"UploadHeaderWrong", 33, {"--bad-upload-header", "5"}, IDM_READ, UploadFailed, IDM_WRITE, WriteOk},
+    GuiFault{"StreamError", 11, {"--stream-error", "3"}, IDM_WRITE, "Write Error\nAddress:", IDM_BLANK_CHECK, "Blank Check"},
+    GuiFault{"NotBlank", 33, {"--not-blank", "123"}, IDM_BLANK_CHECK, "Blank Check Error\nAddress:    00000123", IDM_READ, ReadOk},
+    GuiFault{"UnpluggedMidWrite", 33, {"--unplug-after", "600"}, IDM_WRITE, "Don't Communication.", IDM_WRITE, WriteOk, true},
+    GuiFault{"SplitReply", 33, {"--split-reply", "WT=300"}, IDM_WRITE, WriteOk, IDM_READ, ReadOk}));
 // clang-format on

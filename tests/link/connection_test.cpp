@@ -15,6 +15,7 @@
 #include "platform/ini_file_store.h"
 #include "sim/sim_port.h"
 #include "tests/link/fake_port.h"
+#include "tests/support/process_state.h"
 
 namespace {
 // The programmer attached to every port the connection opens: the simulator, at its own speed.
@@ -53,6 +54,7 @@ SimConfig Quorvel(int model, int baud) {
 class Connection : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetProcessState();
         iniPath = std::filesystem::temp_directory_path() /
                   ("link_connection_" + std::to_string(::getpid()) + ".ini");
         std::filesystem::remove(iniPath);
@@ -69,22 +71,10 @@ protected:
         ChosenButtonAnswer = 1;
         OpenedPort = nullptr;
         SettingsFilePresent = 1;
-        ProgrammerModel = 22;
-        CommSpeed = 9600;
         CommName = "COM1";
-        RomVersion = "0.00";
-        ModelName = "Quorvel**";
-        FirmwareHundredths = 0;
-        UsedStoredLinkSettings = 0;
-        WorkFolder.clear();
     }
     void TearDown() override {
-        CloseProgrammerPort();
-        SetPortOpener(nullptr);
-        SetPortChooser(nullptr);
-        SetKeysReadWithConnection({});
-        SetSettings(nullptr);
-        SetUi(nullptr);
+        ResetProcessState();
         std::filesystem::remove(iniPath);
     }
     void Store(const char *section, const char *key, const std::string &value) {

@@ -9,22 +9,20 @@
 #include "link/line_exchange.h"
 #include "link/link_state.h"
 #include "tests/link/fake_port.h"
+#include "tests/support/process_state.h"
 
 namespace {
 class LineExchange : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetProcessState();
         auto owned = std::make_unique<FakePort>();
         port = owned.get();
         AttachLinkPort(std::move(owned));
         SetUi(&ui);
         std::memset(ReplyBuffer, 'x', sizeof(ReplyBuffer));
     }
-    void TearDown() override {
-        CloseProgrammerPort();
-        SetUi(nullptr);
-        SetReplyWaitLimit(0);
-    }
+    void TearDown() override { ResetProcessState(); }
     FakePort *port = nullptr;
     RecordingUi ui;
 };
@@ -287,16 +285,13 @@ struct SlowQueuePort : FakePort {
 class TransmitDrain : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetProcessState();
         auto owned = std::make_unique<SlowQueuePort>();
         port = owned.get();
         AttachLinkPort(std::move(owned));
         SetUi(&ui);
     }
-    void TearDown() override {
-        CloseProgrammerPort();
-        SetUi(nullptr);
-        SetTransmitDrainLimit(0);
-    }
+    void TearDown() override { ResetProcessState(); }
     // Sends a command and returns how long the send took, in milliseconds.
     double TimedSend() {
         auto start = std::chrono::steady_clock::now();

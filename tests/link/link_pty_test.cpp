@@ -20,6 +20,7 @@
 #include "tests/link/fake_port.h"
 #include "tests/link/pty_peer.h"
 #include "tests/sim/sim_process.h"
+#include "tests/support/process_state.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -88,16 +89,6 @@ int ChooseTestPort(WindowRef, std::string &name) {
     return 1;
 }
 
-void ResetLinkState() {
-    ProgrammerModel = 22;
-    CommSpeed = 9600;
-    CommName = "COM1";
-    RomVersion = "0.00";
-    FirmwareHundredths = 0;
-    ModelName = "Quorvel**";
-    UsedStoredLinkSettings = 0;
-}
-
 // What the probe must come to: the tries are the fixed list, the first with the attached model's
 // attention exchange at its speed wins.
 struct Expected {
@@ -122,29 +113,24 @@ Expected ExpectedProbe(int storedModel, int storedBaud, int model, int baud) {
 class LinkOverPty : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetProcessState();
         ui.Clear();
         SetUi(&ui);
         SetPortOpener(OpenWatched);
         SetPortChooser(ChooseTestPort);
         Watched = nullptr;
-        ResetLinkState();
+        CommName = "COM1";
         iniPath = SimTempPath("link_settings.ini");
         std::filesystem::remove(iniPath);
         store = std::make_unique<IniFileStore>(iniPath);
         SetSettings(store.get());
     }
-    void TearDown() override {
-        CloseProgrammerPort();
-        SetPortOpener(nullptr);
-        SetPortChooser(nullptr);
-        SetSettings(nullptr);
-        SetUi(nullptr);
-        SetReplyWaitLimit(0);
-    }
+    void TearDown() override { ResetProcessState(); }
     // Stores model and speed as the settings file would hold them (model 0: no settings file).
     void StoreSettings(int model, int baud, const std::string &port) {
         std::filesystem::remove(iniPath);
         ResetLinkState();
+        CommName = "COM1";
         SettingsFilePresent = model != 0;
         ChosenPath = port;
         if (model) {

@@ -17,6 +17,17 @@
 #include "tests/operations/sim_operation_fixture.h"
 
 namespace {
+// The calls an operation made that the user sees or that hold the mutex, without their texts.
+std::vector<std::string> CallKinds(const RecordingUi &ui) {
+    std::vector<std::string> kinds;
+    for (const UiEvent &e :
+         ui.Events({UiCall::Box, UiCall::ProgressText, UiCall::ProgressLine, UiCall::CloseProgress,
+                    UiCall::Enable, UiCall::Beep, UiCall::Lock, UiCall::Unlock})) {
+        const std::string line = RecordingUi::Describe(e);
+        kinds.push_back(line.substr(0, line.find(':')));
+    }
+    return kinds;
+}
 // The image byte that programmer byte i (counted from the range's first) comes from, written out
 // for each layout as the image shows it.
 uint32_t ImageAddressOf(int mode, int word, uint32_t bufferStart, uint32_t i) {
@@ -123,7 +134,7 @@ TEST_F(SimOperationTest, FourBanksWrittenOneByOneAndReadWithALongCheckSum) {
     for (const char *select : {"CMD A0", "CMD A1", "CMD A2", "CMD A3"})
         EXPECT_EQ(std::string(select) == "CMD A0" ? 2 : 1, LogCount(select)) << select;
     std::vector<std::string> rests;
-    for (const std::string &text : ui.progressTexts)
+    for (const std::string &text : ui.ProgressTexts())
         if (text.rfind("Write\n", 0) == 0)
             rests.push_back(text);
     EXPECT_EQ((std::vector<std::string>{"Write\n(The rest 3 Times)", "Write\n(The rest 2 Times)",
@@ -151,7 +162,7 @@ TEST_F(SimOperationTest, FourBanksWrittenOneByOneAndReadWithALongCheckSum) {
     EXPECT_EQ(want, LastBox(ui));
     EXPECT_EQ(total, LastOperation.checkSum);
     EXPECT_TRUE(std::equal(chip.begin(), chip.end(), image.begin()));
-    EXPECT_EQ("Reading\n(The Rest 0 Times)", ui.progressTexts.at(ui.progressTexts.size() - 2));
+    EXPECT_EQ("Reading\n(The Rest 0 Times)", ui.ProgressTexts().at(ui.ProgressTexts().size() - 2));
 }
 
 TEST_F(SimOperationTest, TwoBankRangeOfA0xB0Device) {
@@ -176,14 +187,14 @@ TEST_F(SimOperationTest, FirstBankSelectedAgainBeforeTheLinkIsGivenBack) {
     ASSERT_TRUE(Attach({33, "1.58", "B0", true, {}}));
     SetRange(0x3FFF0, 0x4000F, 0, 0);
     int selectsAtFinish = -1;
-    ui.onClose = [&] { selectsAtFinish = LogCount("CMD A0"); };
+    ui.OnCloseProgress([&] { selectsAtFinish = LogCount("CMD A0"); });
     SetKind(KindWrite);
     Run(BankWriteWorker);
     EXPECT_EQ(2, selectsAtFinish);
     Run(BankReadWorker);
     EXPECT_EQ(4, selectsAtFinish);
     EXPECT_EQ(0u, LastBox(ui).find("Check Sum OK"));
-    ui.onClose = nullptr;
+    ui.OnCloseProgress(nullptr);
 }
 
 TEST_F(SimOperationTest, RefusedDownloadGivesTheMutexUpBeforeTheFinish) {
@@ -191,9 +202,9 @@ TEST_F(SimOperationTest, RefusedDownloadGivesTheMutexUpBeforeTheFinish) {
     SetRange(0, 0xFF, 0, 0);
     SetKind(KindWrite);
     Run(BankWriteWorker);
-    EXPECT_EQ(
-        (std::vector<std::string>{"lock", "text", "unlock", "close", "unlock", "enable", "box"}),
-        std::vector<std::string>(ui.calls.begin(), ui.calls.end()));
+    EXPECT_EQ((std::vector<std::string>{"lock", "progress", "unlock", "close progress", "unlock",
+                                        "enable", "box"}),
+              CallKinds(ui));
 }
 
 TEST_F(SimOperationTest, RepeatedWriteOfAnUnchangedImageDownloadsOnce) {
@@ -222,14 +233,14 @@ TEST_F(SimOperationTest, CompareDifferenceShowsVerifyErrorAfterTheFinish) {
     SetKind(KindCompare);
     Run(BankWriteWorker);
     ExpectEndedCleanly();
-    ASSERT_EQ(1u, ui.boxes.size());
+    ASSERT_EQ(1u, ui.Boxes().size());
     char want[96];
     std::snprintf(want, sizeof want,
                   "Verify Error\nADDRESS=00142\nBUFFER-DATA=%02X\nDEVICE-DATA=%02X", image[0x42],
                   static_cast<uint8_t>(~image[0x42]));
-    EXPECT_EQ(want, ui.boxes[0].text);
-    EXPECT_FALSE(ui.boxes[0].progressOpen);
-    EXPECT_TRUE(ui.boxes[0].mainEnabled);
+    EXPECT_EQ(want, ui.Boxes()[0].text);
+    EXPECT_FALSE(ui.Boxes()[0].progressOpen);
+    EXPECT_TRUE(ui.Boxes()[0].mainEnabled);
     EXPECT_EQ(OperationOutcome::ChipFault, LastOperation.outcome);
     EXPECT_EQ(0x142u, LastOperation.address);
 }
@@ -267,15 +278,15 @@ TEST_P(InjectedFault, EndsWithItsMessageAndTheWindowEnabled) {
     ExpectEndedCleanly();
     EXPECT_EQ(0u, LastBox(ui).find(c.box)) << LastBox(ui);
     // One failure, one box: never the link's notice and then the worker's about the same thing.
-    EXPECT_EQ(1u, ui.boxes.size()) << ::testing::PrintToString(ui.BoxTexts());
-    if (!ui.boxes.empty()) {
+    EXPECT_EQ(1u, ui.Boxes().size()) << ::testing::PrintToString(ui.BoxTexts());
+    if (!ui.Boxes().empty()) {
         if (std::string(c.box) == PortErrorMessage) {
             // The link's own box, without an icon, at the read that finds the port gone
             // (wherever that is), and the only one.
-            EXPECT_EQ(1u, ui.boxes.size()) << "one box for a failed port";
+            EXPECT_EQ(1u, ui.Boxes().size()) << "one box for a failed port";
         } else {
-            EXPECT_EQ(c.boxWhileOpen, ui.boxes.back().progressOpen);
-            EXPECT_NE(0u, ui.boxes.back().style & (MbIconWarning | MbIconInformation));
+            EXPECT_EQ(c.boxWhileOpen, ui.Boxes().back().progressOpen);
+            EXPECT_NE(0u, ui.Boxes().back().style & (MbIconWarning | MbIconInformation));
         }
     }
     EXPECT_EQ(c.outcome, LastOperation.outcome);
@@ -386,10 +397,10 @@ TEST_P(ClosingSelectUnanswered, OneBoxWithTheResultAndTheLinkInDoubt) {
         : c.kind == KindRead     ? BankReadWorker
                                  : BankWriteWorker);
     ExpectEndedCleanly();
-    ASSERT_EQ(1u, ui.boxes.size()) << ::testing::PrintToString(ui.BoxTexts());
-    EXPECT_EQ(0u, ui.boxes[0].text.find(c.result)) << ui.boxes[0].text;
-    EXPECT_NE(std::string::npos, ui.boxes[0].text.find("Quorvel did not answer after this."));
-    EXPECT_FALSE(ui.boxes[0].progressOpen);
+    ASSERT_EQ(1u, ui.Boxes().size()) << ::testing::PrintToString(ui.BoxTexts());
+    EXPECT_EQ(0u, ui.Boxes()[0].text.find(c.result)) << ui.Boxes()[0].text;
+    EXPECT_NE(std::string::npos, ui.Boxes()[0].text.find("Quorvel did not answer after this."));
+    EXPECT_FALSE(ui.Boxes()[0].progressOpen);
     EXPECT_EQ(OperationOutcome::Succeeded, LastOperation.outcome);
     EXPECT_TRUE(LinkInDoubt()) << "the next command must connect again";
     EXPECT_EQ(1, SettledLogCount("FAULT silent after", 1));

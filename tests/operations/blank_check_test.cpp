@@ -12,7 +12,7 @@
 #include "operations/banks/banks.h"
 #include "operations/checks/blank_check.h"
 #include "operations/frame/operation.h"
-#include "tests/operations/operation_ui.h"
+#include "tests/support/recording_ui.h"
 
 namespace {
 TEST(BlankCheckTexts, CommandsAndErrorBox) {
@@ -142,7 +142,8 @@ TEST(BlankCheckWorker, ACheckThatCannotBeSentIsNeverBlank) {
     for (const Case c : {Case{33, 1, "00\r\n"}, Case{33, 2, "00\r\n"}, Case{22, 2, "00\r\n"},
                          Case{11, 1, "RB OK\r\n"}}) {
         SCOPED_TRACE(testing::Message() << c.model << " write " << c.failAt);
-        OperationUi ui;
+        RecordingUi ui;
+        ui.BeginOperation();
         SetUi(&ui);
         SetReplyWaitLimit(200);
         AttachLinkPort(std::make_unique<FailingPort>(c.failAt, c.answer));
@@ -154,10 +155,12 @@ TEST(BlankCheckWorker, ACheckThatCannotBeSentIsNeverBlank) {
         OperationRange.DeviceEnd = 0x1FFFF;
         BlankCheckWorker(reinterpret_cast<WindowRef>(0x1234));
         EXPECT_EQ(std::vector<std::string>{PortErrorMessage}, ui.BoxTexts());
+        for (const UiEvent &box : ui.Boxes())
+            EXPECT_EQ(AppCaption, box.caption);
         EXPECT_NE(OperationOutcome::Succeeded, LastOperation.outcome);
-        EXPECT_FALSE(ui.progressOpen);
-        EXPECT_TRUE(ui.mainEnabled);
-        EXPECT_LE(ui.locks, ui.unlocks);
+        EXPECT_FALSE(ui.ProgressOpen());
+        EXPECT_TRUE(ui.MainEnabled());
+        EXPECT_LE(ui.LocksHeld(), 0);
         EXPECT_TRUE(LinkInDoubt());
         CloseProgrammerPort();
         SetReplyWaitLimit(0);

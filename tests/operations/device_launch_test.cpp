@@ -12,7 +12,8 @@
 #include "operations/frame/device_launch.h"
 #include "operations/frame/operation.h"
 #include "tests/link/fake_port.h"
-#include "tests/operations/operations_ui.h"
+#include "tests/operations/inline_host.h"
+#include "tests/support/process_state.h"
 
 namespace {
 using Events = std::vector<std::string>;
@@ -22,24 +23,21 @@ const std::string Message903 = "Practice is stopped.\n Because Communication can
 
 class DeviceLaunch : public testing::Test {
 protected:
-    OperationsUi ui;
+    RecordingUi ui;
     FakePort *port = nullptr;
     // Replies by the command's first two characters; a command not listed gets no reply.
     std::map<std::string, std::string> replies;
 
     void SetUp() override {
+        ResetProcessState();
         SetUi(&ui);
         InlineHost::ui = &ui;
         InlineHost::rangeAnswer = 1;
-        DeviceSelection = DeviceSelectionState{};
         DeviceSelection.Selected = 1;
         DeviceSelection.DeviceType = "EE";
         DeviceSelection.DeviceCode = 0x0E;
         DeviceSelection.MakerName = " ATMEL";
         DeviceSelection.DeviceName = "AT28C64";
-        OperationRange = OperationRangeState{};
-        ProgrammerModel = 22;
-        HighSpeedMode = 0;
         LinkConfirmed = 1;
         SetReplyWaitLimit(500);
         auto owned = std::make_unique<FakePort>();
@@ -74,7 +72,7 @@ TEST_F(DeviceLaunch, NoDeviceBeepsAndShowsMessage20BeforeAnythingElse) {
     LinkConfirmed = 0;
     for (int command : {41, 42, 43, 44, 45, 50}) {
         SCOPED_TRACE(command);
-        ui.ClearCourse();
+        ui.Clear();
         EXPECT_EQ(0, Run(command));
         EXPECT_EQ((Events{"beep", "box: " + Message20}), ui.Course());
         EXPECT_EQ(OperationOutcome::Refused, LastOperation.outcome);
@@ -99,7 +97,7 @@ TEST_F(DeviceLaunch, LinkCheckComesBeforeOrAfterTheRangeDialogByCommand) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);
-        ui.ClearCourse();
+        ui.Clear();
         EXPECT_EQ(0, Run(c.command));
         EXPECT_EQ(c.events, ui.Course());
         EXPECT_EQ(0, LinkConfirmed);
@@ -111,7 +109,7 @@ TEST_F(DeviceLaunch, CancelledRangeDialogStartsNothing) {
     InlineHost::rangeAnswer = 0;
     for (int command : {42, 43, 44, 45}) {
         SCOPED_TRACE(command);
-        ui.ClearCourse();
+        ui.Clear();
         OperationKind = -1;
         EXPECT_EQ(0, Run(command));
         EXPECT_EQ((Events{"range dialog"}), ui.Course());
@@ -146,7 +144,7 @@ TEST_F(DeviceLaunch, EraseOkAndError) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
         replies["ER"] = c.reply;
-        ui.ClearCourse();
+        ui.Clear();
         port->writes.clear();
         EXPECT_EQ(1, Run(50));
         EXPECT_EQ((Events{"open Erase Now", "repaint", "disable", "start worker", "close progress",

@@ -33,7 +33,8 @@
 #include "platform/ini_file_store.h"
 #include "platform/settings_store.h"
 #include "sim/sim_port.h"
-#include "tests/operations/operations_ui.h"
+#include "tests/operations/inline_host.h"
+#include "tests/support/process_state.h"
 
 namespace {
 enum class Op { BlankCheck, Erase, Write, Program, Compare, Read };
@@ -367,12 +368,13 @@ std::string OneLine(std::string text) {
 
 class FaultTable : public testing::Test {
 protected:
-    OperationsUi ui;
+    RecordingUi ui;
     std::vector<uint8_t> image = std::vector<uint8_t>(ImageSize, 0xFF);
     std::unique_ptr<IniFileStore> store;
     WindowRef mainWindow = reinterpret_cast<WindowRef>(0x1234);
 
     void SetUp() override {
+        ResetProcessState();
         ImageBuffer = image.data();
         SetUi(&ui);
         InlineHost::ui = &ui;
@@ -381,18 +383,11 @@ protected:
         std::remove(iniPath.c_str());
         store = std::make_unique<IniFileStore>(iniPath);
         SetSettings(store.get());
-        SettingsFilePresent = 0;
         SetPortOpener(OpenReturningProgrammer);
         SetPortChooser(ChooseSimulator);
     }
     void TearDown() override {
-        CloseProgrammerPort();
-        SetPortOpener(nullptr);
-        SetPortChooser(nullptr);
-        SetSettings(nullptr);
-        SetUi(nullptr);
-        ImageBuffer = nullptr;
-        LinkConfirmed = 0;
+        ResetProcessState();
         CurrentPort = nullptr;
     }
 
@@ -442,7 +437,7 @@ protected:
             std::copy(image.begin(), image.begin() + RangeBytes, port.Programmer().chip.begin());
         Select(form);
         const std::vector<uint8_t> before = image;
-        ui.ClearCourse();
+        ui.Clear();
 
         const double start = port.Now();
         RunDeviceCommand(mainWindow, CommandOf(op), InlineHost::Host());
@@ -482,7 +477,7 @@ protected:
                 p.state = SimState::Command;
         }
         Select(form);
-        ui.ClearCourse();
+        ui.Clear();
         RunDeviceCommand(mainWindow, CommandRead, InlineHost::Host());
         o.nextWorked = LastOperation.outcome == OperationOutcome::Succeeded && ui.MainEnabled() &&
                        ui.BoxTexts().size() == 1;

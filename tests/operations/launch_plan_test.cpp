@@ -38,7 +38,7 @@ TEST(LaunchPlan, ChecksRunInEachCommandsOwnOrder) {
         }
     }
     EXPECT_FALSE(PlanLaunch(46, 22, 0).known);
-    EXPECT_FALSE(PlanLaunch(5013, 22, 0).known);
+    EXPECT_FALSE(PlanLaunch(IDM_DEVICE_SELECT, 22, 0).known);
 }
 
 TEST(LaunchPlan, TextsWorkersAndTimeoutsByModelAndMode) {

@@ -22,8 +22,9 @@
 #include "operations/frame/device_launch.h"
 #include "operations/frame/operation.h"
 #include "platform/ini_file_store.h"
-#include "tests/operations/operations_ui.h"
+#include "tests/operations/inline_host.h"
 #include "tests/sim/sim_process.h"
+#include "tests/support/process_state.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -53,30 +54,21 @@ const Device Quorvel11Chip{0x07, " AMD", "Am27C256", "EP", 0};
 class OperationsOverSim : public testing::Test {
 protected:
     SimProcess sim;
-    OperationsUi ui;
+    RecordingUi ui;
     std::size_t logMark = 0;
 
     void SetUp() override {
+        ResetProcessState();
         SetUi(&ui);
         InlineHost::ui = &ui;
         InlineHost::rangeAnswer = 1;
         SetPortChooser(ChooseSimPort);
         // The long waits of these tests end in seconds; the quick ones are shorter still.
         SetReplyWaitLimit(1500);
-        DeviceSelection = DeviceSelectionState{};
-        OperationRange = OperationRangeState{};
-        ProgrammerModel = 22;
-        CommSpeed = 9600;
-        LinkConfirmed = 0;
-        HighSpeedMode = 0;
     }
     void TearDown() override {
-        CloseProgrammerPort();
+        ResetProcessState();
         sim.Stop();
-        SetPortChooser(nullptr);
-        SetReplyWaitLimit(0);
-        SetUi(nullptr);
-        LinkConfirmed = 0;
     }
     // Starts the simulator, connects to it and sends it `device`, as Device Select does before
     // the command.
@@ -98,8 +90,8 @@ protected:
         DeviceSelection.DeviceName = device.name;
         DeviceSelection.DeviceType = device.type;
         DeviceSelection.WordDevice = device.wordDevice;
-        ASSERT_EQ(1, SendDeviceSetup(nullptr));
-        ui.ClearCourse();
+        ASSERT_EQ(DeviceSetupResult::Accepted, SendDeviceSetup(nullptr));
+        ui.Clear();
         logMark = sim.ReadLog().size();
     }
     int Run(int command) { return RunDeviceCommand(nullptr, command, InlineHost::Host()); }
@@ -321,11 +313,11 @@ TEST_F(OperationsOverSim, EraseOfAnEpromNeverReachesTheProgrammer) {
 // behind the same link path, as a USB adapter comes back as the same COM port).
 TEST_F(OperationsOverSim, UnpluggedMidTransferSaysSoOnceAndTheNextCommandReconnects) {
     std::vector<uint8_t> image(ImageSize, 0x5A);
-    ImageBuffer = image.data();
     const std::string linkPath = SimTempPath("quorvel-port");
     for (int model : {22, 33}) {
         SCOPED_TRACE(model);
         SetUp();
+        ImageBuffer = image.data();
         // Half-way through the download of the 1 KiB range (the block form's headers and
         // blocks, or the raw bytes of the older firmware).
         Attach(model, At28C64,
@@ -348,7 +340,7 @@ TEST_F(OperationsOverSim, UnpluggedMidTransferSaysSoOnceAndTheNextCommandReconne
             sim.Start({"--model", std::to_string(model), "--device", "0E", "--link", linkPath},
                       SimTempPath("operations.log")))
             << sim.Error();
-        ui.ClearCourse();
+        ui.Clear();
         ASSERT_EQ(1, Run(43));
         EXPECT_EQ(OperationOutcome::Succeeded, LastOperation.outcome) << ui.BoxTexts().size();
         ASSERT_EQ(1u, ui.BoxTexts().size());
@@ -385,7 +377,6 @@ int CountOf(const Commands &commands, const std::string &command) {
 // (and lost the link, saying so once) or the next write is the first to meet the new programmer.
 TEST_F(OperationsOverSim, WriteAfterTheProgrammerWasSwitchedOffAndOnDownloadsAgain) {
     std::vector<uint8_t> image = RandomImage(7);
-    ImageBuffer = image.data();
     const std::string linkPath = SimTempPath("quorvel-port");
     const std::string chip = SimTempPath("switched.chip");
     for (auto [model, commandWhileOff] :
@@ -393,6 +384,7 @@ TEST_F(OperationsOverSim, WriteAfterTheProgrammerWasSwitchedOffAndOnDownloadsAga
         SCOPED_TRACE(model);
         SCOPED_TRACE(commandWhileOff ? "a command while off" : "no command while off");
         SetUp();
+        ImageBuffer = image.data();
         const std::vector<std::string> programmer = {"--device", "0E",     "--link",
                                                      linkPath,   "--dump", chip};
         Attach(model, At28C64, programmer);
@@ -408,7 +400,7 @@ TEST_F(OperationsOverSim, WriteAfterTheProgrammerWasSwitchedOffAndOnDownloadsAga
         sim.Stop();
         std::filesystem::remove(chip);
         if (commandWhileOff) {
-            ui.ClearCourse();
+            ui.Clear();
             EXPECT_EQ(1, Run(42));
             EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
             EXPECT_EQ(1u, ui.BoxTexts().size());
@@ -420,7 +412,7 @@ TEST_F(OperationsOverSim, WriteAfterTheProgrammerWasSwitchedOffAndOnDownloadsAga
         args.insert(args.end(), programmer.begin(), programmer.end());
         ASSERT_TRUE(sim.Start(args, SimTempPath("operations.log"))) << sim.Error();
         logMark = 0;
-        ui.ClearCourse();
+        ui.Clear();
         ASSERT_EQ(1, Run(42));
         EXPECT_EQ(OperationOutcome::Succeeded, LastOperation.outcome);
         ASSERT_EQ(1u, ui.BoxTexts().size());
@@ -465,13 +457,13 @@ TEST_F(OperationsOverSim, ReconnectKeepsThePortChosenInOption) {
 
     // Switched off and on behind the same port.
     sim.Stop();
-    ui.ClearCourse();
+    ui.Clear();
     Run(43);
     EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
     ASSERT_TRUE(sim.Start({"--model", "33", "--device", "0E", "--link", linkPath},
                           SimTempPath("operations.log")))
         << sim.Error();
-    ui.ClearCourse();
+    ui.Clear();
     ASSERT_EQ(1, Run(43));
     ASSERT_EQ(1u, ui.BoxTexts().size()) << ui.BoxTexts()[0];
     EXPECT_EQ(0u, ui.BoxTexts()[0].find("Check Sum OK")) << ui.BoxTexts()[0];
@@ -514,7 +506,7 @@ TEST_F(OperationsOverSim, EveryEditMakesTheNextWriteDownloadAgain) {
         OperationRange.DeviceStart = slot;
         OperationRange.DeviceEnd = slot + 0x3FF;
         OperationRange.BufferStart = 0;
-        ui.ClearCourse();
+        ui.Clear();
         ASSERT_EQ(1, Run(42));
         EXPECT_EQ(OperationOutcome::Succeeded, LastOperation.outcome);
         char write[32];

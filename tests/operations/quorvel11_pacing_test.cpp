@@ -17,6 +17,7 @@
 #include "operations/quorvel11/quorvel11_write.h"
 #include "sim/sim_port.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/process_state.h"
 
 namespace {
 // The shortest gap the programmer may see between two pieces of a stream: the 50 ms read time-out
@@ -31,6 +32,7 @@ protected:
     SimPort *port = nullptr;
 
     void SetUp() override {
+        ResetProcessState();
         ImageBuffer = image.data();
         SetUi(&ui);
         SimConfig config;
@@ -39,16 +41,10 @@ protected:
         config.deviceCode = 0x0A; // 128 KiB: the whole range a stream can carry
         port = &AttachSimPort(config);
         ASSERT_TRUE(port->Ready()) << port->Error();
-        DeviceSelection = DeviceSelectionState{};
         DeviceSelection.Selected = 1;
         DeviceSelection.DeviceCode = 0x0A;
     }
-    void TearDown() override {
-        CloseProgrammerPort();
-        SetUi(nullptr);
-        ImageBuffer = nullptr;
-        LinkConfirmed = 0;
-    }
+    void TearDown() override { ResetProcessState(); }
 
     void Fill(uint32_t first, uint32_t count, unsigned seed) {
         std::mt19937 random(seed);

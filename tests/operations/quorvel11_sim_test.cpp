@@ -119,8 +119,8 @@ TEST_P(BothModes, RangeAcrossTheSegmentWrittenByteForByteThenCompared) {
     RunWrite(highSpeed);
     ExpectEndedCleanly();
     EXPECT_EQ("Write OK\n", LastBox(ui));
-    EXPECT_EQ(MbOk | MbIconInformation, ui.boxes.back().style);
-    EXPECT_EQ(highSpeed ? "Write(High Speed)" : "Write(Normal)", ui.progressTexts.at(0));
+    EXPECT_EQ(MbOk | MbIconInformation, ui.Boxes().back().style);
+    EXPECT_EQ(highSpeed ? "Write(High Speed)" : "Write(Normal)", ui.ProgressTexts().at(0));
     const std::string command = Command("RW", start, end, highSpeed);
     std::string received = ReceivedFrom(command);
     std::string expected = command + ExpectedStream(image, 0x100, start, end, highSpeed);
@@ -148,7 +148,7 @@ TEST_P(BothModes, ProgramOfABlankChipChecksThenWrites) {
     EXPECT_EQ((std::vector<std::string>{"Program" + Dash + "Blank Check",
                                         "Program" + Dash +
                                             (highSpeed ? "Write(High Speed)" : "Write(Normal)")}),
-              ui.progressTexts);
+              ui.ProgressTexts());
     const std::string command = Command("RP", 0xFFF0, 0x1000F, highSpeed);
     EXPECT_TRUE(command + ExpectedStream(image, 0, 0xFFF0, 0x1000F, highSpeed) ==
                 ReceivedFrom(command));
@@ -163,11 +163,11 @@ TEST_P(BothModes, ProgramOfAChipThatIsNotBlankSendsNoRecords) {
     SetKind(KindProgram);
     RunWrite(highSpeed);
     ExpectEndedCleanly();
-    ASSERT_EQ(1u, ui.boxes.size());
+    ASSERT_EQ(1u, ui.Boxes().size());
     EXPECT_EQ(highSpeed ? "Program" + Dash + "Blank Error\nAddress    :00001234\nDate:     5A"
                         : "Program" + Dash + "Blank Erorr\nAddress:00001234\nData:5A",
-              ui.boxes[0].text);
-    EXPECT_TRUE(ui.boxes[0].progressOpen);
+              ui.Boxes()[0].text);
+    EXPECT_TRUE(ui.Boxes()[0].progressOpen);
     EXPECT_EQ(OperationOutcome::ChipFault, LastOperation.outcome);
     EXPECT_EQ(0x1234u, LastOperation.address);
     EXPECT_EQ(std::string::npos, ReceivedFrom(Command("RP", 0, 0x1FFF, highSpeed)).find(":"));
@@ -179,14 +179,14 @@ TEST_P(BothModes, PercentageOnlyAfterFullRecordsBeforeTheLast) {
     SetKind(KindWrite);
     SetRange(0, 0x1F, 0, 0);
     RunWrite(highSpeed);
-    EXPECT_TRUE(ui.secondLines.empty());
+    EXPECT_TRUE(ui.ProgressLines().empty());
     SetRange(0, 0x20, 0, 0);
     RunWrite(highSpeed);
-    EXPECT_EQ(std::vector<std::string>{"100" + Percent}, ui.secondLines);
+    EXPECT_EQ(std::vector<std::string>{"100" + Percent}, ui.ProgressLines());
     SetRange(0x77, 0x77, 0, 0);
     RunWrite(highSpeed);
     EXPECT_EQ("Write OK\n", LastBox(ui));
-    EXPECT_TRUE(ui.secondLines.empty());
+    EXPECT_TRUE(ui.ProgressLines().empty());
 }
 
 TEST_P(BothModes, WholeDeviceReadBack) {
@@ -248,10 +248,10 @@ TEST_P(BothModes, ErrorLineDuringTheStream) {
         ExpectEndedCleanly();
         char want[120];
         std::snprintf(want, sizeof want, c.text.c_str(), image[0x5F], image[0x5F] ^ 1);
-        ASSERT_EQ(1u, ui.boxes.size());
-        EXPECT_EQ(want, ui.boxes[0].text);
-        EXPECT_FALSE(ui.boxes[0].progressOpen);
-        EXPECT_EQ(MbOk | MbIconWarning, ui.boxes[0].style);
+        ASSERT_EQ(1u, ui.Boxes().size());
+        EXPECT_EQ(want, ui.Boxes()[0].text);
+        EXPECT_FALSE(ui.Boxes()[0].progressOpen);
+        EXPECT_EQ(MbOk | MbIconWarning, ui.Boxes()[0].style);
         EXPECT_NE(OperationOutcome::Succeeded, LastOperation.outcome);
         CloseProgrammerPort();
         sim.Stop();
@@ -295,7 +295,7 @@ TEST_F(Quorvel11Test, NormalReadPlacesRecordsFromBufferStart) {
     EXPECT_EQ(0xFF, image[0x7FFF]);
     EXPECT_EQ(0xFF, image[0x8100]);
     // 32-byte records from 0x100: the last one, at 0x1E0, shows 100 x E0 / FF.
-    EXPECT_EQ(" 87" + Percent, ui.secondLines.back());
+    EXPECT_EQ(" 87" + Percent, ui.ProgressLines().back());
     EXPECT_EQ(OperationOutcome::Succeeded, LastOperation.outcome);
 
     // Across 0x10000: the segment record moves the records after it.
@@ -319,15 +319,15 @@ TEST_P(BothModes, BrokenReadStreamIsReported) {
     SetRange(0, 0xFFF, 0, 0);
     Run(highSpeed ? HighSpeedReadWorker : NormalReadWorker);
     ExpectEndedCleanly();
-    ASSERT_EQ(1u, ui.boxes.size());
+    ASSERT_EQ(1u, ui.Boxes().size());
     if (highSpeed) {
-        EXPECT_EQ(ReadStreamBrokenMessage, ui.boxes[0].text);
+        EXPECT_EQ(ReadStreamBrokenMessage, ui.Boxes()[0].text);
     } else {
         char line[32];
         std::snprintf(line, sizeof line, "RR NG  0003F %02X %02X", image[0x3F], image[0x3F]);
         EXPECT_EQ(std::string("Quorvel reported a failure in the read:\n") + line +
                       "\nThe read was not completed.",
-                  ui.boxes[0].text);
+                  ui.Boxes()[0].text);
     }
     EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
 }
@@ -351,7 +351,8 @@ TEST(Quorvel11ReadClosing, FailureLineInPlaceOfEitherClosingLineIsShown) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        OperationUi ui;
+        RecordingUi ui;
+        ui.BeginOperation();
         SetUi(&ui);
         std::vector<uint8_t> image(ImageSize, 0x3C);
         ImageBuffer = image.data();
@@ -368,8 +369,8 @@ TEST(Quorvel11ReadClosing, FailureLineInPlaceOfEitherClosingLineIsShown) {
         };
         AttachLinkPort(std::move(owned));
         NormalReadWorker(nullptr);
-        ASSERT_EQ(1u, ui.boxes.size());
-        EXPECT_EQ(c.box, ui.boxes[0].text);
+        ASSERT_EQ(1u, ui.Boxes().size());
+        EXPECT_EQ(c.box, ui.Boxes()[0].text);
         EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
         CloseProgrammerPort();
         ImageBuffer = nullptr;
@@ -402,10 +403,10 @@ TEST_P(BothModes, ReadWithARecordLostEndsInAWarningNotReadOk) {
         Run(highSpeed ? HighSpeedReadWorker : NormalReadWorker);
         ExpectEndedCleanly();
         EXPECT_EQ(1, SettledLogCount(c.logged, 1));
-        ASSERT_EQ(1u, ui.boxes.size());
-        EXPECT_EQ(LostRecordText, ui.boxes[0].text);
-        EXPECT_EQ(MbOk | MbIconWarning, ui.boxes[0].style);
-        EXPECT_FALSE(ui.boxes[0].progressOpen);
+        ASSERT_EQ(1u, ui.Boxes().size());
+        EXPECT_EQ(LostRecordText, ui.Boxes()[0].text);
+        EXPECT_EQ(MbOk | MbIconWarning, ui.Boxes()[0].style);
+        EXPECT_FALSE(ui.Boxes()[0].progressOpen);
         EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
         EXPECT_EQ(32u, LastOperation.missingBytes);
         // What arrived is in the image; where the record was, the image keeps its old bytes.

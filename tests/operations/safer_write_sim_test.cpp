@@ -50,17 +50,17 @@ TEST_P(SaferWriteSim, CheckBeforeWriteStopsOnAByteThatNeedsA0To1Bit) {
     CheckChipBeforeWrite = 1;
     const std::vector<uint8_t> before = image;
 
-    ui.answers = {IdNo};
+    ui.ScriptAnswers({IdNo});
     RunCommand(CommandWrite, KindWrite);
     ExpectEndedCleanly();
-    ASSERT_EQ(1u, ui.boxes.size());
+    ASSERT_EQ(1u, ui.Boxes().size());
     EXPECT_EQ("1 byte(s) on the chip would need a bit to go from 0 to 1.\n"
               "An EPROM or a flash chip has to be erased first.\n\n"
               "002023  chip 0F  image A5\n"
               "\nWrite anyway?",
-              ui.boxes[0].text);
-    EXPECT_EQ(MbYesNo | MbIconWarning | MbDefButton2, ui.boxes[0].style);
-    EXPECT_TRUE(ui.boxes[0].progressOpen);
+              ui.Boxes()[0].text);
+    EXPECT_EQ(MbYesNo | MbIconWarning | MbDefButton2, ui.Boxes()[0].style);
+    EXPECT_TRUE(ui.Boxes()[0].progressOpen);
     EXPECT_EQ(OperationOutcome::ChipFault, LastOperation.outcome);
     EXPECT_EQ(0x2023u, LastOperation.address);
     EXPECT_EQ(1u, LastUnwritable.count);
@@ -70,13 +70,13 @@ TEST_P(SaferWriteSim, CheckBeforeWriteStopsOnAByteThatNeedsA0To1Bit) {
     EXPECT_TRUE(Chip().empty()); // qvsim dumps the chip after every change: there was none
 
     // Told to go on, the write runs with its own text and ends as it always does.
-    ui.answers = {IdYes};
+    ui.ScriptAnswers({IdYes});
     RunCommand(CommandWrite, KindWrite);
     ExpectEndedCleanly();
     EXPECT_EQ(1, SettledLogCount(GetParam().model == 11 ? "CMD RW" : "CMD WT", 1));
-    EXPECT_NE(ui.progressTexts.end(),
-              std::find(ui.progressTexts.begin(), ui.progressTexts.end(),
-                        PlanLaunch(CommandWrite, GetParam().model, 0).progressText));
+    const std::vector<std::string> texts = ui.ProgressTexts();
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(),
+                                     PlanLaunch(CommandWrite, GetParam().model, 0).progressText));
     EXPECT_TRUE(before == image);
     EXPECT_EQ(0x00, Chip().at(0x100));
 }
@@ -90,7 +90,7 @@ TEST_P(SaferWriteSim, CheckBeforeWriteGoesStraightOnWhenEveryByteCanBeWritten) {
     ExpectEndedCleanly();
     EXPECT_EQ(0u, LastUnwritable.count);
     EXPECT_EQ(OperationOutcome::Succeeded, LastOperation.outcome);
-    ASSERT_EQ(1u, ui.boxes.size()); // only the write's own box
+    ASSERT_EQ(1u, ui.Boxes().size()); // only the write's own box
     const std::vector<uint8_t> chip = Chip();
     EXPECT_TRUE(std::equal(image.begin(), image.begin() + 0x200, chip.begin()));
 }
@@ -111,10 +111,10 @@ TEST_P(SaferWriteSim, CompareListsEveryDifference) {
     RunCommand(CommandCompare, KindCompare);
     ExpectEndedCleanly();
     // The compare's own box, with the window still held, then the list after the finish.
-    ASSERT_EQ(2u, ui.boxes.size());
-    EXPECT_TRUE(ui.boxes[0].progressOpen);
-    EXPECT_FALSE(ui.boxes[1].progressOpen);
-    EXPECT_TRUE(ui.boxes[1].mainEnabled);
+    ASSERT_EQ(2u, ui.Boxes().size());
+    EXPECT_TRUE(ui.Boxes()[0].progressOpen);
+    EXPECT_FALSE(ui.Boxes()[1].progressOpen);
+    EXPECT_TRUE(ui.Boxes()[1].mainEnabled);
     EXPECT_EQ(OperationOutcome::ChipFault, LastOperation.outcome);
     ASSERT_EQ(changed.size(), LastDifferences.count);
     std::string expected = "4 byte(s) on the chip differ from the image:\n";
@@ -126,7 +126,7 @@ TEST_P(SaferWriteSim, CompareListsEveryDifference) {
                       image[changed[i]] ^ 0x3C, image[changed[i]]);
         expected += line;
     }
-    EXPECT_EQ(expected, ui.boxes[1].text);
+    EXPECT_EQ(expected, ui.Boxes()[1].text);
 
     // A compare that finds nothing ends as it always does, with no read-back.
     for (uint32_t at : changed)
@@ -135,7 +135,7 @@ TEST_P(SaferWriteSim, CompareListsEveryDifference) {
     RunCommand(CommandCompare, KindCompare);
     ExpectEndedCleanly();
     EXPECT_EQ(OperationOutcome::Succeeded, LastOperation.outcome);
-    EXPECT_EQ(1u, ui.boxes.size());
+    EXPECT_EQ(1u, ui.Boxes().size());
     EXPECT_EQ(0u, LastDifferences.count);
 }
 

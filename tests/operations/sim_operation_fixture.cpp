@@ -19,8 +19,10 @@
 #include "operations/frame/operation.h"
 #include "operations/banks/transfer_wait.h"
 #include "sim/sim_options.h"
+#include "tests/support/process_state.h"
 
 void SimOperationTest::SetUp() {
+    ResetProcessState();
     image.assign(ImageSize, 0xFF);
     ImageBuffer = image.data();
     ImageChanged = 1;
@@ -32,11 +34,7 @@ void SimOperationTest::SetUp() {
 }
 
 void SimOperationTest::TearDown() {
-    CloseProgrammerPort();
-    SetUi(nullptr);
-    ImageBuffer = nullptr;
-    SetTransferWaitLimits(0, 0);
-    SetReplyWaitLimit(0);
+    ResetProcessState();
     sim.Stop();
 }
 
@@ -95,14 +93,16 @@ void SimOperationTest::SetKind(int kind) {
 }
 
 void SimOperationTest::Run(const std::function<void(WindowRef)> &worker) {
-    ui.Reset();
+    ui.BeginOperation();
     worker(mainWindow);
+    for (const UiEvent &box : ui.Boxes())
+        EXPECT_EQ(AppCaption, box.caption) << box.text;
 }
 
 void SimOperationTest::ExpectEndedCleanly() const {
-    EXPECT_FALSE(ui.progressOpen);
-    EXPECT_TRUE(ui.mainEnabled);
-    EXPECT_LE(ui.locks, ui.unlocks);
+    EXPECT_FALSE(ui.ProgressOpen());
+    EXPECT_TRUE(ui.MainEnabled());
+    EXPECT_LE(ui.LocksHeld(), 0);
 }
 
 std::vector<uint8_t> SimOperationTest::Chip() const {
@@ -170,6 +170,7 @@ std::string SimOperationTest::RandomChipFile(uint32_t size, unsigned seed,
     return path;
 }
 
-std::string LastBox(const OperationUi &ui) {
-    return ui.boxes.empty() ? "" : ui.boxes.back().text;
+std::string LastBox(const RecordingUi &ui) {
+    const std::vector<UiEvent> boxes = ui.Boxes();
+    return boxes.empty() ? "" : boxes.back().text;
 }

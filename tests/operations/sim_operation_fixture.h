@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/operations/operation_ui.h"
+#include "tests/support/recording_ui.h"
 #include "tests/sim/sim_process.h"
 
 struct SimSetup {
@@ -51,11 +51,11 @@ protected:
     std::string RandomChipFile(uint32_t size, unsigned seed, const std::string &name = "chip.in");
 
     SimProcess sim;
-    OperationUi ui;
+    RecordingUi ui;
     std::vector<uint8_t> image;
     std::string dumpPath, logPath;
     WindowRef mainWindow = reinterpret_cast<WindowRef>(0x1234);
 };
 
 // The text of the last box, or "" when none was shown.
-std::string LastBox(const OperationUi &ui);
+std::string LastBox(const RecordingUi &ui);

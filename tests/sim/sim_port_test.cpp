@@ -8,16 +8,16 @@
 #include "link/link_state.h"
 #include "sim/sim_port.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/process_state.h"
 
 namespace {
 class SimPortTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetUi(&ui); }
-    void TearDown() override {
-        CloseProgrammerPort();
-        SetReplyWaitLimit(0);
-        SetUi(nullptr);
+    void SetUp() override {
+        ResetProcessState();
+        SetUi(&ui);
     }
+    void TearDown() override { ResetProcessState(); }
     static SimConfig Config(int model, int speed = 9600) {
         SimConfig config;
         config.model = model;

@@ -1,6 +1,7 @@
 // The user interface of the unit tests: the null interface that also records every call the
 // logic makes, in order, and answers its questions from a script. A worker thread may record
-// while the test thread reads or waits.
+// while the test thread reads or waits. Tests of a launch note its own steps (the range dialog,
+// the progress window opened) among the calls, and read the whole course in one list.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -38,6 +39,8 @@ struct UiEvent {
     int answer = 0;             // what a box returned
     int part = 0;               // the status bar part
     bool enable = false;        // Enable: the argument
+    bool progressOpen = false;  // Box: whether the progress window was still open then
+    bool mainEnabled = false;   // Box: whether the main window was enabled then
 };
 
 class RecordingUi : public NullUserInterface {
@@ -110,16 +113,80 @@ public:
     // How many calls of one kind were made.
     std::size_t Count(UiCall kind) const { return Events({kind}).size(); }
 
-    // Forgets what was recorded; the script stays.
+    // How many operation mutex takings are not yet released.
+    int LocksHeld() const {
+        return static_cast<int>(Count(UiCall::Lock)) - static_cast<int>(Count(UiCall::Unlock));
+    }
+    // Whether the main window is enabled: by the last enable or disable recorded, else as it was
+    // when the record began (enabled, or disabled after BeginOperation).
+    bool MainEnabled() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return MainEnabledLocked();
+    }
+    // Whether the progress window is open: only after BeginOperation, until it is asked to close.
+    bool ProgressOpen() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ProgressOpenLocked();
+    }
+
+    // --- A launch's own steps among the calls.
+
+    // Notes a step after the calls recorded so far.
+    void Note(const std::string &step) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        notes_.push_back({events_.size(), step});
+    }
+    // The calls as Sequence writes them, with the notes in their places.
+    std::vector<std::string> Course() const {
+        std::vector<std::string> calls = Sequence();
+        std::vector<std::pair<std::size_t, std::string>> notes;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            notes = notes_;
+        }
+        std::vector<std::string> course;
+        std::size_t note = 0;
+        for (std::size_t i = 0; i <= calls.size(); ++i) {
+            for (; note < notes.size() && notes[note].first == i; ++note)
+                course.push_back(notes[note].second);
+            if (i < calls.size())
+                course.push_back(calls[i]);
+        }
+        return course;
+    }
+    // Whether the course holds `step`.
+    bool Has(const std::string &step) const {
+        for (const std::string &s : Course())
+            if (s == step)
+                return true;
+        return false;
+    }
+
+    // Called when the progress window is asked to close, before the call is recorded (what a
+    // test wants to see at the finish, such as the progress line).
+    void OnCloseProgress(std::function<void()> hook) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        onClose_ = std::move(hook);
+    }
+
+    // Forgets what was recorded and noted; the script stays. The main window counts as enabled
+    // and no progress window as open.
     void Clear() {
         std::lock_guard<std::mutex> lock(mutex_);
-        events_.clear();
+        ClearLocked(true, false);
     }
-    // Forgets what was recorded and the script, as a new recorder.
+    // As Clear, for a worker run without its launch: the launch has opened the progress window
+    // and disabled the main window.
+    void BeginOperation() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ClearLocked(false, true);
+    }
+    // Forgets what was recorded, the script and the hook, as a new recorder.
     void Reset() {
         std::lock_guard<std::mutex> lock(mutex_);
-        events_.clear();
+        ClearLocked(true, false);
         answers_.clear();
+        onClose_ = nullptr;
     }
 
     // Waits until `done` holds for the calls recorded so far, at most `limit`; whether it held.
@@ -149,6 +216,8 @@ public:
             .call = UiCall::Box, .window = owner, .text = text, .caption = caption, .style = style};
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            e.progressOpen = ProgressOpenLocked();
+            e.mainEnabled = MainEnabledLocked();
             if ((style & 0xF) != MbOk && !answers_.empty()) {
                 e.answer = answers_.front();
                 answers_.pop_front();
@@ -166,7 +235,16 @@ public:
     void SetProgressSecondLine(const std::string &text) override {
         Record({.call = UiCall::ProgressLine, .text = text});
     }
-    void CloseProgress() override { Record({.call = UiCall::CloseProgress}); }
+    void CloseProgress() override {
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            hook = onClose_;
+        }
+        if (hook)
+            hook();
+        Record({.call = UiCall::CloseProgress});
+    }
     void RequestRepaint(WindowRef window) override {
         Record({.call = UiCall::Repaint, .window = window});
     }
@@ -208,6 +286,26 @@ public:
     }
 
 private:
+    bool MainEnabledLocked() const {
+        for (auto e = events_.rbegin(); e != events_.rend(); ++e)
+            if (e->call == UiCall::Enable)
+                return e->enable;
+        return mainEnabledAtStart_;
+    }
+    bool ProgressOpenLocked() const {
+        if (!progressOpenAtStart_)
+            return false;
+        for (const UiEvent &e : events_)
+            if (e.call == UiCall::CloseProgress)
+                return false;
+        return true;
+    }
+    void ClearLocked(bool mainEnabled, bool progressOpen) {
+        events_.clear();
+        notes_.clear();
+        mainEnabledAtStart_ = mainEnabled;
+        progressOpenAtStart_ = progressOpen;
+    }
     static bool OfKind(const UiEvent &e, std::initializer_list<UiCall> kinds) {
         for (UiCall k : kinds)
             if (e.call == k)
@@ -231,5 +329,9 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable recorded_;
     std::vector<UiEvent> events_;
+    std::vector<std::pair<std::size_t, std::string>> notes_;
     std::deque<int> answers_;
+    std::function<void()> onClose_;
+    bool mainEnabledAtStart_ = true;
+    bool progressOpenAtStart_ = false;
 };

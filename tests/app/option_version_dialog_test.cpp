@@ -7,8 +7,9 @@
 #include "devices/device_selection.h"
 #include "link/connection.h"
 #include "link/link_state.h"
-#include "tests/devices/devices_ui.h"
+#include "tests/support/recording_ui.h"
 #include "tests/link/fake_port.h"
+#include "tests/support/process_state.h"
 
 namespace {
 int ChooserCalls = 0;
@@ -19,21 +20,15 @@ int CancelPortChoice(WindowRef, std::string &) {
 
 class OptionDialogTest : public testing::Test {
 protected:
-    DevicesUi ui;
+    RecordingUi ui;
     void SetUp() override {
+        ResetProcessState();
         SetUi(&ui);
-        DeviceSelection = DeviceSelectionState{};
-        ProgrammerModel = 22;
         LinkConfirmed = 1;
-        HighSpeedMode = 0;
         SettingsFilePresent = 1;
         ChooserCalls = 0;
     }
-    void TearDown() override {
-        CloseProgrammerPort();
-        SetPortChooser(nullptr);
-        SetUi(nullptr);
-    }
+    void TearDown() override { ResetProcessState(); }
 };
 } // namespace
 

@@ -1,0 +1,28 @@
+// A launch host for the operations tests: answers the range dialog from `rangeAnswer`, notes the
+// progress window among the recorded calls and runs workers inline, as the command-line tool does.
+#pragma once
+#include <string>
+
+#include "operations/frame/launch_host.h"
+#include "tests/support/recording_ui.h"
+
+struct InlineHost {
+    static RecordingUi *ui;
+    static int rangeAnswer;
+    static int RangeDialog(WindowRef) {
+        ui->Note("range dialog");
+        return rangeAnswer;
+    }
+    static bool StartOperation(WindowRef mainWindow, const std::string &text,
+                               OperationWorker worker) {
+        ui->Note("open " + text);
+        Ui().RequestRepaint(mainWindow);
+        Ui().EnableWindow(mainWindow, false);
+        ui->Note("start worker");
+        worker(mainWindow);
+        return true;
+    }
+    static LaunchHost Host() { return {RangeDialog, StartOperation}; }
+};
+inline RecordingUi *InlineHost::ui = nullptr;
+inline int InlineHost::rangeAnswer = 1;

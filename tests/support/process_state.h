@@ -1,0 +1,117 @@
+// One reset a subsystem: each puts that subsystem's process-wide state back as it is when the
+// program starts, so that a test fixture begins from start-up and sets only what its cases need.
+#pragma once
+#include <algorithm>
+#include <cstring>
+
+#include "buffer/edit_commands.h"
+#include "buffer/image_buffer.h"
+#include "buffer/view_model.h"
+#include "devices/device_selection.h"
+#include "devices/selection_dialog.h"
+#include "files/file_state.h"
+#include "files/transfer_state.h"
+#include "link/connection.h"
+#include "link/line_exchange.h"
+#include "link/link_state.h"
+#include "link/port_setup.h"
+#include "operations/banks/transfer_wait.h"
+#include "operations/checks/safer_write.h"
+#include "operations/frame/operation.h"
+#include "operations/frame/worker.h"
+#include "platform/settings_store.h"
+#include "platform/ui.h"
+
+// No settings store but the one in memory, and no settings file read.
+inline void ResetSettings() {
+    SetSettings(nullptr);
+    SettingsFilePresent = 0;
+}
+
+// The programmer as known before start-up has run: model, firmware, port name and speed.
+inline void ResetLinkState() {
+    ProgrammerModel = 22;
+    RomVersion = "0.00";
+    FirmwareHundredths = 0;
+    ModelName = "Quorvel**";
+    LinkConfirmed = 0;
+    UsedStoredLinkSettings = 0;
+    CommName.clear();
+    CommSpeed = 9600;
+    HighSpeedMode = 0;
+}
+
+// No port, no programmer known, the program's own wait limits, port opener and chooser.
+inline void ResetLink() {
+    CloseProgrammerPort();
+    SetPortOpener(nullptr);
+    SetPortChooser(nullptr);
+    SetKeysReadWithConnection({});
+    ForgetLastLink();
+    SetReplyWaitLimit(0);
+    SetTransmitDrainLimit(0);
+    ResetLinkState();
+    std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
+    ReplyComplete = 0;
+    ReplyFailed = 0;
+}
+
+// No image attached (a fixture attaches its own), counted as changed, nothing deferred.
+inline void ResetBuffer() {
+    ImageBuffer = nullptr;
+    ImageChanged = 1;
+    ImageErasePending = false;
+    std::fill(std::begin(ImageBlockPending), std::end(ImageBlockPending), false);
+    BufferViewState = ViewState{};
+    MoveMode = 0;
+}
+
+// No file format, offsets or stored extent; no current file.
+inline void ResetFiles() {
+    FileFormat = 0;
+    FileOffset = 0;
+    LoadBufferStart = 0;
+    SaveBufferStart = 0;
+    SaveBufferEnd = 0;
+    BufferCursor = 0;
+    StopReading = 0;
+    ResetStoredExtent();
+    WorkFolder.clear();
+    CurrentFilePath.clear();
+    CurrentFileTitle.clear();
+    UnsavedChanges = 0;
+}
+
+// No device selected, no range, the selection dialog's lists at their tops.
+inline void ResetDevices() {
+    DeviceSelection = DeviceSelectionState{};
+    OperationRange = OperationRangeState{};
+    MakerIndex = SizeIndex = DeviceIndex = SelectionChangeCount = 0;
+    SavedSelected = 0;
+}
+
+// No operation run or running, the safer write's checks off, the program's transfer limits.
+inline void ResetOperations() {
+    OperationKind = KindRead;
+    std::memcpy(OperationCommand, "WT", sizeof OperationCommand);
+    LastOperation = OperationResult{};
+    WorkerBusy = 0;
+    FileProgressOpen = 0;
+    CheckChipBeforeWrite = 0;
+    ListEveryDifference = 0;
+    LastUnwritable = DifferenceReport{};
+    LastDifferences = DifferenceReport{};
+    SetDifferenceListShower(nullptr);
+    SetTransferWaitLimits(0, 0);
+}
+
+// Every subsystem as at start-up, and the null user interface.
+inline void ResetProcessState() {
+    ResetLink();
+    ResetSettings();
+    ResetBuffer();
+    ResetFiles();
+    ResetDevices();
+    ResetOperations();
+    SetUi(nullptr);
+}
