@@ -43,7 +43,9 @@ if [ "$gui_cycles" -gt 0 ]; then
     source "$top/scripts/program-session.sh"
     # An EEPROM holding data, so that each cycle reads it, writes it back and verifies it.
     head -c 8192 /dev/urandom >"$work/chip.bin"
-    session_prepare --model 33 --device 0E,FUJITSU,MBM28C64 --chip "$work/chip.bin"
+    # The wire log stays beside the figures: where a cycle fails, it shows what the line carried.
+    session_prepare --model 33 --device 0E,FUJITSU,MBM28C64 --chip "$work/chip.bin" \
+        --log "$out/wire.log"
     session_launch
     session_wait_started
 

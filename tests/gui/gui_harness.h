@@ -76,6 +76,9 @@ protected:
     // --- the program ---
     // Starts quorvel.exe (not waiting for anything).
     void StartProgram();
+    // When a wait for the program's window has run out: whether the program is still running
+    // (or how it ended), every top-level window there is, and what Wine printed since the start.
+    std::string WhatTheProgramShows();
     // Waits for the program to end and returns its exit code.
     int WaitForExit(Deadline deadline = DefaultDeadline);
     bool ProgramRunning();
