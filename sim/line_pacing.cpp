@@ -20,6 +20,11 @@ long InputDueSince(const LinePacing &line, double at, double &from) {
     return BytesIn(line, at - from);
 }
 
+// When the first byte not yet written is due on the line.
+double FirstUnsentDueAt(const LinePacing &line) {
+    return line.outStart + static_cast<double>(line.outSent) / line.byteRate;
+}
+
 } // namespace
 
 void InitLinePacing(LinePacing &line, bool paced, int speed) {
@@ -53,7 +58,11 @@ size_t LineOutputReleasable(const LinePacing &line, double now) {
     size_t burst = std::min(LineBurstBytes, pending);
     // The first byte is due at once, each next one a byte time later.
     long due = BytesIn(line, now - line.outStart) + 1 - line.outSent;
-    return due >= static_cast<long>(burst) ? std::min(pending, static_cast<size_t>(due)) : 0;
+    if (due <= 0)
+        return 0;
+    bool waited = now >= FirstUnsentDueAt(line) + LineLatencySeconds - 1e-9;
+    return due >= static_cast<long>(burst) || waited ? std::min(pending, static_cast<size_t>(due))
+                                                     : 0;
 }
 
 void LineOutputWritten(LinePacing &line, size_t n) {
@@ -67,8 +76,10 @@ void LineOutputWritten(LinePacing &line, size_t n) {
 
 double NextLineOutputAt(const LinePacing &line) {
     size_t next = std::min(LineBurstBytes, line.queue.size() - line.written);
-    return line.outStart +
-           static_cast<double>(line.outSent + static_cast<long>(next) - 1) / line.byteRate;
+    double lastDue =
+        line.outStart +
+        static_cast<double>(line.outSent + static_cast<long>(next) - 1) / line.byteRate;
+    return std::min(lastDue, FirstUnsentDueAt(line) + LineLatencySeconds);
 }
 
 bool LineInputDue(const LinePacing &line, double now, double &wakeAt) {

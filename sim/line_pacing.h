@@ -6,6 +6,10 @@
 // A PC's serial port hands received bytes over in bursts: a USB adapter a packet of up to 64 bytes
 // at a time, a UART with a deep receive FIFO as many.
 constexpr size_t LineBurstBytes = 64;
+// A burst that does not fill is not held for ever: a USB adapter hands over what it holds once its
+// latency timer (16 ms by default) runs out, so a long reply's first bytes come before its last
+// byte is on the line, as a host waiting a few tens of milliseconds for them relies on.
+constexpr double LineLatencySeconds = 0.016;
 
 // Both directions of the line. Unpaced, everything goes at once and nothing is held back; paced,
 // each byte takes 10 bit times at the line speed. Times are seconds on the caller's clock.
@@ -37,11 +41,13 @@ void QueueLineOutput(LinePacing &line, const std::string &bytes, double now);
 bool LineOutputPending(const LinePacing &line);
 const char *LineOutputData(const LinePacing &line); // the first byte not yet written
 // How many of the queued bytes may be written at `now`. Paced, the bytes due so far, but only once
-// a whole burst (or the shorter remainder) is due, as the host's port hands them over.
+// a whole burst (or the shorter remainder) is due, or the first of them has waited the latency
+// time, as the host's port hands them over.
 size_t LineOutputReleasable(const LinePacing &line, double now);
 // Counts `n` bytes written; an emptied queue is cleared and the line is idle again.
 void LineOutputWritten(LinePacing &line, size_t n);
-// Paced, with bytes pending: when the next burst's last byte is due.
+// Paced, with bytes pending: when the next burst's last byte is due, or its first byte's latency
+// time runs out, whichever comes first.
 double NextLineOutputAt(const LinePacing &line);
 
 // Whether any of the host's bytes is due at `now`; when none is, `wakeAt` is lowered to when the

@@ -173,6 +173,11 @@ private:
 
 // The program and the driver of the current test.
 pid_t Program = -1;
+// Where this test's part of the program's log begins (the log is appended to by every test).
+off_t ProgramLogStart = 0;
+std::string ProgramLogPath() {
+    return LogDir() + "/program.log";
+}
 pid_t DriverPid = -1;
 int DriverIn = -1;
 int DriverOut = -1;
@@ -326,10 +331,41 @@ std::vector<std::vector<std::string>> GuiTest::Call(const std::vector<std::strin
 }
 
 void GuiTest::StartProgram(const std::vector<std::string> &arguments) {
-    std::vector<std::string> command = {"wine", ProgramPath()};
+    // Wine's own error messages (not its notes of what it has not implemented) go to the log, so
+    // that a start that goes wrong leaves its reason there.
+    struct stat log {};
+    ProgramLogStart = stat(ProgramLogPath().c_str(), &log) == 0 ? log.st_size : 0;
+    std::vector<std::string> command = {"env", "WINEDEBUG=fixme-all", "wine", ProgramPath()};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    Program = Spawn(command, -1, -1, LogDir() + "/program.log");
+    Program = Spawn(command, -1, -1, ProgramLogPath());
     ASSERT_GT(Program, 0) << "wine did not start";
+}
+
+std::string GuiTest::WhatTheProgramShows() {
+    std::ostringstream out;
+    out << "\n  the program: ";
+    if (Program <= 0) {
+        out << "not started";
+    } else {
+        int status = Reap(Program, Deadline(0));
+        if (status == -1) {
+            out << "still running (process " << Program << ")";
+        } else {
+            out << "ended with status " << status;
+            Program = -1;
+        }
+    }
+    out << "\n  top-level windows (handle, class, title, visible, enabled, process):";
+    for (const Window &w : TopLevelWindows())
+        out << "\n    " << w.handle << " " << w.className << " \"" << w.title << "\" " << w.visible
+            << " " << w.enabled << " " << w.pid;
+    out << "\n  Wine's output since the start:";
+    std::ifstream log(ProgramLogPath(), std::ios::binary);
+    log.seekg(ProgramLogStart);
+    std::string line;
+    for (int lines = 0; std::getline(log, line) && lines < 40; ++lines)
+        out << "\n    " << line;
+    return out.str();
 }
 
 int GuiTest::WaitForExit(Deadline deadline) {
@@ -476,7 +512,7 @@ void GuiTest::WaitForWindowGone(const Window &window, Deadline deadline) {
 
 Window GuiTest::WaitForMainWindow(Deadline deadline) {
     Window found;
-    WaitUntil(
+    bool came = WaitUntil(
         [&] {
             auto w = FindWindow("Quorvel", "");
             if (w && w->enabled)
@@ -484,6 +520,8 @@ Window GuiTest::WaitForMainWindow(Deadline deadline) {
             return w && w->enabled;
         },
         "the main window, enabled", deadline);
+    if (!came)
+        ADD_FAILURE() << "no main window:" << WhatTheProgramShows();
     return found;
 }
 
@@ -517,7 +555,7 @@ Window GuiTest::DismissStartupDialogs(Deadline deadline) {
         return !dialog && !main.handle.empty();
     };
     Window found;
-    WaitUntil(
+    bool settledInTime = WaitUntil(
         [&] {
             if (!settled(found))
                 return false;
@@ -527,6 +565,8 @@ Window GuiTest::DismissStartupDialogs(Deadline deadline) {
             return settled(found);
         },
         "start-up to finish", deadline);
+    if (!settledInTime)
+        ADD_FAILURE() << "start-up did not finish:" << WhatTheProgramShows();
     return found;
 }
 

@@ -77,6 +77,9 @@ protected:
     // Starts quorvel.exe (not waiting for anything), with `arguments` on its command line as
     // Windows passes them (each one argument, blanks and all).
     void StartProgram(const std::vector<std::string> &arguments = {});
+    // When a wait for the program's window has run out: whether the program is still running
+    // (or how it ended), every top-level window there is, and what Wine printed since the start.
+    std::string WhatTheProgramShows();
     // Waits for the program to end and returns its exit code.
     int WaitForExit(Deadline deadline = DefaultDeadline);
     bool ProgramRunning();

@@ -1,6 +1,7 @@
 // The paced line's rules on a clock the test moves: bursts out, the host's bytes in at the rate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -34,8 +35,10 @@ TEST(LinePacingTest, UnpacedLineHoldsNothingBack) {
     EXPECT_EQ(4096u, GrantLineInput(line, 0, 4096).bytes);
 }
 
-TEST(LinePacingTest, OutputGoesInBurstsOnceTheirLastByteIsDue) {
-    LinePacing line = Paced();
+TEST(LinePacingTest, OnAFastLineOutputGoesInBurstsOnceTheirLastByteIsDue) {
+    // At 115200 bit/s a burst of 64 fills in 5.6 ms, well before the adapter's latency time.
+    LinePacing line = Paced(115200);
+    const double byteTime = 10.0 / 115200;
     QueueLineOutput(line, std::string(200, 'x'), 0);
     // 200 bytes: three bursts of 64 and the remaining 8, each as soon as its last byte is due.
     struct Step {
@@ -45,6 +48,34 @@ TEST(LinePacingTest, OutputGoesInBurstsOnceTheirLastByteIsDue) {
     const Step steps[] = {{0, 0},   {62, 0},   {63, 64}, {126.5, 0}, {127, 64},
                           {190, 0}, {191, 64}, {198, 0}, {199, 8}};
     for (const Step &step : steps) {
+        EXPECT_EQ(step.released, Release(line, step.at * byteTime)) << "at byte time " << step.at;
+        if (LineOutputPending(line)) {
+            EXPECT_GT(NextLineOutputAt(line), step.at * byteTime) << "at byte time " << step.at;
+        }
+    }
+    EXPECT_FALSE(LineOutputPending(line));
+}
+
+TEST(LinePacingTest, ALongReplyComesInPiecesOnceTheLatencyTimeRunsOut) {
+    // The Quorvel-11's version reply at 9600 bit/s: 52 bytes, 54 ms on the line. A host waits
+    // 50 ms for a reply to begin; the adapter hands the first bytes over after 16 ms.
+    LinePacing line = Paced();
+    const double latency = LineLatencySeconds / ByteTime; // 15.36 byte times
+    QueueLineOutput(line, std::string(52, 'x'), 0);
+    struct Step {
+        double at; // in byte times from the first byte
+        size_t released;
+    };
+    const Step steps[] = {{0, 0},
+                          {latency - 0.1, 0},
+                          {latency + 0.01, 16},
+                          {31, 0},
+                          {16 + latency, 16},
+                          {47.3, 0},
+                          {48, 17},
+                          {50, 0},
+                          {51, 3}};
+    for (const Step &step : steps) {
         EXPECT_EQ(step.released, Release(line, step.at * ByteTime)) << "at byte time " << step.at;
         if (LineOutputPending(line)) {
             EXPECT_GT(NextLineOutputAt(line), step.at * ByteTime) << "at byte time " << step.at;
@@ -53,15 +84,19 @@ TEST(LinePacingTest, OutputGoesInBurstsOnceTheirLastByteIsDue) {
     EXPECT_FALSE(LineOutputPending(line));
 }
 
-TEST(LinePacingTest, NextBurstIsDueAfterItsBytesAtEverySpeed) {
-    for (int speed : {9600, 19200, 38400}) {
+TEST(LinePacingTest, NextOutputIsDueAtTheLatencyOrTheBurstsLastByteAtEverySpeed) {
+    for (int speed : {9600, 19200, 38400, 115200}) {
         LinePacing line = Paced(speed);
         QueueLineOutput(line, std::string(100, 'x'), 2.0);
         double byteTime = 10.0 / speed;
-        EXPECT_NEAR(2.0 + 63 * byteTime, NextLineOutputAt(line), 1e-9) << speed;
-        EXPECT_EQ(64u, Release(line, NextLineOutputAt(line))) << speed;
-        // The remaining 36 bytes: the last of them is byte 99.
-        EXPECT_NEAR(2.0 + 99 * byteTime, NextLineOutputAt(line), 1e-9) << speed;
+        double first = std::min(63 * byteTime, LineLatencySeconds);
+        EXPECT_NEAR(2.0 + first, NextLineOutputAt(line), 1e-9) << speed;
+        size_t out = Release(line, NextLineOutputAt(line));
+        EXPECT_EQ(static_cast<size_t>(std::floor(first / byteTime + 1e-6)) + 1, out) << speed;
+        // The next piece: its first byte's latency, or the last byte of its burst.
+        double next = std::min(static_cast<double>(std::min<size_t>(out + 63, 99)) * byteTime,
+                               static_cast<double>(out) * byteTime + LineLatencySeconds);
+        EXPECT_NEAR(2.0 + next, NextLineOutputAt(line), 1e-9) << speed;
     }
 }
 
@@ -81,8 +116,9 @@ TEST(LinePacingTest, OutputQueuedWhileTheLineIsBusyKeepsItsPlace) {
     QueueLineOutput(line, std::string(64, 'b'), 10 * ByteTime);
     EXPECT_EQ(64u, Release(line, 63 * ByteTime));
     EXPECT_EQ('b', *LineOutputData(line));
-    // The second burst follows the first on the line, not 64 byte times after it was queued.
-    EXPECT_NEAR(127 * ByteTime, NextLineOutputAt(line), 1e-9);
+    // The second burst follows the first on the line, not 64 byte times after it was queued:
+    // its first byte is due at byte time 64, and goes once the latency time has passed.
+    EXPECT_NEAR(64 * ByteTime + LineLatencySeconds, NextLineOutputAt(line), 1e-9);
 }
 
 // Whatever the writer's rhythm, no more is out at any time than the line could have carried,

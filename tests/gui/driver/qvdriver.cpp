@@ -460,6 +460,23 @@ void ViewText(HWND view) {
     Reply(answer);
 }
 
+// The kernel handles, GDI objects and USER objects of the process that owns window `w`, to watch
+// a long run for leaks.
+void Resources(HWND w) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (!process)
+        return Fail("cannot open the window's process");
+    DWORD handles = 0;
+    BOOL counted = GetProcessHandleCount(process, &handles);
+    DWORD gdi = GetGuiResources(process, GR_GDIOBJECTS);
+    DWORD user = GetGuiResources(process, GR_USEROBJECTS);
+    CloseHandle(process);
+    Reply({{std::to_string(pid), counted ? std::to_string(handles) : "-", std::to_string(gdi),
+            std::to_string(user)}});
+}
+
 void Run(const Line &c) {
     const std::string &verb = c[0];
     auto arg = [&](size_t i) -> const std::string & {
@@ -557,6 +574,8 @@ void Run(const Line &c) {
         Caret(ParseWindow(arg(1)));
     } else if (verb == "viewtext") {
         ViewText(ParseWindow(arg(1)));
+    } else if (verb == "resources") {
+        Resources(ParseWindow(arg(1)));
     } else if (verb == "screenshot") {
         Screenshot(arg(1));
     } else {
