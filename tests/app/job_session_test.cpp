@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/job_session.h"
 #include "buffer/checksums.h"
 #include "devices/device_catalogue.h"
 #include "jobs/job_texts.h"
+#include "platform/data_file.h"
 
 namespace {
+// The program splits paths as Windows does; natively the same logic splits them as this platform
+// does, so the job's folder is written in the platform's own form.
+const bool WindowsPaths = std::strchr(PathSeparators, '\\') != nullptr;
+const std::string Folder = WindowsPaths ? "Z:\\line\\" : "/line/";
 const FileExists AllExist = [](const std::string &) { return true; };
 
 // A job as qvprog writes it, with the fields a case changes.
@@ -61,7 +68,7 @@ TEST_F(JobSession, OpeningPlansTheDialogsStepsFromTheJob) {
         SCOPED_TRACE(c.job.device);
         JobOpenPlan plan;
         std::string error;
-        ASSERT_TRUE(PlanJobOpen("Z:\\line\\boot.qvjob", WriteJobText(c.job), AllExist, plan, error))
+        ASSERT_TRUE(PlanJobOpen(Folder + "boot.qvjob", WriteJobText(c.job), AllExist, plan, error))
             << error;
         DeviceEntryParts entry = EntryAt(33, plan);
         std::string name = entry.name, wanted = c.job.device;
@@ -80,10 +87,10 @@ TEST_F(JobSession, OpeningPlansTheDialogsStepsFromTheJob) {
         EXPECT_EQ(plan.opened.range.bufferStart, 0x100u);
         EXPECT_EQ(plan.opened.range.bufferEnd, 0x100u + 0x7FFF - 0x10);
         // The data file from the job's Windows folder, with the job's format and offset.
-        EXPECT_EQ(plan.dataPath, "Z:\\line\\fw/boot.hex");
+        EXPECT_EQ(plan.dataPath, Folder + "fw/boot.hex");
         EXPECT_EQ(plan.format, 1);
         EXPECT_EQ(plan.offset, 0x2000u);
-        EXPECT_EQ(plan.opened.path, "Z:\\line\\boot.qvjob");
+        EXPECT_EQ(plan.opened.path, Folder + "boot.qvjob");
     }
 }
 
@@ -94,12 +101,15 @@ TEST_F(JobSession, ADataFileNamedFromTheRootOrADriveIsTakenAsItStands) {
         {"C:\\fw\\boot.hex", "C:\\fw\\boot.hex"},
         {"\\\\server\\fw\\boot.hex", "\\\\server\\fw\\boot.hex"},
         {"/srv/fw/boot.hex", "/srv/fw/boot.hex"},
-        {"boot.hex", "Z:\\line\\boot.hex"},
+        {"boot.hex", WindowsPaths ? "Z:\\line\\boot.hex" : "/line/boot.hex"},
     };
     for (const auto &c : cases) {
+        // A drive or a share names a file from its root on Windows only.
+        if (!WindowsPaths && c.file[0] != '/' && std::strcmp(c.file, "boot.hex") != 0)
+            continue;
         ProductionJob job = Job("Am27C256");
         job.dataFile = c.file;
-        EXPECT_EQ(JobDataPath("Z:\\line\\boot.qvjob", job), c.expected);
+        EXPECT_EQ(JobDataPath(Folder + "boot.qvjob", job), c.expected);
     }
 }
 
@@ -117,14 +127,14 @@ TEST_F(JobSession, AJobThatCannotBeOpenedIsOneBoxNamingEveryFault) {
         {WriteJobText(device), AllExist, {"NoSuchChip"}},
         {WriteJobText(Job("Am27C256")),
          [](const std::string &) { return false; },
-         {"Z:\\line\\fw/boot.hex", "does not exist"}},
+         {"fw/boot.hex", "does not exist"}},
         {WriteJobText(none), AllExist, {"Name="}},
         {"[Job]\nName=x\nNonsense\n", AllExist, {"Line 3"}},
     };
     for (const auto &c : cases) {
         JobOpenPlan plan;
         std::string error;
-        EXPECT_FALSE(PlanJobOpen("Z:\\line\\boot.qvjob", c.text, c.exists, plan, error));
+        EXPECT_FALSE(PlanJobOpen(Folder + "boot.qvjob", c.text, c.exists, plan, error));
         EXPECT_EQ(0u, error.find("The job boot.qvjob cannot be opened:\n")) << error;
         for (const std::string &part : c.says)
             EXPECT_NE(std::string::npos, error.find(part)) << error;
@@ -229,9 +239,9 @@ TEST_F(JobSession, ASavedJobOpensToTheSameSelectionAndItsGatePassesOnlyTheSameIm
     EXPECT_EQ(saved.sum16, sums.sum16);
 
     JobOpenPlan plan;
-    ASSERT_TRUE(PlanJobOpen("Z:\\line\\boot.qvjob", WriteJobText(saved), AllExist, plan, error))
+    ASSERT_TRUE(PlanJobOpen(Folder + "boot.qvjob", WriteJobText(saved), AllExist, plan, error))
         << error;
-    EXPECT_EQ(plan.dataPath, "Z:\\line\\fw/boot.s");
+    EXPECT_EQ(plan.dataPath, Folder + "fw/boot.s");
     EXPECT_EQ(plan.format, 2);
     EXPECT_EQ(plan.offset, 0x8000u);
     EXPECT_EQ(EntryAt(33, plan).name, "Am27C256");
