@@ -33,7 +33,7 @@ void GuiSession::Start(const Session &session) {
     }
     if (session.settings)
         WriteSettingsFile(*session.settings);
-    Launch(session.startup, session.deadline);
+    Launch(session.startup, session.deadline, session.arguments);
 }
 
 void GuiSession::StartSimulator(const std::vector<std::string> &options, const std::string &link) {
@@ -43,8 +43,8 @@ void GuiSession::StartSimulator(const std::vector<std::string> &options, const s
     ASSERT_TRUE(sim.Start(args, SimTempPath("wire.log"))) << sim.Error();
 }
 
-void GuiSession::Launch(Startup how, Deadline deadline) {
-    StartProgram();
+void GuiSession::Launch(Startup how, Deadline deadline, const std::vector<std::string> &arguments) {
+    StartProgram(arguments);
     if (HasFatalFailure())
         return;
     switch (how) {

@@ -34,6 +34,8 @@ struct Session {
     std::string link = "";
     // Written as the settings file before the start (none at all otherwise).
     std::optional<std::string> settings = std::nullopt;
+    // The program's command line, as Explorer's "Open with" would give it.
+    std::vector<std::string> arguments = {};
     Startup startup = Startup::MainWindow;
     Deadline deadline = DefaultDeadline;
 };
@@ -51,8 +53,10 @@ protected:
     // Starts qvsim with `options` (and --link `link` when given), its wire log in the test's
     // scratch folder; fails the test when it does not come up.
     void StartSimulator(const std::vector<std::string> &options, const std::string &link = "");
-    // Starts the program and meets its start-up as asked; sets `main` unless `how` is None.
-    void Launch(Startup how = Startup::MainWindow, Deadline deadline = DefaultDeadline);
+    // Starts the program with `arguments` and meets its start-up as asked; sets `main` unless
+    // `how` is None.
+    void Launch(Startup how = Startup::MainWindow, Deadline deadline = DefaultDeadline,
+                const std::vector<std::string> &arguments = {});
     // As the harness's, and the port is put back out of the prefix's port table at TearDown.
     void MapComPort(int n, const std::string &target);
 

@@ -1,39 +1,21 @@
 // Production jobs in the real program under Wine, with the programmer simulator on COM1: Open Job
 // selects the device, sets the range and loads the data file; the gate stops a Write of an image
 // that is not the job's and lets the job's own image through; Save Job writes a job that opens.
-#include "gui_harness.h"
+#include "gui_session.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <random>
-#include <sstream>
 
 #include "buffer/checksums.h"
 #include "jobs/checksum_gate.h"
 #include "jobs/job_file.h"
 #include "resources/resource_ids.h"
-#include "tests/sim/sim_process.h"
+#include "tests/support/test_files.h"
 
 namespace {
 using namespace std::chrono_literals;
 const int IdDeviceStart = 1201, IdDeviceEnd = 1202, IdBufferStart = 3013;
 const int IdOpenFileName = 1148, IdLoadBinary = 6103;
 const std::string NoJobTitle = "Quorvel for Win32 - Nothing";
-
-std::string Slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::string data(size, '\0');
-    std::mt19937 random(seed);
-    for (char &c : data)
-        c = static_cast<char>(random());
-    return data;
-}
 
 std::string Trim(const std::string &s) {
     std::size_t e = s.find_last_not_of(' ');
@@ -62,48 +44,33 @@ ProductionJob JobFor(const std::string &data, const std::string &dataFile, int m
     return job;
 }
 
-class JobsGui : public GuiTest {
+class JobsGui : public GuiSession {
 protected:
-    SimProcess sim;
-    Window main;
     std::string dir, dump;
     const std::string data = RandomBytes(0x4000, 5);
 
     void SetUp() override {
-        GuiTest::SetUp();
-        dir = std::string(QV_BINARY_DIR) + "/tests/gui/jobs-scratch/" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/fw'").c_str()), 0);
-        std::ofstream(dir + "/fw/boot.bin", std::ios::binary) << data;
+        GuiSession::SetUp();
+        dir = ScratchFolder("jobs");
+        ASSERT_EQ(std::system(("mkdir -p '" + dir + "/fw'").c_str()), 0);
+        WriteWholeFile(dir + "/fw/boot.bin", data);
         dump = dir + "/chip.bin";
-    }
-    void TearDown() override {
-        GuiTest::TearDown();
-        sim.Stop();
-        std::system("wine reg delete 'HKLM\\Software\\Wine\\Ports' /v COM1 /f >/dev/null 2>&1");
     }
     // A Quorvel-33 that remembers an Am27C512 on COM1 (its chip dumped to `dump`), and the
     // program up to its main window with that device restored.
-    void Start() {
-        ASSERT_TRUE(sim.Start(
-            {"--model", "33", "--speed", "9600", "--device", "31,AMD,Am27C512", "--dump", dump},
-            SimTempPath("wire.log")))
-            << sim.Error();
-        MapComPort(1, sim.TerminalPath());
-        WriteSettingsFile("[ConnectQuorvel]\r\nUserQuorvel=33\r\nRomVersion=0.00\r\n[CommPort]\r\n"
-                          "CommName=COM1\r\nCommSpeed=9600\r\n[UserSelectDevice]\r\n");
-        StartProgram();
-        main = WaitForMainWindow();
+    void StartWithAm27C512() {
+        Start({.simulator = {"--model", "33", "--speed", "9600", "--device", "31,AMD,Am27C512",
+                             "--dump", dump},
+               .settings = ConnectionSettings(33) + "[UserSelectDevice]\r\n"});
+        if (HasFatalFailure())
+            return;
         WaitForStatus(" AMD   Am27C512");
-    }
-    void WaitForStatus(const std::string &device) {
-        WaitUntil([&] { return StatusTexts(main).at(0) == device; }, "status " + device);
     }
     void WaitForTitle(const std::string &title) {
         WaitUntil([&] { return Refresh(main).title == title; }, "title " + title);
     }
     void WriteJob(const std::string &path, const ProductionJob &job) {
-        std::ofstream(path, std::ios::binary) << WriteJobText(job);
+        WriteWholeFile(path, WriteJobText(job));
     }
     // A common file dialog of `command` with `title`, answered with `unixPath`.
     void Choose(int command, const std::string &title, const std::string &unixPath) {
@@ -129,38 +96,12 @@ protected:
         WaitForWindowGone(load);
         main = WaitForMainWindow(60s);
     }
-    // The next box of the program with `button`: the closing progress window has the same class
-    // and caption, and no buttons.
-    MessageBoxContent Answer(const std::string &button, Deadline deadline = DefaultDeadline) {
-        Window box;
-        WaitUntil(
-            [&] {
-                for (const Window &w : TopLevelWindows()) {
-                    if (!w.visible || w.className != "#32770" || w.title != "Quorvel for Win32")
-                        continue;
-                    for (const Window &c : Children(w))
-                        if (c.className == "Button" && c.title == button) {
-                            box = w;
-                            return true;
-                        }
-                }
-                return false;
-            },
-            "a box with " + button, deadline);
-        MessageBoxContent content = ReadMessageBox(box);
-        PressButton(box, button);
-        WaitForWindowGone(box);
-        return content;
-    }
-    void ExpectMainWindowBack() {
-        WaitUntil([&] { return Refresh(main).enabled; }, "the main window enabled");
-    }
 };
 } // namespace
 
 TEST_F(JobsGui, OpenJobSelectsTheDeviceSetsTheRangeLoadsTheFileAndAWriteOfItPasses) {
     WriteJob(dir + "/boot.qvjob", JobFor(data, "fw/boot.bin"));
-    Start();
+    StartWithAm27C512();
     OpenJob(dir + "/boot.qvjob", "Quorvel for Win32 - boot.bin  (Job: boot)");
     // The device through Device Select's steps, the set-up exchange included.
     WaitForStatus(" AMD  Am27C256");
@@ -180,7 +121,7 @@ TEST_F(JobsGui, OpenJobSelectsTheDeviceSetsTheRangeLoadsTheFileAndAWriteOfItPass
     std::string chip;
     WaitUntil(
         [&] {
-            chip = Slurp(dump);
+            chip = ReadWholeFile(dump);
             return chip.size() == 0x8000 && chip.substr(0, 0x4000) == data;
         },
         "the chip holding the job's file");
@@ -191,8 +132,8 @@ TEST_F(JobsGui, GateRefusesAWriteOfAnotherImageAndSendsNothing) {
     const ProductionJob job = JobFor(data, "fw/boot.bin");
     WriteJob(dir + "/boot.qvjob", job);
     const std::string other = RandomBytes(0x4000, 6);
-    std::ofstream(dir + "/other.bin", std::ios::binary) << other;
-    Start();
+    WriteWholeFile(dir + "/other.bin", other);
+    StartWithAm27C512();
     OpenJob(dir + "/boot.qvjob", "Quorvel for Win32 - boot.bin  (Job: boot)");
     OpenBinary(dir + "/other.bin");
     WaitForTitle("Quorvel for Win32 - other.bin  (Job: boot)");
@@ -219,7 +160,7 @@ TEST_F(JobsGui, GateRefusesAWriteOfAnotherImageAndSendsNothing) {
 
 TEST_F(JobsGui, AJobForAnotherModelIsRefusedWithOneBoxAndChangesNothing) {
     WriteJob(dir + "/q22.qvjob", JobFor(data, "fw/boot.bin", 22));
-    Start();
+    StartWithAm27C512();
     const std::string before = sim.ReadLog();
     Choose(IDM_OPEN_JOB, "Open Job", dir + "/q22.qvjob");
     MessageBoxContent box = Answer("OK");
@@ -234,7 +175,7 @@ TEST_F(JobsGui, AJobForAnotherModelIsRefusedWithOneBoxAndChangesNothing) {
 }
 
 TEST_F(JobsGui, SaveJobWritesTheSelectionAndTheFileAndTheJobOpensAgain) {
-    Start();
+    StartWithAm27C512();
     // Save Job needs a data file first.
     Command(main, IDM_SAVE_JOB);
     EXPECT_EQ(0u, Answer("OK").text.find("Open a data file before saving a job"));
@@ -242,7 +183,8 @@ TEST_F(JobsGui, SaveJobWritesTheSelectionAndTheFileAndTheJobOpensAgain) {
     Choose(IDM_SAVE_JOB, "Save Job", dir + "/line.qvjob");
     ExpectMainWindowBack();
     std::string text;
-    WaitUntil([&] { return !(text = Slurp(dir + "/line.qvjob")).empty(); }, "the job written");
+    WaitUntil([&] { return !(text = ReadWholeFile(dir + "/line.qvjob")).empty(); },
+              "the job written");
     JobRead read = ReadJobText(text, "line.qvjob");
     ASSERT_TRUE(read.errors.empty()) << text;
     const ProductionJob &job = read.job;

@@ -1,16 +1,15 @@
 // Data files opened as Windows users open them, under Wine: named on the command line, dropped on
 // the main window, and chosen again from the recent files of the File menu across a restart.
-#include "gui_harness.h"
+#include "gui_session.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "app/recent_files.h"
+#include "resources/resource_ids.h"
+#include "tests/support/test_files.h"
 
 namespace {
-const int IdmSaveAs = 12, IdmExit = 14;
-const int IdmRecentSeparator = 7200, IdmRecentFile1 = 7201;
 
 // Four bytes DE AD BE EF at 0x10.
 const char DataHex[] = ":04001000DEADBEEFB4\r\n:00000001FF\r\n";
@@ -21,17 +20,6 @@ const char OtherHex[] = ":010020005A85\r\n:00000001FF\r\n";
 // it; the first character's second byte is a backslash in code page 932.
 const char JapaneseUtf8[] = "\xE8\xA1\xA8 \xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF";
 const char JapaneseCp932[] = "\x95\x5C \x83\x66\x81\x5B\x83\x5E";
-
-std::string Slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Spill(const std::string &path, const std::string &data) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
-}
 
 // A Windows path in code page 932 for a Unix path whose only non-ASCII part is the Japanese
 // name above.
@@ -47,18 +35,21 @@ std::string Plain(std::string text) {
     return text;
 }
 
-class OpenByName : public GuiTest {
+class OpenByName : public GuiSession {
 protected:
     std::string dir;
-    Window main;
 
     void SetUp() override {
         // Wine takes command-line arguments in the locale's character set.
         setenv("LC_ALL", "C.UTF-8", 1);
-        GuiTest::SetUp();
-        dir = std::string(QV_BINARY_DIR) + "/tests/gui/open-scratch/" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        GuiSession::SetUp();
+        dir = ScratchFolder("open");
+    }
+    // The program without a programmer: start-up's questions answered up to the main window.
+    void StartAndDismiss() { Start({.startup = Startup::Dismiss}); }
+    // The program with `file` on its command line, start-up left to the test.
+    void StartWith(const std::string &file) {
+        Start({.arguments = {WindowsPath(file)}, .startup = Startup::None});
     }
     // Answers start-up's boxes and the port dialog (OK, Cancel) until the LOADFILE dialog shows.
     Window LoadDialogAfterStartup() {
@@ -98,7 +89,7 @@ protected:
     }
     // Saves image bytes 0 to 0x2F as a binary file and returns them.
     std::string SaveStart(const std::string &unixPath) {
-        Command(main, IdmSaveAs);
+        Command(main, IDM_SAVE_AS);
         Window dialog = WaitForWindow("#32770", "Save As");
         SetText(Child(dialog, "Edit", 1148), WindowsPath(unixPath));
         Click(Child(dialog, "Button", 1));
@@ -111,11 +102,12 @@ protected:
         WaitForWindowGone(save);
         main = WaitForMainWindow();
         std::string bytes;
-        WaitUntil([&] { return (bytes = Slurp(unixPath)).size() == 0x30; }, "the saved bytes");
+        WaitUntil([&] { return (bytes = ReadWholeFile(unixPath)).size() == 0x30; },
+                  "the saved bytes");
         return bytes;
     }
     void Exit() {
-        Command(WaitForMainWindow(), IdmExit);
+        Command(WaitForMainWindow(), IDM_EXIT);
         EXPECT_EQ(WaitForExit(), 0);
     }
     // The File menu's items after Exit: the recent files' texts, the separator first.
@@ -131,7 +123,7 @@ protected:
                 continue;
             if (afterExit)
                 items.push_back(item);
-            afterExit = afterExit || item.id == IdmExit;
+            afterExit = afterExit || item.id == IDM_EXIT;
         }
         return items;
     }
@@ -152,8 +144,8 @@ TEST_F(OpenByName, CommandLineFileOpensAfterStartup) {
     std::string folder = dir + "/with blank " + JapaneseUtf8;
     ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
     std::string file = folder + "/" + JapaneseUtf8 + ".hex";
-    Spill(file, DataHex);
-    StartProgram({WindowsPath(file)});
+    WriteWholeFile(file, DataHex);
+    StartWith(file);
     Window load = LoadDialogAfterStartup();
     EXPECT_EQ(Text(Child(load, "Static", 1104)), Cp932WindowsPath(WindowsPath(file)));
     EXPECT_EQ(Text(Child(load, "Static", 1103)), std::to_string(sizeof DataHex - 1) + " Bytes");
@@ -168,10 +160,9 @@ TEST_F(OpenByName, CommandLineFileOpensAfterStartup) {
 // disabled (here by that dialog) is refused as a menu command would be.
 TEST_F(OpenByName, DroppedFileOpensAndADropWhileBusyIsRefused) {
     std::string first = dir + "/first.hex", second = dir + "/second.hex";
-    Spill(first, DataHex);
-    Spill(second, OtherHex);
-    StartProgram();
-    main = DismissStartupDialogs();
+    WriteWholeFile(first, DataHex);
+    WriteWholeFile(second, OtherHex);
+    StartAndDismiss();
     DropFiles(main, {WindowsPath(first), WindowsPath(second)});
     Window load = WaitForDialogWith(6100);
     EXPECT_EQ(Text(Child(load, "Static", 1104)), WindowsPath(first));
@@ -190,9 +181,8 @@ TEST_F(OpenByName, DroppedFileOpensAndADropWhileBusyIsRefused) {
 // again after a restart; one that has gone is said so and leaves the list.
 TEST_F(OpenByName, RecentFilesKeptAcrossARestart) {
     std::string loaded = dir + "/loaded.hex", saved = dir + "/saved.bin";
-    Spill(loaded, DataHex);
-    StartProgram();
-    main = DismissStartupDialogs();
+    WriteWholeFile(loaded, DataHex);
+    StartAndDismiss();
     EXPECT_TRUE(RecentItems().empty()) << "no list before a file was used";
     DropFiles(main, {WindowsPath(loaded)});
     AcceptLoad(WaitForDialogWith(6100));
@@ -200,7 +190,7 @@ TEST_F(OpenByName, RecentFilesKeptAcrossARestart) {
     std::vector<MenuItem> items = RecentItems();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_TRUE(items[0].separator);
-    EXPECT_EQ(items[1].id, IdmRecentFile1);
+    EXPECT_EQ(items[1].id, IDM_RECENT_FILE_1);
     EXPECT_EQ(items[1].text, RecentMenuText(0, WindowsPath(saved)));
     EXPECT_EQ(items[2].text, RecentMenuText(1, WindowsPath(loaded)));
     Exit();
@@ -209,14 +199,13 @@ TEST_F(OpenByName, RecentFilesKeptAcrossARestart) {
     EXPECT_NE(settings.find("File1=" + WindowsPath(saved) + "\r\n"), std::string::npos);
     EXPECT_NE(settings.find("File2=" + WindowsPath(loaded) + "\r\n"), std::string::npos);
 
-    StartProgram();
-    main = DismissStartupDialogs();
+    StartAndDismiss();
     items = RecentItems();
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0].id, IdmRecentSeparator);
+    EXPECT_EQ(items[0].id, IDM_RECENT_SEPARATOR);
     EXPECT_EQ(items[2].text, RecentMenuText(1, WindowsPath(loaded)));
     // Chosen again: the same load dialog as Open.
-    Command(main, IdmRecentFile1 + 1);
+    Command(main, IDM_RECENT_FILE_1 + 1);
     Window load = WaitForDialogWith(6100);
     EXPECT_EQ(Text(Child(load, "Static", 1104)), WindowsPath(loaded));
     AcceptLoad(load);
@@ -224,7 +213,7 @@ TEST_F(OpenByName, RecentFilesKeptAcrossARestart) {
 
     // The other one has gone meanwhile.
     std::remove(saved.c_str());
-    Command(main, IdmRecentFile1 + 1);
+    Command(main, IDM_RECENT_FILE_1 + 1);
     Window box = WaitForMessageBox();
     MessageBoxContent content = ReadMessageBox(box);
     EXPECT_EQ(content.text, "The file " + WindowsPath(saved) +
@@ -248,10 +237,10 @@ TEST_F(OpenByName, RecentFilesKeptAcrossARestart) {
 TEST_F(OpenByName, RecentNamesKeptWhateverTheirCharacters) {
     std::string cafe = dir + "/caf\xC3\xA9.hex";
     std::string japanese = dir + "/" + JapaneseUtf8 + ".hex";
-    Spill(cafe, OtherHex);
-    Spill(japanese, DataHex);
+    WriteWholeFile(cafe, OtherHex);
+    WriteWholeFile(japanese, DataHex);
     for (const std::string &file : {japanese, cafe}) {
-        StartProgram({WindowsPath(file)});
+        StartWith(file);
         AcceptLoad(LoadDialogAfterStartup());
         Exit();
     }
@@ -262,12 +251,11 @@ TEST_F(OpenByName, RecentNamesKeptWhateverTheirCharacters) {
               std::string::npos)
         << settings;
 
-    StartProgram();
-    main = DismissStartupDialogs();
+    StartAndDismiss();
     for (int n : {0, 1}) {
         // The newest first: café, then the Japanese one; each the file's own length.
         const std::string &content = n == 0 ? std::string(OtherHex) : std::string(DataHex);
-        Command(main, IdmRecentFile1 + n);
+        Command(main, IDM_RECENT_FILE_1 + n);
         Window load = WaitForDialogWith(6100);
         EXPECT_EQ(Text(Child(load, "Static", 1103)), std::to_string(content.size()) + " Bytes");
         PressButton(load, "Cancel");
