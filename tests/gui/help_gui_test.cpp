@@ -58,7 +58,8 @@ HelpLayout GuideLayout(int textWidth = 400) {
     pictures.bitmapHex = [](const std::string &, int, int) { return std::string(); };
     pictures.textWidth = textWidth;
     return LayOutHelp(
-        ParseHelpMarkdown(ReadWholeFile(std::string(QV_SOURCE_DIR) + "/docs/user-guide.md")), pictures);
+        ParseHelpMarkdown(ReadWholeFile(std::string(QV_SOURCE_DIR) + "/docs/user-guide.md")),
+        pictures);
 }
 
 // The guide's sections as the program lays them out, from the same source file.
