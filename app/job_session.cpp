@@ -16,12 +16,6 @@
 std::optional<OpenedJob> CurrentJob;
 
 namespace {
-std::string Lower(std::string s) {
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string Trimmed(const std::string &s) {
     std::size_t b = s.find_first_not_of(' ');
     std::size_t e = s.find_last_not_of(' ');
@@ -76,26 +70,19 @@ bool PlanJobOpen(const std::string &jobPath, const std::string &text, const File
     }
     const ProductionJob &job = read.job;
     // The checks above found the device once in the catalogue; this is where its lists show it.
-    const DeviceCatalogue &catalogue = CatalogueForModel(job.model);
-    const DeviceMatch *found = nullptr;
-    std::vector<DeviceMatch> matches = FindDevice(catalogue, job.device, "");
-    for (const DeviceMatch &m : matches)
-        if (Lower(m.parts.name) == Lower(job.device) &&
-            (job.maker.empty() || Lower(Trimmed(m.makerName)) == Lower(job.maker))) {
-            found = &m;
-            break;
-        }
-    if (found == nullptr) {
-        error = JobErrorsText(jobPath, {{jobPath, read.lines.device, "no device " + job.device}});
+    JobDevice found;
+    std::string fault;
+    if (!FindJobDevice(job.model, job.maker, job.device, found, fault)) {
+        error = JobErrorsText(jobPath, {{jobPath, read.lines.device, fault}});
         return false;
     }
     plan = JobOpenPlan{};
     plan.opened.path = jobPath;
     plan.opened.job = job;
     plan.opened.range = range;
-    plan.makerIndex = found->maker;
-    plan.sizeIndex = found->size;
-    plan.deviceIndex = found->device;
+    plan.makerIndex = found.makerIndex;
+    plan.sizeIndex = found.sizeIndex;
+    plan.deviceIndex = found.deviceIndex;
     plan.rangeEntry = {Hex(job.deviceStart), Hex(job.deviceEnd), Hex(job.bufferStart),
                        job.rangeMode};
     plan.dataPath = JobDataPath(jobPath, job);

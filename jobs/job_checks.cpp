@@ -69,6 +69,9 @@ bool FindJobDevice(int model, const std::string &maker, const std::string &name,
     device.name = m.parts.name;
     device.type = m.parts.type;
     device.code = m.parts.code;
+    device.makerIndex = m.maker;
+    device.sizeIndex = m.size;
+    device.deviceIndex = m.device;
     device.wordDevice = AcceptedCodeForModel(model, m.parts.code).wordDevice;
     device.lastAddress.reset();
     if (std::optional<uint32_t> n = LabelAddresses(Trimmed(m.sizeLabel), device.wordDevice))

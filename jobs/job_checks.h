@@ -20,6 +20,8 @@ struct JobDevice {
     int wordDevice = 0;
     // The last device address by the catalogue's size label (bytes, or words for a word device).
     std::optional<uint32_t> lastAddress;
+    // Where the selection dialog's lists show it.
+    int makerIndex = 0, sizeIndex = 0, deviceIndex = 0;
 };
 
 // Finds `name` (exactly, in any case; `maker` narrows it) in the catalogue of `model`; false with
