@@ -12,34 +12,11 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/cli/qvprog_run.h"
 #include "tests/sim/sim_process.h"
 #include "tests/support/test_files.h"
 
 namespace {
-struct Outcome {
-    int code = -1;
-    std::string out; // standard output
-    std::string err; // standard error
-};
-
-// Runs qvprog with `arguments`, standard input from /dev/null, the outputs apart.
-Outcome Qvprog(const std::string &arguments) {
-    std::string errPath = SimTempPath("qvprog.err");
-    std::string command = std::string(QVPROG_PATH) + " " + arguments + " </dev/null 2>" + errPath;
-    Outcome run;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = ReadWholeFile(errPath);
-    return run;
-}
-
 // One flat JSON object as qvprog prints it: string, number and null values by key (arrays are
 // kept as their text).
 using Json = std::map<std::string, std::string>;

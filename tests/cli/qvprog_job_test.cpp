@@ -17,46 +17,14 @@
 #include <unistd.h>
 
 #include "logbook/production_log.h"
+#include "tests/cli/qvprog_run.h"
 #include "tests/sim/sim_process.h"
+#include "tests/support/test_files.h"
 
 namespace {
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Spill(const std::string &path, const std::string &data) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
-}
-
-Outcome Qvprog(const std::string &arguments) {
-    std::string errPath = SimTempPath("qvprog.err");
-    std::string command = std::string(QVPROG_PATH) + " " + arguments + " </dev/null 2>" + errPath;
-    Outcome run;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = Slurp(errPath);
-    return run;
-}
-
 // Whether the chip dumped to `dump` begins with `want`; says where it does not.
 ::testing::AssertionResult SameChip(const std::string &want, const std::string &dump) {
-    std::string chip = Slurp(dump);
+    std::string chip = ReadWholeFile(dump);
     if (chip.size() < want.size())
         return ::testing::AssertionFailure() << dump << " holds " << chip.size() << " bytes";
     for (std::size_t i = 0; i < want.size(); ++i)
@@ -88,7 +56,7 @@ protected:
         data = dir + "/boot.bin";
         job = dir + "/boot.qvjob";
         logFile = dir + "/boot.qvlog";
-        Spill(data, Image(1));
+        WriteWholeFile(data, Image(1));
     }
     void TearDown() override {
         for (auto &sim : sims)
@@ -143,7 +111,7 @@ TEST_F(QvprogJobs, JobNewRecordsTheChecksumsThatChecksumPrints) {
     NewJob();
     Outcome sums = Qvprog("checksum --range 0:1FFF " + data);
     ASSERT_EQ(0, sums.code);
-    std::string text = Slurp(job);
+    std::string text = ReadWholeFile(job);
     std::string crc = sums.out.substr(sums.out.find("CRC-32:  ") + 9, 8);
     std::string sha = sums.out.substr(sums.out.find("SHA-256: ") + 9, 64);
     EXPECT_NE(std::string::npos, text.find("CRC32=" + crc)) << text;
@@ -153,7 +121,7 @@ TEST_F(QvprogJobs, JobNewRecordsTheChecksumsThatChecksumPrints) {
     Outcome again = Qvprog("job new " + job + " --model 33 -d MBM28C64 --file " + data);
     EXPECT_EQ(1, again.code);
     EXPECT_NE(std::string::npos, again.err.find("--force")) << again.err;
-    EXPECT_EQ(text, Slurp(job));
+    EXPECT_EQ(text, ReadWholeFile(job));
 
     Outcome shown = Qvprog("job show " + job);
     EXPECT_EQ(0, shown.code) << shown.err;
@@ -187,7 +155,7 @@ TEST_F(QvprogJobs, JobNewRecordsTheChecksumsThatChecksumPrints) {
 
 TEST_F(QvprogJobs, AChangedDataFileIsRefusedAndNothingIsSent) {
     NewJob();
-    const std::string text = Slurp(job);
+    const std::string text = ReadWholeFile(job);
     std::string changed = Image(1);
     changed[0x100] ^= 0x01;
     struct Case {
@@ -206,8 +174,8 @@ TEST_F(QvprogJobs, AChangedDataFileIsRefusedAndNothingIsSent) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Spill(job, c.jobText);
-        Spill(data, c.dataBytes);
+        WriteWholeFile(job, c.jobText);
+        WriteWholeFile(data, c.dataBytes);
         std::string dump = dir + "/gate.chip";
         std::string port = Programmer(dump);
         Outcome run = Qvprog("run --json " + job + " -p " + port);
@@ -233,7 +201,7 @@ TEST_F(QvprogJobs, AChangedDataFileIsRefusedAndNothingIsSent) {
 
 TEST_F(QvprogJobs, ABrokenJobIsRefusedBeforeAnyPort) {
     NewJob();
-    const std::string text = Slurp(job);
+    const std::string text = ReadWholeFile(job);
     struct Case {
         const char *what;
         std::string jobText;
@@ -252,7 +220,7 @@ TEST_F(QvprogJobs, ABrokenJobIsRefusedBeforeAnyPort) {
     std::string port = Programmer(dir + "/x.chip");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Spill(job, c.jobText);
+        WriteWholeFile(job, c.jobText);
         for (const char *command : {"run -p ", "job show "}) {
             Outcome o =
                 Qvprog(command + (std::string(command) == "run -p " ? port + " " : "") + job);
@@ -284,7 +252,8 @@ TEST_F(QvprogJobs, EachChipGetsTheNextNumberAlone) {
     Outcome gang = Qvprog("run " + job + " -p " + portA + " -p " + portB);
     ASSERT_EQ(0, gang.code) << gang.out << gang.err;
     EXPECT_NE(std::string::npos, gang.out.find("2 of 2 programmers succeeded")) << gang.out;
-    std::string a = Slurp(dumpA).substr(0, 0x2000), b = Slurp(dumpB).substr(0, 0x2000);
+    std::string a = ReadWholeFile(dumpA).substr(0, 0x2000),
+                b = ReadWholeFile(dumpB).substr(0, 0x2000);
     EXPECT_TRUE((a == WithSerial(43) && b == WithSerial(44)) ||
                 (a == WithSerial(44) && b == WithSerial(43)));
 
@@ -334,7 +303,7 @@ TEST_F(QvprogJobs, ProgramEraseErasesAnEepromAndRefusesAnEprom) {
     ASSERT_EQ(0, Qvprog("program -q -p " + port + " -d MBM28C64 " + data).code);
     // A written chip fails the blank check of a second program; erased first, it takes the data.
     std::string other = dir + "/other.bin";
-    Spill(other, Image(2));
+    WriteWholeFile(other, Image(2));
     EXPECT_EQ(3, Qvprog("program -q -p " + port + " -d MBM28C64 " + other).code);
     Outcome erased = Qvprog("program --erase -p " + port + " -d MBM28C64 " + other);
     EXPECT_EQ(0, erased.code) << erased.out << erased.err;
