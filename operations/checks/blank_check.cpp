@@ -10,6 +10,7 @@
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
+#include "operations/banks/bank_plan.h"
 #include "operations/banks/banks.h"
 #include "operations/frame/operation.h"
 #include "operations/frame/worker_steps.h"
@@ -82,26 +83,26 @@ void CheckQuorvel11(WindowRef mainWindow) {
 
 void CheckBanks(WindowRef mainWindow) {
     const DeviceSelectionState &d = DeviceSelection;
-    BlankCheckBanks banks = BlankCheckBankTable(d.DeviceCode, OperationRange.DeviceEnd);
-    uint32_t offset = 0;
+    const std::vector<BlankCheckStep> steps = PlanBlankCheck(
+        d.DeviceCode, d.WordDevice, OperationRange.DeviceStart, OperationRange.DeviceEnd);
     // The result is told only after the return to the first bank, so that a programmer lost in
     // that exchange is told in the same box. Where the link has already said what went wrong, the
     // check shows nothing more.
     bool told = false;
     std::string text = BlankCheckOkText;
     unsigned icon = MbIconInformation;
-    for (int bank = 0; bank < banks.count; ++bank) {
+    for (const BlankCheckStep &step : steps) {
         // The select is answered at once; a programmer silent here is gone, and waiting the long
         // limit for the check that follows would only keep the user longer.
-        LinkSendText(mainWindow, BankSelectCommand(bank).c_str());
+        LinkSendText(mainWindow, BankSelectCommand(step.bank - 1).c_str());
         if (!LinkReadQuickReply(mainWindow).Complete()) {
             Ui().CloseProgress();
             EndOperationResult(OperationOutcome::LinkFault);
             told = true;
             break;
         }
-        const std::optional<Reply> answer = LongExchange(
-            mainWindow, BankBlankCheckCommand(OperationRange.DeviceStart, banks.endAddress));
+        const std::optional<Reply> answer =
+            LongExchange(mainWindow, BankBlankCheckCommand(step.first, step.last));
         if (!answer) {
             told = true;
             break;
@@ -115,15 +116,14 @@ void CheckBanks(WindowRef mainWindow) {
             break;
         }
         if (reply.status != 0) {
-            text = BlankCheckErrorText(reply.address + offset, reply.data);
+            text = BlankCheckErrorText(reply.address + step.offset, reply.data);
             icon = MbIconWarning;
             LastOperation.hasAddress = true;
-            LastOperation.address = reply.address + offset;
+            LastOperation.address = reply.address + step.offset;
             LastOperation.data = reply.data;
             EndOperationResult(OperationOutcome::ChipFault, text);
             break;
         }
-        offset += BankAddressStep;
     }
     if (!told && icon == MbIconInformation)
         EndOperationResult(OperationOutcome::Succeeded, text);
@@ -166,6 +166,21 @@ std::string BankBlankCheckCommand(uint32_t deviceStart, uint32_t bankEnd) {
 BlankCheckBanks BlankCheckBankTable(uint8_t deviceCode, uint32_t deviceEnd) {
     int count = BankCount(deviceCode);
     return {count, count > 1 ? BankLastWordAddress : deviceEnd};
+}
+
+std::vector<BlankCheckStep> PlanBlankCheck(uint8_t deviceCode, int wordDevice, uint32_t deviceStart,
+                                           uint32_t deviceEnd) {
+    const BlankCheckBanks table = BlankCheckBankTable(deviceCode, deviceEnd);
+    // A banked device is checked to the end of its last bank, whatever the range's end says.
+    const uint32_t lastAddress =
+        table.count > 1 ? static_cast<uint32_t>(table.count) * (BankLastWordAddress + 1) - 1
+                        : deviceEnd;
+    std::vector<BlankCheckStep> steps;
+    for (const BankStep &b :
+         PlanBanks(deviceStart, lastAddress, 0, 0, deviceCode, wordDevice).banks)
+        steps.push_back({b.bank, b.deviceFirst, table.endAddress,
+                         static_cast<uint32_t>(b.bank - 1) * BankAddressStep});
+    return steps;
 }
 
 Quorvel11BlankReply ParseQuorvel11BlankReply(const char *reply) {

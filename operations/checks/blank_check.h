@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ui.h"
 
@@ -27,6 +28,19 @@ struct BlankCheckBanks {
 };
 BlankCheckBanks BlankCheckBankTable(uint8_t deviceCode, uint32_t deviceEnd);
 
+// One bank of a Quorvel-22/33 blank check: the bank to select, the range sent with "BL" (within
+// the bank), and what turns an address the programmer reports in it into the chip's address.
+struct BlankCheckStep {
+    int bank; // 1 to 4; selected with "A0" to "A3"
+    uint32_t first, last;
+    uint32_t offset;
+};
+// The check from `deviceStart` to the end of the device, bank by bank as the write and read walk
+// them: no bank before the one of `deviceStart`, that one from `deviceStart` within it and every
+// later one from 0, each to the table's end address.
+std::vector<BlankCheckStep> PlanBlankCheck(uint8_t deviceCode, int wordDevice, uint32_t deviceStart,
+                                           uint32_t deviceEnd);
+
 // A Quorvel-11 "RB" reply: "NG" at positions 3 and 4 when a location is not blank, then a
 // lower-case 'a' at 7 for an address outside the device, or the address at 7 to 11 and the data
 // at 13 and 14. Anything without "NG" there is blank.
@@ -49,8 +63,8 @@ struct BankBlankReply {
 };
 BankBlankReply ParseBankBlankReply(const char *reply, int wordDevice);
 
-// The blank-check worker: takes the operation mutex, checks the device range of the selected
-// device (DeviceStart to DeviceEnd, or the banks' ends), closes the progress window before its
-// result box, and ends with `mainWindow` enabled and the mutex released. LastOperation holds the
-// outcome, and where a location is not blank, its address and data.
+// The blank-check worker: takes the operation mutex, checks the selected device from DeviceStart
+// to DeviceEnd (on the banked devices, to the end of their last bank), closes the progress window
+// before its result box, and ends with `mainWindow` enabled and the mutex released. LastOperation
+// holds the outcome, and where a location is not blank, its address and data.
 void BlankCheckWorker(WindowRef mainWindow);

@@ -99,8 +99,9 @@ uint32_t Draw(std::mt19937 &random, uint32_t low, uint32_t high) {
 
 // The drawing new seeds use. Drawing 1: byte devices and the whole range (ALL); drawing 2 adds, by
 // draws after those of drawing 1, the 16-bit and banked devices of the Quorvel-22/33 and the ODD
-// and EVEN modes. A kept seed names the drawing it was found with.
-constexpr int CurrentDrawing = 2;
+// and EVEN modes; drawing 3 lets the blank check of a banked part start in any bank, where drawing
+// 2 kept it in the first. A kept seed names the drawing it was found with.
+constexpr int CurrentDrawing = 3;
 
 ChaosCase MakeCase(unsigned seed, int drawing) {
     std::mt19937 random(seed);
@@ -159,12 +160,9 @@ ChaosCase MakeCase(unsigned seed, int drawing) {
                 c.start = bank * SimBankUnits(device) - Draw(random, 1, 0x800);
             }
             c.end = std::min(units - 1, c.start + Draw(random, 0, 0x1000));
-            if (c.op == Op::BlankCheck && device.banks > 1) {
-                // The blank check of a banked part checks every bank from the start address
-                // itself, not from the part of the range that falls in the bank: a start past the
-                // first bank is refused by the programmer and shown as a blank check error at 0,
-                // and a range across a bank leaves the next bank's first cells unchecked. Until
-                // that is settled, its ranges stay in the first bank.
+            if (drawing == 2 && c.op == Op::BlankCheck && device.banks > 1) {
+                // Drawn while the blank check of a banked part took the start address as every
+                // bank's start: its ranges stayed in the first bank.
                 const uint32_t length = c.end - c.start;
                 c.start %= SimBankUnits(device);
                 c.end = std::min(SimBankUnits(device) - 1, c.start + length);
