@@ -118,8 +118,12 @@ bool IsLocationUrl(const std::string &where) {
     // Two letters at least: "C://x" is a drive's path.
     if (colon == std::string::npos || colon < 2)
         return false;
-    for (std::size_t i = 0; i < colon; ++i)
-        if (!std::isalpha(static_cast<unsigned char>(where[i])))
+    // A scheme: a letter, then letters, digits, "+", "-" or ".".
+    if (!std::isalpha(static_cast<unsigned char>(where[0])))
+        return false;
+    for (std::size_t i = 1; i < colon; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(where[i])) &&
+            std::strchr("+-.", where[i]) == nullptr)
             return false;
     return true;
 }
