@@ -27,6 +27,10 @@ const OptionGroup LinkOptions = {
     {0, "reply-timeout", true,
      "      --reply-timeout S   give a programmer up after S seconds of silence in a long\n"
      "                          operation (default 900, as the program)\n"},
+    {0, "stall-limit", true,
+     "      --stall-limit S     with several ports: stop the run on a port where no byte has\n"
+     "                          moved for S seconds, and count it a link fault (default: the\n"
+     "                          reply timeout and 300)\n"},
     {'q', "quiet", false,
      "  -q, --quiet             no progress and no messages, only the result\n"},
     {0, "json", false,
@@ -300,7 +304,8 @@ const std::vector<CommandEntry> Table = {
      "qvprog job new boot.qvjob --model 33 -d Am28F256 --file boot.hex --erase --serial-at 7FF0",
      RunJobCommand,
      0,
-     false},
+     false,
+     "new show"},
     {"run",
      "program chips as a job file says, with serial numbers and a production log",
      " JOB",

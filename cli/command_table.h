@@ -34,6 +34,8 @@ struct CommandEntry {
     // whether it takes FILE.
     int commandId;
     bool takesFile;
+    // The words the command takes first, blank-separated ("new show" for job); nullptr for none.
+    const char *subcommands = nullptr;
 };
 
 // Every command in the order `qvprog --help` lists them.

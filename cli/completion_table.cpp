@@ -32,6 +32,8 @@ bool ShownInHelp(const CommandEntry &command, const OptionDef &option) {
 void PrintCompletionTable(FILE *out) {
     for (const CommandEntry &c : CommandTable()) {
         std::fputs(c.name, out);
+        if (c.subcommands != nullptr)
+            std::fprintf(out, " %s", c.subcommands);
         for (const OptionGroup *group : c.options)
             for (const OptionDef &d : *group) {
                 if (!ShownInHelp(c, d))

@@ -3,7 +3,8 @@
 #pragma once
 #include <cstdio>
 
-// One line per command: its name, then each option a user may give it as --LONG, with ",-S"
-// when it has a short form and "=" when it takes a value (--port,-p= --json ...). Options that
-// are not for users (those the help leaves out) are left out here too.
+// One line per command: its name, its sub-commands as bare words (job new show), then each option
+// a user may give it as --LONG, with ",-S" when it has a short form and "=" when it takes a value
+// (--port,-p= --json ...). Options that are not for users (those the help leaves out) are left
+// out here too.
 void PrintCompletionTable(FILE *out);

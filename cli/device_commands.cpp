@@ -106,7 +106,7 @@ int RunDeviceCommandLine(const CommandEntry &command, const std::vector<std::str
         return RunGang(
             command.name, o.ports,
             [&](const std::string &port) { return GangMemberArgs(command, args, o, port); }, o.json,
-            o.quiet);
+            o.quiet, StallLimitMs(o.replyTimeoutMs, o.stallLimitMs));
     }
     if (IsChecksum(command) && !o.file.empty())
         return RunFileChecksum(o);

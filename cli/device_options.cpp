@@ -8,6 +8,7 @@
 #include "cli/gang_run.h"
 #include "cli/image_file.h"
 #include "files/file_formats.h"
+#include "link/line_exchange.h"
 #include "operations/frame/launch_plan.h"
 
 bool IsChecksum(const CommandEntry &command) {
@@ -16,6 +17,21 @@ bool IsChecksum(const CommandEntry &command) {
 
 bool TakesRange(const CommandEntry &command) {
     return TakesOption(command, "start");
+}
+
+bool ParseSeconds(const std::string &text, long &milliseconds) {
+    char *end = nullptr;
+    double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(seconds > 0) || seconds > 86400)
+        return false;
+    milliseconds = static_cast<long>(seconds * 1000);
+    return true;
+}
+
+long StallLimitMs(long replyTimeoutMs, long stallLimitMs) {
+    if (stallLimitMs > 0)
+        return stallLimitMs;
+    return (replyTimeoutMs > 0 ? replyTimeoutMs : ReplyWaitLimitMs) + 5L * 60L * 1000L;
 }
 
 namespace {
@@ -53,14 +69,11 @@ bool SetOption(const ParsedOption &p, DeviceRunContext &run, std::string &error)
             return false;
         }
         run.speed = std::stoi(v);
-    } else if (p.name == "reply-timeout") {
-        char *end = nullptr;
-        double seconds = std::strtod(v.c_str(), &end);
-        if (v.empty() || *end != '\0' || !(seconds > 0) || seconds > 86400) {
+    } else if (p.name == "reply-timeout" || p.name == "stall-limit") {
+        if (!ParseSeconds(v, p.name == "reply-timeout" ? run.replyTimeoutMs : run.stallLimitMs)) {
             error = "'" + v + "' is no number of seconds";
             return false;
         }
-        run.replyTimeoutMs = static_cast<long>(seconds * 1000);
     } else if (p.name == "device") {
         run.device = v;
     } else if (p.name == "maker") {

@@ -13,6 +13,7 @@ struct DeviceRunContext {
     int speed = 9600;
     bool highSpeed = false;
     long replyTimeoutMs = 0;
+    long stallLimitMs = 0; // 0: StallLimitMs's default
     std::string device, maker;
     std::optional<uint32_t> start, end, bufferStart;
     int mode = -1;
@@ -38,6 +39,14 @@ bool TakesRange(const CommandEntry &command);
 // ExitSuccess after --help), nothing when the run goes on.
 std::optional<int> ReadDeviceOptions(const CommandEntry &command,
                                      const std::vector<std::string> &args, DeviceRunContext &run);
+
+// Seconds as --reply-timeout and --stall-limit take them (more than 0, at most a day) into
+// milliseconds; false for anything else.
+bool ParseSeconds(const std::string &text, long &milliseconds);
+// How long a gang's parent lets a member go without a sign of life: --stall-limit, or the
+// member's own reply limit and five minutes for what is no traffic on the port (loading the
+// file, the production log).
+long StallLimitMs(long replyTimeoutMs, long stallLimitMs);
 
 // A gang member's arguments: the options as read, one port, and the file (per port for a read).
 std::vector<std::string> GangMemberArgs(const CommandEntry &command,

@@ -4,39 +4,53 @@
 #include <cstdio>
 
 #include "cli/exit_codes.h"
+#include "cli/member_beat.h"
 #include "cli/terminal_text.h"
 #include "platform/console.h"
 #include "platform/data_file.h"
 #include "platform/self_copies.h"
 
 namespace {
+// A result of the parent's own for a member that gave none.
+void ParentsResult(GangMemberResult &result, int exit, const std::string &text) {
+    result.exit = exit;
+    result.json = "{\"port\":" + JsonString(result.port) +
+                  ",\"result\":\"no-result\",\"exit\":" + std::to_string(exit) +
+                  ",\"message\":" + JsonString(text) + "}";
+    result.line = result.port + ": " + text;
+}
+
 // The member's two lines from what it printed and how it ended.
-GangMemberResult Finish(const std::string &port, const SelfCopyEnd &end) {
+GangMemberResult Finish(const std::string &port, const SelfCopyEnd &end, long stallLimitMs) {
     GangMemberResult result;
     result.port = port;
     if (!end.started) {
-        std::string text = "cannot start a process: " + end.output;
-        result.exit = ExitFailure;
-        result.json = "{\"port\":" + JsonString(port) +
-                      ",\"result\":\"no-result\",\"exit\":1,\"message\":" + JsonString(text) + "}";
-        result.line = port + ": " + text;
+        ParentsResult(result, ExitFailure, "cannot start a process: " + end.output);
+        return result;
+    }
+    if (end.stopped) {
+        // Whatever it was doing, it no longer talked to its programmer: the link's fault as far
+        // as anyone can tell, and the chip may be half done.
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", stallLimitMs / 1000.0);
+        ParentsResult(result, ExitLinkFault,
+                      std::string("no byte moved on the port for ") + limit +
+                          " s; its qvprog was stopped and the chip is in an unknown state");
         return result;
     }
     result.exit = end.exit;
-    std::size_t firstEnd = end.output.find('\n');
+    const std::string output = WithoutBeats(end.output);
+    std::size_t firstEnd = output.find('\n');
     if (firstEnd != std::string::npos) {
-        result.json = end.output.substr(0, firstEnd);
-        std::string rest = end.output.substr(firstEnd + 1);
+        result.json = output.substr(0, firstEnd);
+        std::string rest = output.substr(firstEnd + 1);
         result.line = rest.substr(0, rest.find('\n'));
     }
     if (result.json.empty()) {
-        std::string text =
-            "qvprog ended with code " + std::to_string(result.exit) + " without a result";
-        result.json = "{\"port\":" + JsonString(port) +
-                      ",\"result\":\"no-result\",\"exit\":" + std::to_string(result.exit) +
-                      ",\"message\":" + JsonString(text) + "}";
-        result.line = port + ": " + text;
-        if (result.exit == ExitSuccess)
+        const int exit = result.exit;
+        ParentsResult(result, exit,
+                      "qvprog ended with code " + std::to_string(exit) + " without a result");
+        if (exit == ExitSuccess)
             result.exit = ExitFailure;
     }
     return result;
@@ -55,14 +69,14 @@ std::string PerPortFileName(const std::string &file, const std::string &port) {
 
 int RunGang(const std::string &command, const std::vector<std::string> &ports,
             const std::function<std::vector<std::string>(const std::string &port)> &childArgs,
-            bool json, bool quiet, std::vector<GangMemberResult> *results) {
+            bool json, bool quiet, long stallLimitMs, std::vector<GangMemberResult> *results) {
     std::vector<std::vector<std::string>> argLists;
     for (const std::string &port : ports)
         argLists.push_back(childArgs(port));
     std::vector<GangMemberResult> members(ports.size());
-    RunSelfCopies(argLists, [&](const SelfCopyEnd &end) {
+    RunSelfCopies(argLists, stallLimitMs, [&](const SelfCopyEnd &end) {
         GangMemberResult &m = members[end.index];
-        m = Finish(ports[end.index], end);
+        m = Finish(ports[end.index], end, stallLimitMs);
         WriteText(stdout, (json ? m.json : m.line) + "\n");
         std::fflush(stdout);
     });

@@ -18,11 +18,13 @@ struct GangMemberResult {
 
 // Starts `childArgs(port)` (arguments after the program name) for every port at once, prints each
 // port's result as it ends (its JSON object when `json`, else its line) and a summary line unless
-// `quiet`; returns ExitSuccess when every port succeeded, else ExitGangFailed. `results`, when
-// given, gets every port's result in the order of `ports`.
+// `quiet`; returns ExitSuccess when every port succeeded, else ExitGangFailed. A member that shows
+// no sign of life (cli/member_beat.h) for `stallLimitMs` is stopped and its port counted a link
+// fault. `results`, when given, gets every port's result in the order of `ports`.
 int RunGang(const std::string &command, const std::vector<std::string> &ports,
             const std::function<std::vector<std::string>(const std::string &port)> &childArgs,
-            bool json, bool quiet, std::vector<GangMemberResult> *results = nullptr);
+            bool json, bool quiet, long stallLimitMs,
+            std::vector<GangMemberResult> *results = nullptr);
 
 // FILE with the port's last path component put before its extension ("chip.hex" on /dev/ttyUSB1
 // gives "chip-ttyUSB1.hex", on Windows "\\.\COM12" gives "chip-COM12.hex"), so that a gang read

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "buffer/checksums.h"
 #include "buffer/image_buffer.h"
@@ -28,16 +27,40 @@ bool ParseCount(const std::string &text, uint64_t &value) {
     return true;
 }
 
+// Paths are UTF-8 here; a path made from a plain string would take the system's code page on
+// Windows, where a Japanese name does not survive it.
+std::filesystem::path Utf8Path(const std::string &text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+std::string Utf8Text(const std::filesystem::path &path) {
+    std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // The data file as the job names it: from the job file's folder.
 std::string PathFromJob(const std::string &jobPath, const std::string &file) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path jobDir = fs::absolute(fs::path(jobPath), ec).parent_path();
-    fs::path data = fs::weakly_canonical(fs::absolute(fs::path(file), ec), ec);
+    fs::path jobDir = fs::absolute(Utf8Path(jobPath), ec).parent_path();
+    fs::path data = fs::weakly_canonical(fs::absolute(Utf8Path(file), ec), ec);
     fs::path relative = fs::relative(data, fs::weakly_canonical(jobDir, ec), ec);
     if (ec || relative.empty())
-        return data.lexically_normal().string();
-    return relative.string();
+        return Utf8Text(data.lexically_normal());
+    return Utf8Text(relative);
+}
+
+// Writes `text` to `path` whole or not at all: into PATH.part, then put in its place.
+bool WriteJobFile(const std::string &path, const std::string &text) {
+    const std::string part = path + ".part";
+    DataFileHandle file = CreateDataFile(part);
+    if (file == nullptr)
+        return false;
+    bool ok = WriteDataFile(file, text.data(), text.size());
+    ok = CloseDataFile(file) && ok;
+    if (ok && ReplaceDataFile(part, path))
+        return true;
+    RemoveDataFile(part);
+    return false;
 }
 
 // Sets one of job new's options; false with `error` for a value it does not take.
@@ -204,6 +227,9 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
         return UsageError(name, std::string("the range fails the range checks: \"") +
                                     RangeAddressError + "\"");
     job.dataFile = PathFromJob(jobPath, file);
+    // A log file, as the data file, is read from the job's folder.
+    if (!job.log.empty() && !IsLocationUrl(job.log))
+        job.log = PathFromJob(jobPath, job.log);
 
     // The checksums are those of the data as it loads now, so the job holds what was checked.
     LoadedFile loaded;
@@ -229,16 +255,8 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
             all += (all.empty() ? "" : "; ") + e.text;
         return UsageError(name, all);
     }
-    const std::string part = jobPath + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out || std::rename(part.c_str(), jobPath.c_str()) != 0) {
-            std::remove(part.c_str());
-            return ErrorExit(ExitFailure, "cannot write the job '" + jobPath + "'");
-        }
-    }
+    if (!WriteJobFile(jobPath, text))
+        return ErrorExit(ExitFailure, "cannot write the job '" + jobPath + "'");
     if (!quiet)
         std::printf("%s: job '%s', %s on the Quorvel-%d, device %X-%X, image %s-%s\n%s\n",
                     jobPath.c_str(), job.name.c_str(), job.device.c_str(), job.model,

@@ -1,24 +1,27 @@
 // Loading a job for qvprog: the file read and checked, its data loaded, the gate checked.
 #include "cli/job_load.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "buffer/checksums.h"
 #include "buffer/image_buffer.h"
 #include "cli/device_ui.h"
 #include "cli/exit_codes.h"
 #include "cli/image_file.h"
+#include "platform/data_file.h"
 
 bool ReadWholeFile(const std::string &path, std::string &bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Through the data file seam, which opens UTF-8 names as they are on Windows too.
+    DataFileHandle file = OpenDataFileForRead(path);
+    if (file == nullptr)
         return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
+    std::string text;
+    char buffer[65536];
+    long got = 0;
+    while ((got = ReadDataFile(file, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    CloseDataFile(file);
+    if (got < 0)
         return false;
-    bytes = text.str();
+    bytes = std::move(text);
     return true;
 }
 

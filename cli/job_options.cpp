@@ -46,8 +46,9 @@ const OptionGroup JobNewOptions = {
     {0, "serial-first", true, "      --serial-first N    the first number (default 1)\n"},
     {0, "serial-step", true, "      --serial-step N     the step between numbers (default 1)\n"},
     {0, "log", true,
-     "      --log WHERE         the production log: an SQLite file, or a postgresql://\n"
-     "                          connection string (default: JOB's name with .qvlog, beside it)\n"},
+     "      --log WHERE         the production log: an SQLite file (the job names it from its\n"
+     "                          own folder), or a postgresql:// connection string (default:\n"
+     "                          JOB's name with .qvlog, beside it)\n"},
     {0, "force", false, "      --force             replace an existing JOB\n"},
     {'y', "yes", false, "  -y, --yes               answer Yes to the file readers' questions\n"},
     {'q', "quiet", false, "  -q, --quiet             print nothing when it succeeds\n"},
@@ -62,6 +63,10 @@ const OptionGroup JobRunOptions = {
      "      --high-speed        Quorvel-11: the \"Hi Speed\" communication mode\n"},
     {0, "reply-timeout", true,
      "      --reply-timeout S   give a programmer up after S seconds of silence (default 900)\n"},
+    {0, "stall-limit", true,
+     "      --stall-limit S     with several ports: stop the chip on a port where no byte has\n"
+     "                          moved for S seconds, and count it a link fault (default: the\n"
+     "                          reply timeout and 300)\n"},
     {0, "repeat", false,
      "      --repeat            after each chip (each round of a gang) ask for the next one:\n"
      "                          Enter goes on, q stops; a running count of good and failed\n"

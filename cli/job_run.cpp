@@ -126,12 +126,9 @@ std::optional<int> ReadRunOptions(const CommandEntry &command, const std::vector
             if (v != "9600" && v != "19200" && v != "38400")
                 return UsageError(command.name, "speed '" + v + "' is not 9600, 19200 or 38400");
             l.speed = std::stoi(v);
-        } else if (p.name == "reply-timeout") {
-            char *end = nullptr;
-            double seconds = std::strtod(v.c_str(), &end);
-            if (v.empty() || *end != '\0' || !(seconds > 0) || seconds > 86400)
+        } else if (p.name == "reply-timeout" || p.name == "stall-limit") {
+            if (!ParseSeconds(v, p.name == "reply-timeout" ? l.replyTimeoutMs : l.stallLimitMs))
                 return UsageError(command.name, "'" + v + "' is no number of seconds");
-            l.replyTimeoutMs = static_cast<long>(seconds * 1000);
         } else if (p.name == "log") {
             o.log = v;
         } else if (p.name == "repeat") {
@@ -200,7 +197,8 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
             std::vector<GangMemberResult> results;
             int exit = RunGang(
                 "run", o.link.ports, [&](const std::string &port) { return MemberArgs(o, port); },
-                o.link.json, o.link.quiet, &results);
+                o.link.json, o.link.quiet, StallLimitMs(o.link.replyTimeoutMs, o.link.stallLimitMs),
+                &results);
             for (const GangMemberResult &m : results) {
                 (m.exit == ExitSuccess ? good : failed) += 1;
                 refused = refused || m.exit == ExitFailure;

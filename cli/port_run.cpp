@@ -10,6 +10,7 @@
 #include "buffer/image_buffer.h"
 #include "cli/exit_codes.h"
 #include "cli/image_file.h"
+#include "cli/member_beat.h"
 #include "cli/terminal_text.h"
 #include "devices/device_catalogue.h"
 #include "devices/device_search.h"
@@ -237,6 +238,9 @@ PortResult RunStepsOnPort(const std::vector<const CommandEntry *> &steps, const 
     CommSpeed = o.speed;
     HighSpeedMode = o.highSpeed ? 1 : 0;
     SetPortChooser(ChooseRunPort);
+    // A gang's parent watches its members by their port's traffic.
+    if (o.gangMember)
+        BeatOnPortTraffic();
     SetReplyWaitLimit(o.replyTimeoutMs);
 
     std::string error;

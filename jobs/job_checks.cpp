@@ -102,18 +102,39 @@ bool AbsolutePath(const std::string &path) {
         return true;
     return path.size() > 1 && path[1] == ':' && std::strchr(PathSeparators, ':') != nullptr;
 }
+
+// A path the job names: from the job file's folder, wherever qvprog was started, unless it is
+// absolute.
+std::string FromJobFolder(const std::string &jobPath, const std::string &path) {
+    if (AbsolutePath(path))
+        return path;
+    std::size_t slash = jobPath.find_last_of(PathSeparators);
+    return slash == std::string::npos ? path : jobPath.substr(0, slash + 1) + path;
+}
 } // namespace
 
+bool IsLocationUrl(const std::string &where) {
+    std::size_t colon = where.find("://");
+    // Two letters at least: "C://x" is a drive's path.
+    if (colon == std::string::npos || colon < 2)
+        return false;
+    // A scheme: a letter, then letters, digits, "+", "-" or ".".
+    if (!std::isalpha(static_cast<unsigned char>(where[0])))
+        return false;
+    for (std::size_t i = 1; i < colon; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(where[i])) &&
+            std::strchr("+-.", where[i]) == nullptr)
+            return false;
+    return true;
+}
+
 std::string JobDataPath(const std::string &jobPath, const ProductionJob &job) {
-    if (AbsolutePath(job.dataFile))
-        return job.dataFile;
-    std::size_t slash = jobPath.find_last_of(PathSeparators);
-    return slash == std::string::npos ? job.dataFile : jobPath.substr(0, slash + 1) + job.dataFile;
+    return FromJobFolder(jobPath, job.dataFile);
 }
 
 std::string JobLogLocation(const std::string &jobPath, const ProductionJob &job) {
     if (!job.log.empty())
-        return job.log;
+        return IsLocationUrl(job.log) ? job.log : FromJobFolder(jobPath, job.log);
     std::size_t slash = jobPath.find_last_of(PathSeparators);
     std::size_t dot = jobPath.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))

@@ -36,8 +36,11 @@ std::optional<CheckedRange> JobRange(const ProductionJob &job, int wordDevice);
 // The data file's path: the job's File= taken from the job file's folder unless it is absolute
 // (a slash, a backslash or a drive letter first; either slash ends a folder).
 std::string JobDataPath(const std::string &jobPath, const ProductionJob &job);
-// Where the job's log is: its Where=, or the job file's name with ".qvlog" beside it.
+// Where the job's log is: its Where= (a file from the job file's folder, as the data file, or a
+// server's URL as it stands), or the job file's name with ".qvlog" beside it.
 std::string JobLogLocation(const std::string &jobPath, const ProductionJob &job);
+// Whether a log's location is a URL ("postgresql://HOST/DB") rather than a file.
+bool IsLocationUrl(const std::string &where);
 
 using FileExists = std::function<bool(const std::string &path)>;
 // Whether a file can be opened for reading, through the data file seam.

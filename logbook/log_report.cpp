@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/unicode_text.h"
+
 namespace {
 
 std::string Percent(double percent) {
@@ -135,7 +137,98 @@ std::string CsvField(const std::string &text) {
     return out + "\"";
 }
 
-std::string JsonQuoted(const std::string &text) {
+namespace {
+// The length of the well-formed UTF-8 sequence at `at` (no overlong form, no surrogate, nothing
+// past U+10FFFF); 0 when none begins there.
+std::size_t Utf8SequenceAt(const std::string &text, std::size_t at) {
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    const unsigned first = byte(at);
+    if (first < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned low = 0x80, high = 0xBF; // the range of the second byte
+    if (first >= 0xC2 && first <= 0xDF) {
+        length = 2;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3;
+        low = first == 0xE0 ? 0xA0 : 0x80;
+        high = first == 0xED ? 0x9F : 0xBF;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4;
+        low = first == 0xF0 ? 0x90 : 0x80;
+        high = first == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (byte(at + 1) < low || byte(at + 1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+bool IsUtf8(const std::string &text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8SequenceAt(text, at);
+        if (length == 0) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+// Whether every byte fits code page 932: ASCII, a half-width katakana, or a lead byte with its
+// trail byte.
+bool IsCp932(const std::string &text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) {
+            continue;
+        }
+        if (!((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) || i + 1 == text.size()) {
+            return false;
+        }
+        const unsigned t = static_cast<unsigned char>(text[++i]);
+        if (t < 0x40 || t == 0x7F || t > 0xFC) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Text a JSON reader takes whatever the log holds. A station records what it was given: UTF-8
+// from qvprog, code page 932 from a Windows station (the program's own texts and file names are
+// in it), and that is converted; any other byte that begins no UTF-8 character becomes U+FFFD.
+std::string Utf8ForJson(const std::string &text) {
+    if (IsUtf8(text)) {
+        return text;
+    }
+    if (IsCp932(text)) {
+        std::string converted = Cp932ToUtf8(text);
+        if (IsUtf8(converted)) {
+            return converted;
+        }
+    }
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8SequenceAt(text, at);
+        out += length == 0 ? std::string("\xEF\xBF\xBD") : text.substr(at, length);
+        at += length == 0 ? 1 : length;
+    }
+    return out;
+}
+} // namespace
+
+std::string JsonQuoted(const std::string &raw) {
+    const std::string text = Utf8ForJson(raw);
     std::string out = "\"";
     for (char c : text) {
         switch (c) {

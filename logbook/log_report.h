@@ -43,7 +43,8 @@ std::string ReportJson(const LogReport &report);
 
 // A field as RFC 4180 wants it: quoted when it holds a comma, a quote, CR or LF, quotes doubled.
 std::string CsvField(const std::string &text);
-// A JSON string literal, quotes included.
+// A JSON string literal, quotes included, in UTF-8 whatever `text` holds: valid UTF-8 as it is,
+// code page 932 converted, any other stray byte as U+FFFD.
 std::string JsonQuoted(const std::string &text);
 
 // `--since` as the log compares it: "YYYY-MM-DD", optionally followed by "THH:MM", ":SS" and "Z"

@@ -2,7 +2,9 @@
 // poll.
 #include "platform/self_copies.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -56,12 +58,16 @@ bool StartCopy(Copy &copy, const std::vector<std::string> &args) {
 }
 } // namespace
 
-void RunSelfCopies(const std::vector<std::vector<std::string>> &argLists,
+void RunSelfCopies(const std::vector<std::vector<std::string>> &argLists, long silenceLimitMs,
                    const std::function<void(const SelfCopyEnd &)> &ended) {
+    using Clock = std::chrono::steady_clock;
+    const auto limit = std::chrono::milliseconds(silenceLimitMs > 0 ? silenceLimitMs : 1);
     std::vector<Copy> copies(argLists.size());
+    std::vector<Clock::time_point> heard(argLists.size(), Clock::now());
     std::size_t running = 0;
     for (std::size_t i = 0; i < argLists.size(); ++i) {
         if (StartCopy(copies[i], argLists[i])) {
+            heard[i] = Clock::now();
             ++running;
             continue;
         }
@@ -70,27 +76,54 @@ void RunSelfCopies(const std::vector<std::vector<std::string>> &argLists,
         end.output = std::strerror(errno);
         ended(end);
     }
+    // Killed copies not reaped yet: one stuck in the kernel ends only when its call returns.
+    std::vector<pid_t> unreaped;
     while (running > 0) {
         std::vector<pollfd> watched;
         std::vector<std::size_t> which;
+        Clock::time_point due = Clock::time_point::max();
         for (std::size_t i = 0; i < copies.size(); ++i)
             if (copies[i].out >= 0) {
                 watched.push_back({copies[i].out, POLLIN, 0});
                 which.push_back(i);
+                due = std::min(due, heard[i] + limit);
             }
-        if (poll(watched.data(), watched.size(), -1) < 0) {
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+        int ready = poll(watched.data(), watched.size(),
+                         static_cast<int>(std::clamp<long long>(wait, 0, 60000)));
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
         for (std::size_t k = 0; k < watched.size(); ++k) {
-            if (watched[k].revents == 0)
+            const std::size_t index = which[k];
+            Copy &c = copies[index];
+            SelfCopyEnd end;
+            end.index = index;
+            end.started = true;
+            if (watched[k].revents == 0) {
+                if (Clock::now() - heard[index] < limit)
+                    continue;
+                // Silent for the whole limit: ended here, without waiting for its output to close.
+                kill(c.pid, SIGKILL);
+                close(c.out);
+                c.out = -1;
+                int status = 0;
+                if (waitpid(c.pid, &status, WNOHANG) != c.pid)
+                    unreaped.push_back(c.pid);
+                --running;
+                end.stopped = true;
+                end.exit = 128 + SIGKILL;
+                end.output = std::move(c.output);
+                ended(end);
                 continue;
-            Copy &c = copies[which[k]];
+            }
             char buffer[4096];
             ssize_t n = read(c.out, buffer, sizeof buffer);
             if (n > 0) {
                 c.output.append(buffer, static_cast<std::size_t>(n));
+                heard[index] = Clock::now();
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -101,12 +134,15 @@ void RunSelfCopies(const std::vector<std::vector<std::string>> &argLists,
             while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
             }
             --running;
-            SelfCopyEnd end;
-            end.index = which[k];
-            end.started = true;
             end.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             end.output = std::move(c.output);
             ended(end);
         }
     }
+    // A killed copy is normally gone at once; one that is not is left to the system rather than
+    // waited for without end.
+    const auto giveUp = Clock::now() + std::chrono::seconds(2);
+    for (pid_t pid : unreaped)
+        while (waitpid(pid, nullptr, WNOHANG) == 0 && Clock::now() < giveUp)
+            poll(nullptr, 0, 10);
 }

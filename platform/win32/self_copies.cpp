@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 
 #include "platform/command_line.h"
@@ -25,14 +27,20 @@ struct Copy {
     std::string output;
     int exit = 0;
     Finished *finished = nullptr;
+    // When the copy last wrote (GetTickCount64), set by its reader; and whether it was ended here
+    // for its silence.
+    std::atomic<ULONGLONG> heard{0};
+    bool stopped = false;
 };
 
 DWORD WINAPI ReadCopy(void *param) {
     Copy &c = *static_cast<Copy *>(param);
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(c.out, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    while (ReadFile(c.out, buffer, sizeof buffer, &got, nullptr) && got > 0) {
         c.output.append(buffer, got);
+        c.heard = GetTickCount64();
+    }
     // The output ends when the copy does; its exit code follows at once.
     WaitForSingleObject(c.process, INFINITE);
     DWORD code = 1;
@@ -118,8 +126,9 @@ HANDLE CopiesJob() {
 }
 } // namespace
 
-void RunSelfCopies(const std::vector<std::vector<std::string>> &argLists,
+void RunSelfCopies(const std::vector<std::vector<std::string>> &argLists, long silenceLimitMs,
                    const std::function<void(const SelfCopyEnd &)> &ended) {
+    const ULONGLONG limit = silenceLimitMs > 0 ? static_cast<ULONGLONG>(silenceLimitMs) : 1;
     wchar_t path[MAX_PATH * 4];
     DWORD length = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
     std::wstring self(path, length);
@@ -138,6 +147,7 @@ void RunSelfCopies(const std::vector<std::vector<std::string>> &argLists,
         std::string why;
         bool started = finished.count != nullptr && StartCopy(c, self, argLists[i], job, why);
         if (started) {
+            c.heard = GetTickCount64();
             c.reader = CreateThread(nullptr, 0, ReadCopy, &c, 0, nullptr);
             if (c.reader != nullptr) {
                 ++running;
@@ -154,7 +164,23 @@ void RunSelfCopies(const std::vector<std::vector<std::string>> &argLists,
         ended(end);
     }
     while (running > 0) {
-        WaitForSingleObject(finished.count, INFINITE);
+        // Until the next copy ends, or the first of the running ones has been silent too long.
+        ULONGLONG now = GetTickCount64(), due = now + 60000;
+        for (Copy &c : copies)
+            if (c.reader != nullptr && !c.stopped)
+                due = std::min(due, c.heard + limit);
+        DWORD wait = due > now ? static_cast<DWORD>(due - now) : 0;
+        if (WaitForSingleObject(finished.count, wait) != WAIT_OBJECT_0) {
+            // Silent for the whole limit: ended here. Its reader sees the output close as the
+            // system ends it, and reports it as for any copy.
+            now = GetTickCount64();
+            for (Copy &c : copies)
+                if (c.reader != nullptr && !c.stopped && now - c.heard >= limit) {
+                    c.stopped = true;
+                    TerminateProcess(c.process, 128 + 9);
+                }
+            continue;
+        }
         EnterCriticalSection(&finished.lock);
         std::size_t index = finished.order.front();
         finished.order.pop_front();
@@ -162,12 +188,14 @@ void RunSelfCopies(const std::vector<std::vector<std::string>> &argLists,
         Copy &c = copies[index];
         WaitForSingleObject(c.reader, INFINITE);
         CloseHandle(c.reader);
+        c.reader = nullptr;
         CloseHandle(c.out);
         CloseHandle(c.process);
         --running;
         SelfCopyEnd end;
         end.index = index;
         end.started = true;
+        end.stopped = c.stopped;
         end.exit = c.exit;
         end.output = std::move(c.output);
         ended(end);

@@ -409,6 +409,35 @@ TEST_F(QvprogDevices, GangOfThreeWithOneSilentProgrammer) {
     }
     EXPECT_NE(std::string::npos, read.out.find("2 of 2 programmers succeeded"));
 }
+TEST_F(QvprogDevices, AGangStopsAMemberWhosePortHasGoneQuietAndFinishesTheOthers) {
+    std::string good = Programmer({"--model", "33"});
+    // Silent from the write's WT on, after the download: the member waits in a long reply.
+    std::string silent = Programmer({"--model", "33", "--silent-after", "11"});
+    std::string file = SimTempPath("stall.bin");
+    WriteWholeFile(file, RandomBytes(0x8000, 12));
+    // The silent member would wait ten minutes by its own limit; the gang's is five seconds.
+    Outcome run = Qvprog("write --json --reply-timeout 600 --stall-limit 5 -d 27C256 -p " + good +
+                             " -p " + silent + " " + file,
+                         120);
+    ASSERT_EQ(5, run.code) << run.out << run.err;
+    std::map<std::string, Json> byPort;
+    for (Json &j : JsonLines(run.out))
+        byPort[j["port"]] = j;
+    ASSERT_EQ(2u, byPort.size()) << run.out;
+    EXPECT_EQ("ok", byPort[good]["result"]);
+    EXPECT_EQ("no-result", byPort[silent]["result"]);
+    EXPECT_EQ("4", byPort[silent]["exit"]);
+    EXPECT_EQ("no byte moved on the port for 5 s; its qvprog was stopped and the chip is in an "
+              "unknown state",
+              byPort[silent]["message"]);
+    EXPECT_NE(std::string::npos,
+              run.err.find("1 of 2 programmers succeeded; failed: " + silent + " (exit 4)"))
+        << run.err;
+    // The stopped member let its port go.
+    EXPECT_TRUE(sims[1]->WaitForLog("host closed the terminal", std::chrono::seconds(10)))
+        << sims[1]->ReadLog();
+}
+
 // The output of a shell command, for values from tools of the system.
 std::string Shell(const std::string &command) {
     std::string out;

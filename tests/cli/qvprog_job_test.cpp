@@ -274,6 +274,20 @@ TEST_F(QvprogJobs, EachChipGetsTheNextNumberAlone) {
     EXPECT_EQ(64u, records[0].dataSha256.size());
 }
 
+TEST_F(QvprogJobs, ALogNamedAtJobNewIsKeptBesideTheJob) {
+    mkdir((dir + "/logs").c_str(), 0700);
+    NewJob("--log " + dir + "/logs/station.qvlog");
+    // Written as the data file is: from the job's folder, so the folder can move as a whole.
+    EXPECT_NE(std::string::npos, ReadWholeFile(job).find("Where=logs/station.qvlog\n"))
+        << ReadWholeFile(job);
+    std::string port = Programmer(dir + "/l.chip");
+    Outcome run = Qvprog("run " + job + " -p " + port);
+    ASSERT_EQ(0, run.code) << run.out << run.err;
+    logFile = dir + "/logs/station.qvlog";
+    ASSERT_EQ(1u, Records().size());
+    EXPECT_EQ(41u, Records()[0].serial.value_or(0));
+}
+
 TEST_F(QvprogJobs, AChipThatFailsVerifySpoilsItsNumber) {
     NewJob();
     std::string dump = dir + "/v.chip";

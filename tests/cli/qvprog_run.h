@@ -14,10 +14,14 @@ struct Outcome {
     std::string err; // standard error
 };
 
-// Runs qvprog with `arguments`, standard input from /dev/null, the outputs apart.
-inline Outcome Qvprog(const std::string &arguments) {
+// Runs qvprog with `arguments`, standard input from /dev/null, the outputs apart. With
+// `limitSeconds`, a qvprog still running then is killed (the code is then 137).
+inline Outcome Qvprog(const std::string &arguments, int limitSeconds = 0) {
     std::string errPath = SimTempPath("qvprog.err");
-    std::string command = std::string(QVPROG_PATH) + " " + arguments + " </dev/null 2>" + errPath;
+    std::string limit =
+        limitSeconds > 0 ? "timeout -s KILL " + std::to_string(limitSeconds) + " " : "";
+    std::string command =
+        limit + std::string(QVPROG_PATH) + " " + arguments + " </dev/null 2>" + errPath;
     Outcome run;
     FILE *pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)

@@ -358,3 +358,28 @@ TEST_F(QvprogWine, JobNewAndShowWithWindowsPathsAndARunThatNeedsTheLog) {
         << run.err;
     EXPECT_EQ(run.err.find("COM9"), std::string::npos) << "no port is opened: " << run.err;
 }
+
+TEST_F(QvprogWine, JobNewAndShowUnderJapaneseNames) {
+    // "ジョブ" and "データ": in no ANSI code page of the prefix, so only wide paths find them.
+    const std::string jobName = "\xE3\x82\xB8\xE3\x83\xA7\xE3\x83\x96";
+    const std::string dataName = "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.bin";
+    std::string dir = SimTempPath("jobs " + jobName);
+    mkdir(dir.c_str(), 0755);
+    std::string data = dir + "/" + dataName, job = dir + "/" + jobName + ".qvjob";
+    Spill(data, Pattern(0x2000, 6));
+    unlink(job.c_str());
+    Outcome made = Qvprog({"job", "new", WindowsPath(job), "--model", "33", "-d", "27C64", "--file",
+                           WindowsPath(data)});
+    ASSERT_EQ(made.code, 0) << made.out << made.err;
+    std::string text = Slurp(job);
+    EXPECT_NE(text.find("Name=" + jobName + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("File=" + dataName + "\n"), std::string::npos) << text;
+
+    Outcome shown = Qvprog({"job", "show", WindowsPath(job)});
+    EXPECT_EQ(shown.code, 0) << shown.out << shown.err;
+    EXPECT_NE(shown.out.find("Job:      " + jobName + " ("), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("Data:     " + WindowsPath(dir) + "\\" + dataName), std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("The image has the checksums the job expects."), std::string::npos)
+        << shown.out;
+}

@@ -276,4 +276,34 @@ TEST(JobChecks, PathsBesideTheJob) {
     job.log = "postgresql://db/x";
     EXPECT_EQ(JobLogLocation("/line/jobs/boot.qvjob", job), "postgresql://db/x");
 }
+
+TEST(JobChecks, AWhereIsTakenFromTheJobsFolderAsTheDataFileIs) {
+    const struct {
+        const char *jobPath, *where, *location;
+    } cases[] = {
+        {"/line/jobs/boot.qvjob", "station.qvlog", "/line/jobs/station.qvlog"},
+        {"/line/jobs/boot.qvjob", "logs/boot.qvlog", "/line/jobs/logs/boot.qvlog"},
+        {"/line/jobs/boot.qvjob", "../all.qvlog", "/line/jobs/../all.qvlog"},
+        {"jobs/boot.qvjob", "station.qvlog", "jobs/station.qvlog"},
+        {"boot.qvjob", "station.qvlog", "station.qvlog"},
+        {"/line/jobs/boot.qvjob", "/var/lib/line/boot.qvlog", "/var/lib/line/boot.qvlog"},
+        {"/line/jobs/boot.qvjob", "postgresql://db.line/prod", "postgresql://db.line/prod"},
+        {"/line/jobs/boot.qvjob", "postgres://u@db/prod?sslmode=require",
+         "postgres://u@db/prod?sslmode=require"},
+    };
+    for (const auto &c : cases) {
+        ProductionJob job;
+        job.log = c.where;
+        EXPECT_EQ(JobLogLocation(c.jobPath, job), c.location) << c.jobPath << " " << c.where;
+        // Where the data file of that name would be read from.
+        job.dataFile = c.where;
+        if (!IsLocationUrl(c.where)) {
+            EXPECT_EQ(JobLogLocation(c.jobPath, job), JobDataPath(c.jobPath, job)) << c.where;
+        }
+    }
+    for (const char *where : {"postgresql://h/d", "postgres://h/d", "sqlite3://x"})
+        EXPECT_TRUE(IsLocationUrl(where)) << where;
+    for (const char *where : {"C://line/boot.qvlog", "a:/b", "://x", "logs/x://y", "x.qvlog"})
+        EXPECT_FALSE(IsLocationUrl(where)) << where;
+}
 } // namespace

@@ -107,6 +107,19 @@ TEST_F(LogCommandTest, AJobFileNamesTheJobAndTheLogBesideIt) {
     EXPECT_EQ(run.out.find("other"), std::string::npos) << run.out;
 }
 
+TEST_F(LogCommandTest, ARelativeWhereIsReadFromTheJobsFolder) {
+    // qvprog runs from the test's own folder, never the job's.
+    mkdir((dir_ + "/logs").c_str(), 0700);
+    for (const char *where : {"station.qvlog", "logs/line.qvlog"}) {
+        std::ofstream(dir_ + "/boot.qvjob") << JobText << "[Log]\nWhere=" << where << "\n";
+        Seed(dir_ + "/" + where);
+        const RunResult run = Qvprog(dir_, "log '" + dir_ + "/boot.qvjob'");
+        EXPECT_EQ(run.code, 0) << where << ": " << run.err;
+        EXPECT_NE(run.out.find("Job boot: 3 chips\n"), std::string::npos) << where << run.out;
+        EXPECT_FALSE(Exists(where)) << "a log was made where qvprog runs: " << where;
+    }
+}
+
 TEST_F(LogCommandTest, SinceCsvAndJsonOverLogAndJob) {
     Seed(dir_ + "/line.qvlog");
     const std::string log = "--log '" + dir_ + "/line.qvlog' --job boot";

@@ -168,11 +168,24 @@ TEST(LogReportTest, JsonIsOneObjectWithEscapedStrings) {
         {"q\"b\\", "\"q\\\"b\\\\\""},
         {"a\tb\r\nc", "\"a\\tb\\r\\nc\""},
         {"\x01\x1f\x7f", "\"\\u0001\\u001f\\u007f\""},
+        // UTF-8 as it is ("データ.bin"); the same name in code page 932 converted to it.
+        {"\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.bin",
+         "\"\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.bin\""},
+        {"\x83\x66\x81\x5B\x83\x5E.bin", "\"\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.bin\""},
+        // Neither: each stray byte is U+FFFD, the UTF-8 around it kept ("é").
+        {"\xC3\xA9\xFF", "\"\xC3\xA9\xEF\xBF\xBD\""},
+        {"\x80x", "\"\xEF\xBF\xBDx\""},
+        // A surrogate and an overlong form are no UTF-8 either.
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xF0\x80\x80\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(JsonQuoted(c.text), c.json);
+        EXPECT_EQ(JsonQuoted(c.text), c.json) << c.text;
     }
-    const std::string json = ReportJson(Fixture());
+    LogReport report = Fixture();
+    report.records[0].dataFile = "\x83\x66\x81\x5B\x83\x5E.bin"; // from a Windows station
+    report.records[1].station = "bench-\xFF";
+    const std::string json = ReportJson(report);
     const std::string start =
         "{\"job\":\"boot\",\"since\":\"2026-12-15\",\"summary\":[{\"device\":\"27C64\","
         "\"good\":2,\"failed\":1,\"yield_percent\":66.7},{\"device\":\"28C256\",";
@@ -188,16 +201,18 @@ TEST(LogReportTest, JsonIsOneObjectWithEscapedStrings) {
     std::ofstream(dir + "/log.json", std::ios::binary) << json;
     std::ofstream(dir + "/check.py")
         << "import json,sys\n"
-           "d=json.load(open(sys.argv[1]))\n"
+           "d=json.load(open(sys.argv[1],encoding='utf-8',errors='strict'))\n"
            "r=d['records']\n"
            "print(len(r), r[2]['data_file'] == 'rom \"A\", rev 2\\r\\nnew.hex', r[2]['serial'],"
-           " r[1]['exit_code'], d['summary'][1]['yield_percent'])\n";
+           " r[1]['exit_code'], d['summary'][1]['yield_percent'],"
+           " r[0]['data_file'] == '\\u30c7\\u30fc\\u30bf.bin', r[1]['station'] == "
+           "'bench-\\ufffd')\n";
     FILE *pipe = popen(("python3 '" + dir + "/check.py' '" + dir + "/log.json'").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char line[256] = {};
     ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
     pclose(pipe);
-    EXPECT_STREQ(line, "4 True None 6 100.0\n");
+    EXPECT_STREQ(line, "4 True None 6 100.0 True True\n");
 }
 
 TEST(LogReportTest, SinceTakesADateOrATime) {

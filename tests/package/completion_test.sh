@@ -59,6 +59,15 @@ for command in $commands; do
     # shellcheck disable=SC2086
     expect "qvprog $command -" $options
 done
+# Sub-commands, as the command's usage line names them, before any file; then files again.
+subs=$("$qvprog" job --help | head -n 1 | grep -oE '(\(| \| )[a-z]+ ' | tr -d '(| ')
+[ "$(echo $subs)" = "new show" ] || fail "job --help names the sub-commands [$(echo $subs)]"
+# shellcheck disable=SC2086
+expect "qvprog job " $subs
+expect "qvprog job s" show
+expect "qvprog job --force n" new
+expect "qvprog job new --model " 11 22 33
+
 # Options by command, not one list for all: read takes no --force, write does.
 expect "qvprog read --f" --format
 expect "qvprog write --f" --force --format
@@ -82,6 +91,13 @@ mkdir -p "$work/files" && touch "$work/files/chip.hex" "$work/files/chip.s19"
     cd "$work/files" || exit 1
     complete_words qvprog read --json ch
     [ "$REPLY" = "$(sorted chip.hex chip.s19)" ] || { echo "FAIL: files: [$REPLY]" >&2; exit 1; }
+    # After the sub-command, and for a command that has none, files again.
+    for words in "job new --force ch" "job show ch" "run ch"; do
+        # shellcheck disable=SC2086
+        complete_words qvprog $words
+        [ "$REPLY" = "$(sorted chip.hex chip.s19)" ] ||
+            { echo "FAIL: files after '$words': [$REPLY]" >&2; exit 1; }
+    done
 ) || failures=$((failures + 1))
 
 # Ports: only those present, under each pattern, none for a pattern that matches nothing.
