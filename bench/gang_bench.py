@@ -129,7 +129,8 @@ def log_chips(log):
     if not os.path.exists(log):
         return 0, 0
     with sqlite3.connect(log) as db:
-        return db.execute("SELECT COUNT(*), COALESCE(SUM(exit_code = 0), 0) FROM qv_chips").fetchone()
+        return db.execute(
+            "SELECT COUNT(*), COALESCE(SUM(exit_code = 0), 0) FROM qv_chips").fetchone()
 
 
 def check_chips(kind, size, sims, work):
