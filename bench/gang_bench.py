@@ -165,9 +165,9 @@ def check_chips(kind, size, sims, work):
 
 def one_run(args, kind, size, n, work):
     name, simdevice = DEVICES[size]
-    sims = Sims(args.prefix, args.qvsim, n, args.speed, simdevice, work)
+    sims = Sims(args.sim_prefix, args.qvsim, n, args.speed, simdevice, work)
     log = log_path(work, kind, size)
-    chips_before = log_chips(log)[0] if kind != "program" else 0
+    before = log_chips(log) if kind != "program" else (0, 0)
     try:
         ports = []
         for port in sims.ports:
@@ -189,9 +189,9 @@ def one_run(args, kind, size, n, work):
     check_chips(kind, size, sims, work)
     if kind != "program":
         chips, good = log_chips(log)
-        if chips - chips_before != n or good != chips:
-            sys.exit(f"the log recorded {chips - chips_before} chips for {n} ports "
-                     f"({chips - good} of all its {chips} not good)")
+        if chips - before[0] != n or good - before[1] != n:
+            sys.exit(f"the log recorded {chips - before[0]} chips for {n} ports, "
+                     f"{good - before[1]} of them good")
     return wall, cpu, sim_cpu
 
 
@@ -207,6 +207,12 @@ def make_job(args, kind, size, work):
     if r.returncode != 0:
         print(f"  (no job of {size // 1024} KiB: {(r.stderr or r.stdout).strip()})")
         return False
+    # The log is made at its first use; a station's log is there already, so it is made here,
+    # by a run that finds no programmer, and not inside the first measured run.
+    subprocess.run([args.qvprog, "run", job, "-p", os.path.join(work, "no-such-port"), "-q"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=work)
+    if not os.path.exists(log_path(work, kind, size)):
+        sys.exit(f"qvprog run made no log for {job}")
     return True
 
 
@@ -224,8 +230,8 @@ def main():
     ap.add_argument("--speed", type=int, default=38400)
     ap.add_argument("--rounds", type=int, default=1)
     ap.add_argument("--fifo", type=int, default=0,
-                    help="run qvsim and qvprog under SCHED_FIFO at this priority (root), so that "
-                    "other work on the machine does not delay their wake-ups")
+                    help="run qvprog under SCHED_FIFO at this priority and qvsim one above (root), "
+                    "so that other work on the machine does not delay their wake-ups")
     ap.add_argument("--kinds", default="program,run,serial",
                     help="program (qvprog program), run (qvprog run of a job), serial (the same "
                     "job numbering its chips)")
@@ -235,6 +241,11 @@ def main():
     args.qvprog = os.path.abspath(args.qvprog)
     args.qvsim = os.path.abspath(args.qvsim)
     args.prefix = ["chrt", "-f", str(args.fifo)] if args.fifo > 0 else []
+    # A programmer answers whatever the host's processor is doing: under SCHED_FIFO the simulated
+    # ones run a step above the host, so that sixteen members starting at once cannot hold a
+    # simulator's reply back past the probe's read time-out (the probe would then move on to
+    # other speeds and find nothing).
+    args.sim_prefix = ["chrt", "-f", str(args.fifo + 1)] if args.fifo > 0 else []
     sizes = [parse_size(s) for s in args.sizes.split(",")]
     counts = [int(n) for n in args.ports.split(",")]
     for size in sizes:
@@ -295,8 +306,8 @@ def main():
                 if kind != "program":
                     log = log_path(work, kind, size)
                     chips = log_chips(log)[0]
-                    print(f"  the log: {chips} chips in {os.path.getsize(log)} bytes "
-                          f"(SQLite, with its schema and index)")
+                    print(f"  the log: {chips} chips (one of them the run that made it) in "
+                          f"{os.path.getsize(log)} bytes (SQLite, with its schema and index)")
 
 
 if __name__ == "__main__":
