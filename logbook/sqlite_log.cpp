@@ -3,6 +3,7 @@
 // queue for the file instead of failing.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "logbook/log_backend.h"
@@ -69,9 +70,33 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
 };
 
+// SQLite's own busy timeout looks again after ever longer sleeps, up to 100 ms; with a gang's
+// processes queueing for the file, each commit then leaves the lock free most of the time before
+// the next one looks, and the last of sixteen chips waits about three times the commits ahead of
+// it. Looking every few milliseconds keeps the queue moving; the bound stays the same.
+constexpr int kBusyLookMilliseconds = 2;
+
+struct BusyWait {
+    std::chrono::steady_clock::time_point since;
+};
+
+int WaitForLog(void *context, int looks) {
+    auto *wait = static_cast<BusyWait *>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (looks == 0) {
+        wait->since = now;
+    } else if (now - wait->since >= std::chrono::milliseconds(kLogBusyMilliseconds)) {
+        return 0;
+    }
+    sqlite3_sleep(kBusyLookMilliseconds);
+    return 1;
+}
+
 class SqliteLog final : public ProductionLog {
 public:
-    SqliteLog(sqlite3 *db, std::string path) : db_(db), path_(std::move(path)) {}
+    SqliteLog(sqlite3 *db, std::string path) : db_(db), path_(std::move(path)) {
+        sqlite3_busy_handler(db_, WaitForLog, &busy_);
+    }
     ~SqliteLog() override { sqlite3_close(db_); }
 
     bool Prepare(std::string &error);
@@ -95,6 +120,7 @@ private:
     std::mutex mutex_;
     sqlite3 *db_;
     std::string path_;
+    BusyWait busy_;
 };
 
 bool SqliteLog::Fail(std::string &error, const std::string &what) {
@@ -324,7 +350,6 @@ std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::strin
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, kLogBusyMilliseconds);
     auto log = std::make_unique<SqliteLog>(db, path);
     if (!log->Prepare(error)) {
         return nullptr;
