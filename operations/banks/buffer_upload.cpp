@@ -23,11 +23,13 @@ bool SendUploadCommand(WindowRef owner, const char *name, uint32_t programmerFir
     return LinkSendText(owner, command) != 0;
 }
 
-// One byte of a block upload, one read: the programmer sends a header or block without a pause.
-// A failed read is reported; a read that brings nothing within the read time-out is not.
+// One byte of a block upload. The programmer sends a header or block without a pause, but only
+// once our answer to the one before has reached it: its first byte comes a round trip after that
+// answer, through the programmer's turnaround and a USB adapter's latency in both directions, and
+// later still on a busy PC. One read time-out is too short for that, so each byte gets the bound
+// of a download's handshake. A failed read is reported; silence for that long is not.
 bool ReadBlockByte(uint8_t &byte) {
-    SerialPort *port = LinkPort();
-    PortRead result = port ? port->ReadByte(byte) : PortRead::Error;
+    PortRead result = ReadByteWithin(byte, HandshakeWaitLimit());
     if (result == PortRead::Error)
         ReportPortFailure(UploadPortErrorMessage);
     return result == PortRead::Byte;

@@ -339,6 +339,8 @@ INSTANTIATE_TEST_SUITE_P(Transfers, InjectedFault, ::testing::Values(
     FaultCase{"UploadHeaderWrongFourTimes", 33, "1.58", {"--bad-upload-header", "4"}, true, "Check Sum OK\nCheck Sum:", false, O::Succeeded, "upload header refused with S", 4},
     FaultCase{"UploadHeaderWrongFiveTimes", 33, "1.58", {"--bad-upload-header", "5"}, true, Uploaded, false, O::LinkFault, "upload given up by the host", 1},
     FaultCase{"RawUploadStalls", 33, "1.56", {"--split-reply", "SB=4000"}, true, Uploaded, false, O::LinkFault, "", -1},
+    FaultCase{"UploadHeaderComesLate", 33, "1.58", {"--split-reply", "SX=300"}, true, "Check Sum OK\nCheck Sum:", false, O::Succeeded, "rest of the split reply to SX", 1},
+    FaultCase{"BlockUploadStalls", 22, "1.35", {"--split-reply", "SX=4000"}, true, Uploaded, false, O::LinkFault, "upload given up", 0},
     FaultCase{"ReadRefused", 22, "1.37", {"--error", "RD=14"}, true, "You Do Not Select Device", true, O::LinkFault, "CMD SX", 0},
     FaultCase{"AttentionRefused", 22, "1.37", {"--error", "ON=22"}, true, "Confirm communication with Quorvel.", true, O::LinkFault, "CMD RD", 0}),
     [](const auto &info) { return std::string(info.param.name); });
