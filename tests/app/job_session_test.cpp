@@ -143,7 +143,7 @@ TEST_F(JobSession, AJobThatCannotBeOpenedIsOneBoxNamingEveryFault) {
 
 TEST_F(JobSession, TheTitleNamesTheOpenJobAndIsAsBeforeWithoutOne) {
     EXPECT_EQ(TitleWithJob("Quorvel for Win32 - Nothing"), "Quorvel for Win32 - Nothing");
-    CurrentJob = OpenedJob{"Z:\\a.qvjob", Job("Am27C256"), {}};
+    CurrentJob = OpenedJob{"Z:\\a.qvjob", Job("Am27C256"), {}, " AMD", "Am27C256"};
     EXPECT_EQ(TitleWithJob("Quorvel for Win32 - boot.hex"),
               "Quorvel for Win32 - boot.hex  (Job: boot)");
 }

@@ -105,24 +105,25 @@ protected:
         WaitForWindowGone(load);
         main = WaitForMainWindow(60s);
     }
-    // One byte of the image changed in the hex view (Fill over address `at`); returns the image's
-    // first 16 KiB as they now are.
-    std::string EditByte(uint32_t at, uint8_t value) {
+    // Two bytes of the image changed in the hex view (Fill, which takes a range of two bytes at
+    // least, from address `at`); returns the image's first 16 KiB as they now are.
+    std::string EditImage(uint32_t at, uint8_t value) {
         Command(main, IDM_BUFFER_EDIT);
         Window view = WaitForWindow("Second Class", "Edit Buffer");
         Command(view, IDM_BUFFER_FILL);
         Window fill = WaitForDialogWith(801, "Fill");
-        char address[16], byte[8];
-        std::snprintf(address, sizeof address, "%X", static_cast<unsigned>(at));
+        char first[16], last[16], byte[8];
+        std::snprintf(first, sizeof first, "%X", static_cast<unsigned>(at));
+        std::snprintf(last, sizeof last, "%X", static_cast<unsigned>(at + 1));
         std::snprintf(byte, sizeof byte, "%02X", value);
-        SetText(Child(fill, "Edit", 801), address);
-        SetText(Child(fill, "Edit", 802), address);
+        SetText(Child(fill, "Edit", 801), first);
+        SetText(Child(fill, "Edit", 802), last);
         SetText(Child(fill, "Edit", 803), byte);
         PressButton(fill, "OK");
         EXPECT_EQ(" Fillcommand Completion.", Answer().text);
         WaitForWindowGone(fill);
         std::string image = data;
-        image[at] = static_cast<char>(value);
+        image[at] = image[at + 1] = static_cast<char>(value);
         return image;
     }
     // Device Select of `device` from the Quorvel-33's catalogue, through the dialog's lists.
@@ -221,7 +222,7 @@ TEST_F(JobsGui, AnEditKeepsTheJobAndItsGateRefusesTheWriteUntilCloseJob) {
     StartWithAm27C512();
     EXPECT_TRUE(CloseJobGreyed());
     OpenJob(dir + "/boot.qvjob", BootJobTitle);
-    const std::string edited = EditByte(0x123, static_cast<uint8_t>(~data[0x123]));
+    const std::string edited = EditImage(0x123, static_cast<uint8_t>(~data[0x123]));
     EXPECT_EQ(BootJobTitle, Refresh(main).title);
     ExpectGated(job, edited);
     EXPECT_EQ(std::string::npos, sim.ReadLog().find("CMD WT"));
@@ -251,7 +252,7 @@ TEST_F(JobsGui, DeviceSelectOfAnotherDeviceEndsTheJobAndItsGate) {
     OpenJob(dir + "/boot.qvjob", BootJobTitle);
     WaitForStatus(" AMD  Am27C256");
     // An image the gate refuses, so that a Write shows whether the gate still stands.
-    ExpectGated(job, EditByte(0x10, static_cast<uint8_t>(~data[0x10])));
+    ExpectGated(job, EditImage(0x10, static_cast<uint8_t>(~data[0x10])));
     SelectDevice("Am27C512");
     WaitForStatus(" AMD  Am27C512");
     WaitForTitle(BootTitle);
