@@ -1,4 +1,5 @@
-// Open Job, Save Job and the gate, run on the GUI thread through the dialogs' own steps.
+// Open Job, Save Job, Close Job and the gate, run on the GUI thread through the dialogs' own
+// steps.
 #include "app/job_commands_win32.h"
 
 #include <commdlg.h>
@@ -90,8 +91,9 @@ bool WriteJobFile(const std::string &path, const std::string &text) {
 }
 
 // Device Select's steps with the lists left at the job's device: the model's checks and notices,
-// DeviceSelection and status bar part 0, then the device set-up exchange.
-bool SelectJobDevice(HWND window, const JobOpenPlan &plan) {
+// DeviceSelection and status bar part 0, then the device set-up exchange. The job is then held
+// against the device as DeviceSelection names it.
+bool SelectJobDevice(HWND window, JobOpenPlan &plan) {
     SelectionDialogOpened();
     MakerChosen(plan.makerIndex);
     SizeChosen(plan.sizeIndex);
@@ -104,6 +106,8 @@ bool SelectJobDevice(HWND window, const JobOpenPlan &plan) {
         DeviceSelection.Selected = 0;
         return false;
     }
+    plan.opened.makerName = DeviceSelection.MakerName;
+    plan.opened.deviceName = DeviceSelection.DeviceName;
     return true;
 }
 
@@ -173,9 +177,7 @@ void OnOpenJob(HWND window) {
     // A save the prompt started ends before the programmer is spoken to.
     WaitForEarlierWorker(window);
     // From here on the selection changes: the job open before no longer describes it.
-    CurrentJob.reset();
-    PendingJob.reset();
-    UpdateMainTitle(window);
+    EndJob(window);
     if (!SelectJobDevice(window, plan) || !SetJobRange(window, plan))
         return;
     LoadJobData(window, plan);
@@ -187,6 +189,17 @@ void OnJobDataLoaded(HWND window, WPARAM loadedWhole) {
         CurrentJob = std::move(PendingJob);
     PendingJob.reset();
     UpdateMainTitle(window);
+}
+
+void EndJob(HWND window) {
+    CurrentJob.reset();
+    PendingJob.reset();
+    UpdateMainTitle(window);
+}
+
+void EndJobIfDeparted(HWND window) {
+    if (CurrentJob && !JobStillStands(*CurrentJob, CurrentSaveJobFacts()))
+        EndJob(window);
 }
 
 void OnSaveJob(HWND window) {

@@ -60,6 +60,13 @@ bool PlanJobOpen(const std::string &jobPath, const std::string &text, const File
                  JobOpenPlan &plan, std::string &error) {
     JobRead read = ReadJobText(text, FileName(jobPath));
     CheckedRange range;
+    // Numbering needs the counter and the log that qvprog keeps; without them every chip would
+    // leave the program unnumbered while looking done. Said first: no mending of the job's other
+    // faults would open it here.
+    if (read.errors.empty() && read.job.serial) {
+        error = JobNumbersChipsText();
+        return false;
+    }
     if (read.errors.empty())
         CheckJob(read, jobPath, exists, &range);
     if (read.errors.empty() && read.job.device.empty())
@@ -80,6 +87,8 @@ bool PlanJobOpen(const std::string &jobPath, const std::string &text, const File
     plan.opened.path = jobPath;
     plan.opened.job = job;
     plan.opened.range = range;
+    plan.opened.makerName = found.maker;
+    plan.opened.deviceName = found.name;
     plan.makerIndex = found.makerIndex;
     plan.sizeIndex = found.sizeIndex;
     plan.deviceIndex = found.deviceIndex;
@@ -100,6 +109,11 @@ std::string JobModelMismatchText(int jobModel, int connectedModel) {
         connectedModel == 0 ? "not known yet" : "a Quorvel-" + std::to_string(connectedModel);
     return "This job is for the Quorvel-" + std::to_string(jobModel) +
            ", and the programmer connected is " + connected + ".\nThe job is not open.";
+}
+
+std::string JobNumbersChipsText() {
+    return "This job gives each chip a serial number, which this program does not write.\n"
+           "Run the job with qvprog run.\nThe job is not open.";
 }
 
 std::string JobRangeRefusedText(const ProductionJob &job) {
@@ -128,6 +142,7 @@ SaveJobFacts CurrentSaveJobFacts() {
     f.makerName = DeviceSelection.MakerName;
     f.deviceName = DeviceSelection.DeviceName;
     f.deviceType = DeviceSelection.DeviceType;
+    f.deviceCode = DeviceSelection.DeviceCode;
     f.range = OperationRange;
     f.dataPath = CurrentFilePath;
     f.dataTitle = CurrentFileTitle;
@@ -135,6 +150,14 @@ SaveJobFacts CurrentSaveJobFacts() {
     f.offset = FileOffset;
     f.unsavedChanges = UnsavedChanges;
     return f;
+}
+
+bool JobStillStands(const OpenedJob &opened, const SaveJobFacts &now) {
+    const CheckedRange &r = opened.range;
+    return now.model == opened.job.model && now.selected && now.makerName == opened.makerName &&
+           now.deviceName == opened.deviceName && now.range.DeviceStart == r.deviceStart &&
+           RangeDialogDeviceEnd(now.range, now.deviceCode) == r.deviceEnd &&
+           now.range.BufferStart == r.bufferStart && now.range.RangeMode == r.rangeMode;
 }
 
 bool CheckSaveJobFacts(const SaveJobFacts &facts, std::string &error) {

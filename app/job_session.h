@@ -15,6 +15,9 @@ struct OpenedJob {
     std::string path; // the job file (UTF-8)
     ProductionJob job;
     CheckedRange range; // the job's range as the range dialog works it out
+    // The job's device as the catalogue holds it, as Device Select leaves it in DeviceSelection.
+    std::string makerName; // with its leading blank
+    std::string deviceName;
 };
 // The job open now; none while no job is open, and then Write and Program are not gated.
 extern std::optional<OpenedJob> CurrentJob;
@@ -36,7 +39,8 @@ struct JobOpenPlan {
 };
 
 // Reads `text`, the bytes of the job file `jobPath`, and runs every check of a job on it; false
-// with `error`, the text of one box, when the job cannot be opened.
+// with `error`, the text of one box, when the job cannot be opened. A job that numbers its chips
+// is not opened: the program writes no serial numbers.
 bool PlanJobOpen(const std::string &jobPath, const std::string &text, const FileExists &exists,
                  JobOpenPlan &plan, std::string &error);
 
@@ -44,6 +48,8 @@ bool PlanJobOpen(const std::string &jobPath, const std::string &text, const File
 std::string JobUnreadableText(const std::string &shownPath);
 // The box when the job is for another model than the connected one.
 std::string JobModelMismatchText(int jobModel, int connectedModel);
+// The box when the job gives each chip a serial number.
+std::string JobNumbersChipsText();
 // The box when the job's range no longer passes the range checks after its device was set up.
 std::string JobRangeRefusedText(const ProductionJob &job);
 
@@ -54,13 +60,15 @@ std::string TitleWithJob(const std::string &title);
 // over the job's range are the job's.
 std::string JobGateRefusal(const uint8_t *image);
 
-// What Save Job writes a job from: the program's selection and data file as they stand.
+// What Save Job writes a job from, and what an open job is held against: the program's
+// selection and data file as they stand.
 struct SaveJobFacts {
     int model = 0;
     int selected = 0;
     std::string makerName; // with its leading space, as DeviceSelection holds it
     std::string deviceName;
     std::string deviceType;
+    uint8_t deviceCode = 0;
     OperationRangeState range;
     std::string dataPath;  // UTF-8, empty when no data file was opened or saved
     std::string dataTitle; // as the title bar shows it
@@ -70,6 +78,13 @@ struct SaveJobFacts {
 };
 // The facts from DeviceSelection, OperationRange, ProgrammerModel and the data file state.
 SaveJobFacts CurrentSaveJobFacts();
+// Whether the open job still describes what a Write would do: the connected model is the job's,
+// its device is selected, and the range dialog would open on the job's range and mode. A
+// deliberate choice of another device, range or mode (or a connection to another model) departs
+// from the job; a set-up that makes the whole device the range of a blank check does not, as the
+// next range dialog opens on the user's end again. The image and the data file are not looked at:
+// the gate catches edits, and loads end the job themselves.
+bool JobStillStands(const OpenedJob &opened, const SaveJobFacts &now);
 // Whether a job can be written from `facts` at all; false with the box's text when not.
 bool CheckSaveJobFacts(const SaveJobFacts &facts, std::string &error);
 // The job for `jobPath`, its checksums those of `image` over its range, read back through every

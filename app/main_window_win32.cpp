@@ -109,6 +109,9 @@ void ShowFileMessage(HWND window, const char *format) {
 void LoadChosenFile(HWND window, const std::string &keptPath, const std::string &keptTitle) {
     FileDialogCancelled = 0;
     if (LoadFile(window, CurrentFilePath.c_str())) {
+        // Another file chosen on purpose is a departure from any open job: its gate would only
+        // stand in the way of the file.
+        EndJob(window);
         NoteRecentFile(window, CurrentFilePath);
     } else {
         if (!FileDialogCancelled)
@@ -187,7 +190,7 @@ void OnChecksum(HWND window) {
     RunChecksumDialog(window, first, last);
 }
 
-LRESULT OnCommand(HWND window, WPARAM id) {
+LRESULT RunCommand(HWND window, WPARAM id) {
     switch (id) {
     case IDM_OPEN:
         return OnOpen(window);
@@ -209,6 +212,9 @@ LRESULT OnCommand(HWND window, WPARAM id) {
         return 0;
     case IDM_SAVE_JOB:
         OnSaveJob(window);
+        return 0;
+    case IDM_CLOSE_JOB:
+        EndJob(window);
         return 0;
     case IDM_WRITE:
     case IDM_PROGRAM:
@@ -249,6 +255,14 @@ LRESULT OnCommand(HWND window, WPARAM id) {
             OpenRecentFile(window, static_cast<int>(id));
         return 0;
     }
+}
+
+LRESULT OnCommand(HWND window, WPARAM id) {
+    LRESULT result = RunCommand(window, id);
+    // Device Select, the range dialog of a device command and a new connection are where the
+    // device, range, mode and model change; a job they no longer match is over.
+    EndJobIfDeparted(window);
+    return result;
 }
 
 void OnNotify(LPARAM lParam) {
@@ -300,6 +314,9 @@ int OpenFileByName(HWND window, const std::wstring &path) {
 
 void UpdateMainTitle(HWND window) {
     SetWindowTextW(window, Cp932ToWide(TitleWithJob(MainWindowTitle(CurrentFileTitle))).c_str());
+    // Close Job follows the title: there is a job to close exactly while the title names one.
+    EnableMenuItem(GetMenu(window), IDM_CLOSE_JOB,
+                   MF_BYCOMMAND | (CurrentJob ? MF_ENABLED : MF_GRAYED));
 }
 
 void EnableBufferEditCommand(bool enable) {

@@ -13,7 +13,7 @@ extern HWND MainWindow;
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // "Quorvel for Win32 - <CurrentFileTitle or Nothing>" in the main window's title bar, with the
-// open job's name after it while a job is open.
+// open job's name after it while a job is open; File > Close Job is enabled exactly then.
 void UpdateMainTitle(HWND window);
 // Re-enables the Buffer Edit button and menu item when the view closes.
 void EnableBufferEditCommand(bool enable);

@@ -45,18 +45,24 @@ std::string RangeDialogTitle(int operationKind) {
     }
 }
 
+uint32_t RangeDialogDeviceEnd(const OperationRangeState &range, uint8_t deviceCode) {
+    if (range.UserEndSet)
+        return range.UserEnd;
+    if (deviceCode == 0xB0)
+        return 0x7FFFF;
+    if (deviceCode == 0xC0)
+        return 0xFFFFF;
+    return range.DeviceEnd;
+}
+
 RangeDialogView OpenRangeDialog(int operationKind) {
     OperationRangeState &r = OperationRange;
     RangeBeforeDialog = r;
-    if (DeviceSelection.DeviceCode == 0xB0) {
-        r.DeviceEnd = 0x7FFFF;
+    if (DeviceSelection.DeviceCode == 0xB0)
         r.BufferEnd = 0xFFFFF;
-    } else if (DeviceSelection.DeviceCode == 0xC0) {
-        r.DeviceEnd = 0xFFFFF;
+    else if (DeviceSelection.DeviceCode == 0xC0)
         r.BufferEnd = 0x1FFFFF;
-    }
-    if (r.UserEndSet)
-        r.DeviceEnd = r.UserEnd;
+    r.DeviceEnd = RangeDialogDeviceEnd(r, DeviceSelection.DeviceCode);
     RangeDialogView view;
     view.title = RangeDialogTitle(operationKind);
     view.deviceStart = FieldText(r.DeviceStart);

@@ -29,6 +29,11 @@ struct RangeDialogView {
 // "Read", "Write", "Program" or "Verify" for OperationKind 0 to 3; empty for any other kind.
 std::string RangeDialogTitle(int operationKind);
 
+// The device end MODE_SET opens on for the device of `deviceCode`: a banked device's whole end, or
+// the range's own, and the user's own end over either while UserEndSet holds. A set-up that made
+// the whole device the range again does not change it.
+uint32_t RangeDialogDeviceEnd(const OperationRangeState &range, uint8_t deviceCode);
+
 // Opening: the banked devices (0xB0, 0xC0) take their whole ends, the user's own end comes back
 // while UserEndSet holds, and the view is made from the result. Changes OperationRange as the
 // dialog does when it opens, and remembers the range as it was before for the ImageChanged rule

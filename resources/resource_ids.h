@@ -30,6 +30,7 @@
 // Our own items of the file menu, after the file items: production jobs.
 #define IDM_OPEN_JOB 80
 #define IDM_SAVE_JOB 81
+#define IDM_CLOSE_JOB 82
 
 // Toolbar control and its bitmap strip.
 #define IDC_TOOLBAR 2100

@@ -143,7 +143,7 @@ TEST_F(JobSession, AJobThatCannotBeOpenedIsOneBoxNamingEveryFault) {
 
 TEST_F(JobSession, TheTitleNamesTheOpenJobAndIsAsBeforeWithoutOne) {
     EXPECT_EQ(TitleWithJob("Quorvel for Win32 - Nothing"), "Quorvel for Win32 - Nothing");
-    CurrentJob = OpenedJob{"Z:\\a.qvjob", Job("Am27C256"), {}};
+    CurrentJob = OpenedJob{"Z:\\a.qvjob", Job("Am27C256"), {}, " AMD", "Am27C256"};
     EXPECT_EQ(TitleWithJob("Quorvel for Win32 - boot.hex"),
               "Quorvel for Win32 - boot.hex  (Job: boot)");
 }
@@ -281,4 +281,107 @@ TEST_F(JobSession, AnEepromJobErasesFirstAndARangeThatFailsSavesNothing) {
     EXPECT_FALSE(MakeJobToSave(backwards, "Z:\\boot.qvjob", image.data(), job, error));
     EXPECT_EQ(0u, error.find("No job was saved:\n")) << error;
     EXPECT_NE(std::string::npos, error.find("fails the range checks")) << error;
+}
+
+TEST_F(JobSession, AJobThatNumbersItsChipsIsNotOpenedAndSaysWhereToRunIt) {
+    ProductionJob numbered = Job("Am27C256");
+    numbered.serial = SerialRule{};
+    numbered.serial->address = 0x7FF0;
+    // Said before the data file is looked for: no mending of that would open the job here.
+    for (const FileExists &exists :
+         {AllExist, FileExists([](const std::string &) { return false; })}) {
+        JobOpenPlan plan;
+        std::string error;
+        EXPECT_FALSE(
+            PlanJobOpen(Folder + "boot.qvjob", WriteJobText(numbered), exists, plan, error));
+        EXPECT_EQ(error, JobNumbersChipsText());
+    }
+    EXPECT_EQ(JobNumbersChipsText(),
+              "This job gives each chip a serial number, which this program does not write.\n"
+              "Run the job with qvprog run.\nThe job is not open.");
+}
+
+TEST_F(JobSession, AnOpenJobStandsWhileItsModelDeviceRangeAndModeAreSelected) {
+    ProductionJob job = Job("Am27C256");
+    job.deviceEnd = 0x3FFF; // half the device
+    job.rangeMode = 1;
+    JobOpenPlan plan;
+    std::string error;
+    ASSERT_TRUE(PlanJobOpen(Folder + "boot.qvjob", WriteJobText(job), AllExist, plan, error))
+        << error;
+    const OpenedJob &opened = plan.opened;
+    EXPECT_EQ(opened.makerName, " AMD");
+    EXPECT_EQ(opened.deviceName, "Am27C256");
+
+    // The program as opening the job leaves it.
+    SaveJobFacts asOpened;
+    asOpened.model = 33;
+    asOpened.selected = 1;
+    asOpened.makerName = " AMD";
+    asOpened.deviceName = "Am27C256";
+    asOpened.deviceType = "EP";
+    asOpened.deviceCode = 0x23;
+    asOpened.range.DeviceStart = 0x10;
+    asOpened.range.DeviceEnd = 0x3FFF;
+    asOpened.range.BufferStart = 0x100;
+    asOpened.range.BufferEnd = opened.range.bufferEnd;
+    asOpened.range.RangeMode = 1;
+    // Typed over the device's whole end, the job's end is the user's own.
+    asOpened.range.UserEnd = 0x3FFF;
+    asOpened.range.UserEndSet = 1;
+    asOpened.dataPath = plan.dataPath;
+    asOpened.dataTitle = "boot.hex";
+    EXPECT_TRUE(JobStillStands(opened, asOpened));
+
+    const struct {
+        const char *what;
+        void (*change)(SaveJobFacts &);
+        bool stands;
+    } cases[] = {
+        // What the gate is there for, and what does not change what a Write does.
+        {"an edited image", [](SaveJobFacts &f) { f.unsavedChanges = 1; }, true},
+        {"the image saved elsewhere",
+         [](SaveJobFacts &f) {
+             f.dataPath = "Z:\\elsewhere.hex";
+             f.dataTitle = "elsewhere.hex";
+         },
+         true},
+        {"the user's end forgotten", [](SaveJobFacts &f) { f.range.UserEndSet = 0; }, true},
+        // A blank check sets the device up again, which makes the whole device the range; the
+        // next range dialog still opens on the job's end.
+        {"a blank check's set-up", [](SaveJobFacts &f) { f.range.DeviceEnd = 0x7FFF; }, true},
+        // Departures.
+        {"another device", [](SaveJobFacts &f) { f.deviceName = "Am27C512"; }, false},
+        {"the same name from another maker", [](SaveJobFacts &f) { f.makerName = " ATMEL"; },
+         false},
+        {"no device selected", [](SaveJobFacts &f) { f.selected = 0; }, false},
+        {"another model connected", [](SaveJobFacts &f) { f.model = 22; }, false},
+        {"another device start", [](SaveJobFacts &f) { f.range.DeviceStart = 0; }, false},
+        {"another device end",
+         [](SaveJobFacts &f) {
+             f.range.DeviceEnd = 0x3FFE;
+             f.range.UserEnd = 0x3FFE;
+         },
+         false},
+        // Device Select of the same device forgets the user's end: the whole device again.
+        {"the same device selected again",
+         [](SaveJobFacts &f) {
+             f.range.UserEndSet = 0;
+             f.range.DeviceEnd = 0x7FFF;
+         },
+         false},
+        {"a banked device's whole end",
+         [](SaveJobFacts &f) {
+             f.deviceCode = 0xB0;
+             f.range.UserEndSet = 0;
+         },
+         false},
+        {"another buffer start", [](SaveJobFacts &f) { f.range.BufferStart = 0; }, false},
+        {"another mode", [](SaveJobFacts &f) { f.range.RangeMode = 0; }, false},
+    };
+    for (const auto &c : cases) {
+        SaveJobFacts now = asOpened;
+        c.change(now);
+        EXPECT_EQ(JobStillStands(opened, now), c.stands) << c.what;
+    }
 }

@@ -135,6 +135,7 @@ TEST_F(AppGui, MenuHasEveryItemAndIdInOrder) {
         {1, 0, ""},
         {1, 80, "Open Job(&J)..."},
         {1, 81, "Save Job(&V)..."},
+        {1, 82, "Close Job(&C)"},
         {1, 0, ""},
         {1, 14, "Exit(&X)"},
         {0, 94, "Buffer Edit(&E)"},
@@ -168,7 +169,8 @@ TEST_F(AppGui, MenuHasEveryItemAndIdInOrder) {
         if (!menu[i].separator) {
             EXPECT_EQ(menu[i].id, items[i].id) << items[i].text;
         }
-        EXPECT_FALSE(menu[i].grayed) << items[i].text;
+        // Close Job only while a job is open.
+        EXPECT_EQ(menu[i].grayed, items[i].id == IDM_CLOSE_JOB) << items[i].text;
     }
 }
 

@@ -1,11 +1,15 @@
 // Production jobs in the real program under Wine, with the programmer simulator on COM1: Open Job
 // selects the device, sets the range and loads the data file; the gate stops a Write of an image
-// that is not the job's and lets the job's own image through; Save Job writes a job that opens.
+// that is not the job's and lets the job's own image through; another device, range or data file
+// chosen, or Close Job, ends the job and its gate; Save Job writes a job that opens.
 #include "gui_session.h"
 
 #include <cstdlib>
 
+#include "buffer/buffer_view_ids.h"
 #include "buffer/checksums.h"
+#include "devices/device_catalogue.h"
+#include "devices/device_search.h"
 #include "jobs/checksum_gate.h"
 #include "jobs/job_file.h"
 #include "resources/resource_ids.h"
@@ -15,7 +19,12 @@ namespace {
 using namespace std::chrono_literals;
 const int IdDeviceStart = 1201, IdDeviceEnd = 1202, IdBufferStart = 3013;
 const int IdOpenFileName = 1148, IdLoadBinary = 6103;
+const int IdMakers = 113, IdSizes = 114, IdDevices = 115;
+const unsigned WM_COMMAND_ = 0x0111, LB_SETCURSEL_ = 0x0186;
+const int LBN_SELCHANGE_ = 1;
 const std::string NoJobTitle = "Quorvel for Win32 - Nothing";
+const std::string BootJobTitle = "Quorvel for Win32 - boot.bin  (Job: boot)";
+const std::string BootTitle = "Quorvel for Win32 - boot.bin";
 
 std::string Trim(const std::string &s) {
     std::size_t e = s.find_last_not_of(' ');
@@ -96,13 +105,90 @@ protected:
         WaitForWindowGone(load);
         main = WaitForMainWindow(60s);
     }
+    // Two bytes of the image changed in the hex view (Fill, which takes a range of two bytes at
+    // least, from address `at`); returns the image's first 16 KiB as they now are.
+    std::string EditImage(uint32_t at, uint8_t value) {
+        Command(main, IDM_BUFFER_EDIT);
+        Window view = WaitForWindow("Second Class", "Edit Buffer");
+        Command(view, IDM_BUFFER_FILL);
+        Window fill = WaitForDialogWith(801, "Fill");
+        char first[16], last[16], byte[8];
+        std::snprintf(first, sizeof first, "%X", static_cast<unsigned>(at));
+        std::snprintf(last, sizeof last, "%X", static_cast<unsigned>(at + 1));
+        std::snprintf(byte, sizeof byte, "%02X", value);
+        SetText(Child(fill, "Edit", 801), first);
+        SetText(Child(fill, "Edit", 802), last);
+        SetText(Child(fill, "Edit", 803), byte);
+        PressButton(fill, "OK");
+        EXPECT_EQ(" Fillcommand Completion.", Answer().text);
+        WaitForWindowGone(fill);
+        std::string image = data;
+        image[at] = image[at + 1] = static_cast<char>(value);
+        return image;
+    }
+    // Device Select of `device` from the Quorvel-33's catalogue, through the dialog's lists.
+    void SelectDevice(const std::string &device) {
+        std::vector<DeviceMatch> found = FindDevice(CatalogueForModel(33), device, "AMD");
+        ASSERT_EQ(1u, found.size());
+        Command(main, IDM_DEVICE_SELECT);
+        Window dialog = WaitForWindow("#32770", "Setting Device");
+        for (auto [list, position] : {std::pair{IdMakers, found[0].maker},
+                                      {IdSizes, found[0].size},
+                                      {IdDevices, found[0].device}}) {
+            Window box = Child(dialog, "ListBox", list);
+            SendMessageTo(box, LB_SETCURSEL_, position, 0);
+            SendMessageTo(dialog, WM_COMMAND_, (LBN_SELCHANGE_ << 16) | list,
+                          std::stoll(box.handle, nullptr, 16));
+        }
+        PressButton(dialog, "Setting");
+        WaitForWindowGone(dialog);
+    }
+    // Write and Program refused by the gate with its box for `image`, nothing sent.
+    void ExpectGated(const ProductionJob &job, const std::string &image) {
+        const std::string before = sim.ReadLog();
+        for (int command : {IDM_WRITE, IDM_PROGRAM}) {
+            Command(main, command);
+            MessageBoxContent box = Answer("OK");
+            GateResult expected =
+                CheckJobGate(reinterpret_cast<const uint8_t *>(image.data()), JobSpan, job);
+            EXPECT_EQ(expected.message, box.text);
+            EXPECT_EQ(0u, box.text.find("CRC-32 of the image 0000-3FFF is " +
+                                        Crc32Text(expected.actual.crc32) + "; the job expects " +
+                                        Crc32Text(*job.crc32) + "."))
+                << box.text;
+            EXPECT_EQ("warning", box.icon);
+            ExpectMainWindowBack();
+        }
+        // No range dialog, not a byte to the programmer.
+        EXPECT_FALSE(FindWindow("#32770", "Write").has_value());
+        EXPECT_EQ(before, sim.ReadLog());
+    }
+    // Write goes straight to its range dialog (no gate's box); left with Cancel.
+    void ExpectWriteNotGated() {
+        Command(main, IDM_WRITE);
+        Window range = WaitForWindow("#32770", "Write");
+        EXPECT_FALSE(FindBox().has_value());
+        PressButton(range, "Cancel");
+        WaitForWindowGone(range);
+        ExpectMainWindowBack();
+        EXPECT_EQ(std::string::npos, sim.ReadLog().find("CMD WT"));
+    }
+    // Whether File > Close Job is greyed now.
+    bool CloseJobGreyed() {
+        for (const MenuItem &item : Menu(main))
+            if (item.id == IDM_CLOSE_JOB)
+                return item.grayed;
+        ADD_FAILURE() << "no Close Job in the menu";
+        return false;
+    }
 };
 } // namespace
 
 TEST_F(JobsGui, OpenJobSelectsTheDeviceSetsTheRangeLoadsTheFileAndAWriteOfItPasses) {
     WriteJob(dir + "/boot.qvjob", JobFor(data, "fw/boot.bin"));
     StartWithAm27C512();
-    OpenJob(dir + "/boot.qvjob", "Quorvel for Win32 - boot.bin  (Job: boot)");
+    OpenJob(dir + "/boot.qvjob", BootJobTitle);
+    EXPECT_FALSE(CloseJobGreyed());
     // The device through Device Select's steps, the set-up exchange included.
     WaitForStatus(" AMD  Am27C256");
     EXPECT_NE(std::string::npos, sim.ReadLog().find("CMD TS23")) << sim.ReadLog();
@@ -118,6 +204,8 @@ TEST_F(JobsGui, OpenJobSelectsTheDeviceSetsTheRangeLoadsTheFileAndAWriteOfItPass
     EXPECT_EQ(0u, Answer("OK").text.find("Device(000000"));
     EXPECT_NE(std::string::npos, Answer("OK", 60s).text.find("OK\nCheck Sum:"));
     ExpectMainWindowBack();
+    // The job's own range taken again leaves the job open.
+    EXPECT_EQ(BootJobTitle, Refresh(main).title);
     std::string chip;
     WaitUntil(
         [&] {
@@ -128,50 +216,101 @@ TEST_F(JobsGui, OpenJobSelectsTheDeviceSetsTheRangeLoadsTheFileAndAWriteOfItPass
     EXPECT_EQ(std::string(0x4000, '\xFF'), chip.substr(0x4000));
 }
 
-TEST_F(JobsGui, GateRefusesAWriteOfAnotherImageAndSendsNothing) {
+TEST_F(JobsGui, AnEditKeepsTheJobAndItsGateRefusesTheWriteUntilCloseJob) {
     const ProductionJob job = JobFor(data, "fw/boot.bin");
     WriteJob(dir + "/boot.qvjob", job);
-    const std::string other = RandomBytes(0x4000, 6);
-    WriteWholeFile(dir + "/other.bin", other);
     StartWithAm27C512();
-    OpenJob(dir + "/boot.qvjob", "Quorvel for Win32 - boot.bin  (Job: boot)");
-    OpenBinary(dir + "/other.bin");
-    WaitForTitle("Quorvel for Win32 - other.bin  (Job: boot)");
-
-    const std::string before = sim.ReadLog();
-    for (int command : {IDM_WRITE, IDM_PROGRAM}) {
-        Command(main, command);
-        MessageBoxContent box = Answer("OK");
-        GateResult expected =
-            CheckJobGate(reinterpret_cast<const uint8_t *>(other.data()), JobSpan, job);
-        EXPECT_EQ(expected.message, box.text);
-        EXPECT_EQ(0u, box.text.find("CRC-32 of the image 0000-3FFF is " +
-                                    Crc32Text(expected.actual.crc32) + "; the job expects " +
-                                    Crc32Text(*job.crc32) + "."))
-            << box.text;
-        EXPECT_EQ("warning", box.icon);
-        ExpectMainWindowBack();
-    }
-    // No range dialog, not a byte to the programmer; the chip is as it was.
-    EXPECT_FALSE(FindWindow("#32770", "Write").has_value());
-    EXPECT_EQ(before, sim.ReadLog());
+    EXPECT_TRUE(CloseJobGreyed());
+    OpenJob(dir + "/boot.qvjob", BootJobTitle);
+    const std::string edited = EditImage(0x123, static_cast<uint8_t>(~data[0x123]));
+    EXPECT_EQ(BootJobTitle, Refresh(main).title);
+    ExpectGated(job, edited);
     EXPECT_EQ(std::string::npos, sim.ReadLog().find("CMD WT"));
+
+    // Closed by hand: the title drops the job, and the same image goes to its range dialog.
+    Command(main, IDM_CLOSE_JOB);
+    WaitForTitle(BootTitle);
+    EXPECT_TRUE(CloseJobGreyed());
+    ExpectWriteNotGated();
 }
 
-TEST_F(JobsGui, AJobForAnotherModelIsRefusedWithOneBoxAndChangesNothing) {
-    WriteJob(dir + "/q22.qvjob", JobFor(data, "fw/boot.bin", 22));
+TEST_F(JobsGui, AnotherFileOpenedEndsTheJobAndItsGate) {
+    WriteJob(dir + "/boot.qvjob", JobFor(data, "fw/boot.bin"));
+    WriteWholeFile(dir + "/other.bin", RandomBytes(0x4000, 6));
     StartWithAm27C512();
-    const std::string before = sim.ReadLog();
-    Choose(IDM_OPEN_JOB, "Open Job", dir + "/q22.qvjob");
-    MessageBoxContent box = Answer("OK");
-    EXPECT_EQ("This job is for the Quorvel-22, and the programmer connected is a Quorvel-33.\n"
-              "The job is not open.",
-              box.text);
-    EXPECT_EQ("warning", box.icon);
+    OpenJob(dir + "/boot.qvjob", BootJobTitle);
+    OpenBinary(dir + "/other.bin");
+    WaitForTitle("Quorvel for Win32 - other.bin");
+    EXPECT_TRUE(CloseJobGreyed());
+    ExpectWriteNotGated();
+}
+
+TEST_F(JobsGui, DeviceSelectOfAnotherDeviceEndsTheJobAndItsGate) {
+    const ProductionJob job = JobFor(data, "fw/boot.bin");
+    WriteJob(dir + "/boot.qvjob", job);
+    StartWithAm27C512();
+    OpenJob(dir + "/boot.qvjob", BootJobTitle);
+    WaitForStatus(" AMD  Am27C256");
+    // An image the gate refuses, so that a Write shows whether the gate still stands.
+    ExpectGated(job, EditImage(0x10, static_cast<uint8_t>(~data[0x10])));
+    SelectDevice("Am27C512");
+    WaitForStatus(" AMD  Am27C512");
+    WaitForTitle(BootTitle);
+    ExpectWriteNotGated();
+}
+
+TEST_F(JobsGui, ABlankCheckKeepsTheJobAndAnotherRangeInTheRangeDialogEndsIt) {
+    WriteJob(dir + "/boot.qvjob", JobFor(data, "fw/boot.bin"));
+    StartWithAm27C512();
+    OpenJob(dir + "/boot.qvjob", BootJobTitle);
+    // A blank check covers the whole device without a range dialog: the job's range stands.
+    Command(main, IDM_BLANK_CHECK);
+    EXPECT_EQ("Blank Check OK", Answer("OK", 60s).text);
     ExpectMainWindowBack();
-    EXPECT_EQ(NoJobTitle, Refresh(main).title);
-    EXPECT_EQ(" AMD   Am27C512", StatusTexts(main).at(0));
-    EXPECT_EQ(before, sim.ReadLog()) << "the programmer was spoken to";
+    EXPECT_EQ(BootJobTitle, Refresh(main).title);
+    // A Read of the first 256 bytes of the blank chip: another range, and an image the job's
+    // gate would refuse.
+    Command(main, IDM_READ);
+    Window range = WaitForWindow("#32770", "Read");
+    SetText(Child(range, "Edit", IdDeviceEnd), "FF");
+    PressButton(range, "OK");
+    EXPECT_EQ(0u, Answer("OK").text.find("Device(000000"));
+    EXPECT_NE(std::string::npos, Answer("OK", 60s).text.find("Check Sum:"));
+    ExpectMainWindowBack();
+    WaitForTitle(BootTitle);
+    ExpectWriteNotGated();
+}
+
+TEST_F(JobsGui, AJobForAnotherModelOrThatNumbersItsChipsIsRefusedWithOneBoxAndChangesNothing) {
+    WriteJob(dir + "/q22.qvjob", JobFor(data, "fw/boot.bin", 22));
+    ProductionJob numbered = JobFor(data, "fw/boot.bin");
+    numbered.serial = SerialRule{};
+    numbered.serial->address = 0x3FF0;
+    WriteJob(dir + "/numbered.qvjob", numbered);
+    StartWithAm27C512();
+    const struct {
+        const char *job, *says;
+    } cases[] = {
+        {"q22.qvjob",
+         "This job is for the Quorvel-22, and the programmer connected is a Quorvel-33.\n"
+         "The job is not open."},
+        // The program writes no serial numbers: its chips would leave it unnumbered.
+        {"numbered.qvjob",
+         "This job gives each chip a serial number, which this program does not write.\n"
+         "Run the job with qvprog run.\nThe job is not open."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.job);
+        const std::string before = sim.ReadLog();
+        Choose(IDM_OPEN_JOB, "Open Job", dir + "/" + c.job);
+        MessageBoxContent box = Answer("OK");
+        EXPECT_EQ(c.says, box.text);
+        EXPECT_EQ("warning", box.icon);
+        ExpectMainWindowBack();
+        EXPECT_EQ(NoJobTitle, Refresh(main).title);
+        EXPECT_EQ(" AMD   Am27C512", StatusTexts(main).at(0));
+        EXPECT_EQ(before, sim.ReadLog()) << "the programmer was spoken to";
+    }
 }
 
 TEST_F(JobsGui, SaveJobWritesTheSelectionAndTheFileAndTheJobOpensAgain) {
@@ -208,7 +347,7 @@ TEST_F(JobsGui, SaveJobWritesTheSelectionAndTheFileAndTheJobOpensAgain) {
 
     // Another device in between; opening the job brings its own back.
     WriteJob(dir + "/boot.qvjob", JobFor(data, "fw/boot.bin"));
-    OpenJob(dir + "/boot.qvjob", "Quorvel for Win32 - boot.bin  (Job: boot)");
+    OpenJob(dir + "/boot.qvjob", BootJobTitle);
     WaitForStatus(" AMD  Am27C256");
     OpenJob(dir + "/line.qvjob", "Quorvel for Win32 - boot.bin  (Job: line)");
     WaitForStatus(" AMD  Am27C512");
