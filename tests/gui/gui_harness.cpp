@@ -294,7 +294,8 @@ void GuiTest::TearDown() {
     KillWine();
 }
 
-std::vector<std::vector<std::string>> GuiTest::Call(const std::vector<std::string> &command) {
+std::vector<std::vector<std::string>> GuiTest::Call(const std::vector<std::string> &command,
+                                                    Deadline answer) {
     if (DriverPid <= 0 && !StartDriver()) {
         ADD_FAILURE() << "the driver did not start";
         return {};
@@ -305,7 +306,7 @@ std::vector<std::vector<std::string>> GuiTest::Call(const std::vector<std::strin
         StopDriver();
         return {};
     }
-    auto end = Clock::now() + Deadline(60000);
+    auto end = Clock::now() + answer;
     std::string header;
     if (!ReadDriverLine(header, end)) {
         ADD_FAILURE() << "the driver did not answer " << command[0];
@@ -335,6 +336,14 @@ void GuiTest::StartProgram(const std::vector<std::string> &arguments) {
     // that a start that goes wrong leaves its reason there.
     struct stat log {};
     ProgramLogStart = stat(ProgramLogPath().c_str(), &log) == 0 ? log.st_size : 0;
+    // The first Wine process after `wineserver -k` boots the prefix (wineboot, the services, the
+    // desktop) and every process waits for that boot before it runs. On a loaded machine the boot
+    // alone has taken longer than the program is given to show its window (the program still
+    // running, no window of its own, "Failed to start RpcSs service" in Wine's output). The driver
+    // goes first and waits the boot out with Wine's own bound for it, so that the deadlines that
+    // follow time the program, not Wine.
+    if (DriverPid <= 0)
+        Call({"windows"}, Deadline(150000));
     std::vector<std::string> command = {"env", "WINEDEBUG=fixme-all", "wine", ProgramPath()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     Program = Spawn(command, -1, -1, ProgramLogPath());

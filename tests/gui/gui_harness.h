@@ -156,5 +156,6 @@ protected:
                    Deadline deadline = DefaultDeadline);
 
     // Raw driver call: the answer's lines, each split into fields.
-    std::vector<std::vector<std::string>> Call(const std::vector<std::string> &command);
+    std::vector<std::vector<std::string>> Call(const std::vector<std::string> &command,
+                                               Deadline answer = Deadline(60000));
 };
