@@ -62,9 +62,12 @@ for target in "${targets[@]}"; do
     [ "$target" = file_readers_fuzz ] && folders+=("$top/tests/files/fixtures")
     log="$fuzz/logs/$target.log"
     echo "== $target: ${limits[*]} on $workers worker(s), log $log"
-    (cd "$findings" && "$fuzz/$target" "${limits[@]}" -fork="$workers" -ignore_crashes=0 \
-        -print_final_stats=1 -artifact_prefix="$findings/$target-" "$corpus" "${folders[@]}") \
-        >"$log" 2>&1 || status=1
+    # One worker runs in this process: the fork mode would start a process for each short job,
+    # which runs its seeds again and spends its own first thousand leak checks.
+    mode=()
+    [ "$workers" -gt 1 ] && mode=(-fork="$workers" -ignore_crashes=0)
+    (cd "$findings" && "$fuzz/$target" "${limits[@]}" "${mode[@]}" -print_final_stats=1 \
+        -artifact_prefix="$findings/$target-" "$corpus" "${folders[@]}") >"$log" 2>&1 || status=1
     tail -n 25 "$log"
 done
 ls -l "$findings"
