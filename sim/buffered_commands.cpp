@@ -141,7 +141,7 @@ void CommandErase(SimProgrammer &sim) {
         Reply(sim, "15");
         return;
     }
-    std::fill(sim.chip.begin(), sim.chip.begin() + SimDeviceBytes(sim.setup.device), 0xFF);
+    std::fill(sim.chip.begin(), sim.chip.begin() + SimDeviceBytes(sim.setup.device), uint8_t{0xFF});
     sim.chipChanged = true;
     ApplyStuckCell(sim);
     Reply(sim, "00");
@@ -247,7 +247,7 @@ void DispatchBuffered(SimProgrammer &sim, const std::string &text) {
     } else if (command == "WT" || command == "PG" || command == "CP" || command == "RD") {
         CommandChip(sim, command, arg);
     } else if (text == "CL") {
-        std::fill(sim.buffer.begin(), sim.buffer.end(), 0xFF);
+        std::fill(sim.buffer.begin(), sim.buffer.end(), uint8_t{0xFF});
         Reply(sim, "00");
     } else {
         Reply(sim, "22");

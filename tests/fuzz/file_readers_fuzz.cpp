@@ -13,12 +13,20 @@
 #include "platform/data_file.h"
 
 namespace {
+// A file in memory where the machine has such a folder: on a disk, truncating and closing the
+// file each input starts a write-back that costs more than the reading.
 std::string FilePath() {
     static const std::string path = [] {
         const char *folder = std::getenv("TMPDIR");
-        return std::string(folder && *folder ? folder : "/tmp") + "/qv-fuzz-reader-" +
-               std::to_string(getpid()) + ".dat";
+        std::string where = folder && *folder                      ? folder
+                            : access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm"
+                                                                   : "/tmp";
+        return where + "/qv-fuzz-reader-" + std::to_string(getpid()) + ".dat";
     }();
+    static const bool removedAtExit = [] {
+        return std::atexit([] { std::remove(path.c_str()); }) == 0;
+    }();
+    (void)removedAtExit;
     return path;
 }
 
@@ -89,5 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (uint32_t a = 0; a < 0x100; ++a)
             FUZZ_CHECK(ImageBuffer[a] == ErasedByte);
     }
+    // What this input recorded goes with it: an input that leaves more allocations than it frees
+    // makes libFuzzer look for a leak, a scan of the whole heap with the 8 MiB image.
+    ui.Reset();
     return 0;
 }

@@ -184,5 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             }
         }
     }
+    // What this input recorded goes with it: an input that leaves more allocations than it frees
+    // makes libFuzzer look for a leak, a scan of the whole heap with the 8 MiB image.
+    ui.Clear();
     return 0;
 }

@@ -1,6 +1,9 @@
 // The simulator's side of the line: whatever bytes the host sends, in whatever pieces and with
 // whatever pauses, the simulated programmer of each model takes them, answers within its bounds and
 // keeps its buffers whole.
+#include <utility>
+#include <vector>
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_support.h"
@@ -18,7 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         config.deviceName = "Am27C256";
     }
     config.rxTimeoutMs = 1000;
-    SimProgrammer sim;
+    // One programmer for the whole run: each input starts it afresh from SimInit, which refills
+    // the chip and the buffer in the storage the last input left, instead of mapping 4 MiB anew.
+    static SimProgrammer sim;
+    std::vector<uint8_t> chip = std::move(sim.chip), buffer = std::move(sim.buffer);
+    sim = SimProgrammer{};
+    sim.chip = std::move(chip);
+    sim.buffer = std::move(buffer);
     std::string error;
     if (!SimInit(sim, config, nullptr, error))
         return 0;
