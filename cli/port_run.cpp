@@ -285,6 +285,9 @@ PortResult RunStepsOnPort(const std::vector<const CommandEntry *> &steps, const 
         if (r.exit != ExitSuccess)
             return r;
     }
+    // A blank check runs from the range's device start, which only a range sets. Every chip of a
+    // run starts from the start this run writes from, not from what an earlier chip's write left.
+    OperationRange.DeviceStart = o.start.value_or(0);
     for (const CommandEntry *step : steps) {
         state.rangeRefused = false;
         r = RunOperation(*step, o, ui, r);

@@ -432,6 +432,28 @@ TEST_F(QvprogJobs, RepeatAsksForEachChipAndCounts) {
     EXPECT_EQ(SerialState::Used, serials[2].state);
 }
 
+// A job that writes from 0x100 blank-checks every chip from there: the second chip's check is
+// the first one's, not what the first chip's write left behind.
+TEST_F(QvprogJobs, EveryChipIsBlankCheckedFromTheJobsStart) {
+    NewJob("-s 100 -b 100 --blank-check");
+    const std::string dump = dir + "/b.chip";
+    std::string port = Programmer(dump);
+    Terminal t("run " + job + " --repeat -p " + port);
+    ASSERT_TRUE(t.WaitFor(Prompt, 1, Deadline)) << t.Seen();
+    t.Type("\n");
+    ASSERT_TRUE(t.WaitFor(Prompt, 2, Deadline)) << t.Seen();
+    t.Type("q\n");
+    EXPECT_EQ(0, t.Wait(Deadline)) << t.Seen();
+    std::vector<std::string> checks;
+    std::istringstream wire(ReadWholeFile(dump + ".wire"));
+    for (std::string line; std::getline(wire, line);)
+        if (line.find("CMD BL") != std::string::npos)
+            checks.push_back(line.substr(line.find("CMD BL")));
+    ASSERT_EQ(2u, checks.size()) << ReadWholeFile(dump + ".wire");
+    for (const std::string &check : checks)
+        EXPECT_EQ(0u, check.find("CMD BL100,1FFF")) << check;
+}
+
 TEST_F(QvprogJobs, ANumberThatNoLongerFitsStopsTheRun) {
     Outcome made = Qvprog("job new " + job + " --model 33 -d MBM28C64 --file " + data +
                           " --serial-at 10 --serial-length 1 --serial-encoding decimal "
