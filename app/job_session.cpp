@@ -188,7 +188,9 @@ bool MakeJobToSave(const SaveJobFacts &facts, const std::string &jobPath, const 
     job.maker = Trimmed(facts.makerName);
     job.device = facts.deviceName;
     job.deviceStart = facts.range.DeviceStart;
-    job.deviceEnd = facts.range.DeviceEnd;
+    // A blank check's set-up leaves the whole device in DeviceEnd; the job keeps the end the user
+    // chose, as the next range dialog shows it.
+    job.deviceEnd = RangeDialogDeviceEnd(facts.range, facts.deviceCode);
     job.bufferStart = facts.range.BufferStart;
     job.rangeMode = facts.range.RangeMode;
     job.dataFile = JobDataFileEntry(jobPath, facts.dataPath);

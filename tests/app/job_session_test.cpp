@@ -283,6 +283,19 @@ TEST_F(JobSession, AnEepromJobErasesFirstAndARangeThatFailsSavesNothing) {
     EXPECT_NE(std::string::npos, error.find("fails the range checks")) << error;
 }
 
+// After a Blank Check the device end is the whole device until the next range dialog puts the
+// user's end back: a job saved then keeps the user's end.
+TEST_F(JobSession, AJobSavedAfterABlankCheckKeepsTheUsersEnd) {
+    SaveJobFacts afterCheck = Facts();
+    afterCheck.range.UserEnd = 0x0FFF;
+    afterCheck.range.UserEndSet = 1;
+    std::vector<uint8_t> image(0x20000, 0xFF);
+    ProductionJob job;
+    std::string error;
+    ASSERT_TRUE(MakeJobToSave(afterCheck, "Z:\\boot.qvjob", image.data(), job, error)) << error;
+    EXPECT_EQ(job.deviceEnd, 0x0FFFu);
+}
+
 TEST_F(JobSession, AJobThatNumbersItsChipsIsNotOpenedAndSaysWhereToRunIt) {
     ProductionJob numbered = Job("Am27C256");
     numbered.serial = SerialRule{};
