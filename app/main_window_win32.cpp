@@ -165,6 +165,8 @@ LRESULT OnSave(HWND window) {
 void OnNew(HWND window) {
     if (!SavePromptAllowsContinuing(window))
         return;
+    // A new document is not the job's data file any more.
+    EndJob(window);
     CurrentFilePath.clear();
     CurrentFileTitle.clear();
     UpdateMainTitle(window);

@@ -245,6 +245,15 @@ TEST_F(JobsGui, AnotherFileOpenedEndsTheJobAndItsGate) {
     ExpectWriteNotGated();
 }
 
+TEST_F(JobsGui, FileNewEndsTheJob) {
+    WriteJob(dir + "/boot.qvjob", JobFor(data, "fw/boot.bin"));
+    StartWithAm27C512();
+    OpenJob(dir + "/boot.qvjob", BootJobTitle);
+    Command(main, IDM_NEW);
+    WaitForTitle("Quorvel for Win32 - Nothing");
+    EXPECT_TRUE(CloseJobGreyed());
+}
+
 TEST_F(JobsGui, DeviceSelectOfAnotherDeviceEndsTheJobAndItsGate) {
     const ProductionJob job = JobFor(data, "fw/boot.bin");
     WriteJob(dir + "/boot.qvjob", job);
