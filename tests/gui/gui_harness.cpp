@@ -178,6 +178,27 @@ off_t ProgramLogStart = 0;
 std::string ProgramLogPath() {
     return LogDir() + "/program.log";
 }
+// The same for the driver's log, where Wine's own processes write when the driver started them.
+off_t DriverLogStart = 0;
+std::string DriverLogPath() {
+    return LogDir() + "/driver.log";
+}
+
+off_t LogSize(const std::string &path) {
+    struct stat log {};
+    return stat(path.c_str(), &log) == 0 ? log.st_size : 0;
+}
+
+// Up to 40 lines of a log from `start` on, indented for a failure message.
+std::string LogSince(const std::string &path, off_t start) {
+    std::ostringstream out;
+    std::ifstream log(path, std::ios::binary);
+    log.seekg(start);
+    std::string line;
+    for (int lines = 0; std::getline(log, line) && lines < 40; ++lines)
+        out << "\n    " << line;
+    return out.str();
+}
 pid_t DriverPid = -1;
 int DriverIn = -1;
 int DriverOut = -1;
@@ -205,7 +226,7 @@ bool StartDriver() {
     int toDriver[2], fromDriver[2];
     if (pipe(toDriver) != 0 || pipe(fromDriver) != 0)
         return false;
-    DriverPid = Spawn({"wine", DriverPath()}, toDriver[0], fromDriver[1], LogDir() + "/driver.log");
+    DriverPid = Spawn({"wine", DriverPath()}, toDriver[0], fromDriver[1], DriverLogPath());
     close(toDriver[0]);
     close(fromDriver[1]);
     fcntl(toDriver[1], F_SETFD, FD_CLOEXEC);
@@ -345,8 +366,8 @@ std::vector<std::vector<std::string>> GuiTest::Call(const std::vector<std::strin
 void GuiTest::StartProgram(const std::vector<std::string> &arguments) {
     // Wine's own error messages (not its notes of what it has not implemented) go to the log, so
     // that a start that goes wrong leaves its reason there.
-    struct stat log {};
-    ProgramLogStart = stat(ProgramLogPath().c_str(), &log) == 0 ? log.st_size : 0;
+    ProgramLogStart = LogSize(ProgramLogPath());
+    DriverLogStart = LogSize(DriverLogPath());
     std::vector<std::string> command = {"env", "WINEDEBUG=fixme-all", "wine", ProgramPath()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     Program = Spawn(command, -1, -1, ProgramLogPath());
@@ -371,12 +392,10 @@ std::string GuiTest::WhatTheProgramShows() {
     for (const Window &w : TopLevelWindows())
         out << "\n    " << w.handle << " " << w.className << " \"" << w.title << "\" " << w.visible
             << " " << w.enabled << " " << w.pid;
-    out << "\n  Wine's output since the start:";
-    std::ifstream log(ProgramLogPath(), std::ios::binary);
-    log.seekg(ProgramLogStart);
-    std::string line;
-    for (int lines = 0; std::getline(log, line) && lines < 40; ++lines)
-        out << "\n    " << line;
+    out << "\n  Wine's output since the start:" << LogSince(ProgramLogPath(), ProgramLogStart);
+    // A crash of one of Wine's own processes lands in the log of whoever started them.
+    out << "\n  the driver's Wine output since the start:"
+        << LogSince(DriverLogPath(), DriverLogStart);
     return out.str();
 }
 

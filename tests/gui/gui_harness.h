@@ -78,7 +78,8 @@ protected:
     // Windows passes them (each one argument, blanks and all).
     void StartProgram(const std::vector<std::string> &arguments = {});
     // When a wait for the program's window has run out: whether the program is still running
-    // (or how it ended), every top-level window there is, and what Wine printed since the start.
+    // (or how it ended), every top-level window there is, and what Wine printed since the start
+    // (the program's log and the driver's, where Wine's own processes may have written).
     std::string WhatTheProgramShows();
     // Waits for the program to end and returns its exit code.
     int WaitForExit(Deadline deadline = DefaultDeadline);
