@@ -569,7 +569,7 @@ Window GuiTest::WaitForMainWindow(Deadline deadline) {
                 found = *w;
             return ready;
         },
-        "the main window, enabled", deadline);
+        "the main window, enabled, with its status bar", deadline);
     if (!came)
         ADD_FAILURE() << "no main window:" << WhatTheProgramShows();
     return found;
