@@ -237,9 +237,9 @@ TEST_F(AppGui, StatusBarShowsModeAndFollowsCapsLock) {
 
     Foreground(main);
     Key(VK_CAPITAL);
-    WaitUntil([&] { return StatusTexts(main)[2] == "CAPS"; }, "CAPS after CAPS LOCK");
+    WaitUntil([&] { return StatusPart(main, 2) == "CAPS"; }, "CAPS after CAPS LOCK");
     Key(VK_CAPITAL);
-    WaitUntil([&] { return StatusTexts(main)[2] == "    "; }, "blanks after a second CAPS LOCK");
+    WaitUntil([&] { return StatusPart(main, 2) == "    "; }, "blanks after a second CAPS LOCK");
 }
 
 TEST_F(AppGui, StatusPartsKeepTheirWidthsAtTheRightOnResize) {

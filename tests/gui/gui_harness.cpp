@@ -115,8 +115,8 @@ public:
         setenv("WINEPREFIX", Prefix().c_str(), 1);
         setenv("WINEDEBUG", "-all", 1);
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
-        int status =
-            RunAndWait({"bash", SourceDir + "/scripts/wine-prefix.sh", Prefix()}, Deadline(300000));
+        int status = RunAndWait(
+            {"bash", SourceDir + "/scripts/wine-prefix.sh", Prefix(), "--tests"}, Deadline(300000));
         ASSERT_EQ(status, 0) << "the Wine prefix could not be made";
     }
     void TearDown() override {
@@ -178,6 +178,27 @@ off_t ProgramLogStart = 0;
 std::string ProgramLogPath() {
     return LogDir() + "/program.log";
 }
+// The same for the driver's log, where Wine's own processes write when the driver started them.
+off_t DriverLogStart = 0;
+std::string DriverLogPath() {
+    return LogDir() + "/driver.log";
+}
+
+off_t LogSize(const std::string &path) {
+    struct stat log {};
+    return stat(path.c_str(), &log) == 0 ? log.st_size : 0;
+}
+
+// Up to 40 lines of a log from `start` on, indented for a failure message.
+std::string LogSince(const std::string &path, off_t start) {
+    std::ostringstream out;
+    std::ifstream log(path, std::ios::binary);
+    log.seekg(start);
+    std::string line;
+    for (int lines = 0; std::getline(log, line) && lines < 40; ++lines)
+        out << "\n    " << line;
+    return out.str();
+}
 pid_t DriverPid = -1;
 int DriverIn = -1;
 int DriverOut = -1;
@@ -205,7 +226,7 @@ bool StartDriver() {
     int toDriver[2], fromDriver[2];
     if (pipe(toDriver) != 0 || pipe(fromDriver) != 0)
         return false;
-    DriverPid = Spawn({"wine", DriverPath()}, toDriver[0], fromDriver[1], LogDir() + "/driver.log");
+    DriverPid = Spawn({"wine", DriverPath()}, toDriver[0], fromDriver[1], DriverLogPath());
     close(toDriver[0]);
     close(fromDriver[1]);
     fcntl(toDriver[1], F_SETFD, FD_CLOEXEC);
@@ -271,6 +292,18 @@ Window ParseWindow(const std::vector<std::string> &f) {
     return w;
 }
 
+// While a wait polls its condition, the last miss of a lookup lands here instead of failing the
+// test; null outside waits.
+std::string *WaitMiss = nullptr;
+
+// A lookup that found nothing: inside a wait only noted, outside it a failure of the test.
+void Miss(const std::string &what) {
+    if (WaitMiss)
+        *WaitMiss = what;
+    else
+        ADD_FAILURE() << what;
+}
+
 std::string WithoutAmpersand(const std::string &s) {
     std::string out;
     for (char c : s)
@@ -315,7 +348,7 @@ std::vector<std::vector<std::string>> GuiTest::Call(const std::vector<std::strin
     }
     std::vector<std::string> fields = SplitFields(header);
     if (fields[0] != "OK") {
-        ADD_FAILURE() << "driver: " << command[0] << ": " << (fields.size() > 1 ? fields[1] : "");
+        Miss("driver: " + command[0] + ": " + (fields.size() > 1 ? fields[1] : ""));
         return {};
     }
     int count = fields.size() > 1 ? std::atoi(fields[1].c_str()) : 0;
@@ -334,8 +367,8 @@ std::vector<std::vector<std::string>> GuiTest::Call(const std::vector<std::strin
 void GuiTest::StartProgram(const std::vector<std::string> &arguments) {
     // Wine's own error messages (not its notes of what it has not implemented) go to the log, so
     // that a start that goes wrong leaves its reason there.
-    struct stat log {};
-    ProgramLogStart = stat(ProgramLogPath().c_str(), &log) == 0 ? log.st_size : 0;
+    ProgramLogStart = LogSize(ProgramLogPath());
+    DriverLogStart = LogSize(DriverLogPath());
     // The first Wine process after `wineserver -k` boots the prefix (wineboot, the services, the
     // desktop) and every process waits for that boot before it runs. On a loaded machine the boot
     // alone has taken longer than the program is given to show its window (the program still
@@ -368,12 +401,10 @@ std::string GuiTest::WhatTheProgramShows() {
     for (const Window &w : TopLevelWindows())
         out << "\n    " << w.handle << " " << w.className << " \"" << w.title << "\" " << w.visible
             << " " << w.enabled << " " << w.pid;
-    out << "\n  Wine's output since the start:";
-    std::ifstream log(ProgramLogPath(), std::ios::binary);
-    log.seekg(ProgramLogStart);
-    std::string line;
-    for (int lines = 0; std::getline(log, line) && lines < 40; ++lines)
-        out << "\n    " << line;
+    out << "\n  Wine's output since the start:" << LogSince(ProgramLogPath(), ProgramLogStart);
+    // A crash of one of Wine's own processes lands in the log of whoever started them.
+    out << "\n  the driver's Wine output since the start:"
+        << LogSince(DriverLogPath(), DriverLogStart);
     return out.str();
 }
 
@@ -481,13 +512,30 @@ std::optional<Window> GuiTest::FindWindow(const std::string &className, const st
 }
 
 bool GuiTest::WaitUntil(const std::function<bool()> &condition, const std::string &what,
-                        Deadline deadline) {
+                        Deadline deadline, const std::function<std::string()> &seen) {
     auto end = Clock::now() + deadline;
+    std::string lastMiss;
     for (;;) {
-        if (condition())
+        std::string miss;
+        std::string *outer = WaitMiss;
+        WaitMiss = &miss;
+        bool held = condition();
+        WaitMiss = outer;
+        // A condition that met a miss saw an incomplete picture, whatever it answered.
+        if (held && miss.empty())
             return true;
+        if (!miss.empty())
+            lastMiss = miss;
         if (Clock::now() >= end || HasFatalFailure()) {
-            ADD_FAILURE() << "timed out waiting for " << what;
+            std::string report = "timed out waiting for " + what;
+            if (seen)
+                report += "; last seen: " + seen();
+            if (!lastMiss.empty())
+                report += "; last miss: " + lastMiss;
+            if (outer)
+                *outer = report;
+            else
+                ADD_FAILURE() << report;
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -523,12 +571,14 @@ Window GuiTest::WaitForMainWindow(Deadline deadline) {
     Window found;
     bool came = WaitUntil(
         [&] {
+            // The window shows (enabled) a moment before start-up makes its status bar.
             auto w = FindWindow("Quorvel", "");
-            if (w && w->enabled)
+            bool ready = w && w->enabled && FindChild(*w, "msctls_statusbar32").has_value();
+            if (ready)
                 found = *w;
-            return w && w->enabled;
+            return ready;
         },
-        "the main window, enabled", deadline);
+        "the main window, enabled, with its status bar", deadline);
     if (!came)
         ADD_FAILURE() << "no main window:" << WhatTheProgramShows();
     return found;
@@ -626,11 +676,19 @@ Window GuiTest::Refresh(const Window &window) {
     return lines.empty() ? Window{} : ParseWindow(lines[0]);
 }
 
-Window GuiTest::Child(const Window &parent, const std::string &className, int id) {
+std::optional<Window> GuiTest::FindChild(const Window &parent, const std::string &className,
+                                         int id) {
     for (const Window &w : Children(parent))
         if (w.className == className && (id == -1 || w.id == id))
             return w;
-    ADD_FAILURE() << "no child " << className << " " << id;
+    return std::nullopt;
+}
+
+Window GuiTest::Child(const Window &parent, const std::string &className, int id) {
+    if (auto w = FindChild(parent, className, id))
+        return *w;
+    Miss("no child " + className + " " + std::to_string(id) + " in " + parent.className + " " +
+         parent.handle);
     return {};
 }
 
@@ -639,20 +697,35 @@ Window GuiTest::ChildByText(const Window &parent, const std::string &className,
     for (const Window &w : Children(parent))
         if (w.className == className && (w.title == text || WithoutAmpersand(w.title) == text))
             return w;
-    ADD_FAILURE() << "no child " << className << " \"" << text << "\"";
+    Miss("no child " + className + " \"" + text + "\"");
     return {};
 }
 
 std::vector<std::string> GuiTest::StatusTexts(const Window &mainWindow) {
     std::vector<std::string> texts;
-    for (const auto &f : Call({"status", Child(mainWindow, "msctls_statusbar32").handle}))
+    Window bar = Child(mainWindow, "msctls_statusbar32");
+    if (bar.handle.empty())
+        return texts;
+    for (const auto &f : Call({"status", bar.handle}))
         texts.push_back(f.empty() ? "" : f[0]);
     return texts;
 }
 
+std::string GuiTest::StatusPart(const Window &mainWindow, size_t part) {
+    std::vector<std::string> texts = StatusTexts(mainWindow);
+    if (part < texts.size())
+        return texts[part];
+    Miss("the status bar shows " + std::to_string(texts.size()) + " parts, not part " +
+         std::to_string(part));
+    return {};
+}
+
 std::vector<int> GuiTest::StatusEdges(const Window &mainWindow) {
     std::vector<int> edges;
-    for (const auto &f : Call({"status", Child(mainWindow, "msctls_statusbar32").handle}))
+    Window bar = Child(mainWindow, "msctls_statusbar32");
+    if (bar.handle.empty())
+        return edges;
+    for (const auto &f : Call({"status", bar.handle}))
         edges.push_back(f.size() > 1 ? std::atoi(f[1].c_str()) : 0);
     return edges;
 }

@@ -78,7 +78,8 @@ protected:
     // Windows passes them (each one argument, blanks and all).
     void StartProgram(const std::vector<std::string> &arguments = {});
     // When a wait for the program's window has run out: whether the program is still running
-    // (or how it ended), every top-level window there is, and what Wine printed since the start.
+    // (or how it ended), every top-level window there is, and what Wine printed since the start
+    // (the program's log and the driver's, where Wine's own processes may have written).
     std::string WhatTheProgramShows();
     // Waits for the program to end and returns its exit code.
     int WaitForExit(Deadline deadline = DefaultDeadline);
@@ -107,7 +108,7 @@ protected:
                          Deadline deadline = DefaultDeadline);
     // Waits for the window to be gone or hidden.
     void WaitForWindowGone(const Window &window, Deadline deadline = DefaultDeadline);
-    // Waits for the main window, enabled and ready for commands.
+    // Waits for the main window, enabled, with its status bar made, and ready for commands.
     Window WaitForMainWindow(Deadline deadline = DefaultDeadline);
     // Answers whatever start-up asks (message boxes with OK, the port dialog with Cancel) until
     // the main window is enabled; returns it. For tests that do not care how start-up went.
@@ -121,11 +122,17 @@ protected:
     // nor the progress window's text 601.
     Window WaitForMessageBox(Deadline deadline = DefaultDeadline);
     Window Refresh(const Window &window);
+    // Child and ChildByText fail the test when there is no such child, except inside a wait,
+    // where a miss only means "not yet" (a window may show before its controls are made).
     Window Child(const Window &parent, const std::string &className, int id = -1);
+    std::optional<Window> FindChild(const Window &parent, const std::string &className,
+                                    int id = -1);
     Window ChildByText(const Window &parent, const std::string &className, const std::string &text);
 
     // --- what the program shows ---
     std::vector<std::string> StatusTexts(const Window &mainWindow);
+    // One part's text; a bar not made yet or without that part is a miss (see WaitUntil).
+    std::string StatusPart(const Window &mainWindow, size_t part);
     std::vector<int> StatusEdges(const Window &mainWindow);
     std::vector<MenuItem> Menu(const Window &window);
     std::vector<ToolbarButton> Toolbar(const Window &mainWindow);
@@ -151,9 +158,13 @@ protected:
     // A PNG of the screen as it shows, menus and tooltips included (scripts/screen-png.py).
     void Screenshot(const std::string &unixPath);
 
-    // Waits until `condition` holds, failing the test with `what` at the deadline.
+    // Waits until `condition` holds, failing the test with `what` at the deadline. A miss inside
+    // the condition (a child not there yet, a window the driver no longer finds, an error answer
+    // of the driver) counts as "not yet" rather than as a failure; at the deadline the failure
+    // names the last such miss and what `seen`, when given, says was last seen.
     bool WaitUntil(const std::function<bool()> &condition, const std::string &what,
-                   Deadline deadline = DefaultDeadline);
+                   Deadline deadline = DefaultDeadline,
+                   const std::function<std::string()> &seen = nullptr);
 
     // Raw driver call: the answer's lines, each split into fields.
     std::vector<std::vector<std::string>> Call(const std::vector<std::string> &command,

@@ -121,7 +121,24 @@ std::string GuiSession::Status() {
 }
 
 void GuiSession::WaitForStatus(const std::string &text, Deadline deadline) {
-    WaitUntil([&] { return Status() == text; }, "status part 0 \"" + text + "\"", deadline);
+    // The main window shows before its status bar is made, and start-up goes on to the port
+    // behind it: until the bar is there, a look finds nothing, which is "not yet".
+    std::optional<std::string> last;
+    WaitUntil(
+        [&] {
+            std::vector<std::string> texts = StatusTexts(main);
+            if (texts.empty()) {
+                last.reset();
+                return false;
+            }
+            last = texts[0];
+            return *last == text;
+        },
+        "status part 0 \"" + text + "\"", deadline,
+        [&] {
+            return (last ? "status part 0 \"" + *last + "\"" : std::string("no status read")) +
+                   WhatTheProgramShows();
+        });
 }
 
 void GuiSession::ExpectMainWindowBack() {

@@ -102,7 +102,7 @@ TEST_F(LinkGui, FirstRunWithThePortDialogCancelled) {
     MessageBoxContent content = Answer();
     EXPECT_EQ(content.text, Message24);
     main = WaitForMainWindow();
-    WaitUntil([&] { return StatusTexts(main).at(0) == NoLinkStatus; }, "the no-link status");
+    WaitUntil([&] { return StatusPart(main, 0) == NoLinkStatus; }, "the no-link status");
 }
 
 TEST_F(LinkGui, PortThatDoesNotExistThenTheOptionDialogConnectsThroughTheDialog) {
@@ -120,7 +120,7 @@ TEST_F(LinkGui, PortThatDoesNotExistThenTheOptionDialogConnectsThroughTheDialog)
     EXPECT_EQ(message24.text, Message24);
     EXPECT_EQ(message24.icon, "warning");
     main = WaitForMainWindow();
-    WaitUntil([&] { return StatusTexts(main).at(0) == NoLinkStatus; }, "the no-link status");
+    WaitUntil([&] { return StatusPart(main, 0) == NoLinkStatus; }, "the no-link status");
 
     // Connection confirmation asks for the port even with a settings file; the port name COM10
     // read from the file preselects COM1 by its fourth character.
@@ -149,7 +149,7 @@ TEST_F(LinkGui, SilentPortGivesMessage24AndTheFileGetsTheLastTry) {
     MessageBoxContent message24 = Answer();
     EXPECT_EQ(message24.text, Message24);
     main = WaitForMainWindow();
-    WaitUntil([&] { return StatusTexts(main).at(0) == NoLinkStatus; }, "the no-link status");
+    WaitUntil([&] { return StatusPart(main, 0) == NoLinkStatus; }, "the no-link status");
     std::string ini = ExitAndReadSettings();
     EXPECT_EQ(IniValue(ini, "UserQuorvel"), "33");
     EXPECT_EQ(IniValue(ini, "CommSpeed"), "38400");

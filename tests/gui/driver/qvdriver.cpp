@@ -148,19 +148,35 @@ private:
     size_t size_;
 };
 
+// A message to a control of the program, bounded: while its GUI thread is busy (start-up talks to
+// the programmer on it) the answer waits, but not for ever.
+bool Ask(HWND w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result) {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(w, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &answer))
+        return false;
+    result = (LRESULT)answer;
+    return true;
+}
+
 void StatusParts(HWND bar) {
+    if (!IsWindow(bar))
+        return Fail("no such window");
     RemoteMemory memory(bar, 8192);
     if (!memory.Ok())
         return Fail("no access to the status bar's process");
-    int count = (int)SendMessageW(bar, SB_GETPARTS, 0, 0);
+    LRESULT count = 0, ignored = 0;
+    if (!Ask(bar, SB_GETPARTS, 0, 0, count))
+        return Fail("the status bar did not answer");
     int edges[64] = {};
-    SendMessageW(bar, SB_GETPARTS, 64, (LPARAM)memory.Address());
+    if (!Ask(bar, SB_GETPARTS, 64, (LPARAM)memory.Address(), ignored))
+        return Fail("the status bar did not answer");
     memory.Read(edges, sizeof edges);
     std::vector<Line> lines;
     for (int i = 0; i < count && i < 64; ++i) {
         wchar_t text[2048] = {};
         memory.Write(text, sizeof text);
-        SendMessageW(bar, SB_GETTEXTW, i, (LPARAM)memory.Address());
+        if (!Ask(bar, SB_GETTEXTW, i, (LPARAM)memory.Address(), ignored))
+            return Fail("the status bar did not answer");
         memory.Read(text, sizeof text - 2);
         lines.push_back({Cp932(text), std::to_string(edges[i])});
     }
@@ -168,18 +184,24 @@ void StatusParts(HWND bar) {
 }
 
 void ToolbarButtons(HWND bar) {
+    if (!IsWindow(bar))
+        return Fail("no such window");
     RemoteMemory memory(bar, sizeof(TBBUTTON));
     if (!memory.Ok())
         return Fail("no access to the toolbar's process");
-    int count = (int)SendMessageW(bar, TB_BUTTONCOUNT, 0, 0);
+    LRESULT count = 0, ignored = 0;
+    if (!Ask(bar, TB_BUTTONCOUNT, 0, 0, count))
+        return Fail("the toolbar did not answer");
     std::vector<Line> lines;
     for (int i = 0; i < count; ++i) {
         TBBUTTON button{};
-        SendMessageW(bar, TB_GETBUTTON, i, (LPARAM)memory.Address());
+        if (!Ask(bar, TB_GETBUTTON, i, (LPARAM)memory.Address(), ignored))
+            return Fail("the toolbar did not answer");
         memory.Read(&button, sizeof button);
         RECT r{};
         RemoteMemory rect(bar, sizeof r);
-        SendMessageW(bar, TB_GETITEMRECT, i, (LPARAM)rect.Address());
+        if (!rect.Ok() || !Ask(bar, TB_GETITEMRECT, i, (LPARAM)rect.Address(), ignored))
+            return Fail("the toolbar did not answer");
         rect.Read(&r, sizeof r);
         lines.push_back({std::to_string(button.idCommand), std::to_string(button.iBitmap),
                          std::to_string(button.fsState), std::to_string(button.fsStyle),
