@@ -102,6 +102,9 @@ bool SelectJobDevice(HWND window, JobOpenPlan &plan) {
     InvalidateRect(window, nullptr, TRUE);
     if (!taken)
         return false;
+    // The option dialog's order, set as the job gives it before the set-up sends it.
+    if (DeviceSelection.WordDevice)
+        DeviceSelection.WordByteOrder = plan.opened.job.byteOrder.value_or(0);
     if (SendDeviceSetup(window) != DeviceSetupResult::Accepted) {
         DeviceSelection.Selected = 0;
         return false;

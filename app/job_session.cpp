@@ -143,6 +143,8 @@ SaveJobFacts CurrentSaveJobFacts() {
     f.deviceName = DeviceSelection.DeviceName;
     f.deviceType = DeviceSelection.DeviceType;
     f.deviceCode = DeviceSelection.DeviceCode;
+    f.wordDevice = DeviceSelection.WordDevice;
+    f.wordByteOrder = DeviceSelection.WordByteOrder;
     f.range = OperationRange;
     f.dataPath = CurrentFilePath;
     f.dataTitle = CurrentFileTitle;
@@ -155,7 +157,9 @@ SaveJobFacts CurrentSaveJobFacts() {
 bool JobStillStands(const OpenedJob &opened, const SaveJobFacts &now) {
     const CheckedRange &r = opened.range;
     return now.model == opened.job.model && now.selected && now.makerName == opened.makerName &&
-           now.deviceName == opened.deviceName && now.range.DeviceStart == r.deviceStart &&
+           now.deviceName == opened.deviceName &&
+           (!now.wordDevice || now.wordByteOrder == opened.job.byteOrder.value_or(0)) &&
+           now.range.DeviceStart == r.deviceStart &&
            RangeDialogDeviceEnd(now.range, now.deviceCode) == r.deviceEnd &&
            now.range.BufferStart == r.bufferStart && now.range.RangeMode == r.rangeMode;
 }
@@ -187,6 +191,9 @@ bool MakeJobToSave(const SaveJobFacts &facts, const std::string &jobPath, const 
     job.model = facts.model;
     job.maker = Trimmed(facts.makerName);
     job.device = facts.deviceName;
+    // Without it qvprog would run the job's chips EVENLOW whatever the option dialog says here.
+    if (facts.wordDevice)
+        job.byteOrder = facts.wordByteOrder;
     job.deviceStart = facts.range.DeviceStart;
     // A blank check's set-up leaves the whole device in DeviceEnd; the job keeps the end the user
     // chose, as the next range dialog shows it.

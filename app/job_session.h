@@ -69,6 +69,8 @@ struct SaveJobFacts {
     std::string deviceName;
     std::string deviceType;
     uint8_t deviceCode = 0;
+    int wordDevice = 0;
+    uint8_t wordByteOrder = 0; // the option dialog's order of a 16-bit device's bytes
     OperationRangeState range;
     std::string dataPath;  // UTF-8, empty when no data file was opened or saved
     std::string dataTitle; // as the title bar shows it
@@ -79,11 +81,12 @@ struct SaveJobFacts {
 // The facts from DeviceSelection, OperationRange, ProgrammerModel and the data file state.
 SaveJobFacts CurrentSaveJobFacts();
 // Whether the open job still describes what a Write would do: the connected model is the job's,
-// its device is selected, and the range dialog would open on the job's range and mode. A
-// deliberate choice of another device, range or mode (or a connection to another model) departs
-// from the job; a set-up that makes the whole device the range of a blank check does not, as the
-// next range dialog opens on the user's end again. The image and the data file are not looked at:
-// the gate catches edits, and loads end the job themselves.
+// its device is selected in the job's byte order, and the range dialog would open on the job's
+// range and mode. A deliberate choice of another device, byte order, range or mode (or a
+// connection to another model) departs from the job; a set-up that makes the whole device the
+// range of a blank check does not, as the next range dialog opens on the user's end again. The
+// image and the data file are not looked at: the gate catches edits, and loads end the job
+// themselves.
 bool JobStillStands(const OpenedJob &opened, const SaveJobFacts &now);
 // Whether a job can be written from `facts` at all; false with the box's text when not.
 bool CheckSaveJobFacts(const SaveJobFacts &facts, std::string &error);

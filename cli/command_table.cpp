@@ -47,6 +47,10 @@ const OptionGroup DeviceChoiceOptions = {
      "                          lists them); without it, the device the programmer remembers\n"},
     {'m', "maker", true,
      "  -m, --maker TEXT        the maker, where NAME is found under several makers\n"},
+    {0, "byte-order", true,
+     "      --byte-order ORDER  16-bit devices: evenlow (each even image byte is the low half\n"
+     "                          of its word) or evenhigh, the option dialog's choice (default:\n"
+     "                          evenlow with -d, else as the programmer remembers it)\n"},
 };
 
 // The commands that move a range between the chip and the image.

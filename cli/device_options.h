@@ -15,6 +15,10 @@ struct DeviceRunContext {
     long replyTimeoutMs = 0;
     long stallLimitMs = 0; // 0: StallLimitMs's default
     std::string device, maker;
+    // --byte-order: a 16-bit device's order of the two bytes of a word in the image (0 EVENLOW,
+    // 1 EVENHIGH); without it a named device is run EVENLOW and a remembered one as the
+    // programmer remembers it.
+    std::optional<uint8_t> byteOrder;
     std::optional<uint32_t> start, end, bufferStart;
     int mode = -1;
     int format = 0;

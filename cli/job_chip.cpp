@@ -62,6 +62,9 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
     DeviceRunContext o = link;
     o.device = j.device;
     o.maker = j.maker;
+    // A 16-bit device is always given the job's order: EVENLOW where the job names none.
+    if (job.device.wordDevice)
+        o.byteOrder = j.byteOrder.value_or(0);
     o.start = j.deviceStart;
     o.end = j.deviceEnd;
     o.bufferStart = j.bufferStart;

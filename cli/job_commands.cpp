@@ -98,6 +98,13 @@ bool SetJobOption(const ParsedOption &p, ProductionJob &job, SerialRule &serial,
         job.device = v;
     } else if (n == "maker") {
         job.maker = v;
+    } else if (n == "byte-order") {
+        int order = ByteOrderFromName(v);
+        if (order < 0) {
+            error = "byte order '" + v + "' is not evenlow or evenhigh";
+            return false;
+        }
+        job.byteOrder = static_cast<uint8_t>(order);
     } else if (n == "start") {
         return hex(job.deviceStart);
     } else if (n == "end") {
@@ -216,6 +223,9 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
                                     std::to_string(job.model) + ")");
     job.device = device.name;
     job.maker = Trim(device.maker);
+    // Written for every 16-bit device, so that the job says what its chips get.
+    if (device.wordDevice && !job.byteOrder)
+        job.byteOrder = 0;
     if (!haveEnd) {
         if (!device.lastAddress)
             return UsageError(name,
@@ -286,6 +296,10 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
     std::printf("Device:   %s %s (%s) on the Quorvel-%d\n",
                 Cp932ToUtf8(Trim(l.device.maker)).c_str(), j.device.c_str(), l.device.type.c_str(),
                 j.model);
+    if (l.device.wordDevice)
+        std::printf("Order:    %s: each even image byte is the %s half of its word\n",
+                    ByteOrderName(j.byteOrder.value_or(0)),
+                    j.byteOrder.value_or(0) == 1 ? "high" : "low");
     std::printf("Range:    device %X-%X, buffer %X-%X, mode %s\n",
                 static_cast<unsigned>(l.range.deviceStart),
                 static_cast<unsigned>(l.range.deviceEnd),

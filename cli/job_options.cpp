@@ -9,6 +9,9 @@ const OptionGroup JobNewOptions = {
     {'d', "device", true, "  -d, --device NAME       the device by its catalogue name (needed)\n"},
     {'m', "maker", true,
      "  -m, --maker TEXT        the maker, where NAME is listed under several\n"},
+    {0, "byte-order", true,
+     "      --byte-order ORDER  16-bit devices: evenlow or evenhigh, the order of the two bytes\n"
+     "                          of a word in the image (default evenlow)\n"},
     {'s', "start", true, "  -s, --start ADDR        \"Device start\" (default 0)\n"},
     {'e', "end", true,
      "  -e, --end ADDR          \"Device end\" (default: the device's last address by the\n"

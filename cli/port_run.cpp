@@ -101,6 +101,18 @@ int AskWhichDevice(const std::vector<DeviceMatch> &found) {
     return pick >= 1 && pick <= static_cast<int>(found.size()) ? pick - 1 : -1;
 }
 
+// Sends the selected device to the programmer as Device Select does; false when it was not
+// taken, with `r` saying why.
+bool SetUpDevice(PortResult &r) {
+    const DeviceSetupResult setup = SendDeviceSetup(nullptr);
+    if (setup != DeviceSetupResult::Accepted) {
+        DeviceSelection.Selected = 0;
+        r = Fail(r, setup == DeviceSetupResult::LinkLost ? ExitLinkFault : ExitFailure, "");
+        return false;
+    }
+    return true;
+}
+
 // Chooses the named device as the selection dialog's Setting does and sends it to the programmer
 // as Device Select does; false when it was not taken, with `r` saying why.
 bool SelectNamedDevice(const DeviceRunContext &o, PortResult &r) {
@@ -139,13 +151,27 @@ bool SelectNamedDevice(const DeviceRunContext &o, PortResult &r) {
         r = Fail(r, ExitFailure, "");
         return false;
     }
-    const DeviceSetupResult setup = SendDeviceSetup(nullptr);
-    if (setup != DeviceSetupResult::Accepted) {
-        DeviceSelection.Selected = 0;
-        r = Fail(r, setup == DeviceSetupResult::LinkLost ? ExitLinkFault : ExitFailure, "");
+    // A named device's words go EVENLOW unless the run says otherwise, whatever an earlier run
+    // of this process chose.
+    DeviceSelection.WordByteOrder = o.byteOrder.value_or(0);
+    return SetUpDevice(r);
+}
+
+// A 16-bit device set up again in the order the run asks for where the programmer remembered
+// another; false when it was not taken, with `r` saying why.
+bool TakeByteOrder(const DeviceRunContext &o, PortResult &r) {
+    if (!o.byteOrder || !DeviceSelection.Selected)
+        return true;
+    if (!DeviceSelection.WordDevice) {
+        r = Fail(r, ExitUsage,
+                 "--byte-order is for 16-bit devices; the " + DeviceSelection.DeviceName +
+                     " takes bytes");
         return false;
     }
-    return true;
+    if (DeviceSelection.WordByteOrder == *o.byteOrder)
+        return true;
+    DeviceSelection.WordByteOrder = *o.byteOrder;
+    return SetUpDevice(r);
 }
 
 int OutcomeExit(OperationOutcome outcome) {
@@ -272,6 +298,8 @@ PortResult RunStepsOnPort(const std::vector<const CommandEntry *> &steps, const 
     } else if (!SelectNamedDevice(o, r)) {
         return r;
     }
+    if (!TakeByteOrder(o, r))
+        return r;
     r.haveDevice = DeviceSelection.Selected != 0;
     if (command.commandId == 0) {
         r.seconds = NowSeconds() - r.started;

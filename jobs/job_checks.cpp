@@ -162,6 +162,11 @@ void CheckJob(JobRead &read, const std::string &jobPath, const FileExists &exist
         !job.device.empty() && FindJobDevice(job.model, job.maker, job.device, device, text);
     if (!job.device.empty() && !haveDevice)
         error(read.lines.device, text);
+    // On a byte device the order would be sent and change nothing: a job that gives it was made
+    // for another device.
+    if (haveDevice && job.byteOrder && !device.wordDevice)
+        error(read.lines.byteOrder,
+              "ByteOrder= is for 16-bit devices; the " + device.name + " takes bytes");
     std::optional<CheckedRange> checked;
     if (haveDevice) {
         checked = JobRange(job, device.wordDevice);

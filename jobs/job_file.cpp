@@ -76,7 +76,7 @@ const struct {
 } Layout[] = {
     {"Job", {"Name"}},
     {"Programmer", {"Model"}},
-    {"Device", {"Maker", "Name"}},
+    {"Device", {"Maker", "Name", "ByteOrder"}},
     {"Range", {"DeviceStart", "DeviceEnd", "BufferStart", "Mode"}},
     {"Data", {"File", "Format", "Offset", "CRC32", "SHA256", "Sum16"}},
     {"Steps", {"Erase", "BlankCheck", "Write", "Verify", "CheckBeforeWrite", "ListDifferences"}},
@@ -201,6 +201,14 @@ void ReadEntries(Reader &r, JobRead &out) {
         job.device = e->value;
         out.lines.device = e->line;
     }
+    if (const Entry *e = r.Find("Device", "ByteOrder")) {
+        out.lines.byteOrder = e->line;
+        int order = ByteOrderFromName(e->value);
+        if (order < 0)
+            r.Bad(*e, "ByteOrder", "evenlow or evenhigh");
+        else
+            job.byteOrder = static_cast<uint8_t>(order);
+    }
     if (const Entry *e = r.Find("Range", "DeviceStart"))
         out.lines.range = e->line;
     r.Hex("Range", "DeviceStart", job.deviceStart, 0xFFFFFFFF);
@@ -305,6 +313,19 @@ int RangeModeFromName(const std::string &name) {
     return -1;
 }
 
+const char *ByteOrderName(uint8_t order) {
+    return order == 1 ? "evenhigh" : "evenlow";
+}
+
+int ByteOrderFromName(const std::string &name) {
+    const std::string n = Lower(name);
+    if (n == "evenlow")
+        return 0;
+    if (n == "evenhigh")
+        return 1;
+    return -1;
+}
+
 const char *JobFormatName(int format) {
     switch (format) {
     case FormatIntelHex:
@@ -395,7 +416,10 @@ std::string WriteJobText(const ProductionJob &job) {
     t += "[Device]\n";
     if (!j.maker.empty())
         t += "Maker=" + j.maker + "\n";
-    t += "Name=" + j.device + "\n\n";
+    t += "Name=" + j.device + "\n";
+    if (j.byteOrder)
+        t += std::string("ByteOrder=") + ByteOrderName(*j.byteOrder) + "\n";
+    t += "\n";
     t += "[Range]\nDeviceStart=" + HexWord(j.deviceStart) + "\nDeviceEnd=" + HexWord(j.deviceEnd) +
          "\nBufferStart=" + HexWord(j.bufferStart) + "\nMode=" + RangeModeName(j.rangeMode) +
          "\n\n";

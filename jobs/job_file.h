@@ -25,6 +25,9 @@ struct ProductionJob {
     int model = 33;    // 11, 22 or 33
     std::string maker; // as the catalogue has it, without its leading blank
     std::string device;
+    // A 16-bit device's byte order in the image: 0 EVENLOW (even byte the word's low half), 1
+    // EVENHIGH. A job without it was always run EVENLOW.
+    std::optional<uint8_t> byteOrder;
     uint32_t deviceStart = 0;
     uint32_t deviceEnd = 0;
     uint32_t bufferStart = 0;
@@ -54,7 +57,8 @@ std::string JobErrorText(const JobError &error);
 
 // Where each key of the job stood, for the errors of the checks that come after reading.
 struct JobLines {
-    int device = 0, range = 0, deviceEnd = 0, dataFile = 0, serialAddress = 0, model = 0;
+    int device = 0, byteOrder = 0, range = 0, deviceEnd = 0, dataFile = 0, serialAddress = 0,
+        model = 0;
 };
 
 struct JobRead {
@@ -71,5 +75,8 @@ std::string WriteJobText(const ProductionJob &job);
 // "all", "odd", "even"; and back (-1 for another word).
 const char *RangeModeName(int mode);
 int RangeModeFromName(const std::string &name);
+// "evenlow" or "evenhigh"; and back, in any case (-1 for another word).
+const char *ByteOrderName(uint8_t order);
+int ByteOrderFromName(const std::string &name);
 // "ihex", "srec", "tek", "bin", or "guess" for 0.
 const char *JobFormatName(int format);

@@ -391,10 +391,52 @@ TEST_F(JobSession, AnOpenJobStandsWhileItsModelDeviceRangeAndModeAreSelected) {
          false},
         {"another buffer start", [](SaveJobFacts &f) { f.range.BufferStart = 0; }, false},
         {"another mode", [](SaveJobFacts &f) { f.range.RangeMode = 0; }, false},
+        // The option dialog's byte order means nothing to a device that takes bytes.
+        {"the other byte order on a byte device", [](SaveJobFacts &f) { f.wordByteOrder = 1; },
+         true},
     };
     for (const auto &c : cases) {
         SaveJobFacts now = asOpened;
         c.change(now);
         EXPECT_EQ(JobStillStands(opened, now), c.stands) << c.what;
     }
+}
+
+// A 16-bit device's chips get the byte order the job was saved with, in the program and in
+// qvprog alike; the option dialog's other order departs from the job.
+TEST_F(JobSession, AWordDeviceJobKeepsTheByteOrderItWasSavedWith) {
+    JobDevice device;
+    std::string error;
+    ASSERT_TRUE(FindJobDevice(33, "", "MBM29F200B", device, error)) << error;
+    ASSERT_EQ(device.wordDevice, 1);
+    SaveJobFacts words = Facts();
+    words.makerName = device.maker;
+    words.deviceName = device.name;
+    words.deviceType = device.type;
+    words.deviceCode = device.code;
+    words.wordDevice = 1;
+    words.wordByteOrder = 1;
+    words.range.DeviceEnd = 0xFF;
+    words.range.BufferStart = 0;
+    std::vector<uint8_t> image(0x20000, 0xFF);
+    ProductionJob saved;
+    ASSERT_TRUE(MakeJobToSave(words, "Z:\\line\\w.qvjob", image.data(), saved, error)) << error;
+    EXPECT_EQ(saved.byteOrder, 1);
+    EXPECT_NE(std::string::npos, WriteJobText(saved).find("\nByteOrder=evenhigh\n"));
+    ProductionJob bytes;
+    ASSERT_TRUE(MakeJobToSave(Facts(), "Z:\\line\\b.qvjob", image.data(), bytes, error)) << error;
+    EXPECT_FALSE(bytes.byteOrder.has_value());
+
+    JobOpenPlan plan;
+    ASSERT_TRUE(PlanJobOpen(Folder + "w.qvjob", WriteJobText(saved), AllExist, plan, error))
+        << error;
+    EXPECT_EQ(plan.opened.job.byteOrder, 1);
+    SaveJobFacts asOpened = words;
+    asOpened.range.BufferEnd = plan.opened.range.bufferEnd;
+    EXPECT_TRUE(JobStillStands(plan.opened, asOpened));
+    asOpened.wordByteOrder = 0;
+    EXPECT_FALSE(JobStillStands(plan.opened, asOpened));
+    // A job written before jobs named the order ran EVENLOW.
+    plan.opened.job.byteOrder.reset();
+    EXPECT_TRUE(JobStillStands(plan.opened, asOpened));
 }

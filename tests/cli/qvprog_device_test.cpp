@@ -330,20 +330,59 @@ TEST_F(QvprogDevices, Quorvel11ReadWithARecordLostIsALinkFaultAndWritesNoFile) {
 
 TEST_F(QvprogDevices, WrongUsageIsExitTwoBeforeAnyPortIsOpened) {
     const char *const commands[] = {
-        "blank",                               // no port
-        "write -p /dev/null",                  // no file
-        "blank -p /dev/null --mode odd",       // a range option on a command without a range
-        "read -p /dev/null --mode sideways x", // no such mode
-        "read -p /dev/null -s 12G x",          // not hexadecimal
-        "probe -p /dev/null --speed 1200",     // no such speed
-        "blank -p /dev/null -p /dev/null",     // the same port twice
-        "probe -p /dev/null --frobnicate",     // no such option
+        "blank",                                 // no port
+        "write -p /dev/null",                    // no file
+        "blank -p /dev/null --mode odd",         // a range option on a command without a range
+        "read -p /dev/null --mode sideways x",   // no such mode
+        "read -p /dev/null -s 12G x",            // not hexadecimal
+        "probe -p /dev/null --speed 1200",       // no such speed
+        "blank -p /dev/null -p /dev/null",       // the same port twice
+        "probe -p /dev/null --frobnicate",       // no such option
+        "read -p /dev/null --byte-order high x", // no such byte order
     };
     for (const char *command : commands) {
         Outcome run = Qvprog(command);
         EXPECT_EQ(2, run.code) << command << "\n" << run.err;
         EXPECT_NE(std::string::npos, run.err.find("--help")) << command;
     }
+}
+
+// The option dialog's order of a 16-bit device's bytes: each even image byte the low half of its
+// word (EVENLOW, the default with -d) or the high half, as the chip itself shows.
+TEST_F(QvprogDevices, AWordDeviceGetsItsWordsInTheByteOrderAsked) {
+    const std::string dump = SimTempPath("words.chip");
+    std::string port = Programmer({"--model", "33", "--dump", dump});
+    std::string image = RandomBytes(0x200, 7), swapped = image;
+    for (std::size_t i = 0; i < swapped.size(); i += 2)
+        std::swap(swapped[i], swapped[i + 1]);
+    std::string in = SimTempPath("words.bin"), back = SimTempPath("words-back.bin");
+    WriteWholeFile(in, image);
+    const std::string common = " -q -p " + port + " -d HN27C4096 -e FF ";
+    // The simulated chip keeps each word low byte first.
+    Outcome program = Qvprog("program --byte-order evenhigh" + common + in);
+    ASSERT_EQ(0, program.code) << program.err;
+    EXPECT_TRUE(ReadWholeFile(dump).substr(0, 0x200) == swapped);
+    Outcome read = Qvprog("read --byte-order EVENHIGH" + common + back);
+    ASSERT_EQ(0, read.code) << read.err;
+    EXPECT_TRUE(ReadWholeFile(back) == image);
+    read = Qvprog("read" + common + back);
+    ASSERT_EQ(0, read.code) << read.err;
+    EXPECT_TRUE(ReadWholeFile(back) == swapped) << "a named device is read EVENLOW";
+    // Without -d the device is set up again only for another order than it remembers; the
+    // order it remembers then stands.
+    const std::string remembered = " -q -p " + port + " -e FF ";
+    read = Qvprog("read --byte-order evenhigh" + remembered + back);
+    ASSERT_EQ(0, read.code) << read.err;
+    EXPECT_TRUE(ReadWholeFile(back) == image);
+    read = Qvprog("read" + remembered + back);
+    ASSERT_EQ(0, read.code) << read.err;
+    EXPECT_TRUE(ReadWholeFile(back) == image) << "the programmer remembers EVENHIGH";
+
+    Outcome bytes = Qvprog("read -p " + port + " -d Am27C256 -e FF --byte-order evenhigh " + back);
+    EXPECT_EQ(2, bytes.code);
+    EXPECT_NE(std::string::npos, bytes.out.find("read USAGE: --byte-order is for 16-bit devices; "
+                                                "the Am27C256 takes bytes"))
+        << bytes.out;
 }
 
 TEST_F(QvprogDevices, HelpOfEveryCommandHasAnExample) {

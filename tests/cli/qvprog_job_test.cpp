@@ -454,6 +454,43 @@ TEST_F(QvprogJobs, EveryChipIsBlankCheckedFromTheJobsStart) {
         EXPECT_EQ(0u, check.find("CMD BL100,1FFF")) << check;
 }
 
+// A 16-bit device's job names its byte order, and every chip gets its words that way, as the
+// program that saved the job would have written them.
+TEST_F(QvprogJobs, AWordDeviceJobGivesEveryChipItsByteOrder) {
+    std::string swapped = Image(1).substr(0, 0x200);
+    for (std::size_t i = 0; i < swapped.size(); i += 2)
+        std::swap(swapped[i], swapped[i + 1]);
+    const struct {
+        const char *option;
+        const char *key;
+        bool swaps; // the chip, low byte first, holds the image's pairs swapped
+    } cases[] = {
+        {"", "ByteOrder=evenlow", false},
+        {" --byte-order evenhigh", "ByteOrder=evenhigh", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        Outcome made = Qvprog("job new " + job + " --force --model 33 -d HN27C4096 -e FF --file " +
+                              data + c.option);
+        ASSERT_EQ(0, made.code) << made.err;
+        EXPECT_NE(std::string::npos, ReadWholeFile(job).find(c.key)) << ReadWholeFile(job);
+        Outcome shown = Qvprog("job show " + job);
+        EXPECT_NE(std::string::npos, shown.out.find(std::string("Order:    ") + (c.key + 10)))
+            << shown.out;
+        const std::string dump = dir + "/w" + (c.swaps ? "h" : "l") + ".chip";
+        // The programmer starts out remembering the other order.
+        std::string port = Programmer(dump, {"--device", "A3,HITACHI,HN27C4096"});
+        Outcome run = Qvprog("run " + job + " -q -p " + port);
+        ASSERT_EQ(0, run.code) << run.out << run.err;
+        const std::string chip = ReadWholeFile(dump).substr(0, 0x200);
+        EXPECT_TRUE(chip == (c.swaps ? swapped : Image(1).substr(0, 0x200)));
+    }
+    Outcome bytes = Qvprog("job new " + dir + "/b.qvjob --model 33 -d Am27C256 --file " + data +
+                           " --byte-order evenhigh");
+    EXPECT_EQ(2, bytes.code);
+    EXPECT_NE(std::string::npos, bytes.err.find("ByteOrder= is for 16-bit devices")) << bytes.err;
+}
+
 TEST_F(QvprogJobs, ANumberThatNoLongerFitsStopsTheRun) {
     Outcome made = Qvprog("job new " + job + " --model 33 -d MBM28C64 --file " + data +
                           " --serial-at 10 --serial-length 1 --serial-encoding decimal "

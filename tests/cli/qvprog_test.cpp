@@ -336,6 +336,7 @@ TEST_F(QvprogTest, EveryCommandTakesExactlyTheOptionsItsHelpLists) {
                                                              {"TEXT", "x"},
                                                              {"ADDR", "0"},
                                                              {"MODE", "all"},
+                                                             {"ORDER", "evenlow"},
                                                              {"FMT", "bin"},
                                                              {"START:END", "0:1"},
                                                              {"MODEL", "11"},

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "app/option_dialog_ids.h"
 #include "buffer/buffer_view_ids.h"
 #include "buffer/checksums.h"
 #include "devices/device_catalogue.h"
@@ -360,4 +361,30 @@ TEST_F(JobsGui, SaveJobWritesTheSelectionAndTheFileAndTheJobOpensAgain) {
     WaitForStatus(" AMD  Am27C256");
     OpenJob(dir + "/line.qvjob", "Quorvel for Win32 - boot.bin  (Job: line)");
     WaitForStatus(" AMD  Am27C512");
+}
+
+// A 16-bit device's job sets up its device in the job's byte order; the option dialog's other
+// order departs from the job.
+TEST_F(JobsGui, AWordDeviceJobSetsItsByteOrderAndTheOtherOrderEndsIt) {
+    ProductionJob job = JobFor(data, "fw/boot.bin");
+    job.maker = "HITACHI";
+    job.device = "HN27C4096";
+    job.deviceEnd = 0x1FFF; // words: the image's first 16 KiB
+    job.byteOrder = 1;
+    WriteJob(dir + "/boot.qvjob", job);
+    StartWithAm27C512();
+    OpenJob(dir + "/boot.qvjob", BootJobTitle);
+    WaitForStatus(" HITACHI  HN27C4096");
+    const std::string opened = sim.ReadLog();
+    const std::size_t setup = opened.rfind("CMD TSA3");
+    ASSERT_NE(std::string::npos, setup) << opened;
+    EXPECT_NE(std::string::npos, opened.find("CMD TW1\n", setup)) << opened;
+
+    Command(main, IDM_OPTION);
+    Window options = WaitForWindow("#32770", "");
+    Click(Child(options, "Button", IDC_OPTION_EVENLOW));
+    PressButton(options, "OK");
+    WaitForWindowGone(options);
+    WaitForTitle(BootTitle);
+    EXPECT_NE(std::string::npos, sim.ReadLog().find("CMD TW0\n", opened.size())) << sim.ReadLog();
 }

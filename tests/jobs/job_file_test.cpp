@@ -35,6 +35,7 @@ void ExpectSame(const ProductionJob &a, const ProductionJob &b) {
     EXPECT_EQ(a.model, b.model);
     EXPECT_EQ(a.maker, b.maker);
     EXPECT_EQ(a.device, b.device);
+    EXPECT_EQ(a.byteOrder, b.byteOrder);
     EXPECT_EQ(a.deviceStart, b.deviceStart);
     EXPECT_EQ(a.deviceEnd, b.deviceEnd);
     EXPECT_EQ(a.bufferStart, b.bufferStart);
@@ -78,7 +79,12 @@ TEST(JobFile, WrittenJobsReadBackTheSame) {
     odd.sum16.reset();
     odd.model = 11;
     odd.log.clear();
-    for (const ProductionJob &job : {FullJob(), minimal, odd}) {
+    ProductionJob words = minimal;
+    words.device = "MBM29F200B";
+    words.byteOrder = 1;
+    ProductionJob wordsLow = words;
+    wordsLow.byteOrder = 0;
+    for (const ProductionJob &job : {FullJob(), minimal, odd, words, wordsLow}) {
         JobRead read = ReadJobText(WriteJobText(job), "t.qvjob");
         for (const JobError &e : read.errors)
             ADD_FAILURE() << JobErrorText(e);
@@ -152,6 +158,8 @@ TEST(JobFile, EachFaultIsNamedWithItsLine) {
          10, "[Data] expects no checksum: give CRC32= or SHA256="},
         {"write step", g + "[Steps]\nWrite=maybe\n", 13, "Write=maybe is not program, write or no"},
         {"flag", g + "[Steps]\nErase=perhaps\n", 13, "Erase=perhaps is not yes or no"},
+        {"byte order", g + "[Device]\nByteOrder=high\n", 13,
+         "ByteOrder=high is not evenlow or evenhigh"},
         {"encoding", g + "[Serial]\nAddress=10\nEncoding=roman\n", 14,
          "Encoding=roman is not binary-le, binary-be, bcd, decimal or hex"},
         {"serial without address", g + "[Serial]\nLength=2\n", 0, "[Serial] Address= is missing"},
@@ -212,6 +220,8 @@ TEST(JobChecks, CatalogueRangeSerialAndFile) {
          "a serial number of more than one byte needs Mode=all: in mode odd only every other "
          "image byte reaches the chip",
          JobFault::Malformed},
+        {"byte order on a byte device", "", dev + "\nByteOrder=evenlow", end, 7,
+         "ByteOrder= is for 16-bit devices; the Am27C256 takes bytes", JobFault::Malformed},
         {"missing file", "", dev, end, 10, "the data file 'dir/data.bin' does not exist",
          JobFault::MissingDataFile},
     };
@@ -262,6 +272,19 @@ TEST(JobChecks, WordDevicesTakeTwoImageBytesPerAddress) {
     std::optional<CheckedRange> r = JobRange(job, d.wordDevice);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->bufferEnd, 0x1FFu);
+
+    // Either order in any case; and checked against the device it is for.
+    for (const char *order : {"evenlow", "EVENHIGH"}) {
+        JobRead read = ReadJobText(std::string("[Job]\nName=t\n[Programmer]\nModel=33\n[Device]\n"
+                                               "Name=MBM29F200B\nByteOrder=") +
+                                       order +
+                                       "\n[Range]\nDeviceEnd=FF\n[Data]\nFile=d.bin\n"
+                                       "CRC32=00000000\n",
+                                   "w.qvjob");
+        CheckJob(read, "w.qvjob", [](const std::string &) { return true; });
+        EXPECT_TRUE(read.errors.empty()) << order;
+        EXPECT_EQ(read.job.byteOrder, std::string(order) == "evenlow" ? 0 : 1) << order;
+    }
 }
 
 TEST(JobChecks, PathsBesideTheJob) {

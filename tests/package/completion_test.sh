@@ -81,6 +81,8 @@ expect "qvprog convert --output-format = " ihex srec tek bin
 expect "qvprog convert --input-format = b" bin
 expect "qvprog program --mode " all odd even
 expect "qvprog verify --mode e" even
+expect "qvprog program --byte-order evenh" evenhigh
+expect "qvprog job new --byte-order " evenlow evenhigh
 expect "qvprog devices --model " 11 22 33
 expect "qvprog probe --speed 1" 19200
 # An option's value is not taken for an option: after --start the word is an address.
