@@ -2,35 +2,26 @@
 // and save range, and the errors and exit codes for what it cannot read or write.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
+
+#include "tests/cli/qvprog_run.h"
 #include "tests/support/test_files.h"
 
 namespace {
+// The tool's whole say, standard output then standard error, as these tests read it.
 struct RunResult {
     int code;
-    std::string out; // standard output and standard error together
+    std::string out;
 };
 
-RunResult Qvprog(const std::string &arguments) {
-    std::string command = std::string(QVPROG_PATH) + " " + arguments + " 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    RunResult run{-1, ""};
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+RunResult Said(const std::string &arguments) {
+    Outcome run = Qvprog(arguments);
+    return {run.code, run.out + run.err};
 }
 
 bool Exists(const std::string &path) {
@@ -50,17 +41,17 @@ protected:
 };
 
 TEST_F(QvprogTest, Help) {
-    RunResult top = Qvprog("--help");
+    RunResult top = Said("--help");
     EXPECT_EQ(top.code, 0);
     EXPECT_NE(top.out.find("convert"), std::string::npos);
-    RunResult convert = Qvprog("convert --help");
+    RunResult convert = Said("convert --help");
     EXPECT_EQ(convert.code, 0);
     for (const char *option : {"--input-format", "--output-format", "--offset", "--buffer-start",
                                "--range", "--yes", "--crop"})
         EXPECT_NE(convert.out.find(option), std::string::npos) << option;
-    EXPECT_EQ(Qvprog("help convert").out, convert.out);
-    EXPECT_EQ(Qvprog("").code, 2);
-    EXPECT_EQ(Qvprog("frobnicate").code, 2);
+    EXPECT_EQ(Said("help convert").out, convert.out);
+    EXPECT_EQ(Said("").code, 2);
+    EXPECT_EQ(Said("frobnicate").code, 2);
 }
 
 TEST_F(QvprogTest, ConvertsTheExampleByteIntoEveryFormat) {
@@ -81,7 +72,7 @@ TEST_F(QvprogTest, ConvertsTheExampleByteIntoEveryFormat) {
     };
     for (const Case &c : cases) {
         RunResult run =
-            Qvprog(std::string("convert ") + c.extra + " " + P("in.s") + " " + P(c.output));
+            Said(std::string("convert ") + c.extra + " " + P("in.s") + " " + P(c.output));
         EXPECT_EQ(run.code, 0) << c.output << ": " << run.out;
         EXPECT_EQ(ReadWholeFile(P(c.output)), c.expected) << c.output;
     }
@@ -90,28 +81,27 @@ TEST_F(QvprogTest, ConvertsTheExampleByteIntoEveryFormat) {
 TEST_F(QvprogTest, LoadMappingAndOffsets) {
     // File address 0x8010 with offset 0x8000 and buffer start 0x100 lands at image 0x110.
     WriteWholeFile(P("in.hex"), ":01801000ABC4\r\n:00000001FF\r\n");
-    RunResult run =
-        Qvprog("convert --input-offset 0x8000 -b 100 " + P("in.hex") + " " + P("out.s"));
+    RunResult run = Said("convert --input-offset 0x8000 -b 100 " + P("in.hex") + " " + P("out.s"));
     ASSERT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(ReadWholeFile(P("out.s")), "S205000110AB3E\r\nS804000000FB\r\n\x1A");
     // --offset applies to both sides: the file comes out at its own addresses again.
-    run = Qvprog("convert --offset 8000 " + P("in.hex") + " " + P("same.hex"));
+    run = Said("convert --offset 8000 " + P("in.hex") + " " + P("same.hex"));
     ASSERT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(ReadWholeFile(P("same.hex")), ":01801000ABC4\r\n:00000001FF\r\n\x1A");
     // Binary ignores the offset and says so.
-    run = Qvprog("convert --offset 10 " + P("in.hex") + " " + P("x.bin"));
+    run = Said("convert --offset 10 " + P("in.hex") + " " + P("x.bin"));
     EXPECT_EQ(run.code, 0);
     EXPECT_NE(run.out.find("Specified Off Set Address is ignored."), std::string::npos);
-    EXPECT_EQ(Qvprog("convert -q --offset 10 " + P("in.hex") + " " + P("x.bin")).out, "");
+    EXPECT_EQ(Said("convert -q --offset 10 " + P("in.hex") + " " + P("x.bin")).out, "");
 }
 
 TEST_F(QvprogTest, InputFormatGuessAndOverride) {
     WriteWholeFile(P("tek.txt"), "/010001021203\r\n");
-    RunResult run = Qvprog("convert " + P("tek.txt") + " " + P("a.bin"));
+    RunResult run = Said("convert " + P("tek.txt") + " " + P("a.bin"));
     ASSERT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(ReadWholeFile(P("a.bin")), "\x12");
     // Forced to binary, the text itself is the data.
-    run = Qvprog("convert -I bin " + P("tek.txt") + " " + P("b.bin"));
+    run = Said("convert -I bin " + P("tek.txt") + " " + P("b.bin"));
     ASSERT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(ReadWholeFile(P("b.bin")), "/010001021203\r\n");
 }
@@ -123,12 +113,12 @@ TEST_F(QvprogTest, LinearAddressRecordsPlaceDataAboveOneMegabyte) {
                                  ":020000040030CA\r\n"
                                  ":0100010022DC\r\n"
                                  ":00000001FF\r\n");
-    RunResult run = Qvprog("convert " + P("pic.hex") + " " + P("out.hex"));
+    RunResult run = Said("convert " + P("pic.hex") + " " + P("out.hex"));
     ASSERT_EQ(run.code, 0) << run.out;
-    run = Qvprog("convert -r 0:1 " + P("out.hex") + " " + P("low.bin"));
+    run = Said("convert -r 0:1 " + P("out.hex") + " " + P("low.bin"));
     ASSERT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(ReadWholeFile(P("low.bin")), std::string("\xEF\x00", 2));
-    run = Qvprog("convert -r 300000:300001 " + P("out.hex") + " " + P("config.bin"));
+    run = Said("convert -r 300000:300001 " + P("out.hex") + " " + P("config.bin"));
     ASSERT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(ReadWholeFile(P("config.bin")), "\xFF\x22");
     // srec_cat reads our file to the same two places.
@@ -147,7 +137,7 @@ TEST_F(QvprogTest, DataOutsideTheImageFailsUnlessCropped) {
     // 4 bytes at 0x7FFFFE, two of them past the image.
     WriteWholeFile(P("top.s"), "S2087FFFFE0102030471\r\nS804000000FB\r\n");
     WriteWholeFile(P("old.bin"), "keep me");
-    RunResult run = Qvprog("convert " + P("top.s") + " " + P("old.bin"));
+    RunResult run = Said("convert " + P("top.s") + " " + P("old.bin"));
     EXPECT_EQ(run.code, 1) << run.out;
     EXPECT_NE(run.out.find("2 bytes of '" + P("top.s") +
                            "' at file addresses 0x800000-0x800001 lie outside the image"),
@@ -158,17 +148,17 @@ TEST_F(QvprogTest, DataOutsideTheImageFailsUnlessCropped) {
     EXPECT_NE(run.out.find("--crop"), std::string::npos) << run.out;
     EXPECT_EQ(ReadWholeFile(P("old.bin")), "keep me");
 
-    run = Qvprog("convert --crop " + P("top.s") + " " + P("old.bin"));
+    run = Said("convert --crop " + P("top.s") + " " + P("old.bin"));
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_NE(run.out.find("warning: 2 bytes of"), std::string::npos) << run.out;
     EXPECT_EQ(ReadWholeFile(P("old.bin")), "\x01\x02");
     // The offset it named brings everything in.
-    run = Qvprog("convert --input-offset 7FFFFE " + P("top.s") + " " + P("all.bin"));
+    run = Said("convert --input-offset 7FFFFE " + P("top.s") + " " + P("all.bin"));
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(ReadWholeFile(P("all.bin")), "\x01\x02\x03\x04");
     // Pushed out by the buffer start, binary included.
     WriteWholeFile(P("in.bin"), std::string(0x20, '\x5A'));
-    run = Qvprog("convert -b 7FFFF0 " + P("in.bin") + " " + P("b.bin"));
+    run = Said("convert -b 7FFFF0 " + P("in.bin") + " " + P("b.bin"));
     EXPECT_EQ(run.code, 1) << run.out;
     EXPECT_NE(run.out.find("16 bytes of"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("--buffer-start 0x7FFFE0 or lower"), std::string::npos) << run.out;
@@ -195,13 +185,13 @@ TEST_F(QvprogTest, UnreadableInputFailsAndWritesNothing) {
         {"bad.hex", "Check Sum Error Reading stopped at line 2 (address 00100)."},
     };
     for (const Case &c : cases) {
-        RunResult run = Qvprog("convert " + P(c.input) + " " + P("out.bin"));
+        RunResult run = Said("convert " + P(c.input) + " " + P("out.bin"));
         EXPECT_EQ(run.code, 1) << c.input;
         EXPECT_NE(run.out.find(c.message), std::string::npos) << c.input << ": " << run.out;
         EXPECT_FALSE(Exists(P("out.bin"))) << c.input;
     }
     // --yes reads on past the bad checksum.
-    RunResult run = Qvprog("convert --yes " + P("bad.s") + " " + P("out.bin"));
+    RunResult run = Said("convert --yes " + P("bad.s") + " " + P("out.bin"));
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(ReadWholeFile(P("out.bin")), "\xAA");
 }
@@ -214,14 +204,14 @@ TEST_F(QvprogTest, RecordsBeyondTheImageAreDroppedNotWrapped) {
          {"-b 10000 wrap_s3_top.s", "-b FFFFFF00 wrap_ihex.hex", "-b FFFFFFF8 wrap_tek.tek"}) {
         std::string options = c;
         std::size_t blank = options.rfind(' ');
-        RunResult run = Qvprog("convert " + options.substr(0, blank) + " " + fixtures +
-                               options.substr(blank + 1) + " " + P("out.bin"));
+        RunResult run = Said("convert " + options.substr(0, blank) + " " + fixtures +
+                             options.substr(blank + 1) + " " + P("out.bin"));
         EXPECT_EQ(run.code, 1) << c << ": " << run.out;
         EXPECT_NE(run.out.find("lies in the image"), std::string::npos) << run.out;
         EXPECT_FALSE(Exists(P("out.bin"))) << c;
         // Cropping to what fits leaves nothing either.
-        run = Qvprog("convert --crop " + options.substr(0, blank) + " " + fixtures +
-                     options.substr(blank + 1) + " " + P("out.bin"));
+        run = Said("convert --crop " + options.substr(0, blank) + " " + fixtures +
+                   options.substr(blank + 1) + " " + P("out.bin"));
         EXPECT_EQ(run.code, 1) << c << ": " << run.out;
         EXPECT_FALSE(Exists(P("out.bin"))) << c;
     }
@@ -239,20 +229,20 @@ TEST_F(QvprogTest, RangesItCannotWriteFailBeforeTouchingTheOutput) {
     };
     for (const char *options : bad) {
         RunResult run =
-            Qvprog(std::string("convert ") + options + " " + P("in.bin") + " " + P("old.hex"));
+            Said(std::string("convert ") + options + " " + P("in.bin") + " " + P("old.hex"));
         EXPECT_EQ(run.code, 1) << options << ": " << run.out;
         EXPECT_NE(run.out.find("error"), std::string::npos) << options;
         EXPECT_EQ(ReadWholeFile(P("old.hex")), "keep me") << options;
     }
     for (const char *usage : {"-r 10", "-r zz:10", "-b 0x", "-I elf", "--offset"}) {
         RunResult run =
-            Qvprog(std::string("convert ") + usage + " " + P("in.bin") + " " + P("old.hex"));
+            Said(std::string("convert ") + usage + " " + P("in.bin") + " " + P("old.hex"));
         EXPECT_EQ(run.code, 2) << usage << ": " << run.out;
     }
-    EXPECT_EQ(Qvprog("convert " + P("in.bin")).code, 2);
+    EXPECT_EQ(Said("convert " + P("in.bin")).code, 2);
     // A folder where the output should go cannot be replaced.
     ASSERT_EQ(mkdir(P("dir.hex").c_str(), 0755), 0);
-    RunResult run = Qvprog("convert " + P("in.bin") + " " + P("dir.hex"));
+    RunResult run = Said("convert " + P("in.bin") + " " + P("dir.hex"));
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.out.find("Cnc't Writing A Fill."), std::string::npos) << run.out;
 }
@@ -271,7 +261,7 @@ TEST_F(QvprogTest, AgreesWithSrecCat) {
                            " -motorola -address-length=4 2>/dev/null")
                               .c_str()),
               0);
-    RunResult run = Qvprog("convert " + P("a.s3") + " " + P("b.hex"));
+    RunResult run = Said("convert " + P("a.s3") + " " + P("b.hex"));
     ASSERT_EQ(run.code, 0) << run.out;
     ASSERT_EQ(std::system(("srec_cat " + P("b.hex") + " -intel -offset -0x20000 -o " + P("c.bin") +
                            " -binary 2>/dev/null")
@@ -310,7 +300,7 @@ std::map<std::string, std::string> HelpOptions(const std::string &help) {
 // help lists is tried on every command: given before --help, a taken option leaves the help to
 // be printed, a refused one is named in the usage error.
 TEST_F(QvprogTest, EveryCommandTakesExactlyTheOptionsItsHelpLists) {
-    RunResult top = Qvprog("--help");
+    RunResult top = Said("--help");
     ASSERT_EQ(top.code, 0);
     std::vector<std::string> commands;
     std::istringstream in(top.out.substr(top.out.find("\nCommands:\n") + 11));
@@ -322,7 +312,7 @@ TEST_F(QvprogTest, EveryCommandTakesExactlyTheOptionsItsHelpLists) {
     std::map<std::string, std::map<std::string, std::string>> listed;
     std::map<std::string, std::string> every;
     for (const std::string &command : commands) {
-        RunResult help = Qvprog(command + " --help");
+        RunResult help = Said(command + " --help");
         ASSERT_EQ(help.code, 0) << command;
         listed[command] = HelpOptions(help.out);
         EXPECT_TRUE(listed[command].count("help")) << command << " lists no options:\n" << help.out;
@@ -353,7 +343,7 @@ TEST_F(QvprogTest, EveryCommandTakesExactlyTheOptionsItsHelpLists) {
                 ASSERT_NE(sample, sampleValues.end()) << "no sample for " << value;
                 option += "=" + sample->second;
             }
-            RunResult run = Qvprog(command + " " + option + " --help");
+            RunResult run = Said(command + " " + option + " --help");
             if (listed[command].count(name)) {
                 EXPECT_EQ(run.code, 0) << command << " " << option << ":\n" << run.out;
                 EXPECT_EQ(run.out.rfind("Usage: qvprog " + command + " ", 0), 0u)
