@@ -5,6 +5,7 @@
 
 #include "cli/image_file.h"
 #include "cli/terminal_text.h"
+#include "jobs/job_file.h"
 #include "operations/frame/launch_plan.h"
 #include "link/link_state.h"
 
@@ -70,6 +71,8 @@ std::string JsonResult(const char *command, const std::string &port, const PortR
         j += ",\"maker\":" + JsonString(Cp932ToUtf8(Trim(DeviceSelection.MakerName))) +
              ",\"device\":" + JsonString(DeviceSelection.DeviceName) +
              ",\"device_last\":" + JsonString(HexText(DeviceSelection.DeviceLastAddress));
+        if (DeviceSelection.WordDevice)
+            j += ",\"byte_order\":" + JsonString(ByteOrderName(DeviceSelection.WordByteOrder));
     } else if (r.linked) {
         j += ",\"device\":null";
     }

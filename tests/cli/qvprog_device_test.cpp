@@ -374,9 +374,10 @@ TEST_F(QvprogDevices, AWordDeviceGetsItsWordsInTheByteOrderAsked) {
     read = Qvprog("read --byte-order evenhigh" + remembered + back);
     ASSERT_EQ(0, read.code) << read.err;
     EXPECT_TRUE(ReadWholeFile(back) == image);
-    read = Qvprog("read" + remembered + back);
+    read = Qvprog("read --json" + remembered + back);
     ASSERT_EQ(0, read.code) << read.err;
     EXPECT_TRUE(ReadWholeFile(back) == image) << "the programmer remembers EVENHIGH";
+    EXPECT_EQ("evenhigh", JsonLines(read.out).at(0)["byte_order"]) << read.out;
 
     Outcome bytes = Qvprog("read -p " + port + " -d Am27C256 -e FF --byte-order evenhigh " + back);
     EXPECT_EQ(2, bytes.code);
