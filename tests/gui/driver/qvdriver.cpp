@@ -91,13 +91,19 @@ std::string ClassOf(HWND w) {
 Line Describe(HWND w) {
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
+    // The text first: asking for it waits until the window's own thread takes messages again, so
+    // a dialog still in WM_INITDIALOG is described as it stands after it (moved, titled, shown),
+    // never with the place it was made at beside the title and visibility it got later.
+    const std::string text = WindowText(w);
+    const bool visible = IsWindowVisible(w);
+    const bool enabled = IsWindowEnabled(w);
     RECT r{};
     GetWindowRect(w, &r);
     return {Hex(w),
             ClassOf(w),
-            WindowText(w),
-            IsWindowVisible(w) ? "1" : "0",
-            IsWindowEnabled(w) ? "1" : "0",
+            text,
+            visible ? "1" : "0",
+            enabled ? "1" : "0",
             std::to_string(pid),
             std::to_string(GetDlgCtrlID(w)),
             std::to_string(r.left),
