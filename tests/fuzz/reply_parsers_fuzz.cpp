@@ -55,13 +55,14 @@ void ParseAsOperationReply(const char *l, std::size_t length) {
         FUZZ_CHECK(address <= 0xFFFF && (parsed & 0xFF) <= 0xFF);
 }
 
-// The Quorvel-11 record streams over a range taken from the line: every text record parses back
-// to the image bytes of its addresses, every binary record has its frame and a zero sum, and the
-// records cover the range exactly once, in order.
-void CheckRecordStream(const char *l, std::size_t length) {
-    if (length < 4)
+// The Quorvel-11 record streams over a range taken from the input's first bytes: every text record
+// parses back to the image bytes of its addresses, every binary record has its frame and a zero
+// sum, and the records cover the range exactly once, in order. Once per input, not per line: the
+// stream depends on four bytes only, and checking it for every line cost more than all the parsers.
+void CheckRecordStream(const std::vector<uint8_t> &input) {
+    if (input.size() < 4)
         return;
-    const auto u = [l](std::size_t i) { return static_cast<uint8_t>(l[i]); };
+    const auto u = [&input](std::size_t i) { return input[i]; };
     const uint32_t start = u(0) | u(1) << 8 | (u(2) & 1u) << 16;
     const uint32_t end = start + u(3) * 3u;
     const bool binary = (u(2) & 2) != 0;
@@ -138,7 +139,6 @@ void ParseEverywhere(const char *received) {
     (void)ParseRememberedLastAddress(l);
     (void)ParseRememberedBufferSetting(l);
     ParseAsOperationReply(l, length);
-    CheckRecordStream(l, length);
 }
 } // namespace
 
@@ -162,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::size_t lineBuffer = in.ConsumeIntegralInRange<std::size_t>(0, 120);
     std::vector<uint8_t> bytes = in.ConsumeRemainingBytes<uint8_t>();
     port->bytes.assign(bytes.begin(), bytes.end());
+    CheckRecordStream(bytes);
     std::vector<char> buffer(lineBuffer == 0 ? 1 : lineBuffer);
     // Alternately as a reply and as a line, until the input is used up.
     for (int turn = 0; !port->bytes.empty(); ++turn) {
