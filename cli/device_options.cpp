@@ -8,7 +8,6 @@
 #include "cli/gang_run.h"
 #include "cli/image_file.h"
 #include "files/file_formats.h"
-#include "jobs/job_file.h"
 #include "link/line_exchange.h"
 #include "operations/frame/launch_plan.h"
 
@@ -80,12 +79,7 @@ bool SetOption(const ParsedOption &p, DeviceRunContext &run, std::string &error)
     } else if (p.name == "maker") {
         run.maker = v;
     } else if (p.name == "byte-order") {
-        int order = ByteOrderFromName(v);
-        if (order < 0) {
-            error = "byte order '" + v + "' is not evenlow or evenhigh";
-            return false;
-        }
-        run.byteOrder = static_cast<uint8_t>(order);
+        return ParseByteOrder(v, run.byteOrder, error);
     } else if (p.name == "start" || p.name == "end" || p.name == "buffer-start" ||
                p.name == "offset") {
         uint32_t value = 0;
@@ -109,7 +103,7 @@ bool SetOption(const ParsedOption &p, DeviceRunContext &run, std::string &error)
         else if (v == "even" || v == "EVEN")
             run.mode = 2;
         else {
-            error = "mode '" + v + "' is not all, odd or even";
+            error = NoModeText(v);
             return false;
         }
     } else if (p.name == "format") {

@@ -99,12 +99,7 @@ bool SetJobOption(const ParsedOption &p, ProductionJob &job, SerialRule &serial,
     } else if (n == "maker") {
         job.maker = v;
     } else if (n == "byte-order") {
-        int order = ByteOrderFromName(v);
-        if (order < 0) {
-            error = "byte order '" + v + "' is not evenlow or evenhigh";
-            return false;
-        }
-        job.byteOrder = static_cast<uint8_t>(order);
+        return ParseByteOrder(v, job.byteOrder, error);
     } else if (n == "start") {
         return hex(job.deviceStart);
     } else if (n == "end") {
@@ -117,7 +112,7 @@ bool SetJobOption(const ParsedOption &p, ProductionJob &job, SerialRule &serial,
     } else if (n == "mode") {
         job.rangeMode = RangeModeFromName(v);
         if (job.rangeMode < 0) {
-            error = "mode '" + v + "' is not all, odd or even";
+            error = NoModeText(v);
             return false;
         }
     } else if (n == "format") {

@@ -1,6 +1,7 @@
 // GNU-style option reading and hexadecimal numbers for qvprog.
 #include "cli/option_parser.h"
 
+#include "jobs/job_file.h"
 #include "link/hex_text.h"
 
 namespace {
@@ -119,4 +120,18 @@ std::string NoRangeText(const std::string &value) {
 
 std::string UnknownFormatText(const std::string &value) {
     return "unknown format '" + value + "' (use ihex, srec, tek or bin)";
+}
+
+std::string NoModeText(const std::string &value) {
+    return "mode '" + value + "' is not all, odd or even";
+}
+
+bool ParseByteOrder(const std::string &text, std::optional<uint8_t> &order, std::string &error) {
+    int named = ByteOrderFromName(text);
+    if (named < 0) {
+        error = "byte order '" + text + "' is not evenlow or evenhigh";
+        return false;
+    }
+    order = static_cast<uint8_t>(named);
+    return true;
 }

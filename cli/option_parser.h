@@ -2,6 +2,7 @@
 // (--input-format ihex, --input-format=ihex) options, flags, operands anywhere, "--" to end.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,12 @@ bool ParseHexNumber(const std::string &text, uint32_t &value);
 // START:END (or START,END or START-END) in hexadecimal, both ends included.
 bool ParseHexRange(const std::string &text, uint32_t &start, uint32_t &end);
 
+// A 16-bit device's byte order, evenlow or evenhigh in any case; false with `error` set for any
+// other word.
+bool ParseByteOrder(const std::string &text, std::optional<uint8_t> &order, std::string &error);
+
 // The usage errors of a value the readers above refuse, the same in every command.
 std::string NoAddressText(const std::string &value, const std::string &option);
 std::string NoRangeText(const std::string &value);
 std::string UnknownFormatText(const std::string &value);
+std::string NoModeText(const std::string &value);
