@@ -345,6 +345,8 @@ TEST_F(QvprogDevices, WrongUsageIsExitTwoBeforeAnyPortIsOpened) {
         EXPECT_EQ(2, run.code) << command << "\n" << run.err;
         EXPECT_NE(std::string::npos, run.err.find("--help")) << command;
     }
+    EXPECT_NE(std::string::npos, Qvprog("read -p /dev/null --byte-order high x")
+                                     .err.find("byte order 'high' is not evenlow"));
 }
 
 // The option dialog's order of a 16-bit device's bytes: each even image byte the low half of its

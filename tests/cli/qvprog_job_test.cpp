@@ -142,6 +142,10 @@ TEST_F(QvprogJobs, JobNewRecordsTheChecksumsThatChecksumPrints) {
          0, ""},
         {" --model 33 -d MBM28C64 --file FILE -e 200000", 2, "Address Error."},
         {" --model 33 -d MBM28C64 --file missing.bin", 1, "missing.bin"},
+        {" --model 33 -d HN27C4096 --file FILE --byte-order high", 2,
+         "byte order 'high' is not evenlow or evenhigh"},
+        {" --model 33 -d MBM28C64 --file FILE --mode sideways", 2,
+         "mode 'sideways' is not all, odd or even"},
     };
     for (const Usage &u : usages) {
         std::string args = u.args;
