@@ -3,7 +3,6 @@
 
 #include <cctype>
 
-#include "files/file_transfer.h"
 
 namespace {
 std::string Lower(std::string s) {

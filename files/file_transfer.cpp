@@ -25,11 +25,6 @@ bool AskFileQuestion(WindowRef owner, const char *text) {
     return Ui().ShowMessageBox(owner, text, AppCaption, MbYesNo | MbIconWarning) == IdYes;
 }
 
-bool SaveRangeValid(int32_t start, int32_t end) {
-    return start >= 0 && end >= 0 && start <= static_cast<int32_t>(ImageLastAddress) &&
-           end <= static_cast<int32_t>(ImageLastAddress) && start <= end;
-}
-
 SaveReachCheck CheckSaveReach(int format, uint32_t start, uint32_t end, uint32_t offset) {
     // In 64 bits: an offset near the top of the 32-bit range must not wrap round to addresses
     // that look small.

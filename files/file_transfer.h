@@ -9,10 +9,6 @@
 #include "files/transfer_state.h"
 #include "platform/ui.h"
 
-// A save range must lie in the image with its start not above its end (field values as
-// ParseHexField returns them).
-bool SaveRangeValid(int32_t start, int32_t end);
-
 // Whether the file addresses of a save of image start..end with `offset` fit the format.
 enum class SaveReach {
     Fits,

@@ -16,6 +16,11 @@ FileAddressSpan FileDataSpan;
 FileAddressSpan LeftOutSpan;
 uint64_t LeftOutBytes = 0;
 
+bool SaveRangeValid(int32_t start, int32_t end) {
+    return start >= 0 && end >= 0 && start <= static_cast<int32_t>(ImageLastAddress) &&
+           end <= static_cast<int32_t>(ImageLastAddress) && start <= end;
+}
+
 void ResetStoredExtent() {
     StoredLow = 0;
     StoredHigh = 0;

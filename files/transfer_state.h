@@ -18,6 +18,9 @@ extern uint32_t LoadBufferStart;
 // Inclusive image range written on save.
 extern uint32_t SaveBufferStart;
 extern uint32_t SaveBufferEnd;
+// A save range must lie in the image with its start not above its end (field values as
+// ParseHexField returns them).
+bool SaveRangeValid(int32_t start, int32_t end);
 // Image address of the next byte a reader stores or a writer fetches.
 extern uint32_t BufferCursor;
 // Set by a record parser to end a load early; cleared when a reader starts.
