@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/job_session.h"
-#include "app/main_window_win32.h"
+#include "app/main_title_win32.h"
 #include "buffer/image_buffer.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"

@@ -9,6 +9,7 @@
 #include "app/job_session.h"
 #include "app/keyboard_hook_win32.h"
 #include "app/main_title.h"
+#include "app/main_title_win32.h"
 #include "app/option_dialog_win32.h"
 #include "app/recent_files_win32.h"
 #include "app/status_bar_win32.h"
@@ -82,21 +83,6 @@ void OnCreate(HWND window) {
     DragAcceptFiles(window, TRUE);
     ShowRecentFiles(window);
 }
-
-} // namespace
-
-// Yes saves first (and a save that did not start counts as Cancel), No goes on, Cancel stops.
-bool SavePromptAllowsContinuing(HWND window) {
-    if (!UnsavedChanges)
-        return true;
-    int answer = Ui().ShowMessageBox(window, SavePromptText(CurrentFileTitle), AppCaption,
-                                     MbYesNoCancel | MbIconQuestion);
-    if (answer == IdYes)
-        return SendMessageW(window, WM_COMMAND, IDM_SAVE, 0) != 0;
-    return answer == IdNo;
-}
-
-namespace {
 
 void ShowFileMessage(HWND window, const char *format) {
     char text[1024];
@@ -254,7 +240,7 @@ LRESULT RunCommand(HWND window, WPARAM id) {
         return 0;
     default:
         if (RecentFileIndex(static_cast<int>(id)) >= 0)
-            OpenRecentFile(window, static_cast<int>(id));
+            OpenFileByName(window, RecentFileToOpen(window, static_cast<int>(id)));
         return 0;
     }
 }
@@ -301,7 +287,7 @@ void OnDestroy(HWND window) {
 
 int OpenFileByName(HWND window, const std::wstring &path) {
     // While a dialog or an operation has the main window disabled, no command reaches it.
-    if (!IsWindowEnabled(window) || WorkerBusy)
+    if (path.empty() || !IsWindowEnabled(window) || WorkerBusy)
         return 0;
     if (!SavePromptAllowsContinuing(window))
         return 0;
@@ -312,13 +298,6 @@ int OpenFileByName(HWND window, const std::wstring &path) {
     UpdateMainTitle(window);
     UnsavedChanges = 0;
     return 1;
-}
-
-void UpdateMainTitle(HWND window) {
-    SetWindowTextW(window, Cp932ToWide(TitleWithJob(MainWindowTitle(CurrentFileTitle))).c_str());
-    // Close Job follows the title: there is a job to close exactly while the title names one.
-    EnableMenuItem(GetMenu(window), IDM_CLOSE_JOB,
-                   MF_BYCOMMAND | (CurrentJob ? MF_ENABLED : MF_GRAYED));
 }
 
 void EnableBufferEditCommand(bool enable) {
@@ -368,7 +347,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
         return OnCommand(window, wParam);
     case WM_DROPFILES:
-        OnDropFiles(window, reinterpret_cast<HDROP>(wParam));
+        OpenFileByName(window, DroppedFile(reinterpret_cast<HDROP>(wParam)));
         return 0;
     case WM_JOB_DATA_LOADED:
         OnJobDataLoaded(window, wParam);

@@ -1,7 +1,6 @@
 // The command-line file, files dropped on the main window and the recent files of the File menu.
 #include "app/recent_files_win32.h"
 
-#include "app/main_window_win32.h"
 #include "app/recent_files.h"
 #include "platform/ui.h"
 #include "platform/win32/text_codec.h"
@@ -83,10 +82,10 @@ int RecentFileIndex(int command) {
     return index >= 0 && index < static_cast<int>(RecentFiles.size()) ? index : -1;
 }
 
-void OpenRecentFile(HWND mainWindow, int command) {
+std::wstring RecentFileToOpen(HWND mainWindow, int command) {
     int index = RecentFileIndex(command);
     if (index < 0 || !IsWindowEnabled(mainWindow))
-        return;
+        return {};
     std::string path = RecentFiles[static_cast<size_t>(index)];
     std::wstring wide = Utf8ToWide(path);
     if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -94,23 +93,22 @@ void OpenRecentFile(HWND mainWindow, int command) {
         Ui().ShowMessageBox(mainWindow, text, AppCaption, MbOk | MbIconWarning);
         ForgetRecentFile(RecentFiles, path);
         ShowRecentFiles(mainWindow);
-        return;
+        return {};
     }
-    OpenFileByName(mainWindow, wide);
+    return wide;
 }
 
-void OpenCommandLineFile(HWND mainWindow) {
+std::wstring CommandLineFile() {
     int count = 0;
     LPWSTR *arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!arguments)
-        return;
+        return {};
     std::wstring name = count > 1 ? arguments[1] : L"";
     LocalFree(arguments);
-    if (!name.empty())
-        OpenFileByName(mainWindow, FullPath(name));
+    return name.empty() ? name : FullPath(name);
 }
 
-void OnDropFiles(HWND mainWindow, HDROP drop) {
+std::wstring DroppedFile(HDROP drop) {
     UINT n = DragQueryFileW(drop, 0, nullptr, 0);
     std::wstring name;
     if (n > 0 && n != 0xFFFFFFFF) {
@@ -118,6 +116,5 @@ void OnDropFiles(HWND mainWindow, HDROP drop) {
         name.resize(DragQueryFileW(drop, 0, name.data(), n + 1));
     }
     DragFinish(drop);
-    if (!name.empty())
-        OpenFileByName(mainWindow, FullPath(name));
+    return name.empty() ? name : FullPath(name);
 }

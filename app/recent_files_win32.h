@@ -1,5 +1,6 @@
 // Data files named without the open dialog: on the command line, dropped on the main window, or
-// chosen from the recent files at the end of the File menu.
+// chosen from the recent files at the end of the File menu. These name the file; the main window
+// opens it.
 #pragma once
 #include <windows.h>
 
@@ -15,11 +16,12 @@ void ShowRecentFiles(HWND mainWindow);
 void NoteRecentFile(HWND mainWindow, const std::string &path);
 // The list position of a recent file's menu command, or -1 for any other command.
 int RecentFileIndex(int command);
-// Opens the file of a recent file's menu command; a file that is gone is said so and leaves the
-// list.
-void OpenRecentFile(HWND mainWindow, int command);
-// Opens the first file named on the program's command line, split as Windows splits it; a
-// relative name is taken from the folder the program was started in.
-void OpenCommandLineFile(HWND mainWindow);
-// Opens the file dropped on the main window (the first, when several are), and frees the drop.
-void OnDropFiles(HWND mainWindow, HDROP drop);
+// The file of a recent file's menu command, to be opened; empty for another command, while the
+// main window is disabled, or for a file that is gone (which is said so and leaves the list).
+std::wstring RecentFileToOpen(HWND mainWindow, int command);
+// The first file named on the program's command line, split as Windows splits it, as a full
+// path (a relative name is taken from the folder the program was started in); empty for none.
+std::wstring CommandLineFile();
+// The full path of the file dropped on the main window (the first, when several are); frees the
+// drop.
+std::wstring DroppedFile(HDROP drop);

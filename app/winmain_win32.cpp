@@ -143,7 +143,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
 
     // A file named on the command line (as "Open with" names it) opens once start-up is done.
     if (IsWindow(window))
-        OpenCommandLineFile(window);
+        OpenFileByName(window, CommandLineFile());
 
     // F1 asks for help wherever the program's own message loop runs; while an operation has
     // the main window disabled, the key does nothing. The command goes as the menu's own does
