@@ -1,4 +1,5 @@
-// The main window procedure: size limits, placement, title, tooltips and the command switch.
+// The main window procedure: size limits, placement, tooltips, the file commands and the command
+// switch.
 #include "app/main_window_win32.h"
 
 #include <commctrl.h>
@@ -34,7 +35,6 @@
 #include "operations/frame/worker_win32.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
-#include "platform/win32/text_codec.h"
 #include "resources/resource_ids.h"
 
 HINSTANCE AppInstance = nullptr;
