@@ -3,7 +3,6 @@
 
 #include <cctype>
 
-
 namespace {
 std::string Lower(std::string s) {
     for (char &c : s)
