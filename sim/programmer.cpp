@@ -153,6 +153,7 @@ int SimInit(SimProgrammer &sim, const SimConfig &config, WireLog *log, std::stri
     sim.config = config;
     sim.log = log;
     sim.firmwareHundredths = VersionHundredths(config.firmware);
+    InitNoise(sim);
     sim.chip.assign(kSimChipBytes, 0xFF);
     sim.buffer.assign(static_cast<size_t>(kSimBufferBanks) * kSimBankBufferBytes, 0xFF);
     if (!config.chipFile.empty()) {
@@ -189,10 +190,19 @@ void SimReceive(SimProgrammer &sim, const uint8_t *data, size_t size, bool under
             sim.state != SimState::Silent)
             CutLine(sim);
         ++sim.receivedBytes;
-        ReceiveByte(sim, understood ? data[i] : kGarbage[data[i] % sizeof kGarbage]);
+        uint8_t got[2];
+        int arrived = NoiseReceived(sim, data[i], got);
+        for (int k = 0; k < arrived; ++k)
+            ReceiveByte(sim, understood ? got[k] : kGarbage[got[k] % sizeof kGarbage]);
     }
     // Nothing overtakes a reply that is held back.
     FlushToHeld(sim);
+}
+
+std::string SimTakeOutput(SimProgrammer &sim) {
+    std::string line = NoiseSent(sim, sim.out);
+    sim.out.clear();
+    return line;
 }
 
 void SimTouch(SimProgrammer &sim, double now) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/block_transfer.h"
+#include "sim/line_noise.h"
 #include "sim/output_pacing.h"
 #include "sim/raw_transfer.h"
 #include "sim/record_stream.h"
@@ -79,6 +80,7 @@ struct SimProgrammer {
     SimBlockTransfer blocks;
     SimStream stream;
     SimPacing pacing;
+    SimNoise noise;
 };
 
 // Sets the programmer up from its configuration; loads the chip file when one is named.
@@ -92,6 +94,8 @@ void SimReceive(SimProgrammer &sim, const uint8_t *data, size_t size, bool under
 void SimTick(SimProgrammer &sim, double now);
 // When SimTick next has something to do (monotonic seconds), or a negative value for never.
 double SimDeadline(const SimProgrammer &sim);
+// Takes the programmer's output (all of `out`) as the host will receive it, line noise included.
+std::string SimTakeOutput(SimProgrammer &sim);
 // Output reached the line: time-outs count from the end of what the programmer sent.
 void SimTouch(SimProgrammer &sim, double now);
 // Everything taken from `out` so far has been written to the line.

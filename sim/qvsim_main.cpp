@@ -212,10 +212,8 @@ bool TakeInput(Session &s) {
 bool ServeOnce(Session &s) {
     double now = MonotonicSeconds();
     SimTick(s.sim, now);
-    if (!s.sim.out.empty()) {
-        QueueLineOutput(s.line, s.sim.out, now);
-        s.sim.out.clear();
-    }
+    if (!s.sim.out.empty())
+        QueueLineOutput(s.line, SimTakeOutput(s.sim), now);
 
     // The chip file is up to date before the reply that follows a change goes out.
     if (s.sim.chipChanged && !s.config.dumpFile.empty()) {

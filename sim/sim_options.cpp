@@ -8,6 +8,8 @@
 #include <cstring>
 #include <getopt.h>
 
+#include "sim/line_noise.h"
+
 std::string SimDefaultFirmware(int model) {
     if (model == 11)
         return "1.02";
@@ -352,6 +354,31 @@ const SimOption Options[] = {
      "--split-reply needs CMD=MS[@N] (two-letter command, 1 to 600000 ms)", ParseSplitReply, true},
     {"download-end", "SS|silent", "end every download with status SS, or fall silent",
      "--download-end needs a two-digit status or silent", SetDownloadEnd, true},
+    {"noise", "rx|tx:KIND:RATE|@N[=MASK]",
+     "line noise, KIND flip, drop or double, per byte or at the N-th byte (repeatable)",
+     "--noise needs rx or tx, flip, drop or double, and :RATE (0 to 1) or @N (from 1, a flip "
+     "also =MASK in hexadecimal), for example rx:flip:1e-3 or tx:drop@40",
+     [](const std::string &v, SimConfig &c) {
+         SimNoiseRule rule;
+         if (!ParseNoiseRule(v, rule))
+             return false;
+         c.noise.push_back(rule);
+         return true;
+     },
+     true},
+    {"noise-seed", "N", "seed of the line noise (1)", "--noise-seed needs a number",
+     [](const std::string &v, SimConfig &c) {
+         long n = 0;
+         if (!ParseNumber(v.c_str(), 10, n))
+             return false;
+         c.noiseSeed = static_cast<uint64_t>(n);
+         return true;
+     },
+     true},
+    {"noise-commands", "K[-M]", "line noise only from the K-th command (to the M-th)",
+     "--noise-commands needs K or K-M, commands counted from 1",
+     [](const std::string &v, SimConfig &c) { return ParseNoiseWindow(v, c.noiseFrom, c.noiseTo); },
+     true},
 };
 
 constexpr size_t OptionCount = sizeof Options / sizeof Options[0];

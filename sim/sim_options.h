@@ -22,6 +22,17 @@ struct SimSplitReply {
     long nth = 0;
 };
 
+// Line noise: one kind of damage to the bytes of one direction, at a rate per byte or at one
+// chosen byte. Bytes are counted per direction from the first byte inside the command window.
+enum class SimNoiseKind { Flip, Drop, Double };
+struct SimNoiseRule {
+    char direction = 'r'; // 'r' host to programmer (the wire log's RX), 't' programmer to host
+    SimNoiseKind kind = SimNoiseKind::Flip;
+    double rate = 0;  // the chance for each byte of the window; unused when `at` is set
+    long at = 0;      // the N-th byte of the window in this direction (1 = the first), 0 none
+    uint8_t mask = 0; // a flip's bits; 0: one bit drawn at random
+};
+
 struct SimConfig {
     int model = 33;
     int speed = 9600;
@@ -69,6 +80,13 @@ struct SimConfig {
     // The end of a download (LB's last byte, LX0's end header): "" the usual "00", "silent" no
     // reply and nothing more from then on, otherwise the status sent instead.
     std::string downloadEnd;
+    // Line noise, drawn from `noiseSeed`, on the bytes of commands noiseFrom to noiseTo (counted
+    // from 1; noiseTo 0: to the end). A host byte belongs to the command line it is part of, or
+    // to the transfer of the command before it; a programmer byte to the command last taken.
+    std::vector<SimNoiseRule> noise;
+    uint64_t noiseSeed = 1;
+    long noiseFrom = 1;
+    long noiseTo = 0;
 };
 
 // The model's current firmware version text.

@@ -121,8 +121,9 @@ void SimPort::Pump() {
     SimTick(sim_, now_);
     if (sim_.out.empty())
         return;
-    LogBytes(sim_.log, "TX", reinterpret_cast<const uint8_t *>(sim_.out.data()), sim_.out.size());
-    for (char c : sim_.out) {
+    const std::string line = SimTakeOutput(sim_);
+    LogBytes(sim_.log, "TX", reinterpret_cast<const uint8_t *>(line.data()), line.size());
+    for (char c : line) {
         uint8_t b = static_cast<uint8_t>(c);
         if (line_.xonXoffOutput && (b == kXon || b == kXoff)) {
             heldOff_ = b == kXoff;
@@ -130,7 +131,6 @@ void SimPort::Pump() {
         }
         received_.push_back(b);
     }
-    sim_.out.clear();
     // The line takes no time here: what was produced has been sent as soon as it was produced.
     SimTouch(sim_, now_);
     SimSent(sim_, now_);

@@ -21,6 +21,7 @@
 // line. With XON/XOFF output flow control on, the programmer's XON and XOFF bytes are taken by the
 // "driver" and never read. The fault --unplug-after N closes the port after N received bytes: then
 // every read is an Error and every write fails; --cut-after N leaves the port open and silent.
+// Line noise (--noise) damages the bytes both ways as in qvsim.
 // Not modelled: --pace (bytes arrive at once).
 //
 // Use:

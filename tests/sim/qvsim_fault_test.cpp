@@ -33,6 +33,19 @@ TEST_F(SimTest, ForcedErrorRepliesCarryTheirFieldsAndCanBeLimited) {
     EXPECT_TRUE(sim.WaitForLog("FAULT forced reply to WT", 2s));
 }
 
+TEST_F(SimTest, LineNoiseStrikesTheChosenBytesOfBothDirectionsInItsWindow) {
+    // Window bytes count per direction from command 2: the programmer's first (the 0 of the
+    // version reply) and the host's sixth (the R of the third VR, which becomes S).
+    Launch(33, 9600,
+           {"--noise", "tx:flip@1=01", "--noise=rx:flip@6=01", "--noise-seed", "5",
+            "--noise-commands", "2-3"});
+    EXPECT_EQ(host.Exchange("VR\r\n"), "00:1.58");
+    EXPECT_EQ(host.Exchange("VR\r\n"), "10:1.58");
+    EXPECT_EQ(host.Exchange("VR\r\n"), "22");
+    EXPECT_EQ(host.Exchange("VR\r\n"), "00:1.58");
+    EXPECT_TRUE(sim.WaitForLog("FAULT noise rx byte 6 (command 3): 52 flipped to 53", 2s));
+}
+
 TEST_F(SimTest, ForcedErrorOnAQuorvel11CommandUsesItsReplyForm) {
     Launch(11, 9600, {"--error", "RB=NG,01234,5A"});
     ASSERT_EQ(host.Exchange("RT08\r\n").substr(3, 2), "OK");

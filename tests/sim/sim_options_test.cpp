@@ -67,6 +67,21 @@ TEST(SimOptionsTest, RepeatedSwitchesAddUp) {
     EXPECT_EQ(2, p.config.splitReplies[1].nth);
 }
 
+TEST(SimOptionsTest, NoiseRulesAddUpInTheirOrder) {
+    Parsed p = Parse({"--noise", "rx:flip:1e-3", "--noise=tx:double@40", "--noise-seed", "99",
+                      "--noise-commands=4-12"});
+    ASSERT_EQ(1, p.ok) << p.error;
+    ASSERT_EQ(2u, p.config.noise.size());
+    EXPECT_EQ('r', p.config.noise[0].direction);
+    EXPECT_DOUBLE_EQ(1e-3, p.config.noise[0].rate);
+    EXPECT_EQ('t', p.config.noise[1].direction);
+    EXPECT_EQ(SimNoiseKind::Double, p.config.noise[1].kind);
+    EXPECT_EQ(40, p.config.noise[1].at);
+    EXPECT_EQ(99u, p.config.noiseSeed);
+    EXPECT_EQ(4, p.config.noiseFrom);
+    EXPECT_EQ(12, p.config.noiseTo);
+}
+
 TEST(SimOptionsTest, FaultsStrikeAtAChosenPosition) {
     Parsed p =
         Parse({"--error", "WT=11,01234,5A,00@3-4", "--nak-header", "S:2@5", "--nak-block=P:1@7",
@@ -125,6 +140,11 @@ TEST(SimOptionsTest, Refusals) {
         {{"--split-reply", "ONN=4"},
          "--split-reply needs CMD=MS[@N] (two-letter command, 1 to 600000 ms)"},
         {{"--download-end", "3G"}, "--download-end needs a two-digit status or silent"},
+        {{"--noise", "rx:flip:2"},
+         "--noise needs rx or tx, flip, drop or double, and :RATE (0 to 1) or @N (from 1, a flip "
+         "also =MASK in hexadecimal), for example rx:flip:1e-3 or tx:drop@40"},
+        {{"--noise-commands", "5-2"}, "--noise-commands needs K or K-M, commands counted from 1"},
+        {{"--noise-seed", "x"}, "--noise-seed needs a number"},
         {{"--pace=1"}, "unknown or incomplete option: --pace=1"},
         {{"--model"}, "unknown or incomplete option: --model"},
         {{"--nak", "S:1"}, "unknown or incomplete option: --nak"},

@@ -2,10 +2,13 @@
 // clock (busy operations, split replies, XOFF, a host that falls silent) and its line faults.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "link/line_exchange.h"
 #include "link/link_state.h"
+#include "link/port_setup.h"
 #include "sim/sim_port.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/process_state.h"
@@ -211,6 +214,27 @@ TEST_F(SimPortTest, CutLineTakesAndAnswersNothingMoreButThePortStaysOpen) {
     uint8_t b = 0;
     EXPECT_EQ(PortRead::Nothing, port.ReadByte(b));
     EXPECT_EQ(1, port.Programmer().command.commandsTaken);
+}
+
+TEST_F(SimPortTest, LineNoiseReachesTheHostThroughThePortAndInItsWindowOnly) {
+    // The version reply's first digit, 0 (30), arrives as 1 (31); the programmer's log says so.
+    SimConfig config = Config(33);
+    SimNoiseRule rule;
+    rule.direction = 't';
+    rule.at = 1;
+    rule.mask = 0x01;
+    config.noise.push_back(rule);
+    config.noiseFrom = config.noiseTo = 2;
+    std::string log = testing::TempDir() + "/sim_port_noise.log";
+    SimPort &port = AttachSimPort(config, log);
+    ASSERT_TRUE(port.Ready()) << port.Error();
+    EXPECT_EQ("00:1.58\r\n", Exchange("VR"));
+    EXPECT_EQ("10:1.58\r\n", Exchange("VR"));
+    EXPECT_EQ("00:1.58\r\n", Exchange("VR"));
+    CloseProgrammerPort(); // closes the log
+    std::ifstream file(log);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("FAULT noise tx byte 1 (command 2): 30 flipped to 31"));
 }
 
 TEST_F(SimPortTest, ProgrammerThatCannotBeSetUpIsReported) {
