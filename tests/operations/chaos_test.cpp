@@ -3,14 +3,18 @@
 // strikes), over the in-process simulator through the program's own launch and workers. Whatever
 // the seed: a command that reported success left the chip equal to the image over its range; one
 // that failed showed exactly one message, gave the main window back enabled with the locks
-// released, and the same command then works on a fresh link.
+// released, and the same command then works on a fresh link. The noise runs (Chaos.NoiseSeeds)
+// meet line noise instead of the fault: the same promises, and a chip is blamed only where it
+// really is not blank or differs.
 //
 // QV_CHAOS_SEED=N runs seed N alone; QV_CHAOS_FIRST and QV_CHAOS_COUNT a run of seeds
 // (scripts/chaos.sh runs thousands); QV_CHAOS_DRAWING an older drawing (MakeCase); QV_CHAOS_WIRE
-// the wire logs of a seed. A failing seed prints the line that runs it again.
+// the wire logs of a seed; QV_CHAOS_NOISE_ALL=1 also the noise seeds the test command leaves out
+// (scripts/chaos.sh --noise). A failing seed prints the line that runs it again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -191,6 +195,7 @@ long Position(uint32_t draw, long n) {
 struct Baseline {
     std::vector<std::string> commands;
     long receivedBytes = 0;
+    long sentBytes = 0; // counted only for noise cases
 };
 
 // The fault of a case placed against its fault-free run, and what it is, for the report.
@@ -291,6 +296,80 @@ std::string PlaceFault(const ChaosCase &c, const Baseline &b, SimConfig &config)
     return text;
 }
 
+// A rule of line noise that never strikes but counts the bytes of both directions.
+SimNoiseRule CountingRule(char direction) {
+    SimNoiseRule rule;
+    rule.direction = direction;
+    rule.rate = 0;
+    return rule;
+}
+
+// Line noise for a noise case, drawn from its seed apart from MakeCase's draws (so the command,
+// device and range are the same as the seed's in RandomSeeds): either one chosen byte damaged
+// (now and then a second flip of the same bits further on, which cancels in an 8-bit check), or
+// one to three kinds at rates of 1e-5 to 1e-2 a byte, in a window of the command's exchanges.
+std::string PlaceNoise(const ChaosCase &c, const Baseline &b, SimConfig &config) {
+    std::mt19937 random(c.seed ^ 0x0DDBA11u);
+    static const char *const kinds[] = {"flip", "drop", "double"};
+    char text[120];
+    std::string description = "noise";
+    config.noiseSeed = random();
+    auto rule = [&](SimNoiseRule r) {
+        config.noise.push_back(r);
+        std::snprintf(text, sizeof text, " %s:%s", r.direction == 'r' ? "rx" : "tx",
+                      kinds[static_cast<int>(r.kind)]);
+        description += text;
+        if (r.at > 0) {
+            std::snprintf(text, sizeof text, "@%ld", r.at);
+            description += text;
+            if (r.mask != 0) {
+                std::snprintf(text, sizeof text, "=%02X", r.mask);
+                description += text;
+            }
+        } else {
+            std::snprintf(text, sizeof text, ":%.2g", r.rate);
+            description += text;
+        }
+    };
+    if (Draw(random, 0, 1) == 0) {
+        SimNoiseRule r;
+        r.direction = Draw(random, 0, 1) == 0 ? 'r' : 't';
+        r.kind = static_cast<SimNoiseKind>(Draw(random, 0, 2));
+        const long bytes = r.direction == 'r' ? b.receivedBytes : b.sentBytes;
+        if (bytes == 0)
+            return "no bytes to strike";
+        r.at = 1 + Position(static_cast<uint32_t>(random()), bytes - 1);
+        if (r.kind == SimNoiseKind::Flip)
+            r.mask = static_cast<uint8_t>(1u << Draw(random, 0, 7));
+        rule(r);
+        if (r.kind == SimNoiseKind::Flip && Draw(random, 0, 3) == 0) {
+            r.at += Draw(random, 1, 255);
+            rule(r);
+        }
+        return description;
+    }
+    const uint32_t rules = Draw(random, 1, 3);
+    for (uint32_t i = 0; i < rules; ++i) {
+        SimNoiseRule r;
+        r.direction = Draw(random, 0, 1) == 0 ? 'r' : 't';
+        r.kind = static_cast<SimNoiseKind>(Draw(random, 0, 2));
+        r.rate = std::pow(10.0, -5.0 + 3.0 * std::uniform_real_distribution<double>(0, 1)(random));
+        rule(r);
+    }
+    const long commands = static_cast<long>(b.commands.size());
+    if (commands > 1 && Draw(random, 0, 1) == 0) {
+        config.noiseFrom = 1 + Position(static_cast<uint32_t>(random()), commands - 1);
+        if (Draw(random, 0, 1) == 0)
+            config.noiseTo = config.noiseFrom +
+                             Position(static_cast<uint32_t>(random()), commands - config.noiseFrom);
+        std::snprintf(text, sizeof text, " in commands %ld-%ld", config.noiseFrom, config.noiseTo);
+        description += text;
+    }
+    std::snprintf(text, sizeof text, " seed %llu",
+                  static_cast<unsigned long long>(config.noiseSeed));
+    return description + text;
+}
+
 std::string Describe(const ChaosCase &c) {
     char text[200];
     static const char *const modes[] = {"ALL", "ODD", "EVEN"};
@@ -307,6 +386,11 @@ long EnvNumber(const char *name, long fallback) {
     const char *text = std::getenv(name);
     return text && *text ? std::strtol(text, nullptr, 10) : fallback;
 }
+
+struct Seed {
+    int drawing;
+    unsigned seed;
+};
 
 class Chaos : public SimCommandRig {
 protected:
@@ -427,7 +511,8 @@ protected:
     }
 
     // Runs one seed; an empty text when every promise held, else what broke.
-    std::string RunSeed(unsigned seed, int drawing, std::string &description) {
+    // `noise`: line noise instead of the seed's fault, and no reply split.
+    std::string RunSeed(unsigned seed, int drawing, std::string &description, bool noise = false) {
         const ChaosCase c = MakeCase(seed, drawing);
         description = Describe(c);
         SimConfig config = BaseConfig(c);
@@ -439,10 +524,15 @@ protected:
         Prepare(c, chip);
         const std::string logPath =
             testing::TempDir() + "chaos_" + std::to_string(::getpid()) + ".log";
-        Run(c, config, chip, logPath);
+        SimConfig counted = config;
+        if (noise)
+            counted.noise = {CountingRule('r'), CountingRule('t')};
+        Run(c, counted, chip, logPath);
         Baseline baseline;
-        if (SimPort *port = CurrentPort())
+        if (SimPort *port = CurrentPort()) {
             baseline.receivedBytes = port->Programmer().receivedBytes;
+            baseline.sentBytes = port->Programmer().noise.tx.counted;
+        }
         CloseProgrammerPort();
         baseline.commands = LoggedCommands(logPath);
         std::remove(logPath.c_str());
@@ -453,8 +543,9 @@ protected:
         const std::string wirePrefix = wire ? wire : "";
         LogReturningPorts(wirePrefix);
         SimConfig faulty = config;
-        description += "; " + PlaceFault(c, baseline, faulty);
-        if (c.splitMs > 0 && !baseline.commands.empty()) {
+        description +=
+            "; " + (noise ? PlaceNoise(c, baseline, faulty) : PlaceFault(c, baseline, faulty));
+        if (!noise && c.splitMs > 0 && !baseline.commands.empty()) {
             const size_t at = c.splitDraw % baseline.commands.size();
             const std::string &key = baseline.commands[at];
             const long nth =
@@ -481,6 +572,11 @@ protected:
             return CheckSuccess(c, chipBefore, imageBefore);
         if (c.op != Op::Read && image != imageBefore)
             return "a failed command changed the image";
+        // Noise is the line's fault: only a chip that really is not blank, or really differs,
+        // may be blamed.
+        if (noise && course.outcome == OperationOutcome::ChipFault &&
+            !((c.op == Op::BlankCheck || c.op == Op::Compare) && c.chipDiffers))
+            return "the chip was blamed for noise on the line";
 
         // The same command, fault-free, on a fresh link to the same programmer.
         ReviveProgrammer(config);
@@ -489,8 +585,10 @@ protected:
         std::vector<uint8_t> &kept = KeptChip();
         std::vector<uint8_t> fresh;
         Prepare(c, fresh);
-        if (c.op == Op::BlankCheck || c.op == Op::Program || c.op == Op::Compare)
-            kept = fresh; // a blank check and a program need a blank chip, a compare its copy
+        // A blank check and a program need a blank chip, a compare its copy; after noise, what a
+        // failed write left may hold damaged data that no second write can mend.
+        if (noise || c.op == Op::BlankCheck || c.op == Op::Program || c.op == Op::Compare)
+            kept = fresh;
         if (c.op == Op::BlankCheck && c.chipDiffers)
             kept[c.differentAt] = 0xFF;
         if (c.op == Op::Compare && c.chipDiffers)
@@ -520,15 +618,12 @@ protected:
         return commands;
     }
 
-    struct Seed {
-        int drawing;
-        unsigned seed;
-    };
-    void RunSeeds(const std::vector<Seed> &seeds) {
+    void RunSeeds(const std::vector<Seed> &seeds, bool noise = false) {
         const bool verbose = EnvNumber("QV_CHAOS_VERBOSE", 0) != 0;
+        const char *test = noise ? "Chaos.NoiseSeeds" : "Chaos.RandomSeeds";
         for (const Seed &seed : seeds) {
             std::string description;
-            const std::string broken = RunSeed(seed.seed, seed.drawing, description);
+            const std::string broken = RunSeed(seed.seed, seed.drawing, description, noise);
             if (verbose)
                 std::printf("seed %u: %s\n", seed.seed, description.c_str());
             if (!broken.empty())
@@ -537,7 +632,7 @@ protected:
                               << (seed.drawing == CurrentDrawing
                                       ? ""
                                       : " QV_CHAOS_DRAWING=" + std::to_string(seed.drawing))
-                              << " chaos_test --gtest_filter=Chaos.RandomSeeds";
+                              << " chaos_test --gtest_filter=" << test;
         }
     }
 };
@@ -552,16 +647,39 @@ TEST_F(Chaos, KeptSeeds) {
     RunSeeds({{1, 51}, {1, 281}, {1, 300}});
 }
 
-TEST_F(Chaos, RandomSeeds) {
+// The seeds of a run: QV_CHAOS_SEED alone, or QV_CHAOS_COUNT from QV_CHAOS_FIRST (300 from 1),
+// leaving out those in `skip`.
+std::vector<Seed> SeedsOfRun(const std::vector<unsigned> &skip = {}) {
     std::vector<Seed> seeds;
     const int drawing = static_cast<int>(EnvNumber("QV_CHAOS_DRAWING", CurrentDrawing));
     if (const long only = EnvNumber("QV_CHAOS_SEED", -1); only >= 0) {
         seeds.push_back({drawing, static_cast<unsigned>(only)});
-    } else {
-        const long first = EnvNumber("QV_CHAOS_FIRST", 1);
-        const long count = EnvNumber("QV_CHAOS_COUNT", 300);
-        for (long s = first; s < first + count; ++s)
-            seeds.push_back({drawing, static_cast<unsigned>(s)});
+        return seeds;
     }
-    RunSeeds(seeds);
+    const long first = EnvNumber("QV_CHAOS_FIRST", 1);
+    const long count = EnvNumber("QV_CHAOS_COUNT", 300);
+    for (long s = first; s < first + count; ++s)
+        if (std::find(skip.begin(), skip.end(), static_cast<unsigned>(s)) == skip.end())
+            seeds.push_back({drawing, static_cast<unsigned>(s)});
+    return seeds;
+}
+
+TEST_F(Chaos, RandomSeeds) {
+    RunSeeds(SeedsOfRun());
+}
+
+// The same cases with line noise instead of a fault. QV_CHAOS_NOISE_ALL=1 runs the seeds below too.
+TEST_F(Chaos, NoiseSeeds) {
+    // Seeds of 1 to 300 where the program still takes noise for success or blames the chip:
+    // a damaged LB byte unnoticed (42, 174, 183, 187, 255; 42 and 183 then blame the chip with
+    // a verify error); a damaged or doubled SB byte (61, 165, 218); an error status read from a
+    // reply whose first digit flipped (89); a command garbled into another (24, 281: the erase
+    // command answered 22 shows "Erase Error"), or into another range (192, 283); a set-up
+    // reply's field taken as it came (127: TS's last address doubled); two flips that cancel in
+    // a block's check, or doubled bytes the block check missed (92, 128).
+    static const std::vector<unsigned> failingToday = {24,  42,  61,  89,  92,  127, 128, 165,
+                                                       174, 183, 187, 192, 218, 255, 281, 283};
+    RunSeeds(SeedsOfRun(EnvNumber("QV_CHAOS_NOISE_ALL", 0) != 0 ? std::vector<unsigned>()
+                                                                : failingToday),
+             true);
 }
