@@ -10,6 +10,7 @@
 # a fresh tests/fuzz/seeds/TARGET.
 # usage: fuzz.sh [-t SECONDS] [-r RUNS] [-j WORKERS] [-m] [TARGET...]
 #   targets: file_readers_fuzz round_trip_fuzz reply_parsers_fuzz sim_commands_fuzz operations_fuzz
+#            operations_chip_fuzz (QV_FUZZ_CHIP_RULE=1 in the environment: its successes must be true)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=
@@ -32,7 +33,8 @@ limits=()
 [ -n "$runs" ] && limits+=(-runs="$runs")
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(file_readers_fuzz round_trip_fuzz reply_parsers_fuzz sim_commands_fuzz operations_fuzz)
+    targets=(file_readers_fuzz round_trip_fuzz reply_parsers_fuzz sim_commands_fuzz operations_fuzz
+        operations_chip_fuzz)
 fi
 bash "$top/scripts/build-sanitized.sh" "${targets[@]}"
 
