@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Whole operations against their floor: `qvprog program` (blank check, write, verify) of one
-device per model in both transfer forms, against a simulated programmer pacing its line. The
+device per model in both transfer forms, against a simulated programmer pacing its line; with
+--ops also `write`, `verify` (a chip that holds the file) and `read` (a chip that holds it, the
+file read back compared), so that what each command's checks cost on a clean line shows per model
+and form; --checks runs all four on an 8 KiB device of every model and form (about five minutes). The
 floor is read from qvsim's wire log of the same run: the line time of every byte that crossed
 the line either way (10 bits a byte) plus the time the programmer itself was busy (--busy, per
 long operation). A Quorvel-11 stream also has the host's look for an error line before each
@@ -13,7 +16,7 @@ opening the terminal to closing it, the floor, and the excess of each over the f
 processor time.
 
 usage: floor_bench.py --qvprog PATH --qvsim PATH [--speed 38400] [--rounds 1] [--busy MS]
-                      [--cases CASE,...]
+                      [--cases CASE,...] [--ops program,write,verify,read] [--checks]
 A case is MODEL:FORM:DEVICE, e.g. 33:block:M27C160; FORM is block or raw (Quorvel-22/33: by the
 firmware the programmer reports) or text or binary (Quorvel-11: Normal or Hi Speed).
 """
@@ -32,16 +35,20 @@ FIRMWARE = {(33, "block"): "1.58", (33, "raw"): "1.56", (22, "block"): "1.37",
 # The largest device of each model's catalogue and its size in bytes.
 DEVICES = {"M27C160": (33, "C0", 0x200000), "Am27C040": (22, "70", 0x80000),
            "M5M27C101": (11, "0A", 0x20000), "HN58C256": (33, "2E", 0x8000),
-           "M5M27C256": (11, "08", 0x8000), "MBM27C256": (22, "23", 0x8000)}
+           "M5M27C256": (11, "08", 0x8000), "MBM27C256": (22, "23", 0x8000),
+           "Am27C64": (33, "04", 0x2000), "HN27C64": (11, "01", 0x2000)}
 DEFAULT_CASES = ("33:block:M27C160,33:raw:M27C160,22:block:Am27C040,22:raw:Am27C040,"
                  "11:text:M5M27C101,11:binary:M5M27C101")
+CHECKS_CASES = ("33:block:Am27C64,33:raw:Am27C64,22:block:Am27C64,22:raw:Am27C64,"
+                "11:text:HN27C64,11:binary:HN27C64")
+OPS = ("program", "write", "verify", "read")
 # The host's look for an error line before each record of a Quorvel-11 stream.
 RECORD_PAUSE = 0.050
 
 LOG_LINE = re.compile(r"^(\d+\.\d+) (RX|TX|NOTE|CMD|RECORD) (.*)$")
 
 
-def run_case(args, model, form, device, work):
+def run_case(args, model, form, device, work, op="program"):
     size = DEVICES[device][2]
     # The Quorvel-11 talks at 9600 baud only.
     speed = 9600 if model == 11 else args.speed
@@ -51,14 +58,20 @@ def run_case(args, model, form, device, work):
         with open(data, "wb") as f:
             f.write(bytes(rng.randrange(256) for _ in range(size)))
     log = os.path.join(work, "wire.log")
+    # A verify and a read meet a chip that holds the file; a write and a program a blank one.
+    chip = ["--chip", data] if op in ("verify", "read") else []
+    back = os.path.join(work, "back.bin")
+    if os.path.exists(back):
+        os.remove(back)
     sim = subprocess.Popen([*args.prefix, args.qvsim, "--model", str(model), "--speed",
                             str(speed), "--pace", "--firmware", FIRMWARE[(model, form)], "--busy",
-                            str(args.busy), "--log", log],
+                            str(args.busy), "--log", log, *chip],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         port = sim.stdout.readline().strip()
-        argv = [*args.prefix, args.qvprog, "program", "-p", port, "-d", device, "--speed",
-                str(speed), "-q", "--reply-timeout", "60", "-I", "bin", data]
+        argv = [*args.prefix, args.qvprog, op, "-p", port, "-d", device, "--speed",
+                str(speed), "-q", "--reply-timeout", "60", "-I", "bin",
+                back if op == "read" else data]
         if form == "binary":
             argv.insert(len(argv) - 1, "--high-speed")
         result = os.open(os.path.join(work, "result.txt"), os.O_RDWR | os.O_CREAT | os.O_TRUNC)
@@ -74,6 +87,10 @@ def run_case(args, model, form, device, work):
     if os.waitstatus_to_exitcode(status) != 0:
         with open(os.path.join(work, "result.txt"), errors="replace") as f:
             sys.exit(f"failed: {' '.join(argv)}\n{f.read().strip()}")
+    if op == "read":
+        with open(back, "rb") as got, open(data, "rb") as want:
+            if got.read() != want.read():
+                sys.exit(f"read back differs: {' '.join(argv)}")
     rx = tx = records = longops = 0
     opened = closed = None
     with open(log, errors="replace") as f:
@@ -114,7 +131,16 @@ def main():
                     "other work on the machine does not delay their wake-ups")
     ap.add_argument("--busy", type=int, default=0)
     ap.add_argument("--cases", default=DEFAULT_CASES)
+    ap.add_argument("--ops", default="program")
+    ap.add_argument("--checks", action="store_true",
+                    help="every command of --ops' list on an 8 KiB device of every model and form")
     args = ap.parse_args()
+    if args.checks:
+        args.cases = CHECKS_CASES
+        args.ops = ",".join(OPS)
+    ops = args.ops.split(",")
+    if any(op not in OPS for op in ops):
+        sys.exit(f"--ops takes {','.join(OPS)}")
     args.prefix = ["chrt", "-f", str(args.fifo)] if args.fifo > 0 else []
     cases = []
     for c in args.cases.split(","):
@@ -125,22 +151,25 @@ def main():
     with open("/proc/loadavg") as f:
         print(f"load average at the start: {' '.join(f.read().split()[:3])}, "
               f"{os.cpu_count()} processors")
-    print(f"qvprog program at {args.speed} baud (Quorvel-11: 9600) paced by qvsim "
+    print(f"qvprog {','.join(ops)} at {args.speed} baud (Quorvel-11: 9600) paced by qvsim "
           f"(--busy {args.busy}); best of {args.rounds} round(s)"
           + (f", under SCHED_FIFO {args.fifo}" if args.fifo else ""))
     # open: from the host opening the terminal to closing it; wall: the whole qvprog run.
-    print(f"{'case':24} {'bytes rx+tx':>15} {'line s':>8} {'pauses s':>8} {'floor s':>8} "
+    print(f"{'case':32} {'bytes rx+tx':>15} {'line s':>8} {'pauses s':>8} {'floor s':>8} "
           f"{'open s':>8} {'excess':>7} {'wall s':>8} {'excess':>7} {'cpu s':>6}")
     with tempfile.TemporaryDirectory() as work:
         for model, form, device in cases:
-            runs = [run_case(args, model, form, device, work) for _ in range(args.rounds)]
-            r = min(runs, key=lambda x: x["wall"])
-            floor = r["floor"]
-            print(f"{model}:{form}:{device:14} {r['rx']:>7}+{r['tx']:<7} {r['line']:8.2f} "
-                  f"{r['pauses']:8.2f} {floor:8.2f} {r['span']:8.2f} {100 * (r['span'] / floor - 1):6.1f}% "
-                  f"{r['wall']:8.2f} {100 * (r['wall'] / floor - 1):6.1f}% {r['cpu']:6.2f}",
-                  flush=True)
-
+            for op in ops:
+                runs = [run_case(args, model, form, device, work, op)
+                        for _ in range(args.rounds)]
+                r = min(runs, key=lambda x: x["wall"])
+                floor = r["floor"]
+                name = f"{model}:{form}:{device}" + ("" if ops == ["program"] else f" {op}")
+                print(f"{name:32} {r['rx']:>7}+{r['tx']:<7} {r['line']:8.2f} "
+                      f"{r['pauses']:8.2f} {floor:8.2f} {r['span']:8.2f} "
+                      f"{100 * (r['span'] / floor - 1):6.1f}% "
+                      f"{r['wall']:8.2f} {100 * (r['wall'] / floor - 1):6.1f}% {r['cpu']:6.2f}",
+                      flush=True)
 
 if __name__ == "__main__":
     main()

@@ -5,8 +5,11 @@
 # the default cases take about half an hour; `--cases 33:block:HN58C256,33:raw:HN58C256` a minute.
 # As root, `--fifo 20` runs qvsim and qvprog under SCHED_FIFO so that a busy machine's scheduling
 # delays do not count as the host's.
+# --checks: write, program, verify and read of an 8 KiB device on every model and form (about
+# five minutes), to see what the commands' checks cost on a clean line.
 # usage: bench/run-floor-bench.sh [native build folder] [--speed BAUD] [--rounds N] [--busy MS]
 #                                 [--fifo PRIORITY] [--cases MODEL:FORM:DEVICE,...]
+#                                 [--ops program,write,verify,read] [--checks]
 # The folder is configured (optimised build) only when it holds no build yet.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
