@@ -49,20 +49,6 @@ std::string PathFromJob(const std::string &jobPath, const std::string &file) {
     return Utf8Text(relative);
 }
 
-// Writes `text` to `path` whole or not at all: into PATH.part, then put in its place.
-bool WriteJobFile(const std::string &path, const std::string &text) {
-    const std::string part = path + ".part";
-    DataFileHandle file = CreateDataFile(part);
-    if (file == nullptr)
-        return false;
-    bool ok = WriteDataFile(file, text.data(), text.size());
-    ok = CloseDataFile(file) && ok;
-    if (ok && ReplaceDataFile(part, path))
-        return true;
-    RemoveDataFile(part);
-    return false;
-}
-
 // Sets one of job new's options; false with `error` for a value it does not take.
 bool SetJobOption(const ParsedOption &p, ProductionJob &job, SerialRule &serial, bool &haveSerial,
                   bool &haveEnd, std::string &error) {
@@ -260,7 +246,7 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
             all += (all.empty() ? "" : "; ") + e.text;
         return UsageError(name, all);
     }
-    if (!WriteJobFile(jobPath, text))
+    if (!ReplaceFileWith(jobPath, text))
         return ErrorExit(ExitFailure, "cannot write the job '" + jobPath + "'");
     if (!quiet)
         std::printf("%s: job '%s', %s on the Quorvel-%d, device %X-%X, image %s-%s\n%s\n",

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "logbook/log_backend.h"
+#include "platform/data_file.h"
 
 namespace {
 
@@ -340,10 +341,25 @@ bool SqliteLog::Serials(const std::string &counter, std::vector<SerialEntry> &ou
 } // namespace
 
 std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::string &error) {
+    // A link at the log's place would make its target the database, whatever that file is.
+    if (IsSymbolicLink(path)) {
+        error = path + ": the production log is a symbolic link; name the log file itself";
+        return nullptr;
+    }
+    const PathKind kind = KindOfPath(path);
+    if (kind != PathKind::Missing && kind != PathKind::Regular) {
+        error = path + ": the production log is " + PathKindText(kind) + ", not a log file";
+        return nullptr;
+    }
     sqlite3 *db = nullptr;
-    const int opened =
-        sqlite3_open_v2(path.c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // SQLITE_OPEN_URI stays off; and where the library was built to read URIs anyway, a name
+    // that begins "file:" is made a path, so that "file:x?mode=memory" is the file of that name
+    // and never a database in memory or elsewhere.
+    const std::string name = path.compare(0, 5, "file:") == 0 ? "./" + path : path;
+    const int opened = sqlite3_open_v2(name.c_str(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                           SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                       nullptr);
     if (opened != SQLITE_OK) {
         error = path + ": the production log cannot be opened: " +
                 (db ? sqlite3_errmsg(db) : sqlite3_errstr(opened));
