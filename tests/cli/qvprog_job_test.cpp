@@ -13,6 +13,7 @@
 #include <pty.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -546,5 +547,55 @@ TEST_F(QvprogJobs, CtrlCDuringAWriteFinishesThatChip) {
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ(0, records[0].exitCode);
     EXPECT_EQ("erase=ok program=ok", records[0].steps);
+}
+// A job whose data file, or a job path itself, is no regular file is refused before anything else
+// is done, with what stands there; nothing waits and nothing reads without end.
+TEST_F(QvprogJobs, NoRegularFileAsJobOrDataIsRefusedAtOnce) {
+    NewJob();
+    const std::string text = ReadWholeFile(job);
+    const std::string fifo = dir + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("loop-b", (dir + "/loop-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a", (dir + "/loop-b").c_str()), 0);
+    struct Case {
+        std::string file, message;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "the data file '/dev/zero' is a device, not a data file"},
+        {"pipe", "is a FIFO, not a data file"},
+        {".", "is a directory, not a data file"},
+        {"loop-a", "is a loop of symbolic links, not a data file"},
+    };
+    for (const Case &c : cases) {
+        std::string changed = text;
+        changed.replace(changed.find("File=boot.bin"), 13, "File=" + c.file);
+        WriteWholeFile(dir + "/other.qvjob", changed);
+        Outcome shown = Qvprog("job show " + dir + "/other.qvjob", 10);
+        EXPECT_EQ(shown.code, 2) << c.file << "\n" << shown.err;
+        EXPECT_NE(shown.err.find(c.message), std::string::npos) << c.file << "\n" << shown.err;
+    }
+    for (const std::string &path : {std::string("/dev/zero"), fifo, dir}) {
+        Outcome shown = Qvprog("job show " + path, 10);
+        EXPECT_EQ(shown.code, 1) << path << "\n" << shown.err;
+        EXPECT_NE(shown.err.find("cannot read the job file '" + path + "': it is"),
+                  std::string::npos)
+            << shown.err;
+    }
+}
+
+// job new writes the job beside its place under a new name: a link planted where the old fixed
+// name was is not followed, and a job kept private stays so.
+TEST_F(QvprogJobs, JobNewWritesNothingThroughALinkAndKeepsTheMode) {
+    const std::string victim = dir + "/victim";
+    WriteWholeFile(victim, "keep me");
+    ASSERT_EQ(symlink(victim.c_str(), (job + ".part").c_str()), 0);
+    WriteWholeFile(job, "old");
+    ASSERT_EQ(chmod(job.c_str(), 0600), 0);
+    NewJob("--force");
+    EXPECT_EQ(ReadWholeFile(victim), "keep me");
+    EXPECT_NE(ReadWholeFile(job).find("[Job]"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(stat(job.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 } // namespace
