@@ -598,4 +598,46 @@ TEST_F(QvprogJobs, JobNewWritesNothingThroughALinkAndKeepsTheMode) {
     ASSERT_EQ(stat(job.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
+// A job without SHA256= (as older jobs were written) is refused before any port with how to mend
+// it; job seal adds the digest, keeps every other line, and the job then runs. A data file that
+// no longer gives the job's CRC-32 is never sealed.
+TEST_F(QvprogJobs, AJobWithoutTheDigestIsRefusedUntilSealed) {
+    NewJob();
+    std::string text = ReadWholeFile(job);
+    const std::size_t at = text.find("SHA256=");
+    const std::string shaLine = text.substr(at, 72);
+    text.erase(at, 72);
+    text.insert(text.find("[Job]"), "; made before SHA-256 was needed\r\n");
+    WriteWholeFile(job, text);
+
+    std::string port = Programmer(dir + "/seal.chip");
+    Outcome run = Qvprog("run " + job + " -p " + port, 60);
+    EXPECT_EQ(1, run.code) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("The job gives no SHA-256 of the image")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("qvprog job seal JOB")) << run.err;
+    EXPECT_EQ(std::string::npos, sims.back()->ReadLog().find("CMD")) << sims.back()->ReadLog();
+    EXPECT_EQ(1, Qvprog("job show " + job).code);
+
+    // A changed data file: nothing is sealed.
+    std::string changed = Image(1);
+    changed[0x100] ^= 0x01;
+    WriteWholeFile(data, changed);
+    Outcome refused = Qvprog("job seal " + job);
+    EXPECT_EQ(1, refused.code) << refused.err;
+    EXPECT_NE(std::string::npos, refused.err.find("CRC-32 of the image 0000-1FFF is "));
+    EXPECT_EQ(text, ReadWholeFile(job));
+
+    WriteWholeFile(data, Image(1));
+    Outcome sealed = Qvprog("job seal " + job);
+    ASSERT_EQ(0, sealed.code) << sealed.err;
+    std::string expected = text;
+    const std::size_t file = expected.find("File=boot.bin\n");
+    expected.insert(file + 14, shaLine);
+    EXPECT_EQ(expected, ReadWholeFile(job));
+    EXPECT_EQ(0, Qvprog("job show " + job).code);
+    Outcome again = Qvprog("job seal " + job);
+    EXPECT_EQ(0, again.code);
+    EXPECT_NE(std::string::npos, again.out.find("already")) << again.out;
+    EXPECT_EQ(expected, ReadWholeFile(job));
+}
 } // namespace
