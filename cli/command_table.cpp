@@ -9,6 +9,7 @@
 #include "cli/log_command.h"
 #include "operations/frame/launch_plan.h"
 #include "platform/console.h"
+#include "platform/visible_text.h"
 
 namespace {
 // The options of every device command.
@@ -471,12 +472,13 @@ void PrintCommandHelp(const CommandEntry &command) {
 }
 
 int UsageError(const std::string &command, const std::string &text) {
-    PrintText(stderr, "qvprog %s: %s\nTry 'qvprog %s --help'.\n", command.c_str(), text.c_str(),
-              command.c_str());
+    // Messages name files and jobs, which may hold any bytes.
+    PrintText(stderr, "qvprog %s: %s\nTry 'qvprog %s --help'.\n", command.c_str(),
+              VisibleLines(text).c_str(), command.c_str());
     return ExitUsage;
 }
 
 int ErrorExit(int exit, const std::string &text) {
-    PrintText(stderr, "qvprog: error: %s\n", text.c_str());
+    PrintText(stderr, "qvprog: error: %s\n", VisibleLines(text).c_str());
     return exit;
 }

@@ -255,8 +255,8 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
         return ErrorExit(ExitFailure, "cannot write the job '" + jobPath + "'");
     if (!quiet)
         std::printf("%s: job '%s', %s on the Quorvel-%d, device %X-%X, image %s-%s\n%s\n",
-                    jobPath.c_str(), job.name.c_str(), job.device.c_str(), job.model,
-                    static_cast<unsigned>(range->deviceStart),
+                    VisibleText(jobPath).c_str(), VisibleText(job.name).c_str(), job.device.c_str(),
+                    job.model, static_cast<unsigned>(range->deviceStart),
                     static_cast<unsigned>(range->deviceEnd), HexText(range->bufferStart).c_str(),
                     HexText(range->bufferEnd).c_str(), ChecksumText(sums).c_str());
     return ExitSuccess;
@@ -278,7 +278,8 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
     if (int exit = LoadJob(operands[1], yes, l, message); exit != ExitSuccess)
         return ErrorExit(exit, message);
     const ProductionJob &j = l.job;
-    std::printf("Job:      %s (%s)\n", j.name.c_str(), l.path.c_str());
+    // Names and paths from the job file reach the terminal as text, never as its commands.
+    std::printf("Job:      %s (%s)\n", VisibleText(j.name).c_str(), VisibleText(l.path).c_str());
     std::printf("Device:   %s %s (%s) on the Quorvel-%d\n",
                 Cp932ToUtf8(Trim(l.device.maker)).c_str(), j.device.c_str(), l.device.type.c_str(),
                 j.model);
@@ -291,8 +292,9 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
                 static_cast<unsigned>(l.range.deviceEnd),
                 static_cast<unsigned>(l.range.bufferStart),
                 static_cast<unsigned>(l.range.bufferEnd), RangeModeName(j.rangeMode));
-    std::printf("Data:     %s (%s, offset %s), SHA-256 of the file %s\n", l.dataPath.c_str(),
-                JobFormatName(j.format), HexText(j.offset).c_str(), l.dataSha256.c_str());
+    std::printf("Data:     %s (%s, offset %s), SHA-256 of the file %s\n",
+                VisibleText(l.dataPath).c_str(), JobFormatName(j.format), HexText(j.offset).c_str(),
+                l.dataSha256.c_str());
     std::string steps = j.steps.erase ? "erase, " : "";
     steps += j.steps.blankCheck ? "blank check, " : "";
     steps += j.steps.write == JobWrite::Program ? "program, "
@@ -307,7 +309,8 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
         std::printf("Serial:   at %s, %u bytes %s%s%s, first %llu, step %llu\n",
                     HexText(j.serial->address).c_str(), static_cast<unsigned>(j.serial->length),
                     SerialEncodingName(j.serial->encoding),
-                    j.serial->prefix.empty() ? "" : " after the prefix ", j.serial->prefix.c_str(),
+                    j.serial->prefix.empty() ? "" : " after the prefix ",
+                    VisibleText(j.serial->prefix).c_str(),
                     static_cast<unsigned long long>(j.serial->first),
                     static_cast<unsigned long long>(j.serial->step));
     std::printf("Log:      %s\n", JobLogLocation(l.path, j).c_str());
@@ -346,7 +349,8 @@ int JobSeal(const CommandEntry &command, const std::vector<ParsedOption> &option
         return ErrorExit(exit, message);
     if (l.job.sha256) {
         if (!quiet)
-            std::printf("%s: the job expects a SHA-256 already; nothing changed\n", path.c_str());
+            std::printf("%s: the job expects a SHA-256 already; nothing changed\n",
+                        VisibleText(path).c_str());
         return ExitSuccess;
     }
     if (!l.gate.differs.empty()) {
@@ -380,8 +384,9 @@ int JobSeal(const CommandEntry &command, const std::vector<ParsedOption> &option
     if (!ReplaceFileWith(path, text))
         return ErrorExit(ExitFailure, "cannot write the job '" + path + "'");
     if (!quiet)
-        std::printf("%s: SHA-256 %s of the image %s-%s added\n", path.c_str(), digest.c_str(),
-                    HexText(l.range.bufferStart).c_str(), HexText(l.range.bufferEnd).c_str());
+        std::printf("%s: SHA-256 %s of the image %s-%s added\n", VisibleText(path).c_str(),
+                    digest.c_str(), HexText(l.range.bufferStart).c_str(),
+                    HexText(l.range.bufferEnd).c_str());
     return ExitSuccess;
 }
 } // namespace

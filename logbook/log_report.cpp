@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "platform/unicode_text.h"
+#include "platform/utf8_text.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -126,7 +128,11 @@ std::string SerialRuns(const std::vector<std::uint64_t> &numbers, std::uint64_t 
     return out;
 }
 
-std::string CsvField(const std::string &text) {
+std::string CsvField(const std::string &raw) {
+    // A spreadsheet takes a cell that begins with one of these as a formula (a TAB or CR before
+    // one is skipped by some); the leading apostrophe makes it text, as spreadsheet users write it.
+    const bool formula = !raw.empty() && std::string("=+-@\t\r").find(raw[0]) != std::string::npos;
+    const std::string text = formula ? "'" + raw : raw;
     if (text.find_first_of(",\"\r\n") == std::string::npos) {
         return text;
     }
@@ -138,53 +144,6 @@ std::string CsvField(const std::string &text) {
 }
 
 namespace {
-// The length of the well-formed UTF-8 sequence at `at` (no overlong form, no surrogate, nothing
-// past U+10FFFF); 0 when none begins there.
-std::size_t Utf8SequenceAt(const std::string &text, std::size_t at) {
-    const auto byte = [&](std::size_t i) {
-        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
-    };
-    const unsigned first = byte(at);
-    if (first < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned low = 0x80, high = 0xBF; // the range of the second byte
-    if (first >= 0xC2 && first <= 0xDF) {
-        length = 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3;
-        low = first == 0xE0 ? 0xA0 : 0x80;
-        high = first == 0xED ? 0x9F : 0xBF;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4;
-        low = first == 0xF0 ? 0x90 : 0x80;
-        high = first == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (byte(at + 1) < low || byte(at + 1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-bool IsUtf8(const std::string &text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = Utf8SequenceAt(text, at);
-        if (length == 0) {
-            return false;
-        }
-        at += length;
-    }
-    return true;
-}
-
 // Whether every byte fits code page 932: ASCII, a half-width katakana, or a lead byte with its
 // trail byte.
 bool IsCp932(const std::string &text) {
@@ -217,13 +176,7 @@ std::string Utf8ForJson(const std::string &text) {
             return converted;
         }
     }
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = Utf8SequenceAt(text, at);
-        out += length == 0 ? std::string("\xEF\xBF\xBD") : text.substr(at, length);
-        at += length == 0 ? 1 : length;
-    }
-    return out;
+    return ValidUtf8(text);
 }
 } // namespace
 
@@ -302,7 +255,9 @@ bool NormalizeSince(const std::string &text, std::string &iso) {
 
 std::string ReportText(const LogReport &report) {
     std::ostringstream out;
-    out << "Job " << (report.job.empty() ? "(all)" : report.job);
+    // Every text of the log is shown with its control characters as escapes: a record is what
+    // some station wrote, and a terminal takes ESC as a command.
+    out << "Job " << (report.job.empty() ? "(all)" : VisibleText(report.job));
     if (!report.since.empty()) {
         out << " since " << report.since;
     }
@@ -312,14 +267,14 @@ std::string ReportText(const LogReport &report) {
     if (!yields.empty()) {
         std::size_t width = 6;
         for (const DeviceYield &y : yields) {
-            width = std::max(width, y.device.size());
+            width = std::max(width, VisibleText(y.device).size());
         }
         out << "\n" << Padded("Device", width) << "  Good  Failed  Yield\n";
         for (const DeviceYield &y : yields) {
             char counts[48];
             std::snprintf(counts, sizeof counts, "  %4d  %6d  %5s%%", y.good, y.failed,
                           Percent(y.percent).c_str());
-            out << Padded(y.device, width) << counts << "\n";
+            out << Padded(VisibleText(y.device), width) << counts << "\n";
         }
     }
     if (!report.serials.empty()) {
@@ -338,9 +293,9 @@ std::string ReportText(const LogReport &report) {
         std::vector<std::vector<std::string>> rows = {
             {"Time", "Station", "Port", "Device", "Serial", "Exit", "Seconds", "Steps"}};
         for (const ChipRecord &r : report.records) {
-            rows.push_back({r.time, r.station, r.port, r.device,
-                            r.serial ? std::to_string(*r.serial) : "-", std::to_string(r.exitCode),
-                            Seconds(r.seconds), r.steps});
+            rows.push_back({VisibleText(r.time), VisibleText(r.station), VisibleText(r.port),
+                            VisibleText(r.device), r.serial ? std::to_string(*r.serial) : "-",
+                            std::to_string(r.exitCode), Seconds(r.seconds), VisibleText(r.steps)});
         }
         std::vector<std::size_t> widths(rows[0].size(), 0);
         for (const auto &row : rows) {

@@ -41,7 +41,9 @@ std::string ReportCsv(const LogReport &report);
 // One JSON object: job, since, summary, serials, records.
 std::string ReportJson(const LogReport &report);
 
-// A field as RFC 4180 wants it: quoted when it holds a comma, a quote, CR or LF, quotes doubled.
+// A field as RFC 4180 wants it: quoted when it holds a comma, a quote, CR or LF, quotes doubled;
+// one that begins with '=', '+', '-', '@', TAB or CR first gets a leading "'", so that a
+// spreadsheet shows it as text and never runs it as a formula.
 std::string CsvField(const std::string &text);
 // A JSON string literal, quotes included, in UTF-8 whatever `text` holds: valid UTF-8 as it is,
 // code page 932 converted, any other stray byte as U+FFFD.
