@@ -91,6 +91,7 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
         !log->Serials(name, report.serials, error)) {
         return ErrorExit(ExitFailure, error);
     }
+    report.serials = SerialsSince(report.serials, since);
     const std::string out = csv    ? ReportCsv(report)
                             : json ? ReportJson(report)
                                    : ReportText(report);

@@ -56,7 +56,29 @@ int Number(const std::string &text, std::size_t at, std::size_t count) {
     return std::stoi(text.substr(at, count));
 }
 
+int DaysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
 } // namespace
+
+std::vector<SerialEntry> SerialsSince(const std::vector<SerialEntry> &entries,
+                                      const std::string &since) {
+    if (since.empty()) {
+        return entries;
+    }
+    std::vector<SerialEntry> out;
+    for (const SerialEntry &e : entries) {
+        // Both ISO 8601 in UTC, so that text order is time order; a date alone sorts before
+        // every time of its day.
+        if (e.takenAt >= since) {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
 
 std::vector<DeviceYield> YieldByDevice(const std::vector<ChipRecord> &records) {
     std::vector<DeviceYield> out;
@@ -219,8 +241,8 @@ bool NormalizeSince(const std::string &text, std::string &iso) {
         text[7] != '-' || !Digits(text, 8, 2)) {
         return false;
     }
-    const int month = Number(text, 5, 2), day = Number(text, 8, 2);
-    if (month < 1 || month > 12 || day < 1 || day > 31) {
+    const int year = Number(text, 0, 4), month = Number(text, 5, 2), day = Number(text, 8, 2);
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
         return false;
     }
     std::string out = text.substr(0, 10);

@@ -21,6 +21,10 @@ struct SerialSummary {
     std::vector<std::uint64_t> used, spoiled, unsettled; // each ascending
 };
 SerialSummary SummariseSerials(const std::vector<SerialEntry> &entries);
+// The numbers taken from `since` on (as NormalizeSince gives it; "" for all), as the records a
+// report shows are those from then on.
+std::vector<SerialEntry> SerialsSince(const std::vector<SerialEntry> &entries,
+                                      const std::string &since);
 
 // Numbers as runs: "1000-1004, 1006" for a counter of step 1, "10-20 by 5" for step 5. The step
 // is the counter's, seen as the smallest gap between any two numbers it handed out.
@@ -50,5 +54,6 @@ std::string CsvField(const std::string &text);
 std::string JsonQuoted(const std::string &text);
 
 // `--since` as the log compares it: "YYYY-MM-DD", optionally followed by "THH:MM", ":SS" and "Z"
-// (a space may stand for the "T"). False for anything else.
+// (a space may stand for the "T"). False for anything else, a day the month does not have
+// (2027-02-30) included.
 bool NormalizeSince(const std::string &text, std::string &iso);

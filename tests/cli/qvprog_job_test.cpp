@@ -640,4 +640,25 @@ TEST_F(QvprogJobs, AJobWithoutTheDigestIsRefusedUntilSealed) {
     EXPECT_NE(std::string::npos, again.out.find("already")) << again.out;
     EXPECT_EQ(expected, ReadWholeFile(job));
 }
+// A job's name and its data file's name come from whoever wrote the job: job show prints their
+// control characters as escapes, in its report and in its errors.
+TEST_F(QvprogJobs, JobShowPrintsNoControlCharacters) {
+    NewJob();
+    std::string text = ReadWholeFile(job);
+    text.replace(text.find("Name=boot"), 9, "Name=bo\x1b]0;x\x07ot");
+    WriteWholeFile(job, text);
+    Outcome shown = Qvprog("job show " + job, 30);
+    EXPECT_EQ(0, shown.code) << shown.err;
+    EXPECT_EQ(std::string::npos, shown.out.find('\x1b')) << shown.out;
+    EXPECT_EQ(std::string::npos, shown.out.find('\x07')) << shown.out;
+    EXPECT_NE(std::string::npos, shown.out.find("Job:      bo\\x1b]0;x\\x07ot")) << shown.out;
+
+    text.replace(text.find("File=boot.bin"), 13, "File=bo\x1b[2Jot.bin");
+    WriteWholeFile(job, text);
+    Outcome missing = Qvprog("job show " + job, 30);
+    EXPECT_EQ(1, missing.code) << missing.err;
+    EXPECT_EQ(std::string::npos, missing.err.find('\x1b')) << missing.err;
+    EXPECT_NE(std::string::npos, missing.err.find("bo\\x1b[2Jot.bin' does not exist"))
+        << missing.err;
+}
 } // namespace
