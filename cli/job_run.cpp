@@ -188,6 +188,15 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
     }
     if (o.link.gangMember)
         return RunChipHere(job, o, *log);
+    // Said once, by the station's own run (not each gang member); a clock that cannot be read
+    // leaves the run as it was.
+    std::string logTime;
+    bool logTimeIsNow = false;
+    if (log->LogClock(logTime, logTimeIsNow, error)) {
+        const std::string skew = ClockSkewWarning(logTime, logTimeIsNow, UtcNowIso());
+        if (!skew.empty())
+            std::fprintf(stderr, "qvprog run: warning: %s\n", skew.c_str());
+    }
     const bool gang = o.link.ports.size() > 1;
     unsigned good = 0, failed = 0;
     int lastFailure = ExitSuccess;

@@ -105,6 +105,7 @@ public:
                     std::uint64_t &serial, std::string &error) override;
     bool SettleSerial(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
                       std::string &error) override;
+    bool LogClock(std::string &iso, bool &isNow, std::string &error) override;
     bool Append(const ChipRecord &record, std::string &error) override;
     bool Records(const std::string &job, const std::string &sinceIso, std::vector<ChipRecord> &out,
                  std::string &error) override;
@@ -283,6 +284,19 @@ bool SqliteLog::Append(const ChipRecord &record, std::string &error) {
         }
         return insert.Step() == SQLITE_DONE || Fail(error, "the record cannot be written");
     });
+}
+
+bool SqliteLog::LogClock(std::string &iso, bool &isNow, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error.clear();
+    isNow = false; // a file has no clock of its own: its latest record stands in
+    Statement read(db_, "SELECT coalesce(max(time), '') FROM qv_chips");
+    const int step = read.Step();
+    if (step != SQLITE_ROW) {
+        return Fail(error, "the records cannot be read");
+    }
+    iso = read.Text(0);
+    return true;
 }
 
 bool SqliteLog::Records(const std::string &job, const std::string &sinceIso,
