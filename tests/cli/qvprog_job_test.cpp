@@ -661,4 +661,27 @@ TEST_F(QvprogJobs, JobShowPrintsNoControlCharacters) {
     EXPECT_NE(std::string::npos, missing.err.find("bo\\x1b[2Jot.bin' does not exist"))
         << missing.err;
 }
+// A log whose latest record lies well ahead of this station's clock is said once; the chip is
+// still programmed and recorded.
+TEST_F(QvprogJobs, AClockFarFromTheLogsIsWarned) {
+    NewJob();
+    {
+        std::string error;
+        std::unique_ptr<ProductionLog> log = OpenProductionLog(logFile, error);
+        ASSERT_TRUE(log) << error;
+        ChipRecord ahead;
+        ahead.time = "2099-01-01T00:00:00Z";
+        ahead.job = "other";
+        ASSERT_TRUE(log->Append(ahead, error)) << error;
+    }
+    const std::string dump = dir + "/clock.chip";
+    Outcome run = Qvprog("run " + job + " -p " + Programmer(dump), 60);
+    EXPECT_EQ(0, run.code) << run.err;
+    EXPECT_NE(std::string::npos,
+              run.err.find("qvprog run: warning: the log's latest record (2099-01-01T00:00:00Z) "
+                           "is "))
+        << run.err;
+    EXPECT_TRUE(SameChip(WithSerial(41), dump));
+    EXPECT_EQ(1u, Records().size());
+}
 } // namespace
