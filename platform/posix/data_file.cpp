@@ -51,7 +51,7 @@ DataFileHandle CreateFileBeside(const std::string &target, std::string &temporar
         }
         // The replaced file's permissions, so that a file kept private stays private; a new file
         // gets what the umask leaves of 0666, as any file we create.
-        if (exists && fchmod(fd, old.st_mode & 07777) != 0) {
+        if (exists && fchmod(fd, old.st_mode & 0777) != 0) {
             close(fd);
             unlink(temporaryPath.c_str());
             break;
