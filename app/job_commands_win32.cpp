@@ -17,6 +17,7 @@
 #include "devices/selection_dialog.h"
 #include "files/file_state.h"
 #include "files/load_save_win32.h"
+#include "jobs/job_checks.h"
 #include "jobs/job_file.h"
 #include "link/link_state.h"
 #include "operations/frame/worker_win32.h"
@@ -27,9 +28,6 @@
 namespace {
 // The job whose data file is loading; it becomes CurrentJob when the load has gone through.
 std::optional<OpenedJob> PendingJob;
-
-// A job file is small; anything larger is not one.
-constexpr std::size_t JobFileLimit = 1 << 20;
 
 void ShowJobBox(HWND window, const std::string &text) {
     Ui().ShowMessageBox(window, text, AppCaption, MbOk | MbIconWarning);
@@ -60,33 +58,6 @@ bool ChooseJobFile(HWND window, bool save, std::string &path) {
     if (!chosen)
         return false;
     path = WideToUtf8(buffer);
-    return true;
-}
-
-bool ReadJobFile(const std::string &path, std::string &text) {
-    DataFileHandle file = OpenDataFileForRead(path);
-    if (file == nullptr)
-        return false;
-    char chunk[4096];
-    long n = 0;
-    while ((n = ReadDataFile(file, chunk, sizeof chunk)) > 0 && text.size() <= JobFileLimit)
-        text.append(chunk, static_cast<std::size_t>(n));
-    CloseDataFile(file);
-    return n == 0 && text.size() <= JobFileLimit;
-}
-
-bool WriteJobFile(const std::string &path, const std::string &text) {
-    // Written beside the old job and put in its place only when whole.
-    const std::string part = path + ".part";
-    DataFileHandle file = CreateDataFile(part);
-    if (file == nullptr)
-        return false;
-    bool written = WriteDataFile(file, text.data(), text.size());
-    written = CloseDataFile(file) && written;
-    if (!written || !ReplaceDataFile(part, path)) {
-        RemoveDataFile(part);
-        return false;
-    }
     return true;
 }
 
@@ -159,8 +130,8 @@ void OnOpenJob(HWND window) {
     std::string path;
     if (!ChooseJobFile(window, false, path))
         return;
-    std::string text, error;
-    if (!ReadJobFile(path, text)) {
+    std::string text, error, why;
+    if (!ReadJobFileText(path, text, why)) {
         ShowJobBox(window, JobUnreadableText(Shown(path)));
         return;
     }
@@ -220,7 +191,7 @@ void OnSaveJob(HWND window) {
         ShowJobBox(window, error);
         return;
     }
-    if (!WriteJobFile(path, WriteJobText(job)))
+    if (!ReplaceFileWith(path, WriteJobText(job)))
         ShowJobBox(window, "The job file " + Shown(path) + " cannot be written.");
 }
 

@@ -9,6 +9,7 @@
 #include "cli/log_command.h"
 #include "operations/frame/launch_plan.h"
 #include "platform/console.h"
+#include "platform/visible_text.h"
 
 namespace {
 // The options of every device command.
@@ -291,13 +292,15 @@ const std::vector<CommandEntry> Table = {
      CommandCompare,
      true},
     {"job",
-     "write a production job file, or show one",
-     " (new JOB --model MODEL -d NAME --file FILE [options] | show JOB)",
+     "write a production job file, show one, or seal one with its SHA-256",
+     " (new JOB --model MODEL -d NAME --file FILE [options] | show JOB | seal JOB)",
      "new writes JOB: the programmer model, the device, the range, the data file, the steps for\n"
      "every chip, a serial number rule and where the production log is. The job expects the\n"
      "CRC-32, SHA-256 and 16-bit sum of the image range as FILE loads now; qvprog run writes\n"
      "nothing while the data file gives other checksums. show prints JOB as it is understood,\n"
-     "with the checksums it expects and those of the image as its data file loads now.\n",
+     "with the checksums it expects and those of the image as its data file loads now. seal\n"
+     "adds the SHA-256 of the image range to a JOB that lacks it (run refuses such a job), when\n"
+     "the data file gives every checksum JOB expects now.\n",
      {&JobNewOptions},
      "JOB is a text file of sections and Key=Value lines (; starts a comment); see the user\n"
      "guide, \"Production jobs\". Addresses are hexadecimal, serial numbers decimal.\n",
@@ -309,7 +312,7 @@ const std::vector<CommandEntry> Table = {
      RunJobCommand,
      0,
      false,
-     "new show"},
+     "new show seal"},
     {"run",
      "program chips as a job file says, with serial numbers and a production log",
      " JOB",
@@ -469,12 +472,13 @@ void PrintCommandHelp(const CommandEntry &command) {
 }
 
 int UsageError(const std::string &command, const std::string &text) {
-    PrintText(stderr, "qvprog %s: %s\nTry 'qvprog %s --help'.\n", command.c_str(), text.c_str(),
-              command.c_str());
+    // Messages name files and jobs, which may hold any bytes.
+    PrintText(stderr, "qvprog %s: %s\nTry 'qvprog %s --help'.\n", command.c_str(),
+              VisibleLines(text).c_str(), command.c_str());
     return ExitUsage;
 }
 
 int ErrorExit(int exit, const std::string &text) {
-    PrintText(stderr, "qvprog: error: %s\n", text.c_str());
+    PrintText(stderr, "qvprog: error: %s\n", VisibleLines(text).c_str());
     return exit;
 }

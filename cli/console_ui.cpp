@@ -18,12 +18,12 @@ public:
                        unsigned style) override {
         bool question = (style & 0xF) == MbYesNo || (style & 0xF) == MbYesNoCancel;
         if (question) {
-            PrintText(stderr, "qvprog: %s -> %s\n", Cp932ToUtf8(OneLine(text)).c_str(),
+            PrintText(stderr, "qvprog: %s -> %s\n", VisibleText(Cp932ToUtf8(OneLine(text))).c_str(),
                       answerYes ? "yes (--yes)" : "no (give --yes to go on)");
             return answerYes ? IdYes : IdNo;
         }
         if (!quiet)
-            PrintText(stderr, "qvprog: %s\n", Cp932ToUtf8(OneLine(text)).c_str());
+            PrintText(stderr, "qvprog: %s\n", VisibleText(Cp932ToUtf8(OneLine(text))).c_str());
         return IdOk;
     }
 };

@@ -31,7 +31,7 @@ int RunFileChecksum(const DeviceRunContext &o) {
     SetUi(nullptr);
     if (!o.quiet)
         for (const std::string &note : ui.Notes())
-            PrintText(stderr, "qvprog: %s\n", Cp932ToUtf8(OneLine(note)).c_str());
+            PrintText(stderr, "qvprog: %s\n", VisibleText(Cp932ToUtf8(OneLine(note))).c_str());
     auto fail = [&](int exit, const std::string &text) {
         if (!o.json)
             return ErrorExit(exit, text);
@@ -82,15 +82,16 @@ int RunSingle(const CommandEntry &command, const DeviceRunContext &o) {
     if (!o.quiet)
         for (const std::string &note : r.notes)
             if (r.message.empty() || note.rfind(r.message, 0) != 0)
-                PrintText(stderr, "qvprog: %s: %s\n", port.c_str(),
-                          Cp932ToUtf8(OneLine(note)).c_str());
+                PrintText(stderr, "qvprog: %s: %s\n", VisibleText(port).c_str(),
+                          VisibleText(Cp932ToUtf8(OneLine(note))).c_str());
     if (o.gangMember) {
         PrintText(stdout, "%s\n%s\n", JsonResult(command.name, port, r).c_str(),
-                  HumanResult(command.name, command.commandId, port, r).c_str());
+                  VisibleLines(HumanResult(command.name, command.commandId, port, r)).c_str());
     } else if (o.json) {
         PrintText(stdout, "%s\n", JsonResult(command.name, port, r).c_str());
     } else {
-        PrintText(stdout, "%s\n", HumanResult(command.name, command.commandId, port, r).c_str());
+        PrintText(stdout, "%s\n",
+                  VisibleLines(HumanResult(command.name, command.commandId, port, r)).c_str());
     }
     return r.exit;
 }

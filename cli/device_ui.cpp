@@ -71,7 +71,7 @@ int DeviceUi::ShowMessageBox(WindowRef, const std::string &text, const std::stri
 }
 
 void DeviceUi::SetProgressText(const std::string &text) {
-    std::string stage = Cp932ToUtf8(OneLine(text));
+    std::string stage = VisibleText(Cp932ToUtf8(OneLine(text)));
     if (stage == stage_)
         return;
     if (barShown_)

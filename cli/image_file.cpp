@@ -8,6 +8,7 @@
 #include "files/file_transfer.h"
 #include "files/left_out.h"
 #include "platform/console.h"
+#include "platform/data_file.h"
 #include "platform/image_memory.h"
 
 std::string HexText(uint64_t value) {
@@ -33,6 +34,18 @@ std::string LeftOutText(const std::string &path, const LeftOutFacts &facts) {
     if (!advice.empty() && advice[0] >= 'A' && advice[0] <= 'Z')
         advice[0] = static_cast<char>(advice[0] - 'A' + 'a');
     return text + advice;
+}
+
+std::string LoadRefusalText(const std::string &path, uint32_t size) {
+    const PathKind kind = KindOfPath(path);
+    if (kind == PathKind::Missing)
+        return "cannot load '" + path + "': there is no such file";
+    if (kind != PathKind::Regular)
+        return "cannot load '" + path + "': it is " + PathKindText(kind) + ", not a data file";
+    if (size > DataFileSizeLimit)
+        return "cannot load '" + path + "': it is larger than 256 MiB, more than any data file " +
+               "needs to fill the 8 MiB image";
+    return "cannot load '" + path + "' (unreadable or empty)";
 }
 
 bool CheckImageRange(uint32_t start, uint32_t end, std::string &error) {
@@ -64,8 +77,9 @@ bool LoadImageFile(const std::string &path, const ImageLoad &load, LoadedFile &l
     ResetStoredExtent();
     DataFileHandle file = nullptr;
     int guessed = 0;
+    loaded.size = 0;
     if (!OpenLoadFile(nullptr, path, path, file, loaded.size, guessed)) {
-        error = "cannot load '" + path + "' (missing, unreadable or empty)";
+        error = LoadRefusalText(path, loaded.size);
         return false;
     }
     loaded.format = load.format != 0 ? load.format : guessed;

@@ -36,6 +36,11 @@ struct LoadedFile {
 bool LoadImageFile(const std::string &path, const ImageLoad &load, LoadedFile &loaded,
                    std::string &error);
 
+// Why a load of `path` could not begin: no such file, no regular file (a directory, a FIFO, a
+// device, a loop of links), larger than DataFileSizeLimit (`size` as OpenLoadFile found it), or
+// unreadable or empty.
+std::string LoadRefusalText(const std::string &path, uint32_t size);
+
 // Saves image addresses `start`..`end` to `path` in `format` (0: by the name's extension), with
 // `offset` added to every address. Refuses a range the image or the format cannot hold, and never
 // leaves a half-written file; false with `error` set.

@@ -49,20 +49,6 @@ std::string PathFromJob(const std::string &jobPath, const std::string &file) {
     return Utf8Text(relative);
 }
 
-// Writes `text` to `path` whole or not at all: into PATH.part, then put in its place.
-bool WriteJobFile(const std::string &path, const std::string &text) {
-    const std::string part = path + ".part";
-    DataFileHandle file = CreateDataFile(part);
-    if (file == nullptr)
-        return false;
-    bool ok = WriteDataFile(file, text.data(), text.size());
-    ok = CloseDataFile(file) && ok;
-    if (ok && ReplaceDataFile(part, path))
-        return true;
-    RemoveDataFile(part);
-    return false;
-}
-
 // Sets one of job new's options; false with `error` for a value it does not take.
 bool SetJobOption(const ParsedOption &p, ProductionJob &job, SerialRule &serial, bool &haveSerial,
                   bool &haveEnd, std::string &error) {
@@ -253,6 +239,11 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
     // The job as it will be read, through every check a run makes.
     const std::string text = WriteJobText(job);
     JobRead read = ReadJobText(text, jobPath);
+    // A value the reader would take otherwise: blanks at an end are trimmed, and " ;" begins a
+    // comment.
+    if (read.job.name != job.name || read.job.dataFile != job.dataFile || read.job.log != job.log)
+        return UsageError(name, "a name, file or log that begins or ends with a blank, or holds "
+                                "a blank before ';', would not read back as given");
     CheckJob(read, jobPath, [&](const std::string &) { return true; });
     if (!read.errors.empty()) {
         std::string all;
@@ -260,12 +251,12 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
             all += (all.empty() ? "" : "; ") + e.text;
         return UsageError(name, all);
     }
-    if (!WriteJobFile(jobPath, text))
+    if (!ReplaceFileWith(jobPath, text))
         return ErrorExit(ExitFailure, "cannot write the job '" + jobPath + "'");
     if (!quiet)
         std::printf("%s: job '%s', %s on the Quorvel-%d, device %X-%X, image %s-%s\n%s\n",
-                    jobPath.c_str(), job.name.c_str(), job.device.c_str(), job.model,
-                    static_cast<unsigned>(range->deviceStart),
+                    VisibleText(jobPath).c_str(), VisibleText(job.name).c_str(), job.device.c_str(),
+                    job.model, static_cast<unsigned>(range->deviceStart),
                     static_cast<unsigned>(range->deviceEnd), HexText(range->bufferStart).c_str(),
                     HexText(range->bufferEnd).c_str(), ChecksumText(sums).c_str());
     return ExitSuccess;
@@ -287,7 +278,8 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
     if (int exit = LoadJob(operands[1], yes, l, message); exit != ExitSuccess)
         return ErrorExit(exit, message);
     const ProductionJob &j = l.job;
-    std::printf("Job:      %s (%s)\n", j.name.c_str(), l.path.c_str());
+    // Names and paths from the job file reach the terminal as text, never as its commands.
+    std::printf("Job:      %s (%s)\n", VisibleText(j.name).c_str(), VisibleText(l.path).c_str());
     std::printf("Device:   %s %s (%s) on the Quorvel-%d\n",
                 Cp932ToUtf8(Trim(l.device.maker)).c_str(), j.device.c_str(), l.device.type.c_str(),
                 j.model);
@@ -300,8 +292,9 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
                 static_cast<unsigned>(l.range.deviceEnd),
                 static_cast<unsigned>(l.range.bufferStart),
                 static_cast<unsigned>(l.range.bufferEnd), RangeModeName(j.rangeMode));
-    std::printf("Data:     %s (%s, offset %s), SHA-256 of the file %s\n", l.dataPath.c_str(),
-                JobFormatName(j.format), HexText(j.offset).c_str(), l.dataSha256.c_str());
+    std::printf("Data:     %s (%s, offset %s), SHA-256 of the file %s\n",
+                VisibleText(l.dataPath).c_str(), JobFormatName(j.format), HexText(j.offset).c_str(),
+                l.dataSha256.c_str());
     std::string steps = j.steps.erase ? "erase, " : "";
     steps += j.steps.blankCheck ? "blank check, " : "";
     steps += j.steps.write == JobWrite::Program ? "program, "
@@ -316,7 +309,8 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
         std::printf("Serial:   at %s, %u bytes %s%s%s, first %llu, step %llu\n",
                     HexText(j.serial->address).c_str(), static_cast<unsigned>(j.serial->length),
                     SerialEncodingName(j.serial->encoding),
-                    j.serial->prefix.empty() ? "" : " after the prefix ", j.serial->prefix.c_str(),
+                    j.serial->prefix.empty() ? "" : " after the prefix ",
+                    VisibleText(j.serial->prefix).c_str(),
                     static_cast<unsigned long long>(j.serial->first),
                     static_cast<unsigned long long>(j.serial->step));
     std::printf("Log:      %s\n", JobLogLocation(l.path, j).c_str());
@@ -330,6 +324,69 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
         return ExitFailure;
     }
     std::printf("The image has the checksums the job expects.\n");
+    return ExitSuccess;
+}
+// job seal JOB: the SHA-256 of the image range written into a job that lacks it, when the data
+// file as it loads now gives every checksum the job expects; the rest of the file is kept line
+// for line. The new line stands after File=.
+int JobSeal(const CommandEntry &command, const std::vector<ParsedOption> &options,
+            const std::vector<std::string> &operands) {
+    if (operands.size() != 2)
+        return UsageError(command.name,
+                          operands.size() < 2 ? "JOB is needed" : "too many operands");
+    bool yes = false, quiet = false;
+    for (const ParsedOption &p : options)
+        if (p.name == "yes")
+            yes = true;
+        else if (p.name == "quiet")
+            quiet = true;
+        else
+            return UsageError(command.name, "option --" + p.name + " is not one of job seal's");
+    const std::string &path = operands[1];
+    LoadedJob l;
+    std::string message;
+    if (int exit = LoadJob(path, yes, l, message); exit != ExitSuccess)
+        return ErrorExit(exit, message);
+    if (l.job.sha256) {
+        if (!quiet)
+            std::printf("%s: the job expects a SHA-256 already; nothing changed\n",
+                        VisibleText(path).c_str());
+        return ExitSuccess;
+    }
+    if (!l.gate.differs.empty()) {
+        std::string all;
+        for (const std::string &line : l.gate.differs)
+            all += line + "\n";
+        return ErrorExit(ExitFailure, all + "the data file is not the one the job was made with; "
+                                            "nothing changed");
+    }
+    std::string text, why;
+    if (!ReadJobFileText(path, text, why))
+        return ErrorExit(ExitFailure, "cannot read the job file '" + path + "': " + why);
+    const JobRead read = ReadJobText(text, path);
+    const std::string digest = DigestText(l.gate.actual.sha256);
+    // After the File= line, ended as that line is (a last line without an end gets one).
+    std::size_t at = 0, end = 0;
+    for (int line = 1; line <= read.lines.dataFile; ++line) {
+        end = text.find('\n', at);
+        if (end == std::string::npos) {
+            text += '\n';
+            end = text.size() - 1;
+        }
+        at = end + 1;
+    }
+    const bool crlf = end > 0 && text[end - 1] == '\r';
+    text.insert(at, "SHA256=" + digest + (crlf ? "\r\n" : "\n"));
+    const JobRead again = ReadJobText(text, path);
+    if (!again.errors.empty() || again.job.sha256 != digest)
+        return ErrorExit(ExitFailure,
+                         "the SHA-256 could not be placed in '" + path + "'; nothing changed");
+    if (!ReplaceFileWith(path, text))
+        return ErrorExit(ExitFailure, "cannot write the job '" + path + "'");
+    if (!quiet)
+        std::printf("%s: SHA-256 %s of the image %s-%s added\n", VisibleText(path).c_str(),
+                    digest.c_str(), HexText(l.range.bufferStart).c_str(),
+                    HexText(l.range.bufferEnd).c_str());
     return ExitSuccess;
 }
 } // namespace
@@ -346,10 +403,12 @@ int RunJobCommand(const CommandEntry &command, const std::vector<std::string> &a
             return ExitSuccess;
         }
     if (operands.empty())
-        return UsageError(command.name, "give new or show");
+        return UsageError(command.name, "give new, show or seal");
     if (operands[0] == "new")
         return JobNew(command, options, operands);
     if (operands[0] == "show")
         return JobShow(command, options, operands);
-    return UsageError(command.name, "'" + operands[0] + "' is not new or show");
+    if (operands[0] == "seal")
+        return JobSeal(command, options, operands);
+    return UsageError(command.name, "'" + operands[0] + "' is not new, show or seal");
 }

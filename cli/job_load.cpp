@@ -8,28 +8,30 @@
 #include "cli/image_file.h"
 #include "platform/data_file.h"
 
-bool ReadWholeFile(const std::string &path, std::string &bytes) {
-    // Through the data file seam, which opens UTF-8 names as they are on Windows too.
+namespace {
+// SHA-256 of the file's bytes, read in pieces: a data file may be as large as a load admits.
+bool HashFile(const std::string &path, std::string &digest) {
     DataFileHandle file = OpenDataFileForRead(path);
     if (file == nullptr)
         return false;
-    std::string text;
-    char buffer[65536];
+    Sha256 hash;
+    uint8_t buffer[65536];
     long got = 0;
     while ((got = ReadDataFile(file, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(got));
+        hash.Update(buffer, static_cast<std::size_t>(got));
     CloseDataFile(file);
     if (got < 0)
         return false;
-    bytes = std::move(text);
+    digest = DigestText(hash.Final());
     return true;
 }
+} // namespace
 
 int LoadJob(const std::string &path, bool answerYes, LoadedJob &out, std::string &message) {
     out.path = path;
-    std::string text;
-    if (!ReadWholeFile(path, text)) {
-        message = "cannot read the job file '" + path + "'";
+    std::string text, why;
+    if (!ReadJobFileText(path, text, why)) {
+        message = "cannot read the job file '" + path + "': " + why;
         return ExitFailure;
     }
     JobRead read = ReadJobText(text, path);
@@ -48,13 +50,6 @@ int LoadJob(const std::string &path, bool answerYes, LoadedJob &out, std::string
     std::string error;
     FindJobDevice(out.job.model, out.job.maker, out.job.device, out.device, error);
     out.dataPath = JobDataPath(path, out.job);
-    std::string data;
-    if (!ReadWholeFile(out.dataPath, data)) {
-        message = "cannot read the data file '" + out.dataPath + "'";
-        return ExitFailure;
-    }
-    out.dataSha256 =
-        DigestText(Sha256Of(reinterpret_cast<const uint8_t *>(data.data()), data.size()));
     DeviceUi ui(ProgressStyle::None, answerYes, "");
     SetUi(&ui);
     LoadedFile loaded;
@@ -62,6 +57,12 @@ int LoadJob(const std::string &path, bool answerYes, LoadedJob &out, std::string
               LoadImageFile(out.dataPath, {out.job.format, out.job.offset, 0, true, false}, loaded,
                             error);
     SetUi(nullptr);
+    // Hashed after the load, which has refused anything that is no regular data file of a
+    // sensible size.
+    if (ok && !HashFile(out.dataPath, out.dataSha256)) {
+        ok = false;
+        error = "cannot read the data file '" + out.dataPath + "'";
+    }
     if (!ok) {
         message = error;
         return ExitFailure;

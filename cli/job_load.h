@@ -24,6 +24,3 @@ struct LoadedJob {
 // or the exit code with `message` saying why (every fault of the job file, one a line). A gate
 // that fails is not a fault here: `out.gate` tells it. `answerYes` answers the readers' questions.
 int LoadJob(const std::string &path, bool answerYes, LoadedJob &out, std::string &message);
-
-// The bytes of a file; false when it cannot be read.
-bool ReadWholeFile(const std::string &path, std::string &bytes);

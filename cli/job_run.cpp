@@ -63,8 +63,8 @@ int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log) {
     if (r.exit != ExitSuccess && r.message.empty() && !r.notes.empty())
         r.message = r.exit == ExitLinkFault ? r.notes.front() : r.notes.back();
     if (!chip.logError.empty()) {
-        std::fprintf(stderr, "qvprog: %s: production log: %s\n", port.c_str(),
-                     chip.logError.c_str());
+        std::fprintf(stderr, "qvprog: %s: production log: %s\n", VisibleText(port).c_str(),
+                     VisibleText(chip.logError).c_str());
         if (r.exit == ExitSuccess)
             r = Fail(r, ExitFailure,
                      "the chip is good, but the production log could not record it");
@@ -72,14 +72,16 @@ int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log) {
     if (!l.quiet)
         for (const std::string &note : r.notes)
             if (r.message.empty() || note.rfind(r.message, 0) != 0)
-                std::fprintf(stderr, "qvprog: %s: %s\n", port.c_str(),
-                             Cp932ToUtf8(OneLine(note)).c_str());
+                std::fprintf(stderr, "qvprog: %s: %s\n", VisibleText(port).c_str(),
+                             VisibleText(Cp932ToUtf8(OneLine(note))).c_str());
     std::string line = HumanResult("run", chip.lastCommandId, port, r);
     if (chip.serial) {
         std::size_t end = line.find('\n');
         line.insert(end == std::string::npos ? line.size() : end,
                     ", serial " + SerialText(*job.job.serial, *chip.serial));
     }
+    // The job's name and prefix, the port and the programmer's texts reach a terminal.
+    line = VisibleLines(line);
     std::string json = WithJobFields(JsonResult("run", port, r), job, chip);
     if (l.gangMember)
         std::printf("%s\n%s\n", json.c_str(), line.c_str());
@@ -186,6 +188,15 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
     }
     if (o.link.gangMember)
         return RunChipHere(job, o, *log);
+    // Said once, by the station's own run (not each gang member); a clock that cannot be read
+    // leaves the run as it was.
+    std::string logTime;
+    bool logTimeIsNow = false;
+    if (log->LogClock(logTime, logTimeIsNow, error)) {
+        const std::string skew = ClockSkewWarning(logTime, logTimeIsNow, UtcNowIso());
+        if (!skew.empty())
+            std::fprintf(stderr, "qvprog run: warning: %s\n", skew.c_str());
+    }
     const bool gang = o.link.ports.size() > 1;
     unsigned good = 0, failed = 0;
     int lastFailure = ExitSuccess;
@@ -224,7 +235,7 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
     }
     if (o.repeat)
         std::fprintf(stderr, "qvprog run: job '%s': %u chip%s, %u good, %u failed\n",
-                     job.job.name.c_str(), good + failed, good + failed == 1 ? "" : "s", good,
-                     failed);
+                     VisibleText(job.job.name).c_str(), good + failed,
+                     good + failed == 1 ? "" : "s", good, failed);
     return failed == 0 ? ExitSuccess : lastFailure;
 }

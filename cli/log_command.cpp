@@ -3,8 +3,6 @@
 #include "cli/log_command.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "cli/command_table.h"
 #include "cli/exit_codes.h"
@@ -16,17 +14,6 @@
 #include "platform/data_file.h"
 
 namespace {
-
-bool ReadText(const std::string &path, std::string &text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::stringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return !in.bad();
-}
 
 bool LogFileExists(const std::string &path) {
     return PathExists(path);
@@ -75,9 +62,9 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
             return usage("--job names a job only where no JOB file is given");
         }
         const std::string &jobPath = operands[0];
-        std::string text;
-        if (!ReadText(jobPath, text)) {
-            return ErrorExit(ExitFailure, "cannot read the job file " + jobPath);
+        std::string text, why;
+        if (!ReadJobFileText(jobPath, text, why)) {
+            return ErrorExit(ExitFailure, "cannot read the job file " + jobPath + ": " + why);
         }
         const JobRead read = ReadJobText(text, jobPath);
         if (!read.errors.empty()) {
@@ -104,6 +91,7 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
         !log->Serials(name, report.serials, error)) {
         return ErrorExit(ExitFailure, error);
     }
+    report.serials = SerialsSince(report.serials, since);
     const std::string out = csv    ? ReportCsv(report)
                             : json ? ReportJson(report)
                                    : ReportText(report);

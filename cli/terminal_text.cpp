@@ -1,7 +1,7 @@
 // Text forms of qvprog's output: one line, a JSON string, without leading blanks.
 #include "cli/terminal_text.h"
 
-#include <cstdio>
+#include "logbook/log_report.h"
 
 std::string OneLine(const std::string &text) {
     std::string line;
@@ -16,27 +16,7 @@ std::string OneLine(const std::string &text) {
 }
 
 std::string JsonString(const std::string &text) {
-    std::string out = "\"";
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (u < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", u);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+    return JsonQuoted(text);
 }
 
 std::string Trim(const std::string &text) {

@@ -3,6 +3,9 @@
 
 inline constexpr const char *MsgCantReadFile = "Can't Read A Fill.";
 inline constexpr const char *MsgFileIsEmpty = "Fill%sIs 0Byte.";
+// Ours: a file larger than DataFileSizeLimit (files/file_transfer.h).
+inline constexpr const char *MsgFileTooLarge =
+    "File %s is larger than 256 MiB: no data file of this program is that large.";
 inline constexpr const char *MsgCantWriteFile = "Cnc't Writing A Fill.";
 inline constexpr const char *MsgNotOpen = "Not Open %s.\n";
 inline constexpr const char *MsgCouldNotSave = "You Could Not Save Fill %s.\n";

@@ -66,8 +66,9 @@ int OpenLoadFile(WindowRef owner, const std::string &path, const std::string &sh
         file = nullptr;
         return 0;
     }
-    if (size == 0) {
-        ShowFileWarning(owner, WithPath(MsgFileIsEmpty, shownPath).c_str());
+    if (size == 0 || size > DataFileSizeLimit) {
+        ShowFileWarning(owner,
+                        WithPath(size == 0 ? MsgFileIsEmpty : MsgFileTooLarge, shownPath).c_str());
         CloseDataFile(file);
         file = nullptr;
         return 0;
@@ -114,16 +115,12 @@ bool LoadLeavesUnsavedChanges(int format, const LoadReport &report, uint32_t off
     return bufferStart != 0;
 }
 
-std::string TemporarySavePath(const std::string &path) {
-    return path + ".qvsave";
-}
-
 int BeginSave(WindowRef owner, const std::string &path, PendingSave &save) {
     save.path = path;
-    save.temporaryPath = TemporarySavePath(path);
+    save.temporaryPath.clear();
     save.file = nullptr;
     if (ExistingFileWritable(path))
-        save.file = CreateDataFile(save.temporaryPath);
+        save.file = CreateFileBeside(path, save.temporaryPath);
     if (save.file == nullptr) {
         ShowFileWarning(owner, MsgCantWriteFile);
         return 0;

@@ -25,10 +25,16 @@ struct SaveReachCheck {
 };
 SaveReachCheck CheckSaveReach(int format, uint32_t start, uint32_t end, uint32_t offset);
 
-// Opens `path` for a load: "Can't Read A Fill." when it cannot be opened, nothing when its size
-// is unknown, "Fill%sIs 0Byte." (with `shownPath`) when it is empty; each returns 0 with the file
-// closed. Otherwise returns 1 with the file open at its start, its size and the format its first
-// byte suggests.
+// The largest data file a load reads: the most long-winded format, one data byte to a record,
+// fills the 8 MiB image with about 150 MiB; a larger file is refused before its first byte is
+// read, so that a huge or sparse file costs no time.
+inline constexpr uint32_t DataFileSizeLimit = 256u << 20;
+
+// Opens `path` for a load: "Can't Read A Fill." when it cannot be opened (or is no regular file),
+// nothing when its size is unknown, "Fill%sIs 0Byte." (with `shownPath`) when it is empty,
+// MsgFileTooLarge when it is larger than DataFileSizeLimit; each returns 0 with the file closed
+// (`size` is set once it is known). Otherwise returns 1 with the file open at its start, its size
+// and the format its first byte suggests.
 int OpenLoadFile(WindowRef owner, const std::string &path, const std::string &shownPath,
                  DataFileHandle &file, uint32_t &size, int &guessedFormat);
 // Runs the reader of `format` over the open file, then closes it; the reader's result.
@@ -44,14 +50,13 @@ int LoadDataFile(WindowRef owner, const std::string &path, int format, LoadRepor
 bool LoadLeavesUnsavedChanges(int format, const LoadReport &report, uint32_t offset,
                               uint32_t bufferStart);
 
-// A save in progress: the new file is written beside the old one under a temporary name.
+// A save in progress: the new file is written beside the old one under a temporary name of
+// CreateFileBeside.
 struct PendingSave {
     DataFileHandle file = nullptr;
     std::string path;
     std::string temporaryPath;
 };
-// The name the new file has until it replaces `path`.
-std::string TemporarySavePath(const std::string &path);
 // Creates the new file beside `path`; "Cnc't Writing A Fill." and 0 when it cannot be created or
 // an existing file of that name cannot be replaced.
 int BeginSave(WindowRef owner, const std::string &path, PendingSave &save);

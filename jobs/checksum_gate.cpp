@@ -36,6 +36,14 @@ GateResult CheckJobGate(const uint8_t *image, const CheckedRange &range, const P
         g.message = GateNoChecksumText;
         return g;
     }
+    // A CRC-32 is linear: four chosen bytes give any file any CRC, so without the digest the gate
+    // could pass a file that only looks like the right one.
+    if (!job.sha256) {
+        for (const std::string &line : g.differs)
+            g.message += line + "\n";
+        g.message += GateNoSha256Text;
+        return g;
+    }
     if (g.differs.empty()) {
         g.passed = true;
         return g;

@@ -18,5 +18,7 @@ struct GateResult {
 
 // Checks the image bytes from range.bufferStart to range.bufferEnd (the span the range dialog
 // gives for the job's range and mode, as `qvprog checksum --range` takes it) against every
-// checksum the job expects. A job that expects none does not pass.
+// checksum the job expects. A job without a SHA-256 does not pass, whatever else it expects: the
+// gate is there to catch a wrong or damaged data file, and a CRC-32 alone lets a changed file
+// through.
 GateResult CheckJobGate(const uint8_t *image, const CheckedRange &range, const ProductionJob &job);

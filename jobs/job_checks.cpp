@@ -142,6 +142,34 @@ std::string JobLogLocation(const std::string &jobPath, const ProductionJob &job)
     return jobPath.substr(0, dot) + ".qvlog";
 }
 
+bool ReadJobFileText(const std::string &path, std::string &text, std::string &why) {
+    DataFileHandle file = OpenDataFileForRead(path);
+    if (file == nullptr) {
+        const PathKind kind = KindOfPath(path);
+        why = kind == PathKind::Missing ? "there is no such file"
+              : kind == PathKind::Regular
+                  ? "it cannot be opened"
+                  : std::string("it is ") + PathKindText(kind) + ", not a job file";
+        return false;
+    }
+    std::string bytes;
+    char chunk[4096];
+    long n = 0;
+    while ((n = ReadDataFile(file, chunk, sizeof chunk)) > 0 && bytes.size() <= JobFileLimit)
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    CloseDataFile(file);
+    if (bytes.size() > JobFileLimit) {
+        why = "it is larger than 1 MiB, which no job file is";
+        return false;
+    }
+    if (n < 0) {
+        why = "it cannot be read";
+        return false;
+    }
+    text = std::move(bytes);
+    return true;
+}
+
 bool DataFileExists(const std::string &path) {
     DataFileHandle file = OpenDataFileForRead(path);
     if (file == nullptr)
@@ -199,8 +227,14 @@ void CheckJob(JobRead &read, const std::string &jobPath, const FileExists &exist
     }
     if (!job.dataFile.empty()) {
         std::string path = JobDataPath(jobPath, job);
-        if (!exists(path))
-            error(read.lines.dataFile, "the data file '" + path + "' does not exist",
-                  JobFault::MissingDataFile);
+        if (!exists(path)) {
+            const PathKind kind = KindOfPath(path);
+            if (kind == PathKind::Missing || kind == PathKind::Regular)
+                error(read.lines.dataFile, "the data file '" + path + "' does not exist",
+                      JobFault::MissingDataFile);
+            else
+                error(read.lines.dataFile, "the data file '" + path + "' is " + PathKindText(kind) +
+                                               ", not a data file");
+        }
     }
 }

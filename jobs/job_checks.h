@@ -2,6 +2,7 @@
 // through the range dialog's own checks, its serial number inside that range, its data file
 // there; and where its data file and log are.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,6 +42,12 @@ std::string JobDataPath(const std::string &jobPath, const ProductionJob &job);
 std::string JobLogLocation(const std::string &jobPath, const ProductionJob &job);
 // Whether a log's location is a URL ("postgresql://HOST/DB") rather than a file.
 bool IsLocationUrl(const std::string &where);
+
+// A job file is a few hundred bytes of text; a read of one stops at this.
+inline constexpr std::size_t JobFileLimit = 1 << 20;
+// The text of the job file at `path`, at most JobFileLimit bytes; false with `why` ("there is no
+// such file", "it is a directory, not a job file", "it is larger than 1 MiB, ...") otherwise.
+bool ReadJobFileText(const std::string &path, std::string &text, std::string &why);
 
 using FileExists = std::function<bool(const std::string &path)>;
 // Whether a file can be opened for reading, through the data file seam.

@@ -17,6 +17,20 @@ std::string Trim(const std::string &s) {
     return s.substr(b, e - b + 1);
 }
 
+// The line without a comment: one that begins the line, or a ';' after a blank or a tab (as
+// "Mode=all   ; all, odd or even"). A ';' inside double quotes, or one straight after other text
+// ("a;b"), is part of the value.
+std::string WithoutComment(const std::string &line) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ';' && !quoted && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return line.substr(0, i);
+    }
+    return line;
+}
+
 std::string Lower(std::string s) {
     for (char &c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -346,16 +360,18 @@ JobRead ReadJobText(const std::string &text, const std::string &fileName) {
     Entries entries;
     std::string section;
     int sectionKnown = -1;
+    std::map<std::string, int> sectionLines; // each section's heading, by its lower-case name
     int lineNo = 0;
-    std::size_t pos = 0;
+    // An editor's UTF-8 byte order mark is no part of the first line.
+    std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = Trim(text.substr(pos, end - pos));
+        std::string line = Trim(WithoutComment(text.substr(pos, end - pos)));
         pos = end + 1;
         ++lineNo;
-        if (line.empty() || line[0] == ';' || line[0] == '#')
+        if (line.empty() || line[0] == '#')
             continue;
         if (line[0] == '[') {
             if (line.back() != ']') {
@@ -365,6 +381,17 @@ JobRead ReadJobText(const std::string &text, const std::string &fileName) {
             }
             section = Trim(line.substr(1, line.size() - 2));
             sectionKnown = -1;
+            // A second [Data] or [Serial] would be merged into the first without a word, and
+            // which of two files or rules the job means is anyone's guess.
+            auto [first, isNew] = sectionLines.emplace(Lower(section), lineNo);
+            if (!isNew) {
+                out.errors.push_back({fileName, lineNo,
+                                      "[" + section + "] is given twice (first on line " +
+                                          std::to_string(first->second) + ")"});
+                section = "";
+                sectionKnown = -2;
+                continue;
+            }
             for (int i = 0; i < static_cast<int>(std::size(Layout)); ++i)
                 if (Lower(section) == Lower(Layout[i].section))
                     sectionKnown = i;
@@ -379,6 +406,8 @@ JobRead ReadJobText(const std::string &text, const std::string &fileName) {
         }
         std::string key = Trim(line.substr(0, eq));
         std::string value = Trim(line.substr(eq + 1));
+        if (sectionKnown == -2)
+            continue; // under a repeated heading, named already
         if (section.empty()) {
             out.errors.push_back({fileName, lineNo, key + "= stands before any section"});
             continue;

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "platform/unicode_text.h"
+#include "platform/utf8_text.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -54,7 +56,29 @@ int Number(const std::string &text, std::size_t at, std::size_t count) {
     return std::stoi(text.substr(at, count));
 }
 
+int DaysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
 } // namespace
+
+std::vector<SerialEntry> SerialsSince(const std::vector<SerialEntry> &entries,
+                                      const std::string &since) {
+    if (since.empty()) {
+        return entries;
+    }
+    std::vector<SerialEntry> out;
+    for (const SerialEntry &e : entries) {
+        // Both ISO 8601 in UTC, so that text order is time order; a date alone sorts before
+        // every time of its day.
+        if (e.takenAt >= since) {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
 
 std::vector<DeviceYield> YieldByDevice(const std::vector<ChipRecord> &records) {
     std::vector<DeviceYield> out;
@@ -126,7 +150,11 @@ std::string SerialRuns(const std::vector<std::uint64_t> &numbers, std::uint64_t 
     return out;
 }
 
-std::string CsvField(const std::string &text) {
+std::string CsvField(const std::string &raw) {
+    // A spreadsheet takes a cell that begins with one of these as a formula (a TAB or CR before
+    // one is skipped by some); the leading apostrophe makes it text, as spreadsheet users write it.
+    const bool formula = !raw.empty() && std::string("=+-@\t\r").find(raw[0]) != std::string::npos;
+    const std::string text = formula ? "'" + raw : raw;
     if (text.find_first_of(",\"\r\n") == std::string::npos) {
         return text;
     }
@@ -138,53 +166,6 @@ std::string CsvField(const std::string &text) {
 }
 
 namespace {
-// The length of the well-formed UTF-8 sequence at `at` (no overlong form, no surrogate, nothing
-// past U+10FFFF); 0 when none begins there.
-std::size_t Utf8SequenceAt(const std::string &text, std::size_t at) {
-    const auto byte = [&](std::size_t i) {
-        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
-    };
-    const unsigned first = byte(at);
-    if (first < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned low = 0x80, high = 0xBF; // the range of the second byte
-    if (first >= 0xC2 && first <= 0xDF) {
-        length = 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3;
-        low = first == 0xE0 ? 0xA0 : 0x80;
-        high = first == 0xED ? 0x9F : 0xBF;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4;
-        low = first == 0xF0 ? 0x90 : 0x80;
-        high = first == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (byte(at + 1) < low || byte(at + 1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-bool IsUtf8(const std::string &text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = Utf8SequenceAt(text, at);
-        if (length == 0) {
-            return false;
-        }
-        at += length;
-    }
-    return true;
-}
-
 // Whether every byte fits code page 932: ASCII, a half-width katakana, or a lead byte with its
 // trail byte.
 bool IsCp932(const std::string &text) {
@@ -217,13 +198,7 @@ std::string Utf8ForJson(const std::string &text) {
             return converted;
         }
     }
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = Utf8SequenceAt(text, at);
-        out += length == 0 ? std::string("\xEF\xBF\xBD") : text.substr(at, length);
-        at += length == 0 ? 1 : length;
-    }
-    return out;
+    return ValidUtf8(text);
 }
 } // namespace
 
@@ -266,8 +241,8 @@ bool NormalizeSince(const std::string &text, std::string &iso) {
         text[7] != '-' || !Digits(text, 8, 2)) {
         return false;
     }
-    const int month = Number(text, 5, 2), day = Number(text, 8, 2);
-    if (month < 1 || month > 12 || day < 1 || day > 31) {
+    const int year = Number(text, 0, 4), month = Number(text, 5, 2), day = Number(text, 8, 2);
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
         return false;
     }
     std::string out = text.substr(0, 10);
@@ -302,7 +277,9 @@ bool NormalizeSince(const std::string &text, std::string &iso) {
 
 std::string ReportText(const LogReport &report) {
     std::ostringstream out;
-    out << "Job " << (report.job.empty() ? "(all)" : report.job);
+    // Every text of the log is shown with its control characters as escapes: a record is what
+    // some station wrote, and a terminal takes ESC as a command.
+    out << "Job " << (report.job.empty() ? "(all)" : VisibleText(report.job));
     if (!report.since.empty()) {
         out << " since " << report.since;
     }
@@ -312,14 +289,14 @@ std::string ReportText(const LogReport &report) {
     if (!yields.empty()) {
         std::size_t width = 6;
         for (const DeviceYield &y : yields) {
-            width = std::max(width, y.device.size());
+            width = std::max(width, VisibleText(y.device).size());
         }
         out << "\n" << Padded("Device", width) << "  Good  Failed  Yield\n";
         for (const DeviceYield &y : yields) {
             char counts[48];
             std::snprintf(counts, sizeof counts, "  %4d  %6d  %5s%%", y.good, y.failed,
                           Percent(y.percent).c_str());
-            out << Padded(y.device, width) << counts << "\n";
+            out << Padded(VisibleText(y.device), width) << counts << "\n";
         }
     }
     if (!report.serials.empty()) {
@@ -338,9 +315,9 @@ std::string ReportText(const LogReport &report) {
         std::vector<std::vector<std::string>> rows = {
             {"Time", "Station", "Port", "Device", "Serial", "Exit", "Seconds", "Steps"}};
         for (const ChipRecord &r : report.records) {
-            rows.push_back({r.time, r.station, r.port, r.device,
-                            r.serial ? std::to_string(*r.serial) : "-", std::to_string(r.exitCode),
-                            Seconds(r.seconds), r.steps});
+            rows.push_back({VisibleText(r.time), VisibleText(r.station), VisibleText(r.port),
+                            VisibleText(r.device), r.serial ? std::to_string(*r.serial) : "-",
+                            std::to_string(r.exitCode), Seconds(r.seconds), VisibleText(r.steps)});
         }
         std::vector<std::size_t> widths(rows[0].size(), 0);
         for (const auto &row : rows) {

@@ -21,6 +21,10 @@ struct SerialSummary {
     std::vector<std::uint64_t> used, spoiled, unsettled; // each ascending
 };
 SerialSummary SummariseSerials(const std::vector<SerialEntry> &entries);
+// The numbers taken from `since` on (as NormalizeSince gives it; "" for all), as the records a
+// report shows are those from then on.
+std::vector<SerialEntry> SerialsSince(const std::vector<SerialEntry> &entries,
+                                      const std::string &since);
 
 // Numbers as runs: "1000-1004, 1006" for a counter of step 1, "10-20 by 5" for step 5. The step
 // is the counter's, seen as the smallest gap between any two numbers it handed out.
@@ -41,12 +45,15 @@ std::string ReportCsv(const LogReport &report);
 // One JSON object: job, since, summary, serials, records.
 std::string ReportJson(const LogReport &report);
 
-// A field as RFC 4180 wants it: quoted when it holds a comma, a quote, CR or LF, quotes doubled.
+// A field as RFC 4180 wants it: quoted when it holds a comma, a quote, CR or LF, quotes doubled;
+// one that begins with '=', '+', '-', '@', TAB or CR first gets a leading "'", so that a
+// spreadsheet shows it as text and never runs it as a formula.
 std::string CsvField(const std::string &text);
 // A JSON string literal, quotes included, in UTF-8 whatever `text` holds: valid UTF-8 as it is,
 // code page 932 converted, any other stray byte as U+FFFD.
 std::string JsonQuoted(const std::string &text);
 
 // `--since` as the log compares it: "YYYY-MM-DD", optionally followed by "THH:MM", ":SS" and "Z"
-// (a space may stand for the "T"). False for anything else.
+// (a space may stand for the "T"). False for anything else, a day the month does not have
+// (2027-02-30) included.
 bool NormalizeSince(const std::string &text, std::string &iso);

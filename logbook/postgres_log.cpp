@@ -102,6 +102,7 @@ public:
                  std::string &error) override;
     bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                  std::string &error) override;
+    bool LogClock(std::string &iso, bool &isNow, std::string &error) override;
 
 private:
     // Runs `sql` with its parameters as text, never spliced into it.
@@ -297,6 +298,21 @@ bool PostgresLog::Append(const ChipRecord &record, std::string &error) {
         " $12, $13, $14)",
         static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
     return result.Ok() || Fail(error, "the record cannot be written");
+}
+
+bool PostgresLog::LogClock(std::string &iso, bool &isNow, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error.clear();
+    isNow = true;
+    if (!Connected(error)) {
+        return false;
+    }
+    Result read(Run("SELECT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')"));
+    if (!read.Ok() || read.Rows() != 1) {
+        return Fail(error, "the server's clock cannot be read");
+    }
+    iso = read.Text(0, 0);
+    return true;
 }
 
 bool PostgresLog::Records(const std::string &job, const std::string &sinceIso,

@@ -56,6 +56,51 @@ std::string ShownLogLocation(const std::string &where) {
     return shown;
 }
 
+namespace {
+// Seconds since 1970 of "YYYY-MM-DDTHH:MM:SSZ"; false for another form.
+bool IsoSeconds(const std::string &iso, long long &total) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char t = 0, z = 0;
+    if (iso.size() != 20 ||
+        std::sscanf(iso.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%c", &y, &mo, &d, &t, &h, &mi, &s, &z) !=
+            8 ||
+        t != 'T' || z != 'Z' || mo < 1 || mo > 12 || d < 1 || d > 31) {
+        return false;
+    }
+    const std::chrono::sys_days date{std::chrono::year{y} /
+                                     std::chrono::month{static_cast<unsigned>(mo)} /
+                                     std::chrono::day{static_cast<unsigned>(d)}};
+    total = date.time_since_epoch().count() * 86400LL + h * 3600LL + mi * 60LL + s;
+    return true;
+}
+} // namespace
+
+std::string ClockSkewWarning(const std::string &logIso, bool isNow, const std::string &stationIso) {
+    long long log = 0, station = 0;
+    if (!IsoSeconds(logIso, log) || !IsoSeconds(stationIso, station)) {
+        return "";
+    }
+    const long long ahead = log - station; // how far the log is ahead of the station
+    if (ahead <= ClockSkewLimitSeconds && (!isNow || -ahead <= ClockSkewLimitSeconds)) {
+        return "";
+    }
+    char text[300];
+    const long long minutes = (ahead < 0 ? -ahead : ahead) / 60;
+    if (isNow) {
+        std::snprintf(text, sizeof text,
+                      "this station's clock (%s) is %lld minutes %s the log server's (%s); its "
+                      "chips' times will be out of order with the other stations'",
+                      stationIso.c_str(), minutes, ahead > 0 ? "behind" : "ahead of",
+                      logIso.c_str());
+    } else {
+        std::snprintf(text, sizeof text,
+                      "the log's latest record (%s) is %lld minutes ahead of this station's "
+                      "clock (%s): this clock, or the one that wrote that record, is wrong",
+                      logIso.c_str(), minutes, stationIso.c_str());
+    }
+    return text;
+}
+
 std::string UtcNowIso() {
     // The calendar from the standard library rather than gmtime_r, which Windows lacks.
     using namespace std::chrono;

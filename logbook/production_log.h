@@ -65,7 +65,18 @@ public:
     // Every number `counter` has handed out, in the order taken.
     virtual bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                          std::string &error) = 0;
+    // The log's own time, to compare a station's clock with: a server's clock now (`isNow`), or
+    // for a file the latest time any record holds ("" when none does; `isNow` false).
+    virtual bool LogClock(std::string &iso, bool &isNow, std::string &error) = 0;
 };
+
+// How far a station's clock may stand from the log's before it is warned: record times that
+// disagree by more put chips out of order and make --since miss some.
+inline constexpr long ClockSkewLimitSeconds = 300;
+// The warning for a station whose clock `stationIso` stands more than ClockSkewLimitSeconds from
+// the log's `logIso` (as LogClock gives it; a file's latest record counts only when it lies
+// ahead of the station); "" when none is due or a time cannot be read.
+std::string ClockSkewWarning(const std::string &logIso, bool isNow, const std::string &stationIso);
 
 // Opens the log at `where`: "postgresql://..." or "postgres://..." is a PostgreSQL connection
 // string; anything else is the path of an SQLite file, created if new. The schema is made on

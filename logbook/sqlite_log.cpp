@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "logbook/log_backend.h"
+#include "platform/data_file.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ public:
                     std::uint64_t &serial, std::string &error) override;
     bool SettleSerial(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
                       std::string &error) override;
+    bool LogClock(std::string &iso, bool &isNow, std::string &error) override;
     bool Append(const ChipRecord &record, std::string &error) override;
     bool Records(const std::string &job, const std::string &sinceIso, std::vector<ChipRecord> &out,
                  std::string &error) override;
@@ -284,6 +286,19 @@ bool SqliteLog::Append(const ChipRecord &record, std::string &error) {
     });
 }
 
+bool SqliteLog::LogClock(std::string &iso, bool &isNow, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error.clear();
+    isNow = false; // a file has no clock of its own: its latest record stands in
+    Statement read(db_, "SELECT coalesce(max(time), '') FROM qv_chips");
+    const int step = read.Step();
+    if (step != SQLITE_ROW) {
+        return Fail(error, "the records cannot be read");
+    }
+    iso = read.Text(0);
+    return true;
+}
+
 bool SqliteLog::Records(const std::string &job, const std::string &sinceIso,
                         std::vector<ChipRecord> &out, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -340,10 +355,25 @@ bool SqliteLog::Serials(const std::string &counter, std::vector<SerialEntry> &ou
 } // namespace
 
 std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::string &error) {
+    // A link at the log's place would make its target the database, whatever that file is.
+    if (IsSymbolicLink(path)) {
+        error = path + ": the production log is a symbolic link; name the log file itself";
+        return nullptr;
+    }
+    const PathKind kind = KindOfPath(path);
+    if (kind != PathKind::Missing && kind != PathKind::Regular) {
+        error = path + ": the production log is " + PathKindText(kind) + ", not a log file";
+        return nullptr;
+    }
     sqlite3 *db = nullptr;
-    const int opened =
-        sqlite3_open_v2(path.c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // SQLITE_OPEN_URI stays off; and where the library was built to read URIs anyway, a name
+    // that begins "file:" is made a path, so that "file:x?mode=memory" is the file of that name
+    // and never a database in memory or elsewhere.
+    const std::string name = path.compare(0, 5, "file:") == 0 ? "./" + path : path;
+    const int opened = sqlite3_open_v2(name.c_str(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                           SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                       nullptr);
     if (opened != SQLITE_OK) {
         error = path + ": the production log cannot be opened: " +
                 (db ? sqlite3_errmsg(db) : sqlite3_errstr(opened));

@@ -17,11 +17,13 @@ DataFileHandle Handle(int fd) {
 } // namespace
 
 DataFileHandle OpenDataFileForRead(const std::string &path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO would otherwise hold the open until someone writes to it, and a terminal
+    // until its line comes up. On a regular file the flag changes nothing.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
         return nullptr;
     }
@@ -33,10 +35,39 @@ DataFileHandle CreateDataFile(const std::string &path) {
     return fd < 0 ? nullptr : Handle(fd);
 }
 
+DataFileHandle CreateFileBeside(const std::string &target, std::string &temporaryPath) {
+    struct stat old {};
+    const bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        return nullptr;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporaryPath = target + "." + RandomNameTag() + ".tmp";
+        int fd =
+            open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        // The replaced file's permissions, so that a file kept private stays private; a new file
+        // gets what the umask leaves of 0666, as any file we create.
+        if (exists && fchmod(fd, old.st_mode & 0777) != 0) {
+            close(fd);
+            unlink(temporaryPath.c_str());
+            break;
+        }
+        return Handle(fd);
+    }
+    temporaryPath.clear();
+    return nullptr;
+}
+
 uint32_t DataFileSize(DataFileHandle file, bool &ok) {
     struct stat info {};
-    ok = fstat(Descriptor(file), &info) == 0 && info.st_size >= 0 && info.st_size <= 0xFFFFFFFF;
-    return ok ? static_cast<uint32_t>(info.st_size) : 0;
+    ok = fstat(Descriptor(file), &info) == 0 && info.st_size >= 0;
+    if (!ok)
+        return 0;
+    return info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(info.st_size);
 }
 
 long ReadDataFile(DataFileHandle file, void *buffer, std::size_t size) {
@@ -84,12 +115,43 @@ bool PathExists(const std::string &path) {
 }
 
 bool ExistingFileWritable(const std::string &path) {
-    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        close(fd);
-        return true;
-    }
-    return errno == ENOENT;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(info.st_mode))
+        return false;
+    // Non-blocking for the moment between the stat and the open in which a FIFO could take the
+    // file's place.
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+bool IsSymbolicLink(const std::string &path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+PathKind KindOfPath(const std::string &path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ELOOP                        ? PathKind::LinkLoop
+               : errno == ENOENT || errno == ENOTDIR ? PathKind::Missing
+               : errno == EACCES                     ? PathKind::NoAccess
+                                                     : PathKind::Other;
+    if (S_ISREG(info.st_mode))
+        return PathKind::Regular;
+    if (S_ISDIR(info.st_mode))
+        return PathKind::Directory;
+    if (S_ISFIFO(info.st_mode))
+        return PathKind::Fifo;
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return PathKind::Device;
+    if (S_ISSOCK(info.st_mode))
+        return PathKind::Socket;
+    return PathKind::Other;
 }
 
 const char *const PathSeparators = "/";

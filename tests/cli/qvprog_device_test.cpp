@@ -143,6 +143,31 @@ TEST_F(QvprogDevices, ProbeFindsEachModelAtEachSpeed) {
     }
 }
 
+// A programmer's firmware text is whatever bytes it sends: the JSON stays valid UTF-8 with the
+// control characters escaped, and the line for a terminal carries no ESC.
+TEST_F(QvprogDevices, GarbageFirmwareTextNeitherBreaksJsonNorReachesTheTerminal) {
+    std::string port = Programmer({"--firmware", "1.58\xff\x1b[2J\xc3"});
+    Outcome json = Qvprog("probe --json -p " + port, 60);
+    ASSERT_EQ(0, json.code) << json.err;
+    EXPECT_EQ(std::string::npos, json.out.find('\x1b')) << json.out;
+    const std::string check = SimTempPath("probe.json");
+    WriteWholeFile(check, json.out);
+    FILE *pipe = popen(("python3 -c \"import json,sys; d=json.loads(open(sys.argv[1],'rb')"
+                        ".read().decode('utf-8')); print(ascii(d['firmware']))\" '" +
+                        check + "'")
+                           .c_str(),
+                       "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr) << json.out;
+    pclose(pipe);
+    EXPECT_STREQ(line, "'1.58\\ufffd\\x1b[2J\\ufffd'\n");
+    Outcome human = Qvprog("probe -p " + port, 60);
+    ASSERT_EQ(0, human.code) << human.err;
+    EXPECT_EQ(std::string::npos, human.out.find('\x1b')) << human.out;
+    EXPECT_NE(std::string::npos, human.out.find("firmware 1.58\xff\\x1b[2J")) << human.out;
+}
+
 TEST_F(QvprogDevices, RandomImageWrittenAndReadBackOnEachModel) {
     struct Case {
         const char *model;

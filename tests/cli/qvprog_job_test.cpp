@@ -13,6 +13,7 @@
 #include <pty.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -546,5 +547,141 @@ TEST_F(QvprogJobs, CtrlCDuringAWriteFinishesThatChip) {
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ(0, records[0].exitCode);
     EXPECT_EQ("erase=ok program=ok", records[0].steps);
+}
+// A job whose data file, or a job path itself, is no regular file is refused before anything else
+// is done, with what stands there; nothing waits and nothing reads without end.
+TEST_F(QvprogJobs, NoRegularFileAsJobOrDataIsRefusedAtOnce) {
+    NewJob();
+    const std::string text = ReadWholeFile(job);
+    const std::string fifo = dir + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("loop-b", (dir + "/loop-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a", (dir + "/loop-b").c_str()), 0);
+    struct Case {
+        std::string file, message;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "the data file '/dev/zero' is a device, not a data file"},
+        {"pipe", "is a FIFO, not a data file"},
+        {".", "is a directory, not a data file"},
+        {"loop-a", "is a loop of symbolic links, not a data file"},
+    };
+    for (const Case &c : cases) {
+        std::string changed = text;
+        changed.replace(changed.find("File=boot.bin"), 13, "File=" + c.file);
+        WriteWholeFile(dir + "/other.qvjob", changed);
+        Outcome shown = Qvprog("job show " + dir + "/other.qvjob", 10);
+        EXPECT_EQ(shown.code, 2) << c.file << "\n" << shown.err;
+        EXPECT_NE(shown.err.find(c.message), std::string::npos) << c.file << "\n" << shown.err;
+    }
+    for (const std::string &path : {std::string("/dev/zero"), fifo, dir}) {
+        Outcome shown = Qvprog("job show " + path, 10);
+        EXPECT_EQ(shown.code, 1) << path << "\n" << shown.err;
+        EXPECT_NE(shown.err.find("cannot read the job file '" + path + "': it is"),
+                  std::string::npos)
+            << shown.err;
+    }
+}
+
+// job new writes the job beside its place under a new name: a link planted where the old fixed
+// name was is not followed, and a job kept private stays so.
+TEST_F(QvprogJobs, JobNewWritesNothingThroughALinkAndKeepsTheMode) {
+    const std::string victim = dir + "/victim";
+    WriteWholeFile(victim, "keep me");
+    ASSERT_EQ(symlink(victim.c_str(), (job + ".part").c_str()), 0);
+    WriteWholeFile(job, "old");
+    ASSERT_EQ(chmod(job.c_str(), 0600), 0);
+    NewJob("--force");
+    EXPECT_EQ(ReadWholeFile(victim), "keep me");
+    EXPECT_NE(ReadWholeFile(job).find("[Job]"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(stat(job.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+// A job without SHA256= (as older jobs were written) is refused before any port with how to mend
+// it; job seal adds the digest, keeps every other line, and the job then runs. A data file that
+// no longer gives the job's CRC-32 is never sealed.
+TEST_F(QvprogJobs, AJobWithoutTheDigestIsRefusedUntilSealed) {
+    NewJob();
+    std::string text = ReadWholeFile(job);
+    const std::size_t at = text.find("SHA256=");
+    const std::string shaLine = text.substr(at, 72);
+    text.erase(at, 72);
+    text.insert(text.find("[Job]"), "; made before SHA-256 was needed\r\n");
+    WriteWholeFile(job, text);
+
+    std::string port = Programmer(dir + "/seal.chip");
+    Outcome run = Qvprog("run " + job + " -p " + port, 60);
+    EXPECT_EQ(1, run.code) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("The job gives no SHA-256 of the image")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("qvprog job seal JOB")) << run.err;
+    EXPECT_EQ(std::string::npos, sims.back()->ReadLog().find("CMD")) << sims.back()->ReadLog();
+    EXPECT_EQ(1, Qvprog("job show " + job).code);
+
+    // A changed data file: nothing is sealed.
+    std::string changed = Image(1);
+    changed[0x100] ^= 0x01;
+    WriteWholeFile(data, changed);
+    Outcome refused = Qvprog("job seal " + job);
+    EXPECT_EQ(1, refused.code) << refused.err;
+    EXPECT_NE(std::string::npos, refused.err.find("CRC-32 of the image 0000-1FFF is "));
+    EXPECT_EQ(text, ReadWholeFile(job));
+
+    WriteWholeFile(data, Image(1));
+    Outcome sealed = Qvprog("job seal " + job);
+    ASSERT_EQ(0, sealed.code) << sealed.err;
+    std::string expected = text;
+    const std::size_t file = expected.find("File=boot.bin\n");
+    expected.insert(file + 14, shaLine);
+    EXPECT_EQ(expected, ReadWholeFile(job));
+    EXPECT_EQ(0, Qvprog("job show " + job).code);
+    Outcome again = Qvprog("job seal " + job);
+    EXPECT_EQ(0, again.code);
+    EXPECT_NE(std::string::npos, again.out.find("already")) << again.out;
+    EXPECT_EQ(expected, ReadWholeFile(job));
+}
+// A job's name and its data file's name come from whoever wrote the job: job show prints their
+// control characters as escapes, in its report and in its errors.
+TEST_F(QvprogJobs, JobShowPrintsNoControlCharacters) {
+    NewJob();
+    std::string text = ReadWholeFile(job);
+    text.replace(text.find("Name=boot"), 9, "Name=bo\x1b]0;x\x07ot");
+    WriteWholeFile(job, text);
+    Outcome shown = Qvprog("job show " + job, 30);
+    EXPECT_EQ(0, shown.code) << shown.err;
+    EXPECT_EQ(std::string::npos, shown.out.find('\x1b')) << shown.out;
+    EXPECT_EQ(std::string::npos, shown.out.find('\x07')) << shown.out;
+    EXPECT_NE(std::string::npos, shown.out.find("Job:      bo\\x1b]0;x\\x07ot")) << shown.out;
+
+    text.replace(text.find("File=boot.bin"), 13, "File=bo\x1b[2Jot.bin");
+    WriteWholeFile(job, text);
+    Outcome missing = Qvprog("job show " + job, 30);
+    EXPECT_EQ(1, missing.code) << missing.err;
+    EXPECT_EQ(std::string::npos, missing.err.find('\x1b')) << missing.err;
+    EXPECT_NE(std::string::npos, missing.err.find("bo\\x1b[2Jot.bin' does not exist"))
+        << missing.err;
+}
+// A log whose latest record lies well ahead of this station's clock is said once; the chip is
+// still programmed and recorded.
+TEST_F(QvprogJobs, AClockFarFromTheLogsIsWarned) {
+    NewJob();
+    {
+        std::string error;
+        std::unique_ptr<ProductionLog> log = OpenProductionLog(logFile, error);
+        ASSERT_TRUE(log) << error;
+        ChipRecord ahead;
+        ahead.time = "2099-01-01T00:00:00Z";
+        ahead.job = "other";
+        ASSERT_TRUE(log->Append(ahead, error)) << error;
+    }
+    const std::string dump = dir + "/clock.chip";
+    Outcome run = Qvprog("run " + job + " -p " + Programmer(dump), 60);
+    EXPECT_EQ(0, run.code) << run.err;
+    EXPECT_NE(std::string::npos,
+              run.err.find("qvprog run: warning: the log's latest record (2099-01-01T00:00:00Z) "
+                           "is "))
+        << run.err;
+    EXPECT_TRUE(SameChip(WithSerial(41), dump));
+    EXPECT_EQ(1u, Records().size());
 }
 } // namespace

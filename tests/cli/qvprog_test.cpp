@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/cli/qvprog_run.h"
 #include "tests/support/test_files.h"
@@ -355,5 +356,46 @@ TEST_F(QvprogTest, EveryCommandTakesExactlyTheOptionsItsHelpLists) {
                     << run.out;
             }
         }
+}
+// What is no regular data file is refused at once and said as what it is; a hang would meet the
+// kill of each run's limit and fail the case.
+TEST_F(QvprogTest, ConvertRefusesWhatIsNoDataFile) {
+    ASSERT_EQ(mkfifo(P("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(std::system(("truncate -s 2G '" + P("sparse.bin") + "'").c_str()), 0);
+    WriteWholeFile(P("in.bin"), "\x12");
+    struct Case {
+        std::string arguments, message;
+    };
+    const Case cases[] = {
+        {"/dev/zero " + P("a.hex"), "cannot load '/dev/zero': it is a device, not a data file"},
+        {P("pipe") + " " + P("a.hex"), "it is a FIFO, not a data file"},
+        {dir + " " + P("a.hex"), "it is a directory, not a data file"},
+        {P("sparse.bin") + " " + P("a.hex"), "it is larger than 256 MiB"},
+        {P("none.bin") + " " + P("a.hex"), "there is no such file"},
+        {P("in.bin") + " " + P("pipe"), "cannot write '" + P("pipe") + "'"},
+    };
+    for (const Case &c : cases) {
+        Outcome run = Qvprog("convert " + c.arguments, 10);
+        EXPECT_EQ(run.code, 1) << c.arguments << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << "\n" << run.err;
+    }
+    EXPECT_FALSE(Exists(P("a.hex")));
+}
+
+// The output is written beside its place under a new name and renamed: a link planted under the
+// name the temporary file once had is not written through, and a private file stays private.
+TEST_F(QvprogTest, ConvertWritesNothingThroughALinkAndKeepsTheMode) {
+    WriteWholeFile(P("in.bin"), "\x12");
+    WriteWholeFile(P("victim"), "keep me");
+    ASSERT_EQ(symlink(P("victim").c_str(), P("out.bin.qvsave").c_str()), 0);
+    WriteWholeFile(P("out.bin"), "old");
+    ASSERT_EQ(chmod(P("out.bin").c_str(), 0600), 0);
+    Outcome run = Qvprog("convert " + P("in.bin") + " " + P("out.bin"), 10);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(ReadWholeFile(P("out.bin")), "\x12");
+    EXPECT_EQ(ReadWholeFile(P("victim")), "keep me");
+    struct stat info {};
+    ASSERT_EQ(stat(P("out.bin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 } // namespace

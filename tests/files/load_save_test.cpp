@@ -2,11 +2,16 @@
 // trips through every format, and a save that fails midway leaving the old file as it was.
 #include "file_test_support.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
 
 #include "files/file_messages.h"
 #include "files/file_transfer.h"
@@ -24,7 +29,38 @@ protected:
         struct stat info {};
         return stat(path.c_str(), &info) == 0;
     }
+    // Whether any file beside `path` bears its name and more: a temporary file left behind.
+    static bool LeftoverBeside(const std::string &path) {
+        namespace fs = std::filesystem;
+        const fs::path target(path);
+        const std::string stem = target.filename().string() + ".";
+        std::error_code ec;
+        for (const auto &entry : fs::directory_iterator(target.parent_path(), ec))
+            if (entry.path().filename().string().rfind(stem, 0) == 0)
+                return true;
+        return false;
+    }
 };
+
+// Runs `body` in a child process and gives its exit code, or -1 when it has not ended within
+// `seconds` (the child is then killed): a call that would hang fails the test instead of holding
+// it.
+int ExitWithin(double seconds, const std::function<int()> &body) {
+    pid_t child = fork();
+    if (child == 0)
+        _exit(body());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        usleep(2000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 TEST_F(LoadSave, MissingAndEmptyFiles) {
     LoadReport report;
@@ -83,7 +119,7 @@ TEST_F(LoadSave, RoundTripEveryFormatWithOffset) {
         SaveBufferStart = 0x1F00;
         SaveBufferEnd = 0x121FF;
         ASSERT_EQ(SaveDataFile(nullptr, path, format), 1);
-        EXPECT_FALSE(Exists(TemporarySavePath(path)));
+        EXPECT_FALSE(LeftoverBeside(path));
         FillImage(0, ImageLastAddress, 0xFF);
         FileOffset = offset;
         LoadBufferStart = format == 4 ? 0x1F00 : 0;
@@ -123,7 +159,7 @@ TEST_F(LoadSave, SaveThatCannotBeginTouchesNothing) {
     EXPECT_EQ(SaveDataFile(nullptr, dir + "/taken.hex", FormatIntelHex), 0);
     ASSERT_EQ(ui.Boxes().size(), 1u);
     EXPECT_EQ(ui.Boxes()[0].text, "Cnc't Writing A Fill.");
-    EXPECT_FALSE(Exists(TemporarySavePath(dir + "/taken.hex")));
+    EXPECT_FALSE(LeftoverBeside(dir + "/taken.hex"));
     // A folder that does not exist.
     EXPECT_EQ(SaveDataFile(nullptr, dir + "/no/such/file.hex", FormatIntelHex), 0);
     EXPECT_EQ(ui.Boxes().size(), 2u);
@@ -135,7 +171,7 @@ TEST_F(LoadSave, SaveWithBadRangeKeepsTheOldFile) {
     SaveBufferEnd = 0x10; // reversed: the writer refuses it
     EXPECT_EQ(SaveDataFile(nullptr, dir + "/old.s", FormatMotorolaS), 0);
     EXPECT_EQ(ReadWholeFile(dir + "/old.s"), "old contents");
-    EXPECT_FALSE(Exists(TemporarySavePath(dir + "/old.s")));
+    EXPECT_FALSE(LeftoverBeside(dir + "/old.s"));
 }
 
 TEST_F(LoadSave, SaveFailingMidwayKeepsTheOldFile) {
@@ -162,7 +198,122 @@ TEST_F(LoadSave, SaveFailingMidwayKeepsTheOldFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadWholeFile(path), "the file that must survive");
-    EXPECT_FALSE(Exists(TemporarySavePath(path)));
+    EXPECT_FALSE(LeftoverBeside(path));
+}
+
+// What is no regular file is refused at once with the program's own message, never opened in a
+// way that waits (a FIFO without a writer) or read without end (a device).
+TEST_F(LoadSave, NoRegularFileIsRefusedAtOnce) {
+    const std::string fifo = dir + "/pipe.hex";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {fifo, std::string("/dev/zero"), dir}) {
+        SCOPED_TRACE(path);
+        int exit = ExitWithin(10, [&] {
+            LoadReport report;
+            int loaded = LoadDataFile(nullptr, path, 0, report);
+            return loaded == 0 && !ui.Boxes().empty() && ui.Boxes().back().text == MsgCantReadFile
+                       ? 0
+                       : 1;
+        });
+        EXPECT_EQ(exit, 0) << (exit < 0 ? "still waiting after 10 s" : "loaded or other message");
+    }
+    EXPECT_EQ(KindOfPath(fifo), PathKind::Fifo);
+    EXPECT_EQ(KindOfPath("/dev/zero"), PathKind::Device);
+    EXPECT_EQ(KindOfPath(dir), PathKind::Directory);
+    ASSERT_EQ(symlink("loop-b", (dir + "/loop-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a", (dir + "/loop-b").c_str()), 0);
+    EXPECT_EQ(KindOfPath(dir + "/loop-a"), PathKind::LinkLoop);
+    EXPECT_EQ(KindOfPath(dir + "/none"), PathKind::Missing);
+
+    // A save whose target is a FIFO would wait in the open of its check; it is refused.
+    int exit = ExitWithin(10, [&] {
+        SaveBufferStart = 0;
+        SaveBufferEnd = 0xF;
+        return SaveDataFile(nullptr, fifo, FormatBinary) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(exit, 0) << (exit < 0 ? "still waiting after 10 s" : "saved over a FIFO");
+    EXPECT_EQ(KindOfPath(fifo), PathKind::Fifo);
+    EXPECT_FALSE(LeftoverBeside(fifo));
+}
+
+// A file larger than any format needs to fill the image is refused before a byte of it is read:
+// a sparse 2 GiB file and one past 4 GiB, each in well under the time a read of it would take.
+TEST_F(LoadSave, HugeFileIsRefusedBeforeReading) {
+    for (off_t size : {off_t{DataFileSizeLimit} + 1, off_t{2} << 30, off_t{5} << 30}) {
+        SCOPED_TRACE(size);
+        const std::string path = dir + "/huge.bin";
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        close(fd);
+        int exit = ExitWithin(10, [&] {
+            LoadReport report;
+            int loaded = LoadDataFile(nullptr, path, FormatBinary, report);
+            return loaded == 0 && !ui.Boxes().empty() &&
+                           ui.Boxes().back().text ==
+                               "File " + path +
+                                   " is larger than 256 MiB: no data file of this program is "
+                                   "that large."
+                       ? 0
+                       : 1;
+        });
+        EXPECT_EQ(exit, 0) << (exit < 0 ? "still reading after 10 s" : "loaded or other message");
+    }
+    // The largest file admitted still opens for its reader.
+    const std::string edge = dir + "/edge.bin";
+    ASSERT_EQ(truncate((WriteWholeFile(edge, "x"), edge).c_str(), off_t{DataFileSizeLimit}), 0);
+    DataFileHandle file = nullptr;
+    uint32_t size = 0;
+    int guessed = 0;
+    ASSERT_EQ(OpenLoadFile(nullptr, edge, edge, file, size, guessed), 1);
+    EXPECT_EQ(size, DataFileSizeLimit);
+    CloseDataFile(file);
+}
+
+// The temporary file is new under a name no one foresees: a link planted under the name a save
+// once used is not written through, and two saves never share a name.
+TEST_F(LoadSave, SaveNeverWritesThroughAPlantedLink) {
+    const std::string victim = dir + "/victim";
+    WriteWholeFile(victim, "not yours");
+    const std::string out = dir + "/out.bin";
+    ASSERT_EQ(symlink(victim.c_str(), (out + ".qvsave").c_str()), 0);
+    ImageBuffer[0] = 0x42;
+    SaveBufferStart = 0;
+    SaveBufferEnd = 0;
+    ASSERT_EQ(SaveDataFile(nullptr, out, FormatBinary), 1);
+    EXPECT_EQ(ReadWholeFile(out), "\x42");
+    EXPECT_EQ(ReadWholeFile(victim), "not yours");
+
+    std::string first, second;
+    DataFileHandle a = CreateFileBeside(out, first);
+    DataFileHandle b = CreateFileBeside(out, second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind(out + ".", 0), 0u) << first << " lies beside the target";
+    CloseDataFile(a);
+    CloseDataFile(b);
+    RemoveDataFile(first);
+    RemoveDataFile(second);
+}
+
+// A file kept private stays private when a save replaces it; a new file gets what the umask
+// leaves.
+TEST_F(LoadSave, SaveKeepsTheReplacedFilesMode) {
+    const mode_t umaskBefore = umask(022);
+    const std::string path = dir + "/private.hex";
+    WriteWholeFile(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    SaveBufferStart = 0;
+    SaveBufferEnd = 0xF;
+    ASSERT_EQ(SaveDataFile(nullptr, path, FormatIntelHex), 1);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASSERT_EQ(SaveDataFile(nullptr, dir + "/new.hex", FormatIntelHex), 1);
+    ASSERT_EQ(stat((dir + "/new.hex").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    umask(umaskBefore);
 }
 
 TEST(UnsavedAfterLoad, OnlyWhenTheImageDiffersFromTheFile) {

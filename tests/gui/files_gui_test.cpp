@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -174,7 +175,11 @@ TEST_F(FilesGui, SavefileRefusesABadRangeAndCancelWritesNothing) {
         EXPECT_FALSE(w.visible && w.className == "#32770") << "unexpected " << w.title;
     struct stat info {};
     EXPECT_NE(stat(out.c_str(), &info), 0) << "nothing written";
-    EXPECT_NE(stat((out + ".qvsave").c_str(), &info), 0) << "nothing begun";
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string().rfind(
+                      std::filesystem::path(out).filename().string() + ".", 0),
+                  0u)
+            << "nothing begun: " << entry.path();
     Exit();
 }
 

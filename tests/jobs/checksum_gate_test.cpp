@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs/checksum_gate.h"
+#include "jobs/job_texts.h"
 
 namespace {
 struct GateFixture : ::testing::Test {
@@ -48,6 +49,22 @@ TEST_F(GateFixture, OneChangedByteFailsTheDigest) {
 TEST_F(GateFixture, BytesOutsideTheSpanDoNotCount) {
     image[0xFF] = 0;
     EXPECT_TRUE(CheckJobGate(image.data(), range, job).passed);
+}
+
+// A CRC-32 can be matched by four chosen bytes: a job that expects only it and the sum does not
+// pass even on the right image, and says how to give it its SHA-256.
+TEST_F(GateFixture, AJobWithoutTheDigestDoesNotPass) {
+    job.sha256.reset();
+    GateResult g = CheckJobGate(image.data(), range, job);
+    EXPECT_FALSE(g.passed);
+    EXPECT_TRUE(g.differs.empty());
+    EXPECT_EQ(g.message, GateNoSha256Text);
+    EXPECT_NE(g.message.find("qvprog job seal JOB"), std::string::npos);
+    image[0x180] ^= 1;
+    g = CheckJobGate(image.data(), range, job);
+    EXPECT_FALSE(g.passed);
+    ASSERT_EQ(g.differs.size(), 2u);
+    EXPECT_EQ(g.message.rfind(g.differs[0] + "\n", 0), 0u) << g.message;
 }
 
 TEST_F(GateFixture, AJobThatExpectsNothingDoesNotPass) {

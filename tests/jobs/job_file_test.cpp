@@ -2,7 +2,9 @@
 // and line.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "jobs/job_checks.h"
 #include "jobs/job_file.h"
@@ -146,7 +148,9 @@ TEST(JobFile, EachFaultIsNamedWithItsLine) {
          "DeviceEnd=7FFF\n[Data]\nFile=\nCRC32=00000000\n",
          10, "[Data] File= is missing"},
         {"address", g + "Offset=12G4\n", 12, "Offset=12G4 is not a hexadecimal address"},
-        {"mode", g + "[Range]\n", 0, ""}, // a second [Range] heading is allowed; no fault
+        {"section twice", g + "[Range]\n", 12, "[Range] is given twice (first on line 7)"},
+        {"data twice", g + "[Data]\nFile=other.bin\nCRC32=11111111\n", 12,
+         "[Data] is given twice (first on line 9)"},
         {"crc length",
          "[Job]\nName=t\n[Programmer]\nModel=33\n[Device]\nName=Am27C256\n[Range]\n"
          "DeviceEnd=7FFF\n[Data]\nFile=data.bin\nCRC32=123\n",
@@ -158,8 +162,9 @@ TEST(JobFile, EachFaultIsNamedWithItsLine) {
          10, "[Data] expects no checksum: give CRC32= or SHA256="},
         {"write step", g + "[Steps]\nWrite=maybe\n", 13, "Write=maybe is not program, write or no"},
         {"flag", g + "[Steps]\nErase=perhaps\n", 13, "Erase=perhaps is not yes or no"},
-        {"byte order", g + "[Device]\nByteOrder=high\n", 13,
-         "ByteOrder=high is not evenlow or evenhigh"},
+        {"byte order",
+         std::string(g).replace(g.find("Name=Am27C256\n"), 14, "Name=Am27C256\nByteOrder=high\n"),
+         7, "ByteOrder=high is not evenlow or evenhigh"},
         {"encoding", g + "[Serial]\nAddress=10\nEncoding=roman\n", 14,
          "Encoding=roman is not binary-le, binary-be, bcd, decimal or hex"},
         {"serial without address", g + "[Serial]\nLength=2\n", 0, "[Serial] Address= is missing"},
@@ -180,6 +185,73 @@ TEST(JobFile, EachFaultIsNamedWithItsLine) {
                   "bad.qvjob" + (c.line ? ":" + std::to_string(c.line) : std::string()) + ": " +
                       c.says);
     }
+}
+
+// A comment may follow a value after a blank or a tab, as the user guide writes them; a ';' inside
+// quotes or straight after other text is part of the value.
+TEST(JobFile, CommentsAfterAValue) {
+    const std::string g = GoodJob;
+    struct Case {
+        std::string line;
+        std::string ProductionJob::*field;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"File=boot.hex            ; the firmware\n", &ProductionJob::dataFile, "boot.hex"},
+        {"File=boot.hex\t; after a tab\n", &ProductionJob::dataFile, "boot.hex"},
+        {"File=a;b.hex\n", &ProductionJob::dataFile, "a;b.hex"},
+        {"File=boot.hex ;\n", &ProductionJob::dataFile, "boot.hex"},
+    };
+    for (const Case &c : cases) {
+        std::string text = g;
+        text.replace(text.find("File=data.bin\n"), 14, c.line);
+        JobRead read = ReadJobText(text, "c.qvjob");
+        ASSERT_TRUE(read.errors.empty()) << c.line << JobErrorText(read.errors.front());
+        EXPECT_EQ(read.job.*c.field, c.value) << c.line;
+    }
+    JobRead read = ReadJobText(g + "[Serial]\nAddress=10   ; inside the range\nLength=6\n"
+                                   "Prefix=\"S ;N\"  ; quoted\n",
+                               "c.qvjob");
+    ASSERT_TRUE(read.errors.empty()) << JobErrorText(read.errors.front());
+    ASSERT_TRUE(read.job.serial.has_value());
+    EXPECT_EQ(read.job.serial->address, 0x10u);
+    EXPECT_EQ(read.job.serial->prefix, "S ;N");
+}
+
+// An editor that writes a UTF-8 byte order mark makes no other job.
+TEST(JobFile, AByteOrderMarkIsNoPartOfTheFirstLine) {
+    JobRead read = ReadJobText("\xEF\xBB\xBF" + std::string(GoodJob), "bom.qvjob");
+    ASSERT_TRUE(read.errors.empty()) << JobErrorText(read.errors.front());
+    EXPECT_EQ(read.job.name, "t");
+    EXPECT_EQ(read.job.dataFile, "data.bin");
+    // Only at the start: elsewhere those bytes are text.
+    EXPECT_FALSE(ReadJobText(std::string(GoodJob) + "\xEF\xBB\xBF", "bom.qvjob").errors.empty());
+}
+
+// The example job of the user guide, as it stands there, is a job without a fault.
+TEST(JobFile, TheGuidesExampleJobReadsAsWritten) {
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/docs/user-guide.md", std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string guide = all.str();
+    const std::size_t intro = guide.find("The job file is plain text");
+    ASSERT_NE(intro, std::string::npos);
+    const std::size_t open = guide.find("```\n", intro) + 4;
+    const std::size_t close = guide.find("```", open);
+    ASSERT_NE(close, std::string::npos);
+    const std::string example = guide.substr(open, close - open);
+    JobRead read = ReadJobText(example, "guide.qvjob");
+    CheckJob(read, "guide.qvjob", [](const std::string &) { return true; });
+    for (const JobError &e : read.errors)
+        ADD_FAILURE() << JobErrorText(e);
+    EXPECT_EQ(read.job.name, "boot");
+    EXPECT_EQ(read.job.device, "MBM28C64");
+    EXPECT_EQ(read.job.rangeMode, 0);
+    EXPECT_TRUE(read.job.sha256.has_value());
+    EXPECT_TRUE(read.job.steps.erase);
+    ASSERT_TRUE(read.job.serial.has_value());
+    EXPECT_EQ(read.job.serial->prefix, "SN");
+    EXPECT_EQ(read.job.log, "postgresql://line@db/production");
 }
 
 struct CheckCase {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -18,8 +19,8 @@ struct RunResult {
 };
 
 RunResult Qvprog(const std::string &dir, const std::string &arguments) {
-    const std::string command = std::string(QVPROG_PATH) + " " + arguments + " >'" + dir +
-                                "/out.txt' 2>'" + dir + "/err.txt'";
+    const std::string command = "timeout 20 " + std::string(QVPROG_PATH) + " " + arguments + " >'" +
+                                dir + "/out.txt' 2>'" + dir + "/err.txt'";
     const int status = std::system(command.c_str());
     return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, logtest::Slurp(dir + "/out.txt"),
                      logtest::Slurp(dir + "/err.txt")};
@@ -176,6 +177,58 @@ TEST_F(LogCommandTest, UsageAndReadErrors) {
     // A report never makes a log where there was none.
     EXPECT_FALSE(Exists(dir_ + "/boot.qvlog"));
     EXPECT_FALSE(Exists(dir_ + "/typo.qvlog"));
+}
+
+// Job and log paths that are no regular file are refused at once with what they are: nothing waits
+// on a FIFO, nothing reads a device without end, and a link at the log's place does not turn its
+// target into a database. Each run is bounded by timeout(1), so a hang fails the case.
+TEST_F(LogCommandTest, NoRegularFileIsRefusedAtOnce) {
+    std::ofstream(dir_ + "/boot.qvjob") << JobText;
+    const std::string fifo = dir_ + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string victim = dir_ + "/notes.txt";
+    std::ofstream(victim) << "someone's notes\n";
+    ASSERT_EQ(symlink(victim.c_str(), (dir_ + "/linked.qvlog").c_str()), 0);
+    ASSERT_EQ(mkdir((dir_ + "/folder.qvlog").c_str(), 0755), 0);
+    struct Case {
+        std::string arguments, message;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "cannot read the job file /dev/zero: it is a device, not a job file"},
+        {"'" + fifo + "'", "it is a FIFO, not a job file"},
+        {"'" + dir_ + "'", "it is a directory, not a job file"},
+        {"--log /dev/zero --job boot", "/dev/zero: the production log is a device, not a log"},
+        {"--log '" + fifo + "' --job boot", "the production log is a FIFO, not a log file"},
+        {"--log '" + dir_ + "/folder.qvlog' --job boot", "is a directory, not a log file"},
+        {"--log '" + dir_ + "/linked.qvlog' --job boot",
+         "the production log is a symbolic link; name the log file itself"},
+    };
+    for (const Case &c : cases) {
+        const RunResult run = Qvprog(dir_, "log " + c.arguments);
+        EXPECT_EQ(run.code, 1) << c.arguments << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << "\n" << run.err;
+    }
+    EXPECT_EQ(logtest::Slurp(victim), "someone's notes\n");
+}
+
+// A log named like an SQLite URI is a file of that name: never a database in memory, which would
+// hand out its first number again on every run.
+TEST_F(LogCommandTest, AUriLikeLogNameIsAPlainFile) {
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    const std::string where = "file:line.qvlog?mode=memory";
+    std::uint64_t first = 0, second = 0;
+    std::string error;
+    for (std::uint64_t *serial : {&first, &second}) {
+        std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error);
+        ASSERT_NE(log, nullptr) << error;
+        ASSERT_TRUE(log->TakeSerial("boot", 1, 1, *serial, error)) << error;
+    }
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(second, 2u);
+    EXPECT_TRUE(Exists(dir_ + "/" + where));
+    ASSERT_EQ(chdir(before), 0);
 }
 
 TEST_F(LogCommandTest, HelpHasAnExample) {

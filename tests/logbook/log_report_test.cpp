@@ -142,6 +142,51 @@ TEST(LogReportTest, CsvQuotesAsRfc4180) {
         << csv;
 }
 
+// A cell a spreadsheet would take as a formula begins with an apostrophe; the rest of the quoting
+// is as before.
+TEST(LogReportTest, CsvCellsNeverRunAsFormulas) {
+    struct Case {
+        const char *field, *cell;
+    };
+    const Case cases[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+1+1", "'+1+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"=1,2", "\"'=1,2\""},
+        {"a=1", "a=1"},
+        {"1-2", "1-2"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(CsvField(c.field), c.cell) << c.field;
+    }
+    LogReport report = Fixture();
+    report.records[0].dataFile = "=cmd|' /C calc'!A0";
+    report.records[0].station = "@bench";
+    const std::string csv = ReportCsv(report);
+    EXPECT_NE(csv.find(",'@bench,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",'=cmd|' /C calc'!A0,"), std::string::npos) << csv;
+}
+
+// The text report shows a record's control characters as escapes: an ESC from a name never
+// reaches the terminal.
+TEST(LogReportTest, TextShowsControlCharactersAsEscapes) {
+    LogReport report = Fixture();
+    report.job = "boot\x1b]0;owned\x07";
+    report.records[0].station = "bench\x1b[2J";
+    report.records[0].device = "27C64\xC2\x9B"
+                               "31m";
+    const std::string text = ReportText(report);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << text;
+    EXPECT_NE(text.find("Job boot\\x1b]0;owned\\x07"), std::string::npos) << text;
+    EXPECT_NE(text.find("bench\\x1b[2J"), std::string::npos) << text;
+    EXPECT_NE(text.find("27C64\\u009b31m"), std::string::npos) << text;
+}
+
 TEST(LogReportTest, CsvReadsBackThroughAnIndependentParser) {
     const std::string dir = logtest::ScratchDir();
     std::ofstream(dir + "/log.csv", std::ios::binary) << ReportCsv(Fixture());
@@ -215,6 +260,32 @@ TEST(LogReportTest, JsonIsOneObjectWithEscapedStrings) {
     EXPECT_STREQ(line, "4 True None 6 100.0 True True\n");
 }
 
+// The serial summary covers the numbers taken from --since on, as the chips shown do.
+TEST(LogReportTest, SinceAppliesToTheSerialNumbers) {
+    const std::vector<SerialEntry> entries = {
+        {7, SerialState::Used, "2026-12-14T23:59:59Z", "2026-12-15T00:00:02Z"},
+        {8, SerialState::Spoiled, "2026-12-15T00:00:00Z", "2026-12-15T00:00:05Z"},
+        {9, SerialState::Taken, "2026-12-15T08:30:00Z", ""},
+    };
+    struct Case {
+        std::string since;
+        std::vector<std::uint64_t> numbers;
+    };
+    const Case cases[] = {
+        {"", {7, 8, 9}},
+        {"2026-12-15", {8, 9}},
+        {"2026-12-15T08:30", {9}},
+        {"2026-12-15T08:30:01", {}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::uint64_t> got;
+        for (const SerialEntry &e : SerialsSince(entries, c.since)) {
+            got.push_back(e.number);
+        }
+        EXPECT_EQ(got, c.numbers) << c.since;
+    }
+}
+
 TEST(LogReportTest, SinceTakesADateOrATime) {
     struct Case {
         const char *text;
@@ -231,6 +302,13 @@ TEST(LogReportTest, SinceTakesADateOrATime) {
         {"2026-1-5", false, ""},
         {"15.12.2026", false, ""},
         {"2026-12-15T24:00", false, ""},
+        {"2027-02-30", false, ""},
+        {"2027-02-29", false, ""},
+        {"2028-02-29", true, "2028-02-29"},
+        {"2100-02-29", false, ""},
+        {"2000-02-29", true, "2000-02-29"},
+        {"2027-04-31", false, ""},
+        {"2027-12-31T23:59:59", true, "2027-12-31T23:59:59"},
         {"2026-12-15T08", false, ""},
         {"2026-12-15x", false, ""},
         {"", false, ""},

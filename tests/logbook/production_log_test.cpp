@@ -412,6 +412,58 @@ TEST_P(ProductionLogTest, RecordsReadBackByJobAndSince) {
     }
 }
 
+// The log's clock: a server's now, within a minute of this machine's (they are one machine here);
+// for a file, the latest time its records hold, none before the first record.
+TEST_P(ProductionLogTest, TheLogsClockIsTheServersNowOrTheLatestRecord) {
+    auto log = Open();
+    ASSERT_NE(log, nullptr);
+    std::string iso, error;
+    bool isNow = false;
+    ASSERT_TRUE(log->LogClock(iso, isNow, error)) << error;
+    if (GetParam() == "SQLite") {
+        EXPECT_FALSE(isNow);
+        EXPECT_EQ(iso, "");
+        ASSERT_TRUE(log->Append(Record("boot", "2031-01-02T03:04:05Z", 1, 0), error)) << error;
+        ASSERT_TRUE(log->Append(Record("boot", "2026-12-15T00:00:00Z", 2, 0), error)) << error;
+        ASSERT_TRUE(log->LogClock(iso, isNow, error)) << error;
+        EXPECT_EQ(iso, "2031-01-02T03:04:05Z");
+        EXPECT_NE(ClockSkewWarning(iso, isNow, UtcNowIso()), "");
+    } else {
+        EXPECT_TRUE(isNow);
+        EXPECT_EQ(ClockSkewWarning(iso, isNow, UtcNowIso()), "") << iso << " " << UtcNowIso();
+    }
+}
+
+TEST(ClockSkew, WarnedBeyondFiveMinutes) {
+    struct Case {
+        const char *log;
+        bool isNow;
+        const char *station;
+        std::string says; // "" for no warning
+    };
+    const Case cases[] = {
+        {"2027-01-04T12:00:00Z", true, "2027-01-04T12:05:00Z", ""},
+        {"2027-01-04T12:00:00Z", true, "2027-01-04T11:55:00Z", ""},
+        {"2027-01-04T12:00:00Z", true, "2027-01-04T12:05:01Z",
+         "this station's clock (2027-01-04T12:05:01Z) is 5 minutes ahead of the log server's"},
+        {"2027-01-04T12:00:00Z", true, "2027-01-03T12:00:00Z", "is 1440 minutes behind"},
+        // A file's latest record lying in the past is what a file holds.
+        {"2027-01-01T00:00:00Z", false, "2027-01-04T12:00:00Z", ""},
+        {"2027-01-04T13:00:00Z", false, "2027-01-04T12:00:00Z",
+         "the log's latest record (2027-01-04T13:00:00Z) is 60 minutes ahead of this station's"},
+        {"", false, "2027-01-04T12:00:00Z", ""},
+        {"garbage", true, "2027-01-04T12:00:00Z", ""},
+    };
+    for (const Case &c : cases) {
+        const std::string warning = ClockSkewWarning(c.log, c.isNow, c.station);
+        if (c.says.empty()) {
+            EXPECT_EQ(warning, "") << c.log << " " << c.station;
+        } else {
+            EXPECT_NE(warning.find(c.says), std::string::npos) << warning;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ProductionLogTest, ::testing::Values("SQLite", "PostgreSQL"),
                          [](const auto &info) { return info.param; });
 
