@@ -10,10 +10,16 @@ std::unique_ptr<ProductionLog> Refused(std::string &error) {
 }
 } // namespace
 
-std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &, std::string &error) {
+std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &, const LogAccess &,
+                                             std::string &error) {
     return Refused(error);
 }
 
-std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &, std::string &error) {
+std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &, const LogAccess &,
+                                               std::string &error) {
     return Refused(error);
+}
+
+bool ConnectionTargets(const std::string &, std::vector<std::string> &) {
+    return false;
 }

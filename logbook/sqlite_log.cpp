@@ -78,6 +78,7 @@ constexpr int kBusyLookMilliseconds = 2;
 
 struct BusyWait {
     std::chrono::steady_clock::time_point since;
+    int bound = kLogCallMilliseconds;
 };
 
 int WaitForLog(void *context, int looks) {
@@ -85,7 +86,7 @@ int WaitForLog(void *context, int looks) {
     const auto now = std::chrono::steady_clock::now();
     if (looks == 0) {
         wait->since = now;
-    } else if (now - wait->since >= std::chrono::milliseconds(kLogBusyMilliseconds)) {
+    } else if (now - wait->since >= std::chrono::milliseconds(wait->bound)) {
         return 0;
     }
     sqlite3_sleep(kBusyLookMilliseconds);
@@ -94,7 +95,9 @@ int WaitForLog(void *context, int looks) {
 
 class SqliteLog final : public ProductionLog {
 public:
-    SqliteLog(sqlite3 *db, std::string path) : db_(db), path_(std::move(path)) {
+    SqliteLog(sqlite3 *db, std::string path, int callMilliseconds)
+        : db_(db), path_(std::move(path)) {
+        busy_.bound = callMilliseconds;
         sqlite3_busy_handler(db_, WaitForLog, &busy_);
     }
     ~SqliteLog() override { sqlite3_close(db_); }
@@ -339,7 +342,8 @@ bool SqliteLog::Serials(const std::string &counter, std::vector<SerialEntry> &ou
 
 } // namespace
 
-std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::string &error) {
+std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, const LogAccess &access,
+                                             std::string &error) {
     sqlite3 *db = nullptr;
     const int opened =
         sqlite3_open_v2(path.c_str(), &db,
@@ -350,7 +354,7 @@ std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::strin
         sqlite3_close(db);
         return nullptr;
     }
-    auto log = std::make_unique<SqliteLog>(db, path);
+    auto log = std::make_unique<SqliteLog>(db, path, access.callMilliseconds);
     if (!log->Prepare(error)) {
         return nullptr;
     }
