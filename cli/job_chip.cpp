@@ -10,11 +10,31 @@
 #include "cli/port_run.h"
 #include "devices/device_selection.h"
 #include "link/link_state.h"
+#include "logbook/log_journal.h"
 #include "platform/run_console.h"
 
 namespace {
 const char *StepName(const CommandEntry &step) {
     return std::strcmp(step.name, "blank") == 0 ? "blank" : step.name;
+}
+
+// The chip into the log; when the log does not take it, into the journal, and when the log
+// answers, whatever waited in the journal goes after it.
+void RecordOrKeep(ProductionLog &log, const std::string &journal, const DoneChip &done,
+                  ChipRun &run) {
+    std::string error;
+    if (WriteDoneChip(log, done, error)) {
+        std::size_t written = 0;
+        std::string unused;
+        WriteJournalToLog(journal, log, done.log, written, unused);
+        return;
+    }
+    std::string kept;
+    if (KeepInJournal(journal, done, kept))
+        run.journaled = error + "; the chip's record is kept in " + journal +
+                        " and written to the log when it answers again";
+    else
+        run.logError = error + "; nor can it be kept: " + kept;
 }
 
 ChipRecord JobRecord(const LoadedJob &job) {
@@ -114,13 +134,12 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
                      (i >= exits.size()         ? "not-run"
                       : exits[i] == ExitSuccess ? "ok"
                                                 : "failed");
-    if (run.serial && !log.SettleSerial(j.name, *run.serial,
-                                        run.result.exit == ExitSuccess ? SerialOutcome::Used
-                                                                       : SerialOutcome::Spoiled,
-                                        error))
-        run.logError = error;
-
-    ChipRecord rec = JobRecord(job);
+    DoneChip done;
+    done.log = log.Shown();
+    done.counter = run.serial ? j.name : "";
+    done.outcome = run.result.exit == ExitSuccess ? SerialOutcome::Used : SerialOutcome::Spoiled;
+    ChipRecord &rec = done.record;
+    rec = JobRecord(job);
     rec.port = port;
     if (run.result.linked) {
         rec.model = ModelName;
@@ -131,7 +150,6 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
     rec.bytes = run.result.bytes;
     rec.seconds = run.result.seconds;
     rec.exitCode = run.result.exit;
-    if (!log.Append(rec, error))
-        run.logError = error;
+    RecordOrKeep(log, JournalPath(job.path), done, run);
     return run;
 }

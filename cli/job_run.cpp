@@ -12,6 +12,7 @@
 #include "cli/option_parser.h"
 #include "cli/terminal_text.h"
 #include "link/port_setup.h"
+#include "logbook/log_journal.h"
 #include "platform/console.h"
 #include "platform/run_console.h"
 #include "platform/ui.h"
@@ -62,6 +63,9 @@ int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log) {
     r.notes = ui.Notes();
     if (r.exit != ExitSuccess && r.message.empty() && !r.notes.empty())
         r.message = r.exit == ExitLinkFault ? r.notes.front() : r.notes.back();
+    if (!chip.journaled.empty())
+        std::fprintf(stderr, "qvprog: %s: production log: %s\n", port.c_str(),
+                     chip.journaled.c_str());
     if (!chip.logError.empty()) {
         std::fprintf(stderr, "qvprog: %s: production log: %s\n", port.c_str(),
                      chip.logError.c_str());
@@ -171,6 +175,18 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
     std::unique_ptr<ProductionLog> log = OpenProductionLog(o.log, error);
     if (!log)
         return ErrorExit(ExitFailure, "production log " + ShownLogLocation(o.log) + ": " + error);
+    if (!o.link.gangMember) {
+        // Chips kept while the log did not answer go in before any new one.
+        const std::string journal = JournalPath(o.job);
+        std::size_t written = 0;
+        if (!WriteJournalToLog(journal, *log, log->Shown(), written, error))
+            std::fprintf(stderr, "qvprog run: production log: %s; %s keeps what is not in it\n",
+                         error.c_str(), journal.c_str());
+        if (written > 0)
+            std::fprintf(stderr, "qvprog run: %zu chip%s kept in %s %s now in the production log\n",
+                         written, written == 1 ? "" : "s", journal.c_str(),
+                         written == 1 ? "is" : "are");
+    }
     if (!job.gate.passed) {
         // Nothing goes to any programmer; the refusal is kept in the log once.
         if (!log->Append(GateRecord(job), error))

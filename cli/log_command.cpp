@@ -11,6 +11,7 @@
 #include "cli/option_parser.h"
 #include "jobs/job_checks.h"
 #include "jobs/job_file.h"
+#include "logbook/log_journal.h"
 #include "logbook/log_report.h"
 #include "logbook/production_log.h"
 #include "platform/data_file.h"
@@ -32,6 +33,38 @@ bool LogFileExists(const std::string &path) {
     return PathExists(path);
 }
 
+// The chips of `job` that wait in the journal for the log, as lines to show; "" when none wait.
+std::string JournalText(const std::string &journal, const std::string &job) {
+    std::vector<DoneChip> chips;
+    std::size_t unreadable = 0;
+    std::string error;
+    if (!ReadJournal(journal, chips, unreadable, error)) {
+        return "Journal: " + error + "\n";
+    }
+    std::string lines;
+    std::size_t count = 0;
+    for (const DoneChip &c : chips) {
+        if (c.record.job != job) {
+            continue;
+        }
+        ++count;
+        const ChipRecord &r = c.record;
+        lines += "  " + r.time + "  " + r.station + "  " + r.port + "  serial " +
+                 (r.serial ? std::to_string(*r.serial) : std::string("-")) + "  exit " +
+                 std::to_string(r.exitCode) + "  " + r.steps + "\n";
+    }
+    if (count == 0 && unreadable == 0) {
+        return "";
+    }
+    std::string text = "Waiting in " + journal + " for the log: " + std::to_string(count) +
+                       " chip" + (count == 1 ? "" : "s");
+    if (unreadable > 0) {
+        text += " (and " + std::to_string(unreadable) + " line" + (unreadable == 1 ? "" : "s") +
+                " that are no chip)";
+    }
+    return text + "\n" + lines;
+}
+
 } // namespace
 
 int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &args) {
@@ -42,7 +75,7 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
     if (!ParseOptions(args, 1, ParserOptions(command), options, operands, error)) {
         return usage(error);
     }
-    std::string where, name, since;
+    std::string where, name, since, journal;
     bool csv = false, json = false;
     for (const ParsedOption &o : options) {
         if (o.name == "help") {
@@ -87,6 +120,7 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
             return ExitUsage;
         }
         name = read.job.name;
+        journal = JournalPath(jobPath);
         if (where.empty()) {
             where = JobLogLocation(jobPath, read.job);
         }
@@ -98,15 +132,20 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
     if (!IsServerLog(where) && !LogFileExists(where)) {
         return ErrorExit(ExitFailure, "no production log at " + where);
     }
+    const std::string waiting = journal.empty() ? "" : JournalText(journal, name);
     std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error);
     LogReport report{name, since, {}, {}};
     if (!log || !log->Records(name, since, report.records, error) ||
         !log->Serials(name, report.serials, error)) {
-        return ErrorExit(ExitFailure, error);
+        std::fputs(waiting.c_str(), stderr);
+        return ErrorExit(ExitFailure, WithoutLogPassword(error, where));
     }
     const std::string out = csv    ? ReportCsv(report)
                             : json ? ReportJson(report)
-                                   : ReportText(report);
+                                   : ReportText(report) + waiting;
     std::fwrite(out.data(), 1, out.size(), stdout);
+    if (csv || json) {
+        std::fputs(waiting.c_str(), stderr);
+    }
     return ExitSuccess;
 }

@@ -115,6 +115,7 @@ public:
                  std::string &error) override;
     bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                  std::string &error) override;
+    std::string Shown() const override { return shown_; }
 
 private:
     // Every call starts its own clock; everything it waits for ends at the deadline.

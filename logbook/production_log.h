@@ -65,6 +65,8 @@ public:
     // Every number `counter` has handed out, in the order taken.
     virtual bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                          std::string &error) = 0;
+    // Where the log is, as it may be shown (no password); a journal keeps its chips by it.
+    virtual std::string Shown() const = 0;
 };
 
 // How long one call to a log may take, all of it: connecting, queueing for another station's

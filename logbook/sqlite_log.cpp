@@ -112,6 +112,7 @@ public:
                  std::string &error) override;
     bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                  std::string &error) override;
+    std::string Shown() const override { return path_; }
 
 private:
     bool Exec(const char *sql, std::string &error);
