@@ -10,11 +10,13 @@
 #include "cli/job_commands.h"
 #include "cli/job_load.h"
 #include "cli/option_parser.h"
+#include "cli/station_settings.h"
 #include "cli/terminal_text.h"
 #include "link/port_setup.h"
 #include "logbook/log_journal.h"
 #include "platform/console.h"
 #include "platform/run_console.h"
+#include "platform/self_copies.h"
 #include "platform/ui.h"
 
 namespace {
@@ -22,8 +24,31 @@ struct RunOptions {
     DeviceRunContext link;
     std::string job;
     std::string log;
+    bool logGivenHere = false; // --log on this command line: the station chose it
+    bool logFromParent = false;
     bool repeat = false;
 };
+
+// What a gang's parent hands each member: whether the station approved a password for the log,
+// then the log's location, which may hold a password and so stays off the command line.
+std::string HandedLog(const std::string &where, const LogAccess &access) {
+    return std::string(access.passwordAllowed ? "trusted" : "untrusted") + "\n" + where;
+}
+
+bool ReadHandedLog(RunOptions &o, LogAccess &access) {
+    std::string text;
+    if (!ReadHandedText(text))
+        return false;
+    const std::size_t end = text.find('\n');
+    if (end == std::string::npos)
+        return false;
+    const std::string trust = text.substr(0, end);
+    if (trust != "trusted" && trust != "untrusted")
+        return false;
+    access.passwordAllowed = trust == "trusted";
+    o.log = text.substr(end + 1);
+    return !o.log.empty();
+}
 
 // True for Enter (or any other answer); false for q, the end of the input or Ctrl-C.
 bool AskForNextChip(bool gang) {
@@ -94,7 +119,7 @@ int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log) {
 }
 
 std::vector<std::string> MemberArgs(const RunOptions &o, const std::string &port) {
-    std::vector<std::string> a = {"run", "--port=" + port, "--gang-member", "--log=" + o.log,
+    std::vector<std::string> a = {"run", "--port=" + port, "--gang-member", "--log-from-parent",
                                   "--speed=" + std::to_string(o.link.speed)};
     if (o.link.highSpeed)
         a.push_back("--high-speed");
@@ -135,6 +160,9 @@ std::optional<int> ReadRunOptions(const CommandEntry &command, const std::vector
                 return UsageError(command.name, "'" + v + "' is no number of seconds");
         } else if (p.name == "log") {
             o.log = v;
+            o.logGivenHere = true;
+        } else if (p.name == "log-from-parent") {
+            o.logFromParent = true;
         } else if (p.name == "repeat") {
             o.repeat = true;
         } else if (p.name == "high-speed") {
@@ -169,12 +197,20 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
     std::string message;
     if (int exit = LoadJob(o.job, o.link.yes, job, message); exit != ExitSuccess)
         return ErrorExit(exit, message);
+    const StationSettings station = ReadStationSettings();
     if (o.log.empty())
         o.log = JobLogLocation(o.job, job.job);
+    LogAccess access = StationLogAccess(station, o.log, o.logGivenHere);
+    if (o.logFromParent && !ReadHandedLog(o, access))
+        return ErrorExit(ExitFailure, "the gang's parent handed over no production log");
     std::string error;
-    std::unique_ptr<ProductionLog> log = OpenProductionLog(o.log, error);
-    if (!log)
-        return ErrorExit(ExitFailure, "production log " + ShownLogLocation(o.log) + ": " + error);
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(o.log, error, access);
+    if (!log) {
+        const std::string hint = UntrustedServerHint(station, o.log, access);
+        return ErrorExit(ExitFailure, "production log " + ShownLogLocation(o.log) + ": " +
+                                          WithoutLogPassword(error, o.log) +
+                                          (hint.empty() ? "" : "\n" + hint));
+    }
     if (!o.link.gangMember) {
         // Chips kept while the log did not answer go in before any new one.
         const std::string journal = JournalPath(o.job);
@@ -214,7 +250,7 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
             int exit = RunGang(
                 "run", o.link.ports, [&](const std::string &port) { return MemberArgs(o, port); },
                 o.link.json, o.link.quiet, StallLimitMs(o.link.replyTimeoutMs, o.link.stallLimitMs),
-                &results);
+                &results, HandedLog(o.log, access));
             for (const GangMemberResult &m : results) {
                 (m.exit == ExitSuccess ? good : failed) += 1;
                 refused = refused || m.exit == ExitFailure;

@@ -9,6 +9,7 @@
 #include "cli/command_table.h"
 #include "cli/exit_codes.h"
 #include "cli/option_parser.h"
+#include "cli/station_settings.h"
 #include "jobs/job_checks.h"
 #include "jobs/job_file.h"
 #include "logbook/log_journal.h"
@@ -76,7 +77,7 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
         return usage(error);
     }
     std::string where, name, since, journal;
-    bool csv = false, json = false;
+    bool csv = false, json = false, givenHere = false;
     for (const ParsedOption &o : options) {
         if (o.name == "help") {
             PrintCommandHelp(command);
@@ -84,6 +85,7 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
         }
         if (o.name == "log") {
             where = o.value;
+            givenHere = true;
         } else if (o.name == "job") {
             name = o.value;
         } else if (o.name == "since") {
@@ -133,7 +135,13 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
         return ErrorExit(ExitFailure, "no production log at " + where);
     }
     const std::string waiting = journal.empty() ? "" : JournalText(journal, name);
-    std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error);
+    const StationSettings station = ReadStationSettings();
+    const LogAccess access = StationLogAccess(station, where, givenHere);
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error, access);
+    const std::string hint = log ? "" : UntrustedServerHint(station, where, access);
+    if (!hint.empty()) {
+        error += "\n" + hint;
+    }
     LogReport report{name, since, {}, {}};
     if (!log || !log->Records(name, since, report.records, error) ||
         !log->Serials(name, report.serials, error)) {

@@ -68,24 +68,15 @@ std::string Line(const DoneChip &chip) {
     char seconds[40];
     std::snprintf(seconds, sizeof seconds, "%.17g", r.seconds);
     const std::string fields[kFields] = {
-        kTag,
-        chip.log,
-        chip.counter,
-        chip.outcome == SerialOutcome::Used ? "used" : "spoiled",
-        r.time,
-        r.station,
-        r.job,
-        r.port,
-        r.model,
-        r.firmware,
-        r.device,
-        r.dataFile,
-        r.dataSha256,
-        r.serial ? std::to_string(*r.serial) : std::string(),
-        r.steps,
-        std::to_string(r.bytes),
-        seconds,
-        std::to_string(r.exitCode),
+        kTag,         chip.log,
+        chip.counter, chip.outcome == SerialOutcome::Used ? "used" : "spoiled",
+        r.time,       r.station,
+        r.job,        r.port,
+        r.model,      r.firmware,
+        r.device,     r.dataFile,
+        r.dataSha256, r.serial ? std::to_string(*r.serial) : std::string(),
+        r.steps,      std::to_string(r.bytes),
+        seconds,      std::to_string(r.exitCode),
     };
     std::string line;
     for (std::size_t i = 0; i < kFields; ++i) {
