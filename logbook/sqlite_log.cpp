@@ -2,6 +2,7 @@
 // transaction and a busy timeout, so that threads, processes and stations on a shared folder
 // queue for the file instead of failing.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <mutex>
@@ -99,6 +100,11 @@ public:
         : db_(db), path_(std::move(path)) {
         busy_.bound = callMilliseconds;
         sqlite3_busy_handler(db_, WaitForLog, &busy_);
+        struct stat file {};
+        if (stat(path_.c_str(), &file) == 0) {
+            device_ = file.st_dev;
+            inode_ = file.st_ino;
+        }
     }
     ~SqliteLog() override { sqlite3_close(db_); }
 
@@ -121,11 +127,26 @@ private:
     // back.
     template <typename Body> bool Transaction(std::string &error, Body body);
 
+    // A log file removed or replaced under an open connection takes every write without a word,
+    // into a file nobody will ever read: each call looks first that the path is still this file.
+    bool StillThere(std::string &error);
+
     std::mutex mutex_;
     sqlite3 *db_;
     std::string path_;
     BusyWait busy_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
 };
+
+bool SqliteLog::StillThere(std::string &error) {
+    struct stat file {};
+    if (stat(path_.c_str(), &file) == 0 && file.st_dev == device_ && file.st_ino == inode_) {
+        return true;
+    }
+    error = path_ + ": the log file was removed or replaced while this qvprog had it open";
+    return false;
+}
 
 bool SqliteLog::Fail(std::string &error, const std::string &what) {
     if (error.empty()) {
@@ -143,7 +164,7 @@ bool SqliteLog::Exec(const char *sql, std::string &error) {
 
 template <typename Body> bool SqliteLog::Transaction(std::string &error, Body body) {
     error.clear();
-    if (!Exec("BEGIN IMMEDIATE", error)) {
+    if (!StillThere(error) || !Exec("BEGIN IMMEDIATE", error)) {
         return false;
     }
     if (!body() || !Exec("COMMIT", error)) {
@@ -293,6 +314,9 @@ bool SqliteLog::Records(const std::string &job, const std::string &sinceIso,
     std::lock_guard<std::mutex> lock(mutex_);
     error.clear();
     out.clear();
+    if (!StillThere(error)) {
+        return false;
+    }
     Statement read(db_, "SELECT time, station, job, port, model, firmware, device, data_file,"
                         " data_sha256, serial, steps, bytes, seconds, exit_code FROM qv_chips"
                         " WHERE (?1 = '' OR job = ?1) AND time >= ?2 ORDER BY id");
@@ -326,6 +350,9 @@ bool SqliteLog::Serials(const std::string &counter, std::vector<SerialEntry> &ou
     std::lock_guard<std::mutex> lock(mutex_);
     error.clear();
     out.clear();
+    if (!StillThere(error)) {
+        return false;
+    }
     Statement read(db_, "SELECT number, state, taken_at, settled_at FROM qv_serials"
                         " WHERE counter = ?1 ORDER BY number");
     read.Bind(1, counter);
