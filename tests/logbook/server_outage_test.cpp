@@ -1,109 +1,31 @@
 // A PostgreSQL log whose server goes away mid-run, over its Unix socket and over TCP: a frozen
 // server (SIGSTOP) is given up within the call's bound, and a stopped and restarted one is used
-// again by the very next call. Each test starts a server of its own, since freezing the shared one
-// would stall every other test.
-#include <arpa/inet.h>
-#include <dirent.h>
+// again by the very next call.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <functional>
 
-#include "log_test_support.h"
 #include "logbook/production_log.h"
+#include "private_pg_server.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using logtest::Slurp;
-using logtest::Trimmed;
-
-// A TCP port on the loopback that nothing listens on just now.
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), size) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
-// The server's processes: the postmaster and every process it started.
-std::vector<pid_t> ServerProcesses(pid_t postmaster) {
-    std::vector<pid_t> pids = {postmaster};
-    DIR *proc = opendir("/proc");
-    for (dirent *entry; proc != nullptr && (entry = readdir(proc)) != nullptr;) {
-        const pid_t pid = std::atoi(entry->d_name);
-        if (pid <= 0) {
-            continue;
-        }
-        const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        // "pid (name) state ppid ..."
-        const pid_t parent = std::atoi(stat.c_str() + close + 4);
-        if (parent == postmaster) {
-            pids.push_back(pid);
-        }
-    }
-    if (proc != nullptr) {
-        closedir(proc);
-    }
-    return pids;
-}
 
 class ServerOutageTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        state_ = logtest::ScratchDir() + "/pg";
-        ASSERT_EQ(Script("start", std::to_string(FreePort())), 0);
-        const std::string unavailable = Slurp(state_ + "/unavailable");
-        if (!unavailable.empty()) {
-            GTEST_SKIP() << Trimmed(unavailable);
+        bool skip = false;
+        const std::string problem = server_.Start(logtest::ScratchDir() + "/pg", skip);
+        if (skip) {
+            GTEST_SKIP() << problem;
         }
-        const std::string base = Trimmed(Slurp(state_ + "/conninfo"));
-        ASSERT_FALSE(base.empty());
-        ASSERT_EQ(logtest::ServerExec(base, "CREATE DATABASE line"), "");
-        const std::string file = GetParam() == "TCP" ? "/conninfo_tcp" : "/conninfo";
-        where_ = logtest::WithDatabase(Trimmed(Slurp(state_ + file)), "line");
-        cluster_ = Trimmed(Slurp(state_ + "/cluster"));
+        ASSERT_EQ(problem, "");
+        where_ = server_.Database("line", GetParam() == "TCP");
     }
 
-    void TearDown() override {
-        Signal(SIGCONT);
-        Script("stop");
-    }
-
-    int Script(const std::string &action, const std::string &extra = "") {
-        return std::system(
-            ("bash '" PG_SERVER_SCRIPT "' " + action + " '" + state_ + "' " + extra + " >/dev/null")
-                .c_str());
-    }
-
-    void Signal(int signal) {
-        if (cluster_.empty()) {
-            return;
-        }
-        const pid_t postmaster = std::atoi(Slurp(cluster_ + "/data/postmaster.pid").c_str());
-        if (postmaster <= 0) {
-            return;
-        }
-        for (pid_t pid : ServerProcesses(postmaster)) {
-            kill(pid, signal);
-        }
-    }
+    void Signal(int signal) { signal == SIGSTOP ? server_.Freeze() : server_.Thaw(); }
 
     std::unique_ptr<ProductionLog> Open(int boundMs) {
         std::string error;
@@ -114,8 +36,7 @@ protected:
         return log;
     }
 
-    std::string state_;
-    std::string cluster_;
+    logtest::PrivatePgServer server_;
     std::string where_;
 };
 
@@ -165,13 +86,13 @@ TEST_P(ServerOutageTest, AServerStoppedAndRestartedIsUsedByTheNextCall) {
     std::string error;
     ASSERT_TRUE(log->TakeSerial("boot", 1, 1, serial, error)) << error;
 
-    ASSERT_EQ(Script("halt"), 0);
+    ASSERT_TRUE(server_.Halt());
     const auto start = Clock::now();
     EXPECT_FALSE(log->SettleSerial("boot", serial, SerialOutcome::Used, error));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << error;
     EXPECT_NE(error.find(where_.substr(0, 20)), std::string::npos) << error;
 
-    ASSERT_EQ(Script("resume"), 0);
+    ASSERT_TRUE(server_.Resume());
     EXPECT_TRUE(log->SettleSerial("boot", serial, SerialOutcome::Used, error)) << error;
     EXPECT_TRUE(log->TakeSerial("boot", 1, 1, serial, error)) << error;
     EXPECT_EQ(serial, 2u);
