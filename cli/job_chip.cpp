@@ -21,8 +21,16 @@ const char *StepName(const CommandEntry &step) {
 // The chip into the log; when the log does not take it, into the journal, and when the log
 // answers, whatever waited in the journal goes after it.
 void RecordOrKeep(ProductionLog &log, const std::string &journal, const DoneChip &done,
-                  ChipRun &run) {
+                  bool logJustFailed, ChipRun &run) {
     std::string error;
+    if (logJustFailed) {
+        // The log failed this chip's number a moment ago: its refusal is not worth a second wait
+        // for the same log, and it waits in the journal with the rest.
+        std::string kept;
+        if (!KeepInJournal(journal, done, kept))
+            run.logError = "the refusal cannot be kept: " + kept;
+        return;
+    }
     if (WriteDoneChip(log, done, error)) {
         std::size_t written = 0;
         std::string unused;
@@ -99,6 +107,7 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
 
     ChipRun run;
     std::string error;
+    bool noNumber = false; // the log did not hand out this chip's number
     auto ready = [&](PortResult &r) {
         if (ProgrammerModel != j.model) {
             r = Fail(r, ExitFailure,
@@ -112,6 +121,7 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
         if (j.serial) {
             uint64_t number = 0;
             if (!log.TakeSerial(j.name, j.serial->first, j.serial->step, number, error)) {
+                noNumber = true;
                 r = Fail(r, ExitFailure, "production log: " + error);
                 return;
             }
@@ -150,6 +160,6 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
     rec.bytes = run.result.bytes;
     rec.seconds = run.result.seconds;
     rec.exitCode = run.result.exit;
-    RecordOrKeep(log, JournalPath(job.path), done, run);
+    RecordOrKeep(log, JournalPath(job.path), done, noNumber, run);
     return run;
 }

@@ -29,6 +29,10 @@ bool WriteDoneChip(ProductionLog &, const DoneChip &, std::string &error) {
     return Refused(error) != nullptr;
 }
 
+bool WriteKeptChip(ProductionLog &, const DoneChip &, std::string &error) {
+    return Refused(error) != nullptr;
+}
+
 std::string JournalPath(const std::string &jobPath) {
     return jobPath + ".qvjournal";
 }

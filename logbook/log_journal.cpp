@@ -261,15 +261,25 @@ std::vector<std::string> Lines(const std::string &text) {
     return lines;
 }
 
+// Every field alike, the chip's seconds to the last bit among them: two chips of one second on
+// one port still differ there.
 bool SameRecord(const ChipRecord &a, const ChipRecord &b) {
     return a.time == b.time && a.station == b.station && a.job == b.job && a.port == b.port &&
-           a.serial == b.serial && a.steps == b.steps && a.exitCode == b.exitCode &&
-           a.device == b.device && a.dataSha256 == b.dataSha256;
+           a.model == b.model && a.firmware == b.firmware && a.device == b.device &&
+           a.dataFile == b.dataFile && a.dataSha256 == b.dataSha256 && a.serial == b.serial &&
+           a.steps == b.steps && a.bytes == b.bytes && a.seconds == b.seconds &&
+           a.exitCode == b.exitCode;
 }
 
 } // namespace
 
 bool WriteDoneChip(ProductionLog &log, const DoneChip &chip, std::string &error) {
+    const ChipRecord &r = chip.record;
+    return (!r.serial || log.SettleSerial(chip.counter, *r.serial, chip.outcome, error)) &&
+           log.Append(r, error);
+}
+
+bool WriteKeptChip(ProductionLog &log, const DoneChip &chip, std::string &error) {
     const ChipRecord &r = chip.record;
     if (r.serial && !log.SettleSerial(chip.counter, *r.serial, chip.outcome, error)) {
         // Settled before, by this chip's own first write whose answer was lost?
@@ -374,7 +384,7 @@ bool WriteJournalToLog(const std::string &journal, ProductionLog &log, const std
     for (const std::string &line : Lines(text)) {
         DoneChip chip;
         const bool ours = ParseLine(line, chip) && chip.log == logShown;
-        if (!stopped && ours && WriteDoneChip(log, chip, error)) {
+        if (!stopped && ours && WriteKeptChip(log, chip, error)) {
             ++written;
             continue;
         }

@@ -17,10 +17,12 @@ struct DoneChip {
     ChipRecord record; // record.serial is the chip's number
 };
 
-// Writes the chip to the log: its number settled, then its record. Safe to call again for a chip
-// whose first write failed half-way or whose answer was lost: a number already settled the same
-// way and a record already there are taken as written.
+// Writes the chip to the log: its number settled, then its record.
 bool WriteDoneChip(ProductionLog &log, const DoneChip &chip, std::string &error);
+// The same for a chip from the journal, whose first write may have failed half-way or lost its
+// answer: a number already settled the same way, and a record already there with every field
+// alike, are taken as written.
+bool WriteKeptChip(ProductionLog &log, const DoneChip &chip, std::string &error);
 
 // The journal of the job at `jobPath`: boot.qvjob keeps boot.qvjournal.
 std::string JournalPath(const std::string &jobPath);

@@ -59,7 +59,8 @@ std::string Scrubbed(std::string text, const std::string &password) {
         text.pop_back();
     }
     if (!password.empty()) {
-        for (std::size_t at; (at = text.find(password)) != std::string::npos;) {
+        // Past each mask: a password such as "**" would otherwise be found in it again forever.
+        for (std::size_t at = 0; (at = text.find(password, at)) != std::string::npos; at += 4) {
             text.replace(at, password.size(), "****");
         }
     }

@@ -138,8 +138,10 @@ std::string ShownLogLocation(const std::string &where) {
 
 std::string WithoutLogPassword(const std::string &text, const std::string &where) {
     std::string out = text;
-    for (std::size_t at; !where.empty() && (at = out.find(where)) != std::string::npos;) {
-        out.replace(at, where.size(), ShownLogLocation(where));
+    const std::string shown = ShownLogLocation(where);
+    for (std::size_t at = 0; shown != where && (at = out.find(where, at)) != std::string::npos;
+         at += shown.size()) {
+        out.replace(at, where.size(), shown);
     }
     for (const Span &span : PasswordSpans(where)) {
         std::string raw = where.substr(span.begin, span.end - span.begin);
@@ -149,10 +151,11 @@ std::string WithoutLogPassword(const std::string &text, const std::string &where
         }
         for (const std::string &secret : forms) {
             // A password of one or two characters would mask half of every message.
-            if (secret.size() < 3 || secret == "****") {
+            // Nor can one of stars be told from the mask itself.
+            if (secret.size() < 3 || secret.find_first_not_of('*') == std::string::npos) {
                 continue;
             }
-            for (std::size_t at; (at = out.find(secret)) != std::string::npos;) {
+            for (std::size_t at = 0; (at = out.find(secret, at)) != std::string::npos; at += 4) {
                 out.replace(at, secret.size(), "****");
             }
         }

@@ -170,16 +170,22 @@ TEST_F(LogJournalTest, AChipWrittenHalfWayOrTwiceEndsInTheLogOnce) {
     log_->appendsLeft = 0;
     EXPECT_FALSE(WriteDoneChip(*log_, chip, error));
     log_->appendsLeft = -1;
-    ASSERT_TRUE(WriteDoneChip(*log_, chip, error)) << error;
+    ASSERT_TRUE(WriteKeptChip(*log_, chip, error)) << error;
     // And a write whose answer was lost, tried again, leaves one record.
-    ASSERT_TRUE(WriteDoneChip(*log_, chip, error)) << error;
+    ASSERT_TRUE(WriteKeptChip(*log_, chip, error)) << error;
     EXPECT_EQ(Records().size(), 1u);
+    // A chip of the same second on the same port that differs only in its seconds is another.
+    DoneChip next = Chip(std::nullopt, 0, "/dev/ttyUSB0");
+    next.record.time = chip.record.time;
+    next.record.seconds = chip.record.seconds + 0.001;
+    ASSERT_TRUE(WriteKeptChip(*log_, next, error)) << error;
+    EXPECT_EQ(Records().size(), 2u);
 
     // A number settled the other way is no chip of this journal's: refused, not overwritten.
     DoneChip other = chip;
     other.outcome = SerialOutcome::Spoiled;
     other.record.time = "2027-01-04T11:00:00Z";
-    EXPECT_FALSE(WriteDoneChip(*log_, other, error));
+    EXPECT_FALSE(WriteKeptChip(*log_, other, error));
     EXPECT_NE(error.find("already used"), std::string::npos) << error;
 }
 

@@ -70,9 +70,9 @@ public:
 
 private:
     int Script(const std::string &action, const std::string &extra = "") {
-        return std::system(("bash '" PG_SERVER_SCRIPT "' " + action + " '" + state_ + "' " +
-                            extra + " >/dev/null")
-                               .c_str());
+        return std::system(
+            ("bash '" PG_SERVER_SCRIPT "' " + action + " '" + state_ + "' " + extra + " >/dev/null")
+                .c_str());
     }
     // To the postmaster and every process it started.
     void Signal(int signal) {

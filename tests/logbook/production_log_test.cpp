@@ -486,6 +486,10 @@ TEST(LogLocationTest, KeyValueConnectionStringsAreServersWithTheirPasswordsMaske
               "no answer from host=db password=**** (****)");
     EXPECT_EQ(WithoutLogPassword("user line, password p@ss", "postgresql://line:p%40ss@db/x"),
               "user line, password ****");
+    // Masks that hold the password, or locations without one, end.
+    EXPECT_EQ(WithoutLogPassword("at host=db password=*** now", "host=db password=***"),
+              "at host=db password=**** now");
+    EXPECT_EQ(WithoutLogPassword("at host=db dbname=x", "host=db dbname=x"), "at host=db dbname=x");
 }
 
 TEST(LogLocationTest, AServerIsTrustedOnlyWhenEveryHostItNamesIsListed) {
