@@ -247,6 +247,18 @@ bool WriteAll(int fd, const std::string &text) {
     return true;
 }
 
+// A new name in a folder (the journal made, or renamed into place) lasts a power cut only once
+// the folder itself is synced.
+void SyncFolderOf(const std::string &path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
 // Splits the journal's text into its lines; a last line without its end was cut off by a crash
 // mid-write and is not a chip.
 std::vector<std::string> Lines(const std::string &text) {
@@ -336,6 +348,9 @@ bool KeepInJournal(const std::string &journal, const DoneChip &chip, std::string
         error = Problem(journal, "cannot be written");
         return false;
     }
+    if (info.st_size == 0) {
+        SyncFolderOf(journal);
+    }
     return true;
 }
 
@@ -422,5 +437,6 @@ bool WriteJournalToLog(const std::string &journal, ProductionLog &log, const std
         }
         return false;
     }
+    SyncFolderOf(journal);
     return !stopped;
 }
