@@ -24,7 +24,8 @@ StationSettings ReadStationSettings();
 LogAccess StationLogAccess(const StationSettings &station, const std::string &where,
                            bool givenHere);
 
-// The message for a server log that was opened without a password because the station does not
-// trust it; "" when that is not why `error` happened.
+// A note for a server log that could not be opened and was asked without a password, since the
+// station does not trust it: whatever the server said, a password it wanted was never given.
+// "" for a log that was allowed one.
 std::string UntrustedServerHint(const StationSettings &station, const std::string &where,
                                 const LogAccess &access);
