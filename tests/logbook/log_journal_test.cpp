@@ -1,11 +1,14 @@
 // The journal beside a job: chips the log did not take are kept, written once the log answers
 // (each exactly once, also after a write that failed half-way), in order, and never lost to a
-// crash's cut-off line or to several processes writing at once.
+// crash's cut-off line or to several processes writing at once. And what an SQLite log does when it
+// cannot be written: a file kept locked, or removed or replaced under it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -318,6 +321,34 @@ TEST(SqliteLogTest, ALogFileRemovedOrReplacedMidRunIsSaidNotWrittenIntoTheVoid) 
         EXPECT_FALSE(log->Records("boot", "", records, error));
         unlink(path.c_str());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SqliteLogTest, AFileAnotherProcessKeepsLockedIsGivenUpWithinTheStationsBound) {
+    const std::string dir = logtest::ScratchDir();
+    const std::string path = dir + "/boot.qvlog";
+    LogAccess access;
+    access.callMilliseconds = 400;
+    std::string error;
+    auto log = OpenProductionLog(path, error, access);
+    ASSERT_NE(log, nullptr) << error;
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::uint64_t n = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(log->TakeSerial("boot", 1, 1, n, error));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(350)) << error;
+    EXPECT_LT(took, std::chrono::milliseconds(3000)) << error;
+    EXPECT_NE(error.find("locked"), std::string::npos) << error;
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(log->TakeSerial("boot", 1, 1, n, error)) << error;
+    EXPECT_EQ(n, 1u);
 }
 
 } // namespace
