@@ -207,9 +207,13 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
     std::unique_ptr<ProductionLog> log = OpenProductionLog(o.log, error, access);
     if (!log) {
         const std::string hint = UntrustedServerHint(station, o.log, access);
-        return ErrorExit(ExitFailure, "production log " + ShownLogLocation(o.log) + ": " +
-                                          WithoutLogPassword(error, o.log) +
-                                          (hint.empty() ? "" : "\n" + hint));
+        // The backends' messages begin with the log's location already.
+        const std::string shown = ShownLogLocation(o.log);
+        const std::string said = WithoutLogPassword(error, o.log);
+        return ErrorExit(ExitFailure,
+                         "production log " +
+                             (said.rfind(shown + ": ", 0) == 0 ? said : shown + ": " + said) +
+                             (hint.empty() ? "" : "\n" + hint));
     }
     if (!o.link.gangMember) {
         // Chips kept while the log did not answer go in before any new one.
