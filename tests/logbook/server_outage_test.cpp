@@ -1,7 +1,8 @@
 // A PostgreSQL log whose server goes away mid-run, over its Unix socket and over TCP: a frozen
 // server (SIGSTOP) is given up within the call's bound, and a stopped and restarted one is used
-// again by the very next call.
+// again by the very next call; another station's lock is waited for within the bound too.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <chrono>
 #include <functional>
@@ -107,6 +108,33 @@ TEST_P(ServerOutageTest, OpeningAFrozenServerIsGivenUpWithinTheBound) {
     EXPECT_EQ(OpenProductionLog(where_, error, access), nullptr);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3000)) << error;
     EXPECT_NE(error.find("cannot connect"), std::string::npos) << error;
+}
+
+TEST_P(ServerOutageTest, AnotherStationsLockIsWaitedForWithinTheBound) {
+    auto log = Open(1500);
+    ASSERT_NE(log, nullptr);
+    std::uint64_t serial = 0;
+    std::string error;
+    ASSERT_TRUE(log->TakeSerial("boot", 1, 1, serial, error)) << error;
+    // Another station holds the counter's row, and does not let go.
+    PGconn *other = PQconnectdb(where_.c_str());
+    ASSERT_EQ(PQstatus(other), CONNECTION_OK) << PQerrorMessage(other);
+    for (const char *sql :
+         {"BEGIN", "SELECT taken FROM qv_counters WHERE name = 'boot' FOR UPDATE"}) {
+        PGresult *result = PQexec(other, sql);
+        EXPECT_TRUE(PQresultStatus(result) == PGRES_COMMAND_OK ||
+                    PQresultStatus(result) == PGRES_TUPLES_OK)
+            << PQerrorMessage(other);
+        PQclear(result);
+    }
+    const auto start = Clock::now();
+    EXPECT_FALSE(log->TakeSerial("boot", 1, 1, serial, error));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500 + 1500)) << error;
+    EXPECT_NE(error.find("lock"), std::string::npos) << error;
+    PQclear(PQexec(other, "COMMIT"));
+    PQfinish(other);
+    ASSERT_TRUE(log->TakeSerial("boot", 1, 1, serial, error)) << error;
+    EXPECT_EQ(serial, 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ServerOutageTest, ::testing::Values("Socket", "TCP"),
