@@ -282,5 +282,14 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
         std::fprintf(stderr, "qvprog run: job '%s': %u chip%s, %u good, %u failed\n",
                      job.job.name.c_str(), good + failed, good + failed == 1 ? "" : "s", good,
                      failed);
+    // The operator leaves knowing that some chips are not in the log yet.
+    std::vector<DoneChip> waiting;
+    std::size_t unreadable = 0;
+    if (ReadJournal(JournalPath(o.job), waiting, unreadable, error) && !waiting.empty())
+        std::fprintf(stderr,
+                     "qvprog run: %zu chip%s wait%s in %s for the production log; the next run "
+                     "writes %s when the log answers\n",
+                     waiting.size(), waiting.size() == 1 ? "" : "s", waiting.size() == 1 ? "s" : "",
+                     JournalPath(o.job).c_str(), waiting.size() == 1 ? "it" : "them");
     return failed == 0 ? ExitSuccess : lastFailure;
 }

@@ -135,6 +135,9 @@ TEST_F(LogOutage, AFrozenLogStopsTheNextChipWithinTheBoundWithOneMessage) {
     EXPECT_LT(took, std::chrono::seconds(8)) << t.Seen();
     EXPECT_EQ(1u, Count(t.Seen(), "did not answer within 2 s")) << t.Seen();
     EXPECT_NE(std::string::npos, t.Seen().find("the next chip would be refused too")) << t.Seen();
+    // The refusal itself waits for the log; the operator is told so on leaving.
+    EXPECT_NE(std::string::npos, t.Seen().find("1 chip waits in " + dir + "/boot.qvjournal"))
+        << t.Seen();
     EXPECT_EQ(erasesBefore, Count(sim->ReadLog(), "CMD ER")) << "no chip without a number";
 
     std::string error;
