@@ -69,17 +69,21 @@ std::string PerPortFileName(const std::string &file, const std::string &port) {
 
 int RunGang(const std::string &command, const std::vector<std::string> &ports,
             const std::function<std::vector<std::string>(const std::string &port)> &childArgs,
-            bool json, bool quiet, long stallLimitMs, std::vector<GangMemberResult> *results) {
+            bool json, bool quiet, long stallLimitMs, std::vector<GangMemberResult> *results,
+            const std::string &handed) {
     std::vector<std::vector<std::string>> argLists;
     for (const std::string &port : ports)
         argLists.push_back(childArgs(port));
     std::vector<GangMemberResult> members(ports.size());
-    RunSelfCopies(argLists, stallLimitMs, [&](const SelfCopyEnd &end) {
-        GangMemberResult &m = members[end.index];
-        m = Finish(ports[end.index], end, stallLimitMs);
-        WriteText(stdout, (json ? m.json : m.line) + "\n");
-        std::fflush(stdout);
-    });
+    RunSelfCopies(
+        argLists, stallLimitMs,
+        [&](const SelfCopyEnd &end) {
+            GangMemberResult &m = members[end.index];
+            m = Finish(ports[end.index], end, stallLimitMs);
+            WriteText(stdout, (json ? m.json : m.line) + "\n");
+            std::fflush(stdout);
+        },
+        handed);
     if (results != nullptr)
         results->insert(results->end(), members.begin(), members.end());
     std::size_t succeeded = 0;

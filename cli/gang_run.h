@@ -20,11 +20,12 @@ struct GangMemberResult {
 // port's result as it ends (its JSON object when `json`, else its line) and a summary line unless
 // `quiet`; returns ExitSuccess when every port succeeded, else ExitGangFailed. A member that shows
 // no sign of life (cli/member_beat.h) for `stallLimitMs` is stopped and its port counted a link
-// fault. `results`, when given, gets every port's result in the order of `ports`.
+// fault. `results`, when given, gets every port's result in the order of `ports`. `handed` goes
+// to every member apart from its command line (RunSelfCopies).
 int RunGang(const std::string &command, const std::vector<std::string> &ports,
             const std::function<std::vector<std::string>(const std::string &port)> &childArgs,
             bool json, bool quiet, long stallLimitMs,
-            std::vector<GangMemberResult> *results = nullptr);
+            std::vector<GangMemberResult> *results = nullptr, const std::string &handed = "");
 
 // FILE with the port's last path component put before its extension ("chip.hex" on /dev/ttyUSB1
 // gives "chip-ttyUSB1.hex", on Windows "\\.\COM12" gives "chip-COM12.hex"), so that a gang read

@@ -10,11 +10,39 @@
 #include "cli/port_run.h"
 #include "devices/device_selection.h"
 #include "link/link_state.h"
+#include "logbook/log_journal.h"
 #include "platform/run_console.h"
 
 namespace {
 const char *StepName(const CommandEntry &step) {
     return std::strcmp(step.name, "blank") == 0 ? "blank" : step.name;
+}
+
+// The chip into the log; when the log does not take it, into the journal, and when the log
+// answers, whatever waited in the journal goes after it.
+void RecordOrKeep(ProductionLog &log, const std::string &journal, const DoneChip &done,
+                  bool logJustFailed, ChipRun &run) {
+    std::string error;
+    if (logJustFailed) {
+        // The log failed this chip's number a moment ago: its refusal is not worth a second wait
+        // for the same log, and it waits in the journal with the rest.
+        std::string kept;
+        if (!KeepInJournal(journal, done, kept))
+            run.logError = "the refusal cannot be kept: " + kept;
+        return;
+    }
+    if (WriteDoneChip(log, done, error)) {
+        std::size_t written = 0;
+        std::string unused;
+        WriteJournalToLog(journal, log, done.log, written, unused);
+        return;
+    }
+    std::string kept;
+    if (KeepInJournal(journal, done, kept))
+        run.journaled = error + "; the chip's record is kept in " + journal +
+                        " and written to the log when it answers again";
+    else
+        run.logError = error + "; nor can it be kept: " + kept;
 }
 
 ChipRecord JobRecord(const LoadedJob &job) {
@@ -79,6 +107,7 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
 
     ChipRun run;
     std::string error;
+    bool noNumber = false; // the log did not hand out this chip's number
     auto ready = [&](PortResult &r) {
         if (ProgrammerModel != j.model) {
             r = Fail(r, ExitFailure,
@@ -92,6 +121,7 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
         if (j.serial) {
             uint64_t number = 0;
             if (!log.TakeSerial(j.name, j.serial->first, j.serial->step, number, error)) {
+                noNumber = true;
                 r = Fail(r, ExitFailure, "production log: " + error);
                 return;
             }
@@ -114,13 +144,12 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
                      (i >= exits.size()         ? "not-run"
                       : exits[i] == ExitSuccess ? "ok"
                                                 : "failed");
-    if (run.serial && !log.SettleSerial(j.name, *run.serial,
-                                        run.result.exit == ExitSuccess ? SerialOutcome::Used
-                                                                       : SerialOutcome::Spoiled,
-                                        error))
-        run.logError = error;
-
-    ChipRecord rec = JobRecord(job);
+    DoneChip done;
+    done.log = log.Shown();
+    done.counter = run.serial ? j.name : "";
+    done.outcome = run.result.exit == ExitSuccess ? SerialOutcome::Used : SerialOutcome::Spoiled;
+    ChipRecord &rec = done.record;
+    rec = JobRecord(job);
     rec.port = port;
     if (run.result.linked) {
         rec.model = ModelName;
@@ -131,7 +160,6 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
     rec.bytes = run.result.bytes;
     rec.seconds = run.result.seconds;
     rec.exitCode = run.result.exit;
-    if (!log.Append(rec, error))
-        run.logError = error;
+    RecordOrKeep(log, JournalPath(job.path), done, noNumber, run);
     return run;
 }

@@ -16,13 +16,16 @@ struct ChipRun {
     std::optional<uint64_t> serial;
     std::string steps;     // "erase=ok program=failed verify=not-run"
     int lastCommandId = 0; // of the step the result belongs to
-    std::string logError;  // when the log could not be written
+    std::string logError;  // when the log could not be written, nor the journal
+    // When the log could not be written but the journal kept the chip: why, and where it waits.
+    std::string journaled;
 };
 
 // The device commands the job's steps run, in order.
 std::vector<const CommandEntry *> JobStepCommands(const ProductionJob &job);
 
-// Runs one chip of `job` on `port` (the link options from `link`) and records it in `log`.
+// Runs one chip of `job` on `port` (the link options from `link`) and records it in `log`, or,
+// when the log does not answer, in the job's journal until it does.
 ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std::string &port,
                    DeviceUi &ui, ProductionLog &log);
 

@@ -16,6 +16,7 @@
 #include "cli/option_parser.h"
 #include "cli/terminal_text.h"
 #include "files/file_formats.h"
+#include "logbook/production_log.h"
 #include "platform/data_file.h"
 
 namespace {
@@ -219,7 +220,7 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
                                     RangeAddressError + "\"");
     job.dataFile = PathFromJob(jobPath, file);
     // A log file, as the data file, is read from the job's folder.
-    if (!job.log.empty() && !IsLocationUrl(job.log))
+    if (!job.log.empty() && !IsLocationUrl(job.log) && !IsServerLog(job.log))
         job.log = PathFromJob(jobPath, job.log);
 
     // The checksums are those of the data as it loads now, so the job holds what was checked.
@@ -313,7 +314,7 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
                     VisibleText(j.serial->prefix).c_str(),
                     static_cast<unsigned long long>(j.serial->first),
                     static_cast<unsigned long long>(j.serial->step));
-    std::printf("Log:      %s\n", JobLogLocation(l.path, j).c_str());
+    std::printf("Log:      %s\n", ShownLogLocation(JobLogLocation(l.path, j)).c_str());
     const ImageChecksums &a = l.gate.actual;
     std::printf("Expected: CRC-32 %s  SHA-256 %s\n", j.crc32 ? Crc32Text(*j.crc32).c_str() : "-",
                 j.sha256 ? j.sha256->c_str() : "-");

@@ -81,4 +81,6 @@ const OptionGroup JobRunOptions = {
      "      --json              each chip's result as one JSON object on standard output\n"},
     {'h', "help", false, "  -h, --help              show this help\n"},
     {0, "gang-member", false, nullptr},
+    // A gang member's log, handed over by the parent apart from the command line.
+    {0, "log-from-parent", false, nullptr},
 };

@@ -10,10 +10,13 @@
 #include "cli/job_commands.h"
 #include "cli/job_load.h"
 #include "cli/option_parser.h"
+#include "cli/station_settings.h"
 #include "cli/terminal_text.h"
 #include "link/port_setup.h"
+#include "logbook/log_journal.h"
 #include "platform/console.h"
 #include "platform/run_console.h"
+#include "platform/self_copies.h"
 #include "platform/ui.h"
 
 namespace {
@@ -21,8 +24,31 @@ struct RunOptions {
     DeviceRunContext link;
     std::string job;
     std::string log;
+    bool logGivenHere = false; // --log on this command line: the station chose it
+    bool logFromParent = false;
     bool repeat = false;
 };
+
+// What a gang's parent hands each member: whether the station approved a password for the log,
+// then the log's location, which may hold a password and so stays off the command line.
+std::string HandedLog(const std::string &where, const LogAccess &access) {
+    return std::string(access.passwordAllowed ? "trusted" : "untrusted") + "\n" + where;
+}
+
+bool ReadHandedLog(RunOptions &o, LogAccess &access) {
+    std::string text;
+    if (!ReadHandedText(text))
+        return false;
+    const std::size_t end = text.find('\n');
+    if (end == std::string::npos)
+        return false;
+    const std::string trust = text.substr(0, end);
+    if (trust != "trusted" && trust != "untrusted")
+        return false;
+    access.passwordAllowed = trust == "trusted";
+    o.log = text.substr(end + 1);
+    return !o.log.empty();
+}
 
 // True for Enter (or any other answer); false for q, the end of the input or Ctrl-C.
 bool AskForNextChip(bool gang) {
@@ -62,6 +88,9 @@ int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log) {
     r.notes = ui.Notes();
     if (r.exit != ExitSuccess && r.message.empty() && !r.notes.empty())
         r.message = r.exit == ExitLinkFault ? r.notes.front() : r.notes.back();
+    if (!chip.journaled.empty())
+        std::fprintf(stderr, "qvprog: %s: production log: %s\n", port.c_str(),
+                     chip.journaled.c_str());
     if (!chip.logError.empty()) {
         std::fprintf(stderr, "qvprog: %s: production log: %s\n", VisibleText(port).c_str(),
                      VisibleText(chip.logError).c_str());
@@ -92,7 +121,7 @@ int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log) {
 }
 
 std::vector<std::string> MemberArgs(const RunOptions &o, const std::string &port) {
-    std::vector<std::string> a = {"run", "--port=" + port, "--gang-member", "--log=" + o.log,
+    std::vector<std::string> a = {"run", "--port=" + port, "--gang-member", "--log-from-parent",
                                   "--speed=" + std::to_string(o.link.speed)};
     if (o.link.highSpeed)
         a.push_back("--high-speed");
@@ -133,6 +162,9 @@ std::optional<int> ReadRunOptions(const CommandEntry &command, const std::vector
                 return UsageError(command.name, "'" + v + "' is no number of seconds");
         } else if (p.name == "log") {
             o.log = v;
+            o.logGivenHere = true;
+        } else if (p.name == "log-from-parent") {
+            o.logFromParent = true;
         } else if (p.name == "repeat") {
             o.repeat = true;
         } else if (p.name == "high-speed") {
@@ -167,12 +199,36 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
     std::string message;
     if (int exit = LoadJob(o.job, o.link.yes, job, message); exit != ExitSuccess)
         return ErrorExit(exit, message);
+    const StationSettings station = ReadStationSettings();
     if (o.log.empty())
         o.log = JobLogLocation(o.job, job.job);
+    LogAccess access = StationLogAccess(station, o.log, o.logGivenHere);
+    if (o.logFromParent && !ReadHandedLog(o, access))
+        return ErrorExit(ExitFailure, "the gang's parent handed over no production log");
     std::string error;
-    std::unique_ptr<ProductionLog> log = OpenProductionLog(o.log, error);
-    if (!log)
-        return ErrorExit(ExitFailure, "production log " + ShownLogLocation(o.log) + ": " + error);
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(o.log, error, access);
+    if (!log) {
+        const std::string hint = UntrustedServerHint(station, o.log, access);
+        // The backends' messages begin with the log's location already.
+        const std::string shown = ShownLogLocation(o.log);
+        const std::string said = WithoutLogPassword(error, o.log);
+        return ErrorExit(ExitFailure,
+                         "production log " +
+                             (said.rfind(shown + ": ", 0) == 0 ? said : shown + ": " + said) +
+                             (hint.empty() ? "" : "\n" + hint));
+    }
+    if (!o.link.gangMember) {
+        // Chips kept while the log did not answer go in before any new one.
+        const std::string journal = JournalPath(o.job);
+        std::size_t written = 0;
+        if (!WriteJournalToLog(journal, *log, log->Shown(), written, error))
+            std::fprintf(stderr, "qvprog run: production log: %s; %s keeps what is not in it\n",
+                         error.c_str(), journal.c_str());
+        if (written > 0)
+            std::fprintf(stderr, "qvprog run: %zu chip%s kept in %s %s now in the production log\n",
+                         written, written == 1 ? "" : "s", journal.c_str(),
+                         written == 1 ? "is" : "are");
+    }
     if (!job.gate.passed) {
         // Nothing goes to any programmer; the refusal is kept in the log once.
         if (!log->Append(GateRecord(job), error))
@@ -209,7 +265,7 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
             int exit = RunGang(
                 "run", o.link.ports, [&](const std::string &port) { return MemberArgs(o, port); },
                 o.link.json, o.link.quiet, StallLimitMs(o.link.replyTimeoutMs, o.link.stallLimitMs),
-                &results);
+                &results, HandedLog(o.log, access));
             for (const GangMemberResult &m : results) {
                 (m.exit == ExitSuccess ? good : failed) += 1;
                 refused = refused || m.exit == ExitFailure;
@@ -237,5 +293,14 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
         std::fprintf(stderr, "qvprog run: job '%s': %u chip%s, %u good, %u failed\n",
                      VisibleText(job.job.name).c_str(), good + failed,
                      good + failed == 1 ? "" : "s", good, failed);
+    // The operator leaves knowing that some chips are not in the log yet.
+    std::vector<DoneChip> waiting;
+    std::size_t unreadable = 0;
+    if (ReadJournal(JournalPath(o.job), waiting, unreadable, error) && !waiting.empty())
+        std::fprintf(stderr,
+                     "qvprog run: %zu chip%s wait%s in %s for the production log; the next run "
+                     "writes %s when the log answers\n",
+                     waiting.size(), waiting.size() == 1 ? "" : "s", waiting.size() == 1 ? "s" : "",
+                     JournalPath(o.job).c_str(), waiting.size() == 1 ? "it" : "them");
     return failed == 0 ? ExitSuccess : lastFailure;
 }

@@ -7,8 +7,10 @@
 #include "cli/command_table.h"
 #include "cli/exit_codes.h"
 #include "cli/option_parser.h"
+#include "cli/station_settings.h"
 #include "jobs/job_checks.h"
 #include "jobs/job_file.h"
+#include "logbook/log_journal.h"
 #include "logbook/log_report.h"
 #include "logbook/production_log.h"
 #include "platform/data_file.h"
@@ -17,6 +19,38 @@ namespace {
 
 bool LogFileExists(const std::string &path) {
     return PathExists(path);
+}
+
+// The chips of `job` that wait in the journal for the log, as lines to show; "" when none wait.
+std::string JournalText(const std::string &journal, const std::string &job) {
+    std::vector<DoneChip> chips;
+    std::size_t unreadable = 0;
+    std::string error;
+    if (!ReadJournal(journal, chips, unreadable, error)) {
+        return "Journal: " + error + "\n";
+    }
+    std::string lines;
+    std::size_t count = 0;
+    for (const DoneChip &c : chips) {
+        if (c.record.job != job) {
+            continue;
+        }
+        ++count;
+        const ChipRecord &r = c.record;
+        lines += "  " + r.time + "  " + r.station + "  " + r.port + "  serial " +
+                 (r.serial ? std::to_string(*r.serial) : std::string("-")) + "  exit " +
+                 std::to_string(r.exitCode) + "  " + r.steps + "\n";
+    }
+    if (count == 0 && unreadable == 0) {
+        return "";
+    }
+    std::string text = "Waiting in " + journal + " for the log: " + std::to_string(count) +
+                       " chip" + (count == 1 ? "" : "s");
+    if (unreadable > 0) {
+        text += " (and " + std::to_string(unreadable) + " line" + (unreadable == 1 ? "" : "s") +
+                " that are no chip)";
+    }
+    return text + "\n" + lines;
 }
 
 } // namespace
@@ -29,8 +63,8 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
     if (!ParseOptions(args, 1, ParserOptions(command), options, operands, error)) {
         return usage(error);
     }
-    std::string where, name, since;
-    bool csv = false, json = false;
+    std::string where, name, since, journal;
+    bool csv = false, json = false, givenHere = false;
     for (const ParsedOption &o : options) {
         if (o.name == "help") {
             PrintCommandHelp(command);
@@ -38,6 +72,7 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
         }
         if (o.name == "log") {
             where = o.value;
+            givenHere = true;
         } else if (o.name == "job") {
             name = o.value;
         } else if (o.name == "since") {
@@ -74,6 +109,7 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
             return ExitUsage;
         }
         name = read.job.name;
+        journal = JournalPath(jobPath);
         if (where.empty()) {
             where = JobLogLocation(jobPath, read.job);
         }
@@ -85,16 +121,27 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
     if (!IsServerLog(where) && !LogFileExists(where)) {
         return ErrorExit(ExitFailure, "no production log at " + where);
     }
-    std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error);
+    const std::string waiting = journal.empty() ? "" : JournalText(journal, name);
+    const StationSettings station = ReadStationSettings();
+    const LogAccess access = StationLogAccess(station, where, givenHere);
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error, access);
+    const std::string hint = log ? "" : UntrustedServerHint(station, where, access);
+    if (!hint.empty()) {
+        error += "\n" + hint;
+    }
     LogReport report{name, since, {}, {}};
     if (!log || !log->Records(name, since, report.records, error) ||
         !log->Serials(name, report.serials, error)) {
-        return ErrorExit(ExitFailure, error);
+        std::fputs(waiting.c_str(), stderr);
+        return ErrorExit(ExitFailure, WithoutLogPassword(error, where));
     }
     report.serials = SerialsSince(report.serials, since);
     const std::string out = csv    ? ReportCsv(report)
                             : json ? ReportJson(report)
-                                   : ReportText(report);
+                                   : ReportText(report) + waiting;
     std::fwrite(out.data(), 1, out.size(), stdout);
+    if (csv || json) {
+        std::fputs(waiting.c_str(), stderr);
+    }
     return ExitSuccess;
 }

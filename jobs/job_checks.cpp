@@ -10,6 +10,7 @@
 #include "devices/device_search.h"
 #include "devices/device_selection.h"
 #include "devices/selection_dialog.h"
+#include "platform/connection_string.h"
 #include "platform/data_file.h"
 
 namespace {
@@ -134,7 +135,9 @@ std::string JobDataPath(const std::string &jobPath, const ProductionJob &job) {
 
 std::string JobLogLocation(const std::string &jobPath, const ProductionJob &job) {
     if (!job.log.empty())
-        return IsLocationUrl(job.log) ? job.log : FromJobFolder(jobPath, job.log);
+        return IsLocationUrl(job.log) || IsKeyValueConnectionString(job.log)
+                   ? job.log
+                   : FromJobFolder(jobPath, job.log);
     std::size_t slash = jobPath.find_last_of(PathSeparators);
     std::size_t dot = jobPath.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))

@@ -48,6 +48,15 @@ Loaded Load() {
     find("PQgetvalue", pq.getvalue);
     find("PQgetlength", pq.getlength);
     find("PQgetisnull", pq.getisnull);
+    find("PQconnectStartParams", pq.connectStartParams);
+    find("PQconnectPoll", pq.connectPoll);
+    find("PQsocket", pq.socket);
+    find("PQsetnonblocking", pq.setnonblocking);
+    find("PQsendQueryParams", pq.sendQueryParams);
+    find("PQflush", pq.flush);
+    find("PQconsumeInput", pq.consumeInput);
+    find("PQisBusy", pq.isBusy);
+    find("PQgetResult", pq.getResult);
     if (missing) {
         loaded.error = std::string("the PostgreSQL client library lacks ") + missing;
     }

@@ -23,6 +23,16 @@ struct LibPq {
     decltype(&PQgetvalue) getvalue;
     decltype(&PQgetlength) getlength;
     decltype(&PQgetisnull) getisnull;
+    // The non-blocking calls, so that every wait for the server has a deadline of ours.
+    decltype(&PQconnectStartParams) connectStartParams;
+    decltype(&PQconnectPoll) connectPoll;
+    decltype(&PQsocket) socket;
+    decltype(&PQsetnonblocking) setnonblocking;
+    decltype(&PQsendQueryParams) sendQueryParams;
+    decltype(&PQflush) flush;
+    decltype(&PQconsumeInput) consumeInput;
+    decltype(&PQisBusy) isBusy;
+    decltype(&PQgetResult) getResult;
 };
 
 // The loaded library, or nullptr with `error` saying what is missing.

@@ -10,9 +10,6 @@
 // Raised when the tables change shape; a log made by a newer version is refused, not altered.
 constexpr int kLogSchemaVersion = 1;
 
-// How long a call queues behind another station or process before it gives up.
-constexpr int kLogBusyMilliseconds = 30000;
-
 // Checks a counter's rule and name before anything is stored; "" when fine.
 std::string CounterRuleProblem(const std::string &counter, std::uint64_t first, std::uint64_t step);
 // "" when the stored rule matches the one asked for, else why not.
@@ -28,5 +25,11 @@ const char *SerialStateKey(SerialState state);
 bool SerialStateFromKey(const std::string &key, SerialState &state);
 std::string SchemaVersionProblem(const std::string &shown, const std::string &version);
 
-std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::string &error);
-std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, std::string &error);
+std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, const LogAccess &access,
+                                             std::string &error);
+std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, const LogAccess &access,
+                                               std::string &error);
+// The hosts (or hostaddrs, where given) and ports a connection string connects to, one
+// "host:port" each ("host:" for the default port); false when it cannot be parsed. Nothing is
+// taken from the environment.
+bool ConnectionTargets(const std::string &conninfo, std::vector<std::string> &targets);

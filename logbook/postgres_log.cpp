@@ -1,7 +1,13 @@
 // The production log on a PostgreSQL server shared by several stations: every call one
 // transaction, the counter's row locked while its next number is taken, every value passed
 // apart from the SQL text.
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -53,7 +59,8 @@ std::string Scrubbed(std::string text, const std::string &password) {
         text.pop_back();
     }
     if (!password.empty()) {
-        for (std::size_t at; (at = text.find(password)) != std::string::npos;) {
+        // Past each mask: a password such as "**" would otherwise be found in it again forever.
+        for (std::size_t at = 0; (at = text.find(password, at)) != std::string::npos; at += 4) {
             text.replace(at, password.size(), "****");
         }
     }
@@ -86,13 +93,20 @@ private:
     PGresult *result_;
 };
 
+using Clock = std::chrono::steady_clock;
+
+void IgnoreNotice(void *, const char *) {}
+
 class PostgresLog final : public ProductionLog {
 public:
-    PostgresLog(PGconn *conn, std::string shown, std::string password)
-        : conn_(conn), shown_(std::move(shown)), password_(std::move(password)) {}
-    ~PostgresLog() override { Pq().finish(conn_); }
+    PostgresLog(std::vector<std::string> keywords, std::vector<std::string> values,
+                std::string shown, std::string password, int callMilliseconds)
+        : keywords_(std::move(keywords)), values_(std::move(values)), shown_(std::move(shown)),
+          password_(std::move(password)), callMilliseconds_(callMilliseconds) {}
+    ~PostgresLog() override { Drop(); }
 
-    bool Prepare(std::string &error);
+    // The first connection, its bounds set and the schema made or checked.
+    bool Open(std::string &error);
     bool TakeSerial(const std::string &counter, std::uint64_t first, std::uint64_t step,
                     std::uint64_t &serial, std::string &error) override;
     bool SettleSerial(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
@@ -103,34 +117,187 @@ public:
     bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                  std::string &error) override;
     bool LogClock(std::string &iso, bool &isNow, std::string &error) override;
+    std::string Shown() const override { return shown_; }
 
 private:
-    // Runs `sql` with its parameters as text, never spliced into it.
+    // Every call starts its own clock; everything it waits for ends at the deadline.
+    void StartCall() { deadline_ = Clock::now() + std::chrono::milliseconds(callMilliseconds_); }
+    // Waits for the socket until the deadline; false (and `problem_` said) when it passed.
+    bool Wait(short events);
+    // A connection that failed once is never trusted again: libpq may still call it good after
+    // a statement the server never answered, and the next call would fail on it too. Closing it
+    // also ends, on the server, a transaction it left open.
+    void Drop();
+    bool Connect();
+    bool Connected(std::string &error);
+    // Runs `sql` with its parameters as text (nullptr is NULL), never spliced into it; nullptr
+    // when it failed, the connection then dropped and `problem_` saying why.
+    PGresult *Run(const char *sql, const std::vector<const char *> &values);
     PGresult *Run(const char *sql, const std::vector<std::string> &params = {});
     bool Fail(std::string &error, const std::string &what);
     bool Exec(const char *sql, std::string &error, const std::vector<std::string> &params = {});
     template <typename Body> bool Transaction(std::string &error, Body body);
-    // A connection the server dropped is made again once before a call gives up.
-    bool Connected(std::string &error);
 
     std::mutex mutex_;
-    PGconn *conn_;
+    PGconn *conn_ = nullptr;
+    std::vector<std::string> keywords_;
+    std::vector<std::string> values_;
     std::string shown_;
     std::string password_;
+    int callMilliseconds_;
+    Clock::time_point deadline_{};
+    std::string problem_;
 };
+
+bool PostgresLog::Wait(short events) {
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
+        if (left.count() <= 0) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", callMilliseconds_ / 1000.0);
+            problem_ = std::string("the server did not answer within ") + seconds + " s";
+            return false;
+        }
+        pollfd fd{Pq().socket(conn_), events, 0};
+        if (fd.fd < 0) {
+            problem_ = "the connection is closed";
+            return false;
+        }
+        const int ready = poll(&fd, 1, static_cast<int>(left.count()));
+        if (ready > 0) {
+            return true;
+        }
+        if (ready < 0 && errno != EINTR) {
+            problem_ = std::string("cannot wait for the server: ") + std::strerror(errno);
+            return false;
+        }
+    }
+}
+
+void PostgresLog::Drop() {
+    if (conn_ != nullptr) {
+        Pq().finish(conn_);
+        conn_ = nullptr;
+    }
+}
+
+bool PostgresLog::Connect() {
+    std::vector<const char *> keywords, values;
+    for (std::size_t i = 0; i < keywords_.size(); ++i) {
+        keywords.push_back(keywords_[i].c_str());
+        values.push_back(values_[i].c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_ = Pq().connectStartParams(keywords.data(), values.data(), 0);
+    if (conn_ == nullptr) {
+        problem_ = "out of memory";
+        return false;
+    }
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (Pq().status(conn_) != CONNECTION_BAD && state != PGRES_POLLING_OK &&
+           state != PGRES_POLLING_FAILED) {
+        if (!Wait(state == PGRES_POLLING_READING ? POLLIN : POLLOUT)) {
+            Drop();
+            return false;
+        }
+        state = Pq().connectPoll(conn_);
+    }
+    if (state != PGRES_POLLING_OK) {
+        problem_ = Pq().errorMessage(conn_);
+        Drop();
+        return false;
+    }
+    // "relation already exists, skipping" and the like are not for the user.
+    Pq().setNoticeProcessor(conn_, IgnoreNotice, nullptr);
+    if (Pq().setnonblocking(conn_, 1) != 0) {
+        problem_ = Pq().errorMessage(conn_);
+        Drop();
+        return false;
+    }
+    // The server's own bounds, below ours, so that a lock held by another station ends in the
+    // server's clear refusal rather than in our deadline.
+    for (const std::string &bound :
+         {"SET lock_timeout = " + std::to_string(callMilliseconds_ * 3 / 4),
+          "SET statement_timeout = " + std::to_string(callMilliseconds_)}) {
+        PGresult *set = Run(bound.c_str(), std::vector<const char *>{});
+        if (set == nullptr) {
+            return false;
+        }
+        Pq().clear(set);
+    }
+    return true;
+}
+
+bool PostgresLog::Connected(std::string &error) {
+    if (conn_ != nullptr && Pq().status(conn_) == CONNECTION_OK) {
+        return true;
+    }
+    Drop();
+    return Connect() || Fail(error, "cannot connect");
+}
+
+PGresult *PostgresLog::Run(const char *sql, const std::vector<const char *> &values) {
+    if (conn_ == nullptr) {
+        return nullptr;
+    }
+    auto failed = [&](PGresult *result) -> PGresult * {
+        if (problem_.empty()) {
+            problem_ = Pq().errorMessage(conn_);
+        }
+        Pq().clear(result);
+        Drop();
+        return nullptr;
+    };
+    problem_.clear();
+    if (Pq().sendQueryParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                             nullptr, nullptr, 0) == 0) {
+        return failed(nullptr);
+    }
+    for (int flushed; (flushed = Pq().flush(conn_)) != 0;) {
+        if (flushed < 0 || !Wait(POLLIN | POLLOUT) || Pq().consumeInput(conn_) == 0) {
+            return failed(nullptr);
+        }
+    }
+    // One statement, one result; anything after it is read to the end all the same.
+    PGresult *answer = nullptr;
+    for (;;) {
+        while (Pq().isBusy(conn_)) {
+            if (!Wait(POLLIN) || Pq().consumeInput(conn_) == 0) {
+                return failed(answer);
+            }
+        }
+        PGresult *next = Pq().getResult(conn_);
+        if (next == nullptr) {
+            break;
+        }
+        const ExecStatusType s = Pq().resultStatus(answer);
+        if (answer != nullptr && s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
+            Pq().clear(next);
+        } else {
+            Pq().clear(answer);
+            answer = next;
+        }
+    }
+    const ExecStatusType s = Pq().resultStatus(answer);
+    if (answer == nullptr || (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)) {
+        return failed(answer);
+    }
+    return answer;
+}
 
 PGresult *PostgresLog::Run(const char *sql, const std::vector<std::string> &params) {
     std::vector<const char *> values;
     for (const std::string &p : params) {
         values.push_back(p.c_str());
     }
-    return Pq().execParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(),
-                           nullptr, nullptr, 0);
+    return Run(sql, values);
 }
 
 bool PostgresLog::Fail(std::string &error, const std::string &what) {
     if (error.empty()) {
-        error = shown_ + ": " + what + ": " + Scrubbed(Pq().errorMessage(conn_), password_);
+        error = shown_ + ": " + what + ": " + Scrubbed(problem_, password_);
     }
     return false;
 }
@@ -141,35 +308,22 @@ bool PostgresLog::Exec(const char *sql, std::string &error,
     return result.Ok() || Fail(error, "the production log cannot be written");
 }
 
-bool PostgresLog::Connected(std::string &error) {
-    if (Pq().status(conn_) == CONNECTION_OK) {
-        return true;
-    }
-    Pq().reset(conn_);
-    return Pq().status(conn_) == CONNECTION_OK || Fail(error, "the connection was lost");
-}
-
 template <typename Body> bool PostgresLog::Transaction(std::string &error, Body body) {
     error.clear();
+    StartCall();
     if (!Connected(error) || !Exec("BEGIN", error)) {
         return false;
     }
     if (!body() || !Exec("COMMIT", error)) {
-        Result(Pq().exec(conn_, "ROLLBACK"));
+        // A refusal of ours leaves a good connection with an open transaction.
+        Result(Run("ROLLBACK"));
         return false;
     }
     return true;
 }
 
-bool PostgresLog::Prepare(std::string &error) {
-    // Bounds on every wait for another station's lock or a stuck statement.
-    const std::string bounds =
-        "SET lock_timeout = " + std::to_string(kLogBusyMilliseconds) +
-        "; SET statement_timeout = " + std::to_string(2 * kLogBusyMilliseconds);
-    Result set(Pq().exec(conn_, bounds.c_str()));
-    if (!set.Ok()) {
-        return Fail(error, "the production log cannot be opened");
-    }
+bool PostgresLog::Open(std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
     return Transaction(error, [&] {
         if (!Exec(kSchemaLock, error) ||
             !Exec("CREATE TABLE IF NOT EXISTS qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
@@ -268,6 +422,7 @@ bool PostgresLog::SettleSerial(const std::string &counter, std::uint64_t serial,
 bool PostgresLog::Append(const ChipRecord &record, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
     error.clear();
+    StartCall();
     if (!Connected(error)) {
         return false;
     }
@@ -290,13 +445,11 @@ bool PostgresLog::Append(const ChipRecord &record, std::string &error) {
     } else {
         values[9] = nullptr; // NULL: no serial number
     }
-    Result result(Pq().execParams(
-        conn_,
-        "INSERT INTO qv_chips (time, station, job, port, model, firmware,"
-        " device, data_file, data_sha256, serial, steps, bytes, seconds,"
-        " exit_code) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11,"
-        " $12, $13, $14)",
-        static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+    Result result(Run("INSERT INTO qv_chips (time, station, job, port, model, firmware,"
+                      " device, data_file, data_sha256, serial, steps, bytes, seconds,"
+                      " exit_code) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11,"
+                      " $12, $13, $14)",
+                      values));
     return result.Ok() || Fail(error, "the record cannot be written");
 }
 
@@ -320,6 +473,7 @@ bool PostgresLog::Records(const std::string &job, const std::string &sinceIso,
     std::lock_guard<std::mutex> lock(mutex_);
     error.clear();
     out.clear();
+    StartCall();
     if (!Connected(error)) {
         return false;
     }
@@ -358,6 +512,7 @@ bool PostgresLog::Serials(const std::string &counter, std::vector<SerialEntry> &
     std::lock_guard<std::mutex> lock(mutex_);
     error.clear();
     out.clear();
+    StartCall();
     if (!Connected(error)) {
         return false;
     }
@@ -378,11 +533,60 @@ bool PostgresLog::Serials(const std::string &counter, std::vector<SerialEntry> &
     return true;
 }
 
-void IgnoreNotice(void *, const char *) {}
-
 } // namespace
 
-std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, std::string &error) {
+bool ConnectionTargets(const std::string &conninfo, std::vector<std::string> &targets) {
+    std::string unused;
+    if (LoadLibPq(unused) == nullptr) {
+        return false;
+    }
+    char *problem = nullptr;
+    PQconninfoOption *options = Pq().conninfoParse(conninfo.c_str(), &problem);
+    Pq().freemem(problem);
+    if (options == nullptr) {
+        return false;
+    }
+    std::string host, hostaddr, port;
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        const std::string key = o->keyword;
+        const std::string value = o->val ? o->val : "";
+        if (key == "host") {
+            host = value;
+        } else if (key == "hostaddr") {
+            hostaddr = value;
+        } else if (key == "port") {
+            port = value;
+        }
+    }
+    Pq().conninfoFree(options);
+    auto split = [](const std::string &list) {
+        std::vector<std::string> items;
+        if (list.empty()) {
+            return items;
+        }
+        std::size_t from = 0;
+        for (std::size_t comma; (comma = list.find(',', from)) != std::string::npos;
+             from = comma + 1) {
+            items.push_back(list.substr(from, comma - from));
+        }
+        items.push_back(list.substr(from));
+        return items;
+    };
+    const std::vector<std::string> hosts = split(host), addrs = split(hostaddr),
+                                   ports = split(port);
+    targets.clear();
+    // The address connected to is the hostaddr where one is given; the host then only names it.
+    for (std::size_t i = 0; i < std::max(hosts.size(), addrs.size()); ++i) {
+        const std::string &a = i < addrs.size() ? addrs[i] : std::string();
+        const std::string &h = i < hosts.size() ? hosts[i] : std::string();
+        const std::string p = ports.size() == 1 ? ports[0] : i < ports.size() ? ports[i] : "";
+        targets.push_back((a.empty() ? h : a) + ":" + p);
+    }
+    return true;
+}
+
+std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, const LogAccess &access,
+                                               std::string &error) {
     if (LoadLibPq(error) == nullptr) {
         error = ShownLogLocation(conninfo) + ": " + error;
         return nullptr;
@@ -390,30 +594,51 @@ std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, std:
     const std::string password = PasswordOf(conninfo);
     // A database or user named like the password would show it too.
     const std::string shown = Scrubbed(ShownLogLocation(conninfo), password);
-    // A server that does not answer, or stops answering mid-call, is given up after a bound;
-    // the connection string's own settings, given later, win.
-    const char *keywords[] = {"connect_timeout",
-                              "keepalives_idle",
-                              "keepalives_interval",
-                              "keepalives_count",
-                              "tcp_user_timeout",
-                              "dbname",
-                              nullptr};
-    const char *values[] = {"10", "30", "10", "3", "60000", conninfo.c_str(), nullptr};
-    PGconn *conn = Pq().connectdbParams(keywords, values, 1);
-    if (!conn) {
-        error = shown + ": cannot connect: out of memory";
+    char *problem = nullptr;
+    PQconninfoOption *options = Pq().conninfoParse(conninfo.c_str(), &problem);
+    if (options == nullptr) {
+        error = shown + ": not a connection string: " +
+                Scrubbed(problem ? problem : "out of memory", password);
+        Pq().freemem(problem);
         return nullptr;
     }
-    if (Pq().status(conn) != CONNECTION_OK) {
-        error = shown + ": cannot connect: " + Scrubbed(Pq().errorMessage(conn), password);
-        Pq().finish(conn);
-        return nullptr;
+    // A server that does not answer, or stops answering mid-call, is given up after a bound of
+    // our own (every wait polls with the call's deadline); libpq's own bounds cover each host of
+    // a list and a network that is gone. The connection string's own settings win.
+    const std::string seconds = std::to_string(std::max(1, access.callMilliseconds / 1000));
+    std::vector<std::string> keywords = {"connect_timeout", "keepalives_idle",
+                                         "keepalives_interval", "keepalives_count",
+                                         "tcp_user_timeout"};
+    std::vector<std::string> values = {seconds, "10", "5", "3",
+                                       std::to_string(access.callMilliseconds)};
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        const std::string key = o->keyword;
+        if (o->val == nullptr || (!access.passwordAllowed &&
+                                  (key == "password" || key == "service" || key == "passfile"))) {
+            continue;
+        }
+        const auto given = std::find(keywords.begin(), keywords.end(), key);
+        if (given != keywords.end()) {
+            values[static_cast<std::size_t>(given - keywords.begin())] = o->val;
+        } else {
+            keywords.push_back(key);
+            values.push_back(o->val);
+        }
     }
-    // "relation already exists, skipping" and the like are not for the user.
-    Pq().setNoticeProcessor(conn, IgnoreNotice, nullptr);
-    auto log = std::make_unique<PostgresLog>(conn, shown, password);
-    if (!log->Prepare(error)) {
+    Pq().conninfoFree(options);
+    if (!access.passwordAllowed) {
+        // libpq would take a password from the environment, a password file or a service file
+        // for any server; this one was not chosen by the station, so it gets none of them.
+        unsetenv("PGPASSWORD");
+        unsetenv("PGSERVICE");
+        unsetenv("PGSERVICEFILE");
+        keywords.push_back("passfile");
+        values.push_back(
+            "/nonexistent/qvprog: no password for a server the station does not trust");
+    }
+    auto log = std::make_unique<PostgresLog>(std::move(keywords), std::move(values), shown,
+                                             password, access.callMilliseconds);
+    if (!log->Open(error)) {
         return nullptr;
     }
     return log;

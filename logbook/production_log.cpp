@@ -1,11 +1,14 @@
 // Opening a production log by its location, and what both backends share.
 #include "logbook/production_log.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "logbook/log_backend.h"
+#include "platform/connection_string.h"
 
 namespace {
 
@@ -16,42 +19,119 @@ bool StartsWith(const std::string &text, const char *prefix) {
 } // namespace
 
 bool IsServerLog(const std::string &where) {
-    return StartsWith(where, "postgresql://") || StartsWith(where, "postgres://");
+    return StartsWith(where, "postgresql://") || StartsWith(where, "postgres://") ||
+           IsKeyValueConnectionString(where);
 }
 
-std::string ShownLogLocation(const std::string &where) {
+namespace {
+
+std::string PercentDecoded(const std::string &text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Where each password of a connection string lies in it: [begin, end) of the text as written.
+struct Span {
+    std::size_t begin, end;
+};
+
+std::vector<Span> PasswordSpans(const std::string &where) {
+    std::vector<Span> spans;
     if (!IsServerLog(where)) {
-        return where;
+        return spans;
     }
-    std::string shown = where;
+    if (IsKeyValueConnectionString(where)) {
+        // key = value pairs; a value is a word, or quoted in '...' with \' and \\ inside.
+        std::size_t at = 0;
+        const std::size_t n = where.size();
+        while (at < n) {
+            while (at < n && std::isspace(static_cast<unsigned char>(where[at]))) {
+                ++at;
+            }
+            const std::size_t keyStart = at;
+            while (at < n && where[at] != '=' &&
+                   !std::isspace(static_cast<unsigned char>(where[at]))) {
+                ++at;
+            }
+            const std::string key = where.substr(keyStart, at - keyStart);
+            while (at < n && std::isspace(static_cast<unsigned char>(where[at]))) {
+                ++at;
+            }
+            if (at >= n || where[at] != '=') {
+                break;
+            }
+            ++at;
+            while (at < n && std::isspace(static_cast<unsigned char>(where[at]))) {
+                ++at;
+            }
+            const std::size_t valueStart = at;
+            if (at < n && where[at] == '\'') {
+                for (++at; at < n && where[at] != '\''; ++at) {
+                    if (where[at] == '\\') {
+                        ++at;
+                    }
+                }
+                at = std::min(n, at + 1);
+            } else {
+                while (at < n && !std::isspace(static_cast<unsigned char>(where[at]))) {
+                    ++at;
+                }
+            }
+            if (key == "password") {
+                spans.push_back({valueStart, at});
+            }
+        }
+        return spans;
+    }
     // user:password@host in the authority: everything after the first ':' of the user part.
-    const std::size_t start = shown.find("://") + 3;
-    std::size_t end = shown.find_first_of("/?#", start);
+    const std::size_t start = where.find("://") + 3;
+    std::size_t end = where.find_first_of("/?#", start);
     if (end == std::string::npos) {
-        end = shown.size();
+        end = where.size();
     }
-    const std::size_t at = shown.rfind('@', end - 1);
+    const std::size_t at = end > start ? where.rfind('@', end - 1) : std::string::npos;
     if (at != std::string::npos && at >= start) {
-        const std::size_t colon = shown.find(':', start);
+        const std::size_t colon = where.find(':', start);
         if (colon != std::string::npos && colon < at) {
-            shown.replace(colon + 1, at - colon - 1, "****");
+            spans.push_back({colon + 1, at});
         }
     }
     // password=... among the parameters after '?'.
-    const std::size_t query = shown.find('?');
+    const std::size_t query = where.find('?');
     if (query != std::string::npos) {
         std::size_t pos = query + 1;
-        while (pos < shown.size()) {
-            std::size_t amp = shown.find('&', pos);
+        while (pos < where.size()) {
+            std::size_t amp = where.find('&', pos);
             if (amp == std::string::npos) {
-                amp = shown.size();
+                amp = where.size();
             }
-            if (shown.compare(pos, 9, "password=") == 0) {
-                shown.replace(pos + 9, amp - pos - 9, "****");
-                amp = pos + 9 + 4;
+            if (where.compare(pos, 9, "password=") == 0) {
+                spans.push_back({pos + 9, amp});
             }
             pos = amp + 1;
         }
+    }
+    return spans;
+}
+
+} // namespace
+
+std::string ShownLogLocation(const std::string &where) {
+    std::string shown = where;
+    const std::vector<Span> spans = PasswordSpans(where);
+    // From the last, so that the earlier spans stay where they were.
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+        shown.replace(span->begin, span->end - span->begin, "****");
     }
     return shown;
 }
@@ -99,6 +179,63 @@ std::string ClockSkewWarning(const std::string &logIso, bool isNow, const std::s
                       logIso.c_str(), minutes, stationIso.c_str());
     }
     return text;
+}
+std::string WithoutLogPassword(const std::string &text, const std::string &where) {
+    std::string out = text;
+    const std::string shown = ShownLogLocation(where);
+    for (std::size_t at = 0; shown != where && (at = out.find(where, at)) != std::string::npos;
+         at += shown.size()) {
+        out.replace(at, where.size(), shown);
+    }
+    for (const Span &span : PasswordSpans(where)) {
+        std::string raw = where.substr(span.begin, span.end - span.begin);
+        std::vector<std::string> forms = {raw, PercentDecoded(raw)};
+        if (raw.size() >= 2 && raw.front() == '\'') {
+            forms.push_back(raw.substr(1, raw.size() - 2));
+        }
+        for (const std::string &secret : forms) {
+            // A password of one or two characters would mask half of every message.
+            // Nor can one of stars be told from the mask itself.
+            if (secret.size() < 3 || secret.find_first_not_of('*') == std::string::npos) {
+                continue;
+            }
+            for (std::size_t at = 0; (at = out.find(secret, at)) != std::string::npos; at += 4) {
+                out.replace(at, secret.size(), "****");
+            }
+        }
+    }
+    return out;
+}
+
+bool LogServerTrusted(const std::string &where, const std::vector<std::string> &trusted) {
+    std::vector<std::string> targets;
+    if (!IsServerLog(where) || !ConnectionTargets(where, targets)) {
+        return false;
+    }
+    auto lower = [](std::string text) {
+        for (char &c : text) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return text;
+    };
+    for (const std::string &target : targets) {
+        const std::size_t colon = target.rfind(':');
+        const std::string host = lower(target.substr(0, colon));
+        const std::string port = target.substr(colon + 1);
+        if (host.empty()) {
+            continue; // the station's own default server
+        }
+        bool found = false;
+        for (const std::string &entry : trusted) {
+            const std::string e = lower(entry);
+            found = found || e == host || (!port.empty() && e == host + ":" + port) ||
+                    (port.empty() && e == host + ":5432");
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string UtcNowIso() {
@@ -191,14 +328,15 @@ std::string SchemaVersionProblem(const std::string &shown, const std::string &ve
     return "";
 }
 
-std::unique_ptr<ProductionLog> OpenProductionLog(const std::string &where, std::string &error) {
+std::unique_ptr<ProductionLog> OpenProductionLog(const std::string &where, std::string &error,
+                                                 const LogAccess &access) {
     error.clear();
     if (where.empty()) {
         error = "no production log given";
         return nullptr;
     }
     if (IsServerLog(where)) {
-        return OpenPostgresLog(where, error);
+        return OpenPostgresLog(where, access, error);
     }
-    return OpenSqliteLog(where, error);
+    return OpenSqliteLog(where, access, error);
 }

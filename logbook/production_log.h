@@ -68,6 +68,8 @@ public:
     // The log's own time, to compare a station's clock with: a server's clock now (`isNow`), or
     // for a file the latest time any record holds ("" when none does; `isNow` false).
     virtual bool LogClock(std::string &iso, bool &isNow, std::string &error) = 0;
+    // Where the log is, as it may be shown (no password); a journal keeps its chips by it.
+    virtual std::string Shown() const = 0;
 };
 
 // How far a station's clock may stand from the log's before it is warned: record times that
@@ -78,14 +80,36 @@ inline constexpr long ClockSkewLimitSeconds = 300;
 // ahead of the station); "" when none is due or a time cannot be read.
 std::string ClockSkewWarning(const std::string &logIso, bool isNow, const std::string &stationIso);
 
-// Opens the log at `where`: "postgresql://..." or "postgres://..." is a PostgreSQL connection
-// string; anything else is the path of an SQLite file, created if new. The schema is made on
-// first use. nullptr with `error` set when it cannot be opened; no message shows a password.
-std::unique_ptr<ProductionLog> OpenProductionLog(const std::string &where, std::string &error);
+// How long one call to a log may take, all of it: connecting, queueing for another station's
+// lock, every statement. A server that stops answering is given up after it, and so is a file
+// another process keeps locked.
+constexpr int kLogCallMilliseconds = 30000;
+
+// What the station allows a log it opens.
+struct LogAccess {
+    int callMilliseconds = kLogCallMilliseconds;
+    // false: a server is asked without any password, neither the location's own nor one from
+    // PGPASSWORD, a password file or a service file, since the station did not choose it.
+    bool passwordAllowed = true;
+};
+
+// Opens the log at `where`: a PostgreSQL connection string ("postgresql://...",
+// "postgres://..." or "host=... dbname=..."), or else the path of an SQLite file, created if
+// new. The schema is made on first use. nullptr with `error` set when it cannot be opened; no
+// message shows a password.
+std::unique_ptr<ProductionLog> OpenProductionLog(const std::string &where, std::string &error,
+                                                 const LogAccess &access = {});
 
 // Whether `where` names a PostgreSQL server rather than an SQLite file.
 bool IsServerLog(const std::string &where);
-// `where` as it may be shown: a connection string's password replaced by "****".
+// `where` as it may be shown: a connection string's password replaced by "****", in the URL's
+// user part and parameters and in key=value form.
 std::string ShownLogLocation(const std::string &where);
+// `text` (a message) with every password of `where` replaced by "****".
+std::string WithoutLogPassword(const std::string &text, const std::string &where);
+// Whether every server that `where` connects to is one of `trusted` ("host" for any port,
+// "host:port", or a socket folder "/run/postgresql"). A location that names no server connects
+// to the station's own default and counts as trusted; an SQLite file is never a server.
+bool LogServerTrusted(const std::string &where, const std::vector<std::string> &trusted);
 // The current time as ChipRecord::time wants it.
 std::string UtcNowIso();

@@ -2,6 +2,7 @@
 // transaction and a busy timeout, so that threads, processes and stations on a shared folder
 // queue for the file instead of failing.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <mutex>
@@ -79,6 +80,7 @@ constexpr int kBusyLookMilliseconds = 2;
 
 struct BusyWait {
     std::chrono::steady_clock::time_point since;
+    int bound = kLogCallMilliseconds;
 };
 
 int WaitForLog(void *context, int looks) {
@@ -86,7 +88,7 @@ int WaitForLog(void *context, int looks) {
     const auto now = std::chrono::steady_clock::now();
     if (looks == 0) {
         wait->since = now;
-    } else if (now - wait->since >= std::chrono::milliseconds(kLogBusyMilliseconds)) {
+    } else if (now - wait->since >= std::chrono::milliseconds(wait->bound)) {
         return 0;
     }
     sqlite3_sleep(kBusyLookMilliseconds);
@@ -95,8 +97,15 @@ int WaitForLog(void *context, int looks) {
 
 class SqliteLog final : public ProductionLog {
 public:
-    SqliteLog(sqlite3 *db, std::string path) : db_(db), path_(std::move(path)) {
+    SqliteLog(sqlite3 *db, std::string path, int callMilliseconds)
+        : db_(db), path_(std::move(path)) {
+        busy_.bound = callMilliseconds;
         sqlite3_busy_handler(db_, WaitForLog, &busy_);
+        struct stat file {};
+        if (stat(path_.c_str(), &file) == 0) {
+            device_ = file.st_dev;
+            inode_ = file.st_ino;
+        }
     }
     ~SqliteLog() override { sqlite3_close(db_); }
 
@@ -111,6 +120,7 @@ public:
                  std::string &error) override;
     bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                  std::string &error) override;
+    std::string Shown() const override { return path_; }
 
 private:
     bool Exec(const char *sql, std::string &error);
@@ -119,11 +129,26 @@ private:
     // back.
     template <typename Body> bool Transaction(std::string &error, Body body);
 
+    // A log file removed or replaced under an open connection takes every write without a word,
+    // into a file nobody will ever read: each call looks first that the path is still this file.
+    bool StillThere(std::string &error);
+
     std::mutex mutex_;
     sqlite3 *db_;
     std::string path_;
     BusyWait busy_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
 };
+
+bool SqliteLog::StillThere(std::string &error) {
+    struct stat file {};
+    if (stat(path_.c_str(), &file) == 0 && file.st_dev == device_ && file.st_ino == inode_) {
+        return true;
+    }
+    error = path_ + ": the log file was removed or replaced while this qvprog had it open";
+    return false;
+}
 
 bool SqliteLog::Fail(std::string &error, const std::string &what) {
     if (error.empty()) {
@@ -141,7 +166,7 @@ bool SqliteLog::Exec(const char *sql, std::string &error) {
 
 template <typename Body> bool SqliteLog::Transaction(std::string &error, Body body) {
     error.clear();
-    if (!Exec("BEGIN IMMEDIATE", error)) {
+    if (!StillThere(error) || !Exec("BEGIN IMMEDIATE", error)) {
         return false;
     }
     if (!body() || !Exec("COMMIT", error)) {
@@ -304,6 +329,9 @@ bool SqliteLog::Records(const std::string &job, const std::string &sinceIso,
     std::lock_guard<std::mutex> lock(mutex_);
     error.clear();
     out.clear();
+    if (!StillThere(error)) {
+        return false;
+    }
     Statement read(db_, "SELECT time, station, job, port, model, firmware, device, data_file,"
                         " data_sha256, serial, steps, bytes, seconds, exit_code FROM qv_chips"
                         " WHERE (?1 = '' OR job = ?1) AND time >= ?2 ORDER BY id");
@@ -337,6 +365,9 @@ bool SqliteLog::Serials(const std::string &counter, std::vector<SerialEntry> &ou
     std::lock_guard<std::mutex> lock(mutex_);
     error.clear();
     out.clear();
+    if (!StillThere(error)) {
+        return false;
+    }
     Statement read(db_, "SELECT number, state, taken_at, settled_at FROM qv_serials"
                         " WHERE counter = ?1 ORDER BY number");
     read.Bind(1, counter);
@@ -354,7 +385,8 @@ bool SqliteLog::Serials(const std::string &counter, std::vector<SerialEntry> &ou
 
 } // namespace
 
-std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::string &error) {
+std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, const LogAccess &access,
+                                             std::string &error) {
     // A link at the log's place would make its target the database, whatever that file is.
     if (IsSymbolicLink(path)) {
         error = path + ": the production log is a symbolic link; name the log file itself";
@@ -380,7 +412,7 @@ std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::strin
         sqlite3_close(db);
         return nullptr;
     }
-    auto log = std::make_unique<SqliteLog>(db, path);
+    auto log = std::make_unique<SqliteLog>(db, path, access.callMilliseconds);
     if (!log->Prepare(error)) {
         return nullptr;
     }

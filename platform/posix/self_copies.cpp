@@ -23,16 +23,32 @@ struct Copy {
     std::string output;
 };
 
-bool StartCopy(Copy &copy, const std::vector<std::string> &args) {
+bool StartCopy(Copy &copy, const std::vector<std::string> &args, const std::string &handed) {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         return false;
+    int handEnds[2] = {-1, -1};
+    if (!handed.empty() && pipe2(handEnds, O_CLOEXEC) != 0) {
+        int error = errno;
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        errno = error;
+        return false;
+    }
+    auto closeHand = [&] {
+        for (int &end : handEnds)
+            if (end >= 0) {
+                close(end);
+                end = -1;
+            }
+    };
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         int error = errno;
         close(pipeEnds[0]);
         close(pipeEnds[1]);
+        closeHand();
         errno = error;
         return false;
     }
@@ -42,6 +58,11 @@ bool StartCopy(Copy &copy, const std::vector<std::string> &args) {
         if (getppid() != parent)
             _exit(1);
         dup2(pipeEnds[1], STDOUT_FILENO);
+        // dup2 leaves the new descriptor open across exec; every other one closes there.
+        if (handEnds[0] == kHandedTextFd ? fcntl(kHandedTextFd, F_SETFD, 0) < 0
+            : handEnds[0] >= 0           ? dup2(handEnds[0], kHandedTextFd) < 0
+                                         : false)
+            _exit(NotStartedExit);
         std::vector<char *> argv;
         static char self[] = "qvprog";
         argv.push_back(self);
@@ -54,19 +75,56 @@ bool StartCopy(Copy &copy, const std::vector<std::string> &args) {
     close(pipeEnds[1]);
     copy.pid = pid;
     copy.out = pipeEnds[0];
+    if (handEnds[1] >= 0) {
+        // A connection string is far smaller than a pipe's buffer: this write does not wait.
+        close(handEnds[0]);
+        handEnds[0] = -1;
+        const ssize_t written = write(handEnds[1], handed.data(), handed.size());
+        (void)written; // a copy that got less finds the text cut and stops
+        closeHand();
+    }
     return true;
+}
+
+// Reads what is there until the writer closes it, within `deadline`.
+bool ReadAllWithin(int fd, std::string &text, std::chrono::steady_clock::time_point deadline) {
+    char buffer[4096];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || text.size() > 65536)
+            return false;
+        if (n == 0)
+            return true;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 } // namespace
 
+bool ReadHandedText(std::string &text) {
+    text.clear();
+    const bool read = ReadAllWithin(kHandedTextFd, text,
+                                    std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    close(kHandedTextFd);
+    return read && !text.empty();
+}
+
 void RunSelfCopies(const std::vector<std::vector<std::string>> &argLists, long silenceLimitMs,
-                   const std::function<void(const SelfCopyEnd &)> &ended) {
+                   const std::function<void(const SelfCopyEnd &)> &ended,
+                   const std::string &handed) {
     using Clock = std::chrono::steady_clock;
     const auto limit = std::chrono::milliseconds(silenceLimitMs > 0 ? silenceLimitMs : 1);
     std::vector<Copy> copies(argLists.size());
     std::vector<Clock::time_point> heard(argLists.size(), Clock::now());
     std::size_t running = 0;
     for (std::size_t i = 0; i < argLists.size(); ++i) {
-        if (StartCopy(copies[i], argLists[i])) {
+        if (StartCopy(copies[i], argLists[i], handed)) {
             heard[i] = Clock::now();
             ++running;
             continue;

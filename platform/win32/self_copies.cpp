@@ -126,8 +126,14 @@ HANDLE CopiesJob() {
 }
 } // namespace
 
+// qvprog.exe opens no production log, the one text a parent hands its copies; it hands none.
+bool ReadHandedText(std::string &text) {
+    text.clear();
+    return false;
+}
+
 void RunSelfCopies(const std::vector<std::vector<std::string>> &argLists, long silenceLimitMs,
-                   const std::function<void(const SelfCopyEnd &)> &ended) {
+                   const std::function<void(const SelfCopyEnd &)> &ended, const std::string &) {
     const ULONGLONG limit = silenceLimitMs > 0 ? static_cast<ULONGLONG>(silenceLimitMs) : 1;
     wchar_t path[MAX_PATH * 4];
     DWORD length = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);

@@ -8,6 +8,7 @@
 
 #include "jobs/job_checks.h"
 #include "jobs/job_file.h"
+#include "platform/connection_string.h"
 
 namespace {
 ProductionJob FullJob() {
@@ -385,6 +386,10 @@ TEST(JobChecks, AWhereIsTakenFromTheJobsFolderAsTheDataFileIs) {
         {"/line/jobs/boot.qvjob", "postgresql://db.line/prod", "postgresql://db.line/prod"},
         {"/line/jobs/boot.qvjob", "postgres://u@db/prod?sslmode=require",
          "postgres://u@db/prod?sslmode=require"},
+        // A connection string in key=value form is a server, not a file in the job's folder.
+        {"/line/jobs/boot.qvjob", "host=db.line dbname=prod", "host=db.line dbname=prod"},
+        {"/line/jobs/boot.qvjob", "dbname = prod", "dbname = prod"},
+        {"/line/jobs/boot.qvjob", "hosts=x.qvlog", "/line/jobs/hosts=x.qvlog"},
     };
     for (const auto &c : cases) {
         ProductionJob job;
@@ -392,7 +397,7 @@ TEST(JobChecks, AWhereIsTakenFromTheJobsFolderAsTheDataFileIs) {
         EXPECT_EQ(JobLogLocation(c.jobPath, job), c.location) << c.jobPath << " " << c.where;
         // Where the data file of that name would be read from.
         job.dataFile = c.where;
-        if (!IsLocationUrl(c.where)) {
+        if (!IsLocationUrl(c.where) && !IsKeyValueConnectionString(c.where)) {
             EXPECT_EQ(JobLogLocation(c.jobPath, job), JobDataPath(c.jobPath, job)) << c.where;
         }
     }

@@ -2,9 +2,11 @@
 # Starts and stops the private PostgreSQL server of the production-log tests: a cluster in a
 # temporary folder, reached only through a Unix socket in that folder, run as an unprivileged user
 # when the tests run as root (the server refuses root).
-# usage: pg_server.sh start STATE_DIR | pg_server.sh stop STATE_DIR
+# usage: pg_server.sh start STATE_DIR [TCP_PORT] | stop STATE_DIR | halt STATE_DIR | resume STATE_DIR
 # start writes STATE_DIR/conninfo (the base connection string), or STATE_DIR/unavailable when
-# the server programs are not installed.
+# the server programs are not installed; with TCP_PORT the server also listens on 127.0.0.1 at
+# that port, and STATE_DIR/conninfo_tcp reaches it that way. halt stops the server and keeps its
+# cluster; resume starts it again as it was (the tests of a server that goes away mid-run).
 set -euo pipefail
 action=$1
 state=$2
@@ -18,9 +20,27 @@ as_owner() {
     fi
 }
 
+start_server() {
+    as_owner "$bin/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 30 \
+        -o "$(cat "$state/options")" start >/dev/null || {
+        cat "$cluster/server.log"
+        exit 1
+    }
+}
+
 case "$action" in
+halt)
+    cluster=$(cat "$state/cluster")
+    bin=$(cat "$state/bin")
+    as_owner "$bin/pg_ctl" -D "$cluster/data" -m immediate -w -t 20 stop >/dev/null
+    ;;
+resume)
+    cluster=$(cat "$state/cluster")
+    bin=$(cat "$state/bin")
+    start_server
+    ;;
 start)
-    rm -f "$state/conninfo" "$state/unavailable" "$state/cluster"
+    rm -f "$state/conninfo" "$state/conninfo_tcp" "$state/unavailable" "$state/cluster"
     bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
     if [ -z "$bin" ] || [ ! -x "$bin/initdb" ] || [ ! -x "$bin/pg_ctl" ]; then
         echo "PostgreSQL server programs not found under /usr/lib/postgresql/*/bin" \
@@ -40,14 +60,19 @@ start)
         cat "$cluster/initdb.log"
         exit 1
     }
-    # No TCP at all; the socket lives in the cluster's own folder, so any port number is free.
-    as_owner "$bin/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 30 \
-        -o "-c listen_addresses='' -c unix_socket_directories='$cluster' -p 5432 -c fsync=off" \
-        start >/dev/null || {
-        cat "$cluster/server.log"
-        exit 1
-    }
-    echo "postgresql://qvtest@/postgres?host=$cluster&port=5432" >"$state/conninfo"
+    # The socket lives in the cluster's own folder, so any port number is free there; TCP only on
+    # the loopback, and only when asked for.
+    port=5432
+    listen=""
+    if [ $# -ge 3 ]; then
+        port=$3
+        listen=127.0.0.1
+        echo "postgresql://qvtest@127.0.0.1:$port/postgres?sslmode=disable" >"$state/conninfo_tcp"
+    fi
+    echo "-c listen_addresses='$listen' -c unix_socket_directories='$cluster' -p $port -c fsync=off" \
+        >"$state/options"
+    start_server
+    echo "postgresql://qvtest@/postgres?host=$cluster&port=$port" >"$state/conninfo"
     echo "PostgreSQL $(basename "$(dirname "$bin")") started in $cluster"
     ;;
 stop)
@@ -61,10 +86,10 @@ stop)
         fi
     fi
     rm -rf "$cluster"
-    rm -f "$state/cluster" "$state/conninfo" "$state/bin"
+    rm -f "$state/cluster" "$state/conninfo" "$state/conninfo_tcp" "$state/bin" "$state/options"
     ;;
 *)
-    echo "usage: $0 start|stop STATE_DIR" >&2
+    echo "usage: $0 start|stop|halt|resume STATE_DIR [TCP_PORT]" >&2
     exit 2
     ;;
 esac

@@ -511,6 +511,66 @@ TEST(LogLocationTest, PasswordsAreMaskedWhereTheLocationIsShown) {
     EXPECT_FALSE(IsServerLog("postgresql.qvlog"));
 }
 
+TEST(LogLocationTest, KeyValueConnectionStringsAreServersWithTheirPasswordsMasked) {
+    struct Case {
+        const char *where, *shown;
+    };
+    const Case cases[] = {
+        {"host=db dbname=prod password=s3cret", "host=db dbname=prod password=****"},
+        {"  dbname = prod password = s3cret user=line",
+         "  dbname = prod password = **** user=line"},
+        {"host=db password='it\\'s a \\\\ secret' sslmode=verify-full",
+         "host=db password=**** sslmode=verify-full"},
+        {"password=s3cret", "password=****"},
+        {"host=db dbname=prod", "host=db dbname=prod"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(IsServerLog(c.where)) << c.where;
+        EXPECT_EQ(ShownLogLocation(c.where), c.shown);
+    }
+    for (const char *path :
+         {"line.qvlog", "./host=db.qvlog", "/srv/host=db", "hosts=x", "C:\\logs\\line.qvlog"}) {
+        EXPECT_FALSE(IsServerLog(path)) << path;
+    }
+    // A message that repeats a password, as written or decoded, shows none of it.
+    EXPECT_EQ(WithoutLogPassword("no answer from host=db password=s3cret (s3cret)",
+                                 "host=db password=s3cret"),
+              "no answer from host=db password=**** (****)");
+    EXPECT_EQ(WithoutLogPassword("user line, password p@ss", "postgresql://line:p%40ss@db/x"),
+              "user line, password ****");
+    // Masks that hold the password, or locations without one, end.
+    EXPECT_EQ(WithoutLogPassword("at host=db password=*** now", "host=db password=***"),
+              "at host=db password=**** now");
+    EXPECT_EQ(WithoutLogPassword("at host=db dbname=x", "host=db dbname=x"), "at host=db dbname=x");
+}
+
+TEST(LogLocationTest, AServerIsTrustedOnlyWhenEveryHostItNamesIsListed) {
+    const std::vector<std::string> trusted = {"db1.example", "DB2.example:5433", "/run/postgresql"};
+    struct Case {
+        const char *where;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"postgresql://line@db1.example/prod", true},
+        {"postgresql://line@db1.example:6000/prod", true},
+        {"postgresql://line@db2.example:5433/prod", true},
+        {"postgresql://line@db2.example/prod", false},
+        {"postgresql://line@db2.example:5434/prod", false},
+        {"postgresql://line@db1.example,evil.example/prod", false},
+        {"host=db1.example hostaddr=203.0.113.9 dbname=prod", false},
+        {"host=/run/postgresql dbname=prod", true},
+        {"postgresql:///prod", true}, // no server named: the station's own default
+        {"dbname=prod", true},
+        {"postgresql://line@evil.example/prod?host=db1.example", true},
+        {"postgresql://line@db1.example/prod?host=evil.example", false},
+        {"boot.qvlog", false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(LogServerTrusted(c.where, trusted), c.trusted) << c.where;
+    }
+    EXPECT_FALSE(LogServerTrusted("postgresql://line@db1.example/prod", {}));
+}
+
 TEST(PostgreSQLLogTest, APasswordIsNeverShownInAnError) {
     std::string skip;
     const std::string base = logtest::ServerBase(skip);
