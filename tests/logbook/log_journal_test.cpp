@@ -55,6 +55,9 @@ public:
         return Up(e) && log_->Serials(c, o, e);
     }
     std::string Shown() const override { return log_->Shown(); }
+    bool LogClock(std::string &iso, bool &isNow, std::string &e) override {
+        return log_->LogClock(iso, isNow, e);
+    }
 
 private:
     bool Up(std::string &error) {
