@@ -347,7 +347,7 @@ const std::vector<CommandEntry> Table = {
      "Exit status: 0 done; 1 INPUT could not be read or is malformed, part of it lies outside\n"
      "the image (without --crop), or the range cannot be written to OUTPUT (nothing is written\n"
      "then); 2 wrong usage.\n",
-     nullptr,
+     "qvprog convert -I bin -O ihex --range 0:7FFF dump.bin dump.hex",
      RunConvertCommand,
      0,
      false},
@@ -365,7 +365,7 @@ const std::vector<CommandEntry> Table = {
      "lines with CR LF.\n",
      "Exit status: 0 the report was printed; 1 the job file or the log could not be read\n"
      "(also no log at WHERE); 2 wrong usage, or a job file with errors.\n",
-     "qvprog log boot-rom.qvjob --since 2026-12-01 --csv > boot-rom.csv",
+     "qvprog log boot.qvjob --since 2026-12-01 --csv > boot.csv",
      RunLogCommand,
      0,
      false},

@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
 done
 
 bash "$top/scripts/install-deps.sh"
-bash "$top/scripts/build.sh" qvsim
+bash "$top/scripts/build.sh" qvsim qvprog
 
 export WINEPREFIX="$top/build/wine-run" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 pids=()
