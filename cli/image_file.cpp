@@ -77,8 +77,8 @@ bool LoadImageFile(const std::string &path, const ImageLoad &load, LoadedFile &l
         error = where + ": " + report.problem + " (read as " + FormatTitle(loaded.format) + ")";
         return false;
     }
-    if (LeftOutBytes > 0) {
-        LeftOutFacts facts = CurrentLeftOut(loaded.format, load.offset, load.bufferStart);
+    LeftOutFacts facts = CurrentLeftOut(loaded.format, load.offset, load.bufferStart);
+    if (facts.leftOutBytes > 0) {
         std::string what = LeftOutText(path, facts);
         if (!facts.storedAny) {
             error = "no byte of '" + path + "' lies in the image: " + what;

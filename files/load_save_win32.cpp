@@ -145,19 +145,19 @@ void RunFileJob(FileJob *job) {
         if (job->eraseFirst)
             FillImage(0, ImageLastAddress, ErasedByte);
         int read = ReadOpenFile(job->owner, job->file, job->format, report); // closes the file
+        LeftOutFacts facts = CurrentLeftOut(job->format, job->offset, job->bufferStart);
         // The image holds only part of the file when bytes were left out.
         if (LoadLeavesUnsavedChanges(job->format, report, job->offset, job->bufferStart) ||
-            LeftOutBytes > 0) {
+            facts.leftOutBytes > 0) {
             WaitForMainWindowLoop(job->owner);
             UnsavedChanges = 1;
         }
         // Data the image cannot hold is never left out without a word.
-        std::string leftOut =
-            LeftOutMessage(CurrentLeftOut(job->format, job->offset, job->bufferStart));
+        std::string leftOut = LeftOutMessage(facts);
         if (!leftOut.empty())
             ShowFileWarning(job->owner, leftOut.c_str());
         if (job->whenDone)
-            job->whenDone(read == 1 && report.complete && LeftOutBytes == 0);
+            job->whenDone(read == 1 && report.complete && facts.leftOutBytes == 0);
     } else if (!CompleteSave(job->owner, job->save, job->format)) {
         // The old file is unchanged and the image is still not saved anywhere.
         WaitForMainWindowLoop(job->owner);

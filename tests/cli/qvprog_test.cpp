@@ -95,6 +95,21 @@ TEST_F(QvprogTest, LoadMappingAndOffsets) {
     EXPECT_EQ(Said("convert -q --offset 10 " + P("in.hex") + " " + P("x.bin")).out, "");
 }
 
+// Bytes below the OffSet Address are what the offset leaves out: a 16-byte record at 0x7FF8 with
+// offset 0x8000 stores its last 8 bytes, with no word and no --crop.
+TEST_F(QvprogTest, BytesBelowTheOffsetAreIgnoredQuietly) {
+    WriteWholeFile(P("in.hex"), ":107FF800404142434445464748494A4B4C4D4E4F01\r\n:00000001FF\r\n");
+    RunResult run = Said("convert --input-offset 8000 -b 100 " + P("in.hex") + " " + P("out.s"));
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadWholeFile(P("out.s")), "S20C00010048494A4B4C4D4E4F96\r\nS804000000FB\r\n\x1A");
+    // A file of which no byte reaches the offset still fails: nothing would be converted.
+    run = Said("convert --input-offset 9000 " + P("in.hex") + " " + P("none.s"));
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("no byte of"), std::string::npos) << run.out;
+    EXPECT_FALSE(Exists(P("none.s")));
+}
+
 TEST_F(QvprogTest, InputFormatGuessAndOverride) {
     WriteWholeFile(P("tek.txt"), "/010001021203\r\n");
     RunResult run = Said("convert " + P("tek.txt") + " " + P("a.bin"));

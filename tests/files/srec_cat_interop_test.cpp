@@ -292,16 +292,24 @@ TEST_F(SrecCatInterop, LoadsWhatSrecCatReadsAndCountsTheRest) {
                   0);
         SrecData outside = CountSrecData(ReadWholeFile(dir + "/outside.s"));
         EXPECT_EQ(outside.bytes > 0, c.leavesOut);
+        // Of those, what lies beyond the image's top is left out with a warning; what lies below
+        // the offset is ignored, as the offset asks.
+        std::snprintf(window, sizeof window, "0 0x%llX", static_cast<unsigned long long>(pastLast));
+        ASSERT_EQ(Run("srec_cat " + in + " " + c.srecInput + " -exclude " + window + " -o " + dir +
+                      "/above.s -motorola -address-length=4"),
+                  0);
+        SrecData above = CountSrecData(ReadWholeFile(dir + "/above.s"));
 
         FileOffset = c.offset;
         LoadBufferStart = c.bufferStart;
         LoadReport report;
         ResetStoredExtent();
         ASSERT_EQ(LoadDataFile(nullptr, in, c.format, report), 1) << report.problem;
-        EXPECT_EQ(LeftOutBytes, outside.bytes);
-        if (outside.bytes > 0) {
-            EXPECT_EQ(LeftOutSpan.low, outside.low);
-            EXPECT_EQ(LeftOutSpan.high, outside.high);
+        EXPECT_EQ(LeftOutBytes, above.bytes);
+        EXPECT_EQ(LeftOutBytes + BelowOffsetBytes, outside.bytes);
+        if (above.bytes > 0) {
+            EXPECT_EQ(LeftOutSpan.low, above.low);
+            EXPECT_EQ(LeftOutSpan.high, above.high);
         }
         std::vector<uint8_t> ours(ImageBuffer, ImageBuffer + ImageSize);
 
