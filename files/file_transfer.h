@@ -28,9 +28,10 @@ SaveReachCheck CheckSaveReach(int format, uint32_t start, uint32_t end, uint32_t
 // Opens `path` for a load: "Can't Read A Fill." when it cannot be opened, nothing when its size
 // is unknown, "Fill%sIs 0Byte." (with `shownPath`) when it is empty; each returns 0 with the file
 // closed. Otherwise returns 1 with the file open at its start, its size and the format its first
-// byte suggests.
+// bytes suggest (GuessFileStart); `head`, when given, gets those first bytes.
 int OpenLoadFile(WindowRef owner, const std::string &path, const std::string &shownPath,
-                 DataFileHandle &file, uint32_t &size, int &guessedFormat);
+                 DataFileHandle &file, uint32_t &size, int &guessedFormat,
+                 std::string *head = nullptr);
 // Runs the reader of `format` over the open file, then closes it; the reader's result.
 int ReadOpenFile(WindowRef owner, DataFileHandle file, int format, LoadReport &report);
 // A whole load: OpenLoadFile, then the reader of `format` (0: the guessed one). Returns 1 when

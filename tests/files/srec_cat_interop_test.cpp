@@ -27,6 +27,40 @@ protected:
     }
 };
 
+// What editors leave before the first record (a UTF-8 byte order mark, blank lines) is passed
+// over: the file loads as srec_cat reads the same records without it. (srec_cat itself drops the
+// whole line that carries a mark as garbage, and with it the first record.)
+TEST_F(SrecCatInterop, ByteOrderMarkAndBlankLinesBeforeTheFirstRecord) {
+    const std::string records = ":0401000012345678E7\r\n:0201FE00ABCD87\r\n:00000001FF\r\n";
+    for (const std::string &before : {std::string("\xEF\xBB\xBF"), std::string("\r\n\r\n"),
+                                      std::string("\xEF\xBB\xBF\r\n  \r\n")}) {
+        SCOPED_TRACE(testing::PrintToString(before));
+        SetUp();
+        std::string in = dir + "/in.hex";
+        WriteWholeFile(in, before + records);
+        WriteWholeFile(dir + "/plain.hex", records);
+        ASSERT_EQ(Run("srec_cat " + dir + "/plain.hex -intel -o " + dir + "/theirs.s -motorola"),
+                  0);
+        FileOffset = 0;
+        LoadBufferStart = 0;
+        LoadReport report;
+        ResetStoredExtent();
+        DataFileHandle file = nullptr;
+        uint32_t size = 0;
+        int guessed = 0;
+        ASSERT_EQ(OpenLoadFile(nullptr, in, in, file, size, guessed), 1);
+        EXPECT_EQ(guessed, FormatIntelHex);
+        ASSERT_EQ(ReadOpenFile(nullptr, file, guessed, report), 1) << report.problem;
+        std::vector<uint8_t> ours(ImageBuffer, ImageBuffer + 0x200);
+        EXPECT_EQ(ours[0x100], 0x12);
+        EXPECT_EQ(ours[0x1FF], 0xCD);
+        FillImage(0, ImageLastAddress, 0xFF);
+        ASSERT_EQ(LoadDataFile(nullptr, dir + "/theirs.s", FormatMotorolaS, report), 1);
+        EXPECT_TRUE(std::equal(ours.begin(), ours.end(), ImageBuffer)) << "image differs";
+        EXPECT_EQ(StoredLow, 0x100u);
+    }
+}
+
 TEST_F(SrecCatInterop, SrecCatReadsWhatWeWrite) {
     struct Case {
         const char *name;
