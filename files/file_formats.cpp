@@ -107,6 +107,16 @@ int ExtensionTextFormat(const std::string &path) {
     return KnownFormatFromExtension(path);
 }
 
+std::string NameAndStartWarning(const std::string &path, int guessed, const std::string &head) {
+    int named = ExtensionTextFormat(path);
+    if (named == 0 || named == guessed)
+        return {};
+    std::string start = FileStartText(reinterpret_cast<const uint8_t *>(head.data()), head.size());
+    return std::string("The file's name says ") + FormatTitle(named) + " (" + FileExtension(path) +
+           "), but it starts with " + start + ".\n" +
+           "The format proposed is what it starts with: " + FormatTitle(guessed) + ".";
+}
+
 int KnownFormatFromExtension(const std::string &path) {
     std::string extension = Lower(FileExtension(path));
     for (const FileFormatEntry &entry : FileFormats)

@@ -72,6 +72,9 @@ std::string FileStartText(const uint8_t *bytes, std::size_t count);
 int ExtensionTextFormat(const std::string &path);
 // The extension of `path` with its dot (".hex"); empty when it has none.
 std::string FileExtension(const std::string &path);
+// The program's warning when `path`'s extension says a text format that the file, whose first
+// bytes are `head`, does not start as (the format `guessed`); empty when they agree.
+std::string NameAndStartWarning(const std::string &path, int guessed, const std::string &head);
 // The format a command-line name stands for; 0 for an unknown name.
 int FormatFromName(const std::string &name);
 // The format an output file name's extension chooses; the fallback for anything unknown.

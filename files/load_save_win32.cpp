@@ -180,9 +180,15 @@ int LoadFile(HWND mainWindow, const char *path) {
     DataFileHandle file = nullptr;
     uint32_t size = 0;
     int guessed = 0;
-    if (!OpenLoadFile(mainWindow, filePath, WideToCp932(widePath), file, size, guessed))
+    std::string head;
+    if (!OpenLoadFile(mainWindow, filePath, WideToCp932(widePath), file, size, guessed, &head))
         return 0;
     FileFormat = guessed;
+    // The dialog proposes what the file starts with; a name that says otherwise is pointed out
+    // first, so that a text file is not loaded as data unnoticed.
+    std::string mismatch = NameAndStartWarning(filePath, guessed, head);
+    if (!mismatch.empty())
+        ShowFileWarning(mainWindow, mismatch.c_str());
     LoadDialogData data{widePath, size};
     if (DialogBoxParamW(GetModuleHandleW(nullptr), L"LOADFILE", mainWindow, LoadDialogProc,
                         reinterpret_cast<LPARAM>(&data)) != 1) {

@@ -92,6 +92,46 @@ TEST_F(FilesGui, LoadfilePreselectsByFirstByteAndCancelChangesNothing) {
     Exit();
 }
 
+// A file whose name says a text format it does not start as: a warning says so, and LOADFILE
+// still proposes what the file starts with.
+TEST_F(FilesGui, NameThatDisagreesWithTheStartIsPointedOut) {
+    const struct {
+        const char *name;
+        std::string content;
+        int format;
+        const char *warning;
+    } cases[] = {
+        {"notes.hex", "hello", 4,
+         "The file's name says Intel HEX (.hex), but it starts with \"hello\".\n"
+         "The format proposed is what it starts with: Binary."},
+        {"fw.s19", ":00000001FF\r\n", 1,
+         "The file's name says Motorola S (.s19), but it starts with \":00000001FF\".\n"
+         "The format proposed is what it starts with: Intel HEX."},
+        {"bom.hex", "\xEF\xBB\xBF\r\n:00000001FF\r\n", 1, nullptr},
+    };
+    Start();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir + "/" + c.name;
+        WriteWholeFile(path, c.content);
+        ChooseInDialog(IDM_OPEN, "Open", path);
+        if (c.warning != nullptr) {
+            Window box = WaitForMessageBox();
+            MessageBoxContent content = ReadMessageBox(box);
+            EXPECT_EQ(content.icon, "warning");
+            EXPECT_EQ(content.text, c.warning);
+            PressButton(box, "OK");
+            WaitForWindowGone(box);
+        }
+        Window load = WaitForDialogWith(6100);
+        EXPECT_EQ(CheckedFormat(load), c.format);
+        PressButton(load, "Cancel");
+        WaitForWindowGone(load);
+        main = WaitForMainWindow();
+    }
+    Exit();
+}
+
 TEST_F(FilesGui, OpenWithMappingThenSaveAsMotorola) {
     std::string in = dir + "/in.hex";
     WriteWholeFile(in, ":01801000ABC4\r\n:00000001FF\r\n");
