@@ -10,7 +10,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/cli/qvprog_run.h"
 #include "tests/sim/sim_process.h"
@@ -104,6 +107,53 @@ protected:
             sim->Stop();
     }
 };
+
+// A port that cannot be opened says why and what to do, with the link fault's exit code. Each
+// cause is made for real: a path that is not there, a file and a folder that are no terminal, a
+// terminal this test holds locked, and one that the user running qvprog may not open.
+TEST_F(QvprogDevices, PortThatCannotBeOpenedSaysWhy) {
+    std::string terminal = Programmer({"--model", "22"});
+    std::string file = SimTempPath("not-a-port");
+    WriteWholeFile(file, "x");
+    // Close-on-exec: the lock must not live on in the processes started below.
+    int held = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    struct Case {
+        std::string prefix, port;
+        std::vector<std::string> said;
+    };
+    std::vector<Case> cases = {
+        {"", terminal + "-missing", {"No such device " + terminal + "-missing", "plugged in"}},
+        {"", file, {file + " is not a serial port."}},
+        {"", "/", {"/ is a folder, not a serial port."}},
+        {"", terminal, {terminal + " is in use by process " + std::to_string(getpid())}},
+    };
+    // Root may open any terminal; as another user the one of this test is refused.
+    if (geteuid() == 0 && std::system("command -v setpriv >/dev/null") == 0)
+        cases.push_back({"setpriv --reuid=65534 --regid=65534 --clear-groups ",
+                         Programmer({"--model", "22"}),
+                         {"Permission denied on ", "sudo usermod -aG dialout $USER"}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.prefix + c.port);
+        std::string command = c.prefix + QVPROG_PATH + " probe -p '" + c.port + "' </dev/null 2>&1";
+        FILE *pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string said;
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            said.append(buffer, n);
+        int status = pclose(pipe);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 4) << said;
+        EXPECT_NE(said.find("Not Open Comm Port."), std::string::npos) << said;
+        for (const std::string &part : c.said)
+            EXPECT_NE(said.find(part), std::string::npos) << part << " in " << said;
+    }
+    close(held);
+    // Let go, the same terminal opens and answers.
+    Outcome run = Qvprog("probe -p " + terminal);
+    EXPECT_EQ(run.code, 0) << run.err;
+}
 
 TEST_F(QvprogDevices, ProbeFindsEachModelAtEachSpeed) {
     struct Case {
