@@ -125,8 +125,11 @@ const OptionGroup DevicesOptions = {
     {0, "model", true,
      "      --model MODEL   11, 22 or 33; may be given several times (default: all three)\n"},
     {'m', "maker", true,
-     "  -m, --maker TEXT    only makers whose name contains TEXT, in any case\n"},
+     "  -m, --maker TEXT    only makers whose name contains TEXT, in any case (full-width\n"
+     "                      letters as their ASCII ones: TI finds \xEF\xBC\xB4\xEF\xBC\xA9)\n"},
     {0, "json", false, "      --json          one JSON object per device on standard output\n"},
+    {0, "search", true,
+     "      --search TEXT   the same as TEXT: devices whose name contains it, in any case\n"},
     {'h', "help", false, "  -h, --help          show this help\n"},
 };
 
