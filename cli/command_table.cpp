@@ -66,8 +66,9 @@ const OptionGroup RangeOptions = {
      "                          image bytes (default all)\n"},
     {'I', "format", true,
      "  -I, --format FMT        FILE's format: ihex, srec, tek or bin (default: when loading,\n"
-     "                          guessed from its first byte as the program does; when saving,\n"
-     "                          by its extension as qvprog convert does)\n"},
+     "                          guessed from its first byte as the program does, and a FILE\n"
+     "                          named as a text format it does not start as is refused; when\n"
+     "                          saving, by its extension, binary for one that names none)\n"},
     {0, "offset", true,
      "      --offset ADDR       \"OffSet Address\" of the load or the save (default 0)\n"},
     {'y', "yes", false,
@@ -136,10 +137,14 @@ const OptionGroup DevicesOptions = {
 const OptionGroup ConvertOptions = {
     {'I', "input-format", true,
      "  -I, --input-format FMT    format of INPUT (default: guessed from its first byte as the\n"
-     "                            program does: ':' ihex, 'S' srec, '/' tek, anything else bin)\n"},
+     "                            program does, after a byte order mark and blank lines: ':'\n"
+     "                            ihex, 'S' srec, '/' tek, anything else bin; an INPUT named\n"
+     "                            .hex .ihx .ihex .mot .s19 .s28 .s37 .srec .sx .tek that does\n"
+     "                            not start as that format is refused)\n"},
     {'O', "output-format", true,
      "  -O, --output-format FMT   format of OUTPUT (default: by its extension: .hex .ihx .ihex\n"
-     "                            ihex; .s .srec .s19 .s28 .s37 .mot srec; .tek tek; else bin)\n"},
+     "                            .h86 ihex; .s .srec .s19 .s28 .s37 .mot .mhx .sx srec; .tek\n"
+     "                            .tex tek; .bin bin; any other extension is refused)\n"},
     {0, "offset", true,
      "      --offset ADDR         \"OffSet Address\" for the load and the save (default 0)\n"},
     {0, "input-offset", true,
