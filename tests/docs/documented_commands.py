@@ -204,8 +204,8 @@ class Scratch:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def document_faults(top, binary, name):
-    path = top / name
+def document_faults(top, binary, name, path=None):
+    path = path if path is not None else top / name
     faults = []
     with Scratch() as folder:
         for line, kind, text in blocks(path):
@@ -261,7 +261,15 @@ def main():
     parser.add_argument("--top", required=True, type=Path)
     parser.add_argument("--bin", required=True, type=Path)
     parser.add_argument("--only", choices=["README.md", "guide", "help"])
+    # Another document, run as the guide is (the checker's own test gives it broken ones).
+    parser.add_argument("--document", type=Path)
     options = parser.parse_args()
+    if options.document is not None:
+        faults = document_faults(options.top, options.bin, options.document.name,
+                                 options.document)
+        for fault in faults:
+            print(fault, file=sys.stderr)
+        return 1 if faults else 0
     faults = []
     if options.only in (None, "README.md"):
         faults += document_faults(options.top, options.bin, "README.md")
