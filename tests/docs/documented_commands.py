@@ -108,13 +108,17 @@ class Simulators:
             pidfile = self.folder / f".sim{index}.pid"
             said = self.folder / f".sim{index}.out"
             # qvsim keeps the script's standard output: a file, so that nothing waits for its end.
-            with open(said, "w") as out:
-                subprocess.run(["bash", str(self.top / "scripts/start-sim.sh"), "--qvsim",
-                                str(self.binary / "sim/qvsim"), "--pidfile", str(pidfile),
-                                "--"] + (["--chip", str(self.folder / self.chip)]
-                                         if self.chip else []),
-                               check=True, stdout=out, stdin=subprocess.DEVNULL, timeout=30)
-            self.processes.append(int(pidfile.read_text()))
+            try:
+                with open(said, "w") as out:
+                    subprocess.run(["bash", str(self.top / "scripts/start-sim.sh"), "--qvsim",
+                                    str(self.binary / "sim/qvsim"), "--pidfile", str(pidfile),
+                                    "--"] + (["--chip", str(self.folder / self.chip)]
+                                             if self.chip else []),
+                                   check=True, stdout=out, stdin=subprocess.DEVNULL, timeout=30)
+            finally:
+                # A simulator that started is stopped again, also when its start went wrong.
+                if pidfile.is_file() and pidfile.read_text().strip():
+                    self.processes.append(int(pidfile.read_text()))
             terminals.append(said.read_text().strip())
             pidfile.unlink()
             said.unlink()
