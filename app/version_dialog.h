@@ -3,7 +3,7 @@
 #include <string>
 
 // This program's version as the version dialog shows it.
-inline constexpr const char *ProgramVersion = "1.19";
+inline constexpr const char *ProgramVersion = QV_VERSION; // the project's version
 
 struct VersionDialogTexts {
     std::string program;  // "Ver. 1.19"

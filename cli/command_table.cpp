@@ -67,8 +67,9 @@ const OptionGroup RangeOptions = {
      "                          image bytes (default all)\n"},
     {'I', "format", true,
      "  -I, --format FMT        FILE's format: ihex, srec, tek or bin (default: when loading,\n"
-     "                          guessed from its first byte as the program does; when saving,\n"
-     "                          by its extension as qvprog convert does)\n"},
+     "                          guessed from its first byte as the program does, and a FILE\n"
+     "                          named as a text format it does not start as is refused; when\n"
+     "                          saving, by its extension, binary for one that names none)\n"},
     {0, "offset", true,
      "      --offset ADDR       \"OffSet Address\" of the load or the save (default 0)\n"},
     {'y', "yes", false,
@@ -126,18 +127,25 @@ const OptionGroup DevicesOptions = {
     {0, "model", true,
      "      --model MODEL   11, 22 or 33; may be given several times (default: all three)\n"},
     {'m', "maker", true,
-     "  -m, --maker TEXT    only makers whose name contains TEXT, in any case\n"},
+     "  -m, --maker TEXT    only makers whose name contains TEXT, in any case (full-width\n"
+     "                      letters as their ASCII ones: TI finds \xEF\xBC\xB4\xEF\xBC\xA9)\n"},
     {0, "json", false, "      --json          one JSON object per device on standard output\n"},
+    {0, "search", true,
+     "      --search TEXT   the same as TEXT: devices whose name contains it, in any case\n"},
     {'h', "help", false, "  -h, --help          show this help\n"},
 };
 
 const OptionGroup ConvertOptions = {
     {'I', "input-format", true,
      "  -I, --input-format FMT    format of INPUT (default: guessed from its first byte as the\n"
-     "                            program does: ':' ihex, 'S' srec, '/' tek, anything else bin)\n"},
+     "                            program does, after a byte order mark and blank lines: ':'\n"
+     "                            ihex, 'S' srec, '/' tek, anything else bin; an INPUT named\n"
+     "                            .hex .ihx .ihex .mot .s19 .s28 .s37 .srec .sx .tek that does\n"
+     "                            not start as that format is refused)\n"},
     {'O', "output-format", true,
      "  -O, --output-format FMT   format of OUTPUT (default: by its extension: .hex .ihx .ihex\n"
-     "                            ihex; .s .srec .s19 .s28 .s37 .mot srec; .tek tek; else bin)\n"},
+     "                            .h86 ihex; .s .srec .s19 .s28 .s37 .mot .mhx .sx srec; .tek\n"
+     "                            .tex tek; .bin bin; any other extension is refused)\n"},
     {0, "offset", true,
      "      --offset ADDR         \"OffSet Address\" for the load and the save (default 0)\n"},
     {0, "input-offset", true,
@@ -350,7 +358,7 @@ const std::vector<CommandEntry> Table = {
      "Exit status: 0 done; 1 INPUT could not be read or is malformed, part of it lies outside\n"
      "the image (without --crop), or the range cannot be written to OUTPUT (nothing is written\n"
      "then); 2 wrong usage.\n",
-     nullptr,
+     "qvprog convert -I bin -O ihex --range 0:7FFF dump.bin dump.hex",
      RunConvertCommand,
      0,
      false},
@@ -368,7 +376,7 @@ const std::vector<CommandEntry> Table = {
      "lines with CR LF.\n",
      "Exit status: 0 the report was printed; 1 the job file or the log could not be read\n"
      "(also no log at WHERE); 2 wrong usage, or a job file with errors.\n",
-     "qvprog log boot-rom.qvjob --since 2026-12-01 --csv > boot-rom.csv",
+     "qvprog log boot.qvjob --since 2026-12-01 --csv > boot.csv",
      RunLogCommand,
      0,
      false},

@@ -64,8 +64,17 @@ int RunConvertCommand(const CommandEntry &command, const std::vector<std::string
         return usage(operands.size() < 2 ? "INPUT and OUTPUT are needed" : "too many operands");
     const std::string &input = operands[0];
     const std::string &output = operands[1];
-    if (outFormat == 0)
-        outFormat = FormatFromExtension(output);
+    // The output's format comes from its name only when the name says one: an unknown name is
+    // refused rather than written as binary that the user did not ask for.
+    bool formatFromName = outFormat == 0;
+    if (formatFromName) {
+        outFormat = KnownFormatFromExtension(output);
+        if (outFormat == 0)
+            return usage("the name '" + output + "' says no output format" +
+                         (FileExtension(output).empty() ? std::string()
+                                                        : " (" + FileExtension(output) + ")") +
+                         ": give -O ihex, srec, tek or bin");
+    }
     // A range the image cannot hold is refused before anything is read or written.
     if (haveRange && !CheckImageRange(rangeStart, rangeEnd, error))
         return ErrorExit(ExitFailure, error);
@@ -89,6 +98,10 @@ int RunConvertCommand(const CommandEntry &command, const std::vector<std::string
     if (verbose)
         PrintText(stderr, "qvprog: read %s (%s, %u bytes) into the image\n", input.c_str(),
                   FormatTitle(loaded.format), loaded.size);
+    if (formatFromName && !quiet)
+        PrintText(stderr,
+                  "qvprog: writing %s as %s, as its extension %s says (-O chooses another)\n",
+                  output.c_str(), FormatTitle(outFormat), FileExtension(output).c_str());
     if (!SaveImageRange(output, outFormat, rangeStart, rangeEnd, outOffset, error))
         return ErrorExit(ExitFailure, error);
     if (verbose)

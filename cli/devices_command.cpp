@@ -12,10 +12,13 @@
 #include "platform/console.h"
 
 namespace {
-std::string Folded(std::string text) {
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+// `text` padded with blanks to `columns` terminal columns: a full-width character takes two.
+std::string Padded(const std::string &text, std::size_t columns) {
+    std::size_t width = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            width += c >= 0xE0 ? 2 : 1;
+    return width >= columns ? text : text + std::string(columns - width, ' ');
 }
 } // namespace
 
@@ -42,6 +45,8 @@ int RunDevicesCommand(const CommandEntry &command, const std::vector<std::string
             maker = o.value;
         } else if (o.name == "json") {
             json = true;
+        } else if (o.name == "search") {
+            operands.push_back(o.value);
         }
     }
     if (operands.size() > 1)
@@ -54,7 +59,7 @@ int RunDevicesCommand(const CommandEntry &command, const std::vector<std::string
         std::vector<DeviceMatch> found = SearchDevices(CatalogueForModel(model), text);
         for (const DeviceMatch &m : found) {
             std::string makerName = Cp932ToUtf8(Trim(m.makerName));
-            if (!maker.empty() && Folded(makerName).find(Folded(maker)) == std::string::npos)
+            if (!maker.empty() && !MakerMatches(m.makerName, maker))
                 continue;
             std::string size = Trim(m.sizeLabel);
             char code[8];
@@ -67,8 +72,8 @@ int RunDevicesCommand(const CommandEntry &command, const std::vector<std::string
                           JsonString(m.parts.name).c_str(), JsonString(m.parts.type).c_str(),
                           JsonString(code).c_str());
             else
-                PrintText(stdout, "Quorvel-%d  %-12s %-18s %-14s %s  %s\n", model,
-                          makerName.c_str(), size.c_str(), m.parts.name.c_str(),
+                PrintText(stdout, "Quorvel-%d  %s %-18s %-14s %s  %s\n", model,
+                          Padded(makerName, 12).c_str(), size.c_str(), m.parts.name.c_str(),
                           m.parts.type.c_str(), code);
             ++listed;
         }

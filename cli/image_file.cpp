@@ -70,6 +70,32 @@ bool PrepareImage(std::string &error, ImageErase erase) {
     return true;
 }
 
+namespace {
+// The command-line name of a format: the first of its names.
+std::string ShortName(int format) {
+    const FileFormatEntry *entry = FindFileFormat(format);
+    std::string names = entry != nullptr ? entry->names : "";
+    return names.substr(0, names.find(' '));
+}
+
+// A guessed format that the file's name contradicts is refused: a text file taken for binary
+// would be programmed as its characters.
+std::string NameAndContentDisagree(const std::string &path, int guessed, const std::string &head) {
+    int named = ExtensionTextFormat(path);
+    if (named == 0 || named == guessed)
+        return {};
+    const FileFormatEntry *entry = FindFileFormat(named);
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(head.data());
+    std::string text = "'" + path + "' is named as " + FormatTitle(named) + " (" +
+                       FileExtension(path) + ") but starts with " +
+                       FileStartText(bytes, head.size()) + ", not with '" +
+                       static_cast<char>(entry->firstByte) + "'; -I bin takes it as binary data";
+    if (guessed != FallbackFileFormat)
+        text += ", -I " + ShortName(guessed) + " as the " + FormatTitle(guessed) + " it looks like";
+    return text;
+}
+} // namespace
+
 bool LoadImageFile(const std::string &path, const ImageLoad &load, LoadedFile &loaded,
                    std::string &error) {
     FileOffset = load.offset;
@@ -78,9 +104,17 @@ bool LoadImageFile(const std::string &path, const ImageLoad &load, LoadedFile &l
     DataFileHandle file = nullptr;
     int guessed = 0;
     loaded.size = 0;
-    if (!OpenLoadFile(nullptr, path, path, file, loaded.size, guessed)) {
+    std::string head;
+    if (!OpenLoadFile(nullptr, path, path, file, loaded.size, guessed, &head)) {
         error = LoadRefusalText(path, loaded.size);
         return false;
+    }
+    if (load.format == 0) {
+        error = NameAndContentDisagree(path, guessed, head);
+        if (!error.empty()) {
+            CloseDataFile(file);
+            return false;
+        }
     }
     loaded.format = load.format != 0 ? load.format : guessed;
     LoadReport report;
@@ -91,8 +125,8 @@ bool LoadImageFile(const std::string &path, const ImageLoad &load, LoadedFile &l
         error = where + ": " + report.problem + " (read as " + FormatTitle(loaded.format) + ")";
         return false;
     }
-    if (LeftOutBytes > 0) {
-        LeftOutFacts facts = CurrentLeftOut(loaded.format, load.offset, load.bufferStart);
+    LeftOutFacts facts = CurrentLeftOut(loaded.format, load.offset, load.bufferStart);
+    if (facts.leftOutBytes > 0) {
         std::string what = LeftOutText(path, facts);
         if (!facts.storedAny) {
             error = "no byte of '" + path + "' lies in the image: " + what;

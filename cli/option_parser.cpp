@@ -1,6 +1,7 @@
 // GNU-style option reading and hexadecimal numbers for qvprog.
 #include "cli/option_parser.h"
 
+#include "cli/nearest_word.h"
 #include "jobs/job_file.h"
 #include "link/hex_text.h"
 
@@ -46,7 +47,12 @@ bool ParseOptions(const std::vector<std::string> &args, std::size_t first,
             }
             spec = FindLong(specs, name);
             if (spec == nullptr) {
-                error = "unknown option '--" + name + "'";
+                std::vector<std::string> names;
+                for (const OptionSpec &s : specs)
+                    names.push_back(s.longName);
+                std::string near = NearestWord(name, names);
+                error = "unknown option '--" + name + "'" +
+                        (near.empty() ? std::string() : " (did you mean '--" + near + "'?)");
                 return false;
             }
             if (hasValue && !spec->takesValue) {

@@ -288,8 +288,12 @@ PortResult RunStepsOnPort(const std::vector<const CommandEntry *> &steps, const 
     }
 
     RenewLink(nullptr, PortChoice::AsSettingsFile);
-    if (!LinkConfirmed)
-        return Fail(r, ExitLinkFault, "");
+    if (!LinkConfirmed) {
+        // The program's box says only that the port did not open; a script's user is told why.
+        std::string why = LastPortOpenProblem();
+        return Fail(r, ExitLinkFault,
+                    why.empty() ? std::string() : std::string(PortNotOpenMessage) + " " + why);
+    }
     r.linked = true;
 
     if (o.device.empty() || command.commandId == 0) {

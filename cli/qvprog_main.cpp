@@ -7,6 +7,7 @@
 #include "cli/command_table.h"
 #include "cli/completion_table.h"
 #include "cli/exit_codes.h"
+#include "cli/nearest_word.h"
 #include "platform/console.h"
 
 int main(int argc, char **argv) {
@@ -35,6 +36,16 @@ int main(int argc, char **argv) {
     }
     if (const CommandEntry *c = FindCommand(first))
         return c->run(*c, args);
+    std::vector<std::string> names;
+    for (const CommandEntry &c : CommandTable())
+        names.push_back(c.name);
+    std::string near = NearestWord(first, names);
+    if (!near.empty()) {
+        PrintText(stderr,
+                  "qvprog: unknown command '%s' (did you mean '%s'?)\nTry 'qvprog --help'.\n",
+                  first.c_str(), near.c_str());
+        return ExitUsage;
+    }
     PrintText(stderr, "qvprog: unknown command '%s'\n\n", first.c_str());
     PrintToolHelp(stderr);
     return ExitUsage;

@@ -23,5 +23,9 @@ std::vector<DeviceMatch> SearchDevices(const DeviceCatalogue &catalogue, const s
 // The entries named exactly `name` (case-insensitive) when there are any, else those containing
 // it. `maker`, when not empty, keeps only the makers whose name (without its leading space)
 // contains it, case-insensitive. A device the catalogue lists twice is found once.
+// Whether the catalogue's maker name `makerCp932` contains `typed` (UTF-8, as a user types it), in
+// any case, full-width letters and digits ("ＴＩ", as one catalogue spells TI) counting as their
+// ASCII ones on either side.
+bool MakerMatches(const std::string &makerCp932, const std::string &typed);
 std::vector<DeviceMatch> FindDevice(const DeviceCatalogue &catalogue, const std::string &name,
                                     const std::string &maker);

@@ -22,6 +22,14 @@ bool ByteSource::Fill() {
     return true;
 }
 
+void ByteSource::SkipUtf8Mark() {
+    if (next_ == end_ && !Fill())
+        return;
+    // Called at the start of a file, where the buffer holds its first bytes.
+    if (end_ - next_ >= 3 && next_[0] == 0xEF && next_[1] == 0xBB && next_[2] == 0xBF)
+        next_ += 3;
+}
+
 int ByteSource::Refill() {
     return Fill() ? *next_++ : -1;
 }

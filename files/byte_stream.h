@@ -25,6 +25,8 @@ public:
     // of those bytes go to `out` and their number to `kept`, the rest are dropped. Returns how
     // many bytes were read.
     std::size_t ReadThrough(uint8_t stop, uint8_t *out, std::size_t room, std::size_t &kept);
+    // Passes over a UTF-8 byte order mark when the bytes still to be read begin with one.
+    void SkipUtf8Mark();
     // True when the system reported an error while reading.
     bool Failed() const { return failed_; }
 

@@ -2,6 +2,7 @@
 #include "files/file_formats.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace {
 std::string Lower(std::string s) {
@@ -48,16 +49,85 @@ int FormatFromName(const std::string &name) {
     return 0;
 }
 
-int FormatFromExtension(const std::string &path) {
+int GuessFileStart(const uint8_t *bytes, std::size_t count) {
+    std::size_t at = 0;
+    if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        at = 3;
+    std::size_t first = at;
+    while (at < count &&
+           (bytes[at] == '\r' || bytes[at] == '\n' || bytes[at] == ' ' || bytes[at] == '\t'))
+        ++at;
+    // What comes after the blanks counts only when it opens a record: a binary file that happens
+    // to begin with a line end stays binary.
+    if (at < count && GuessFileFormat(bytes[at]) != FallbackFileFormat)
+        return GuessFileFormat(bytes[at]);
+    return first < count ? GuessFileFormat(bytes[first]) : FallbackFileFormat;
+}
+
+std::string FileStartText(const uint8_t *bytes, std::size_t count) {
+    std::size_t at = 0;
+    if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        at = 3;
+    std::string text;
+    bool printable = at < count;
+    for (std::size_t i = at; i < count && i < at + 16; ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n')
+            break;
+        if (bytes[i] < 0x20 || bytes[i] > 0x7E) {
+            printable = false;
+            break;
+        }
+        text += static_cast<char>(bytes[i]);
+    }
+    if (printable && !text.empty())
+        return "\"" + text + (count - at > text.size() && text.size() == 16 ? "...\"" : "\"");
+    std::string hex = "bytes";
+    char pair[4];
+    for (std::size_t i = 0; i < count && i < 8; ++i) {
+        std::snprintf(pair, sizeof pair, " %02X", bytes[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+std::string FileExtension(const std::string &path) {
     std::size_t slash = path.find_last_of("/\\");
     std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return FallbackFileFormat;
-    std::string extension = Lower(path.substr(dot + 1));
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        dot + 1 == path.size())
+        return {};
+    return path.substr(dot);
+}
+
+int ExtensionTextFormat(const std::string &path) {
+    std::string extension = Lower(FileExtension(path));
+    if (extension.empty() ||
+        !ListHas("hex ihx ihex mot s19 s28 s37 srec sx tek", extension.substr(1)))
+        return 0;
+    return KnownFormatFromExtension(path);
+}
+
+std::string NameAndStartWarning(const std::string &path, int guessed, const std::string &head) {
+    int named = ExtensionTextFormat(path);
+    if (named == 0 || named == guessed)
+        return {};
+    std::string start = FileStartText(reinterpret_cast<const uint8_t *>(head.data()), head.size());
+    return std::string("The file's name says ") + FormatTitle(named) + " (" + FileExtension(path) +
+           "), but it starts with " + start + ".\n" +
+           "The format proposed is what it starts with: " + FormatTitle(guessed) + ".";
+}
+
+int KnownFormatFromExtension(const std::string &path) {
+    std::string extension = Lower(FileExtension(path));
     for (const FileFormatEntry &entry : FileFormats)
-        if (!extension.empty() && ListHas(entry.extensions, extension))
+        if (!extension.empty() && ListHas(entry.extensions, extension.substr(1)))
             return entry.id;
-    return FallbackFileFormat;
+    return 0;
+}
+
+int FormatFromExtension(const std::string &path) {
+    int format = KnownFormatFromExtension(path);
+    return format != 0 ? format : FallbackFileFormat;
 }
 
 const char *FormatTitle(int format) {
@@ -71,6 +141,10 @@ int RunReader(int format, WindowRef owner, ByteSource &source, LoadReport &repor
         ReportProblem(report, 0, "unknown file format");
         return 0;
     }
+    // Text files written by editors often begin with a byte order mark; binary data never loses
+    // a byte.
+    if (entry->firstByte != 0)
+        source.SkipUtf8Mark();
     return entry->reader(owner, source, report);
 }
 

@@ -6,6 +6,8 @@
 // ended it early; `report` says why). Writers write SaveBufferStart..SaveBufferEnd and return 1
 // when every byte reached `sink`. Neither opens nor closes the file.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "files/byte_stream.h"
@@ -59,10 +61,26 @@ inline constexpr int FallbackFileFormat = FormatBinary;
 const FileFormatEntry *FindFileFormat(int format);
 // The format a file's first byte suggests (a lower-case 's' gives the fallback too).
 int GuessFileFormat(int firstByte);
+// The format the first `count` bytes of a file suggest. A UTF-8 byte order mark and blank lines
+// before the first record are passed over, as the text readers pass them over.
+int GuessFileStart(const uint8_t *bytes, std::size_t count);
+// The first bytes of a file as a message shows them: printable text in quotes ("hello"), else
+// the first bytes in hexadecimal (bytes 7F 45 4C 46).
+std::string FileStartText(const uint8_t *bytes, std::size_t count);
+// The text format whose usual extension `path` ends in (.hex .ihx .ihex .mot .s19 .s28 .s37
+// .srec .sx .tek, any case); 0 for any other name.
+int ExtensionTextFormat(const std::string &path);
+// The extension of `path` with its dot (".hex"); empty when it has none.
+std::string FileExtension(const std::string &path);
+// The program's warning when `path`'s extension says a text format that the file, whose first
+// bytes are `head`, does not start as (the format `guessed`); empty when they agree.
+std::string NameAndStartWarning(const std::string &path, int guessed, const std::string &head);
 // The format a command-line name stands for; 0 for an unknown name.
 int FormatFromName(const std::string &name);
 // The format an output file name's extension chooses; the fallback for anything unknown.
 int FormatFromExtension(const std::string &path);
+// The same, but 0 for an extension that names no format (or none at all).
+int KnownFormatFromExtension(const std::string &path);
 // The format's title; "unknown" for a value that names none.
 const char *FormatTitle(int format);
 

@@ -53,7 +53,7 @@ SaveReachCheck CheckSaveReach(int format, uint32_t start, uint32_t end, uint32_t
 }
 
 int OpenLoadFile(WindowRef owner, const std::string &path, const std::string &shownPath,
-                 DataFileHandle &file, uint32_t &size, int &guessedFormat) {
+                 DataFileHandle &file, uint32_t &size, int &guessedFormat, std::string *head) {
     file = OpenDataFileForRead(path);
     if (file == nullptr) {
         ShowFileWarning(owner, MsgCantReadFile);
@@ -73,14 +73,17 @@ int OpenLoadFile(WindowRef owner, const std::string &path, const std::string &sh
         file = nullptr;
         return 0;
     }
-    unsigned char first = 0;
-    if (ReadDataFile(file, &first, 1) != 1 || !RewindDataFile(file)) {
+    uint8_t first[256];
+    long got = ReadDataFile(file, first, sizeof first);
+    if (got < 1 || !RewindDataFile(file)) {
         ShowFileWarning(owner, MsgCantReadFile);
         CloseDataFile(file);
         file = nullptr;
         return 0;
     }
-    guessedFormat = GuessFileFormat(first);
+    guessedFormat = GuessFileStart(first, static_cast<std::size_t>(got));
+    if (head != nullptr)
+        head->assign(reinterpret_cast<const char *>(first), static_cast<std::size_t>(got));
     return 1;
 }
 

@@ -34,9 +34,11 @@ inline constexpr uint32_t DataFileSizeLimit = 256u << 20;
 // nothing when its size is unknown, "Fill%sIs 0Byte." (with `shownPath`) when it is empty,
 // MsgFileTooLarge when it is larger than DataFileSizeLimit; each returns 0 with the file closed
 // (`size` is set once it is known). Otherwise returns 1 with the file open at its start, its size
-// and the format its first byte suggests.
+// and the format its first bytes suggest (GuessFileStart); `head`, when given, gets those first
+// bytes.
 int OpenLoadFile(WindowRef owner, const std::string &path, const std::string &shownPath,
-                 DataFileHandle &file, uint32_t &size, int &guessedFormat);
+                 DataFileHandle &file, uint32_t &size, int &guessedFormat,
+                 std::string *head = nullptr);
 // Runs the reader of `format` over the open file, then closes it; the reader's result.
 int ReadOpenFile(WindowRef owner, DataFileHandle file, int format, LoadReport &report);
 // A whole load: OpenLoadFile, then the reader of `format` (0: the guessed one). Returns 1 when

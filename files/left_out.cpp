@@ -33,6 +33,12 @@ LeftOutFacts CurrentLeftOut(int format, uint32_t offset, uint32_t bufferStart) {
     facts.leftOut = LeftOutSpan;
     facts.leftOutBytes = LeftOutBytes;
     facts.storedAny = StoredAny != 0;
+    // Bytes below the offset are ignored as the offset asks, unless nothing else of the file
+    // landed either: a load that stored nothing never passes for one that worked.
+    if (!facts.storedAny && BelowOffsetBytes > 0) {
+        facts.leftOut.Note(BelowOffsetSpan.low, BelowOffsetSpan.high);
+        facts.leftOutBytes += BelowOffsetBytes;
+    }
     return facts;
 }
 

@@ -145,19 +145,19 @@ void RunFileJob(FileJob *job) {
         if (job->eraseFirst)
             FillImage(0, ImageLastAddress, ErasedByte);
         int read = ReadOpenFile(job->owner, job->file, job->format, report); // closes the file
+        LeftOutFacts facts = CurrentLeftOut(job->format, job->offset, job->bufferStart);
         // The image holds only part of the file when bytes were left out.
         if (LoadLeavesUnsavedChanges(job->format, report, job->offset, job->bufferStart) ||
-            LeftOutBytes > 0) {
+            facts.leftOutBytes > 0) {
             WaitForMainWindowLoop(job->owner);
             UnsavedChanges = 1;
         }
         // Data the image cannot hold is never left out without a word.
-        std::string leftOut =
-            LeftOutMessage(CurrentLeftOut(job->format, job->offset, job->bufferStart));
+        std::string leftOut = LeftOutMessage(facts);
         if (!leftOut.empty())
             ShowFileWarning(job->owner, leftOut.c_str());
         if (job->whenDone)
-            job->whenDone(read == 1 && report.complete && LeftOutBytes == 0);
+            job->whenDone(read == 1 && report.complete && facts.leftOutBytes == 0);
     } else if (!CompleteSave(job->owner, job->save, job->format)) {
         // The old file is unchanged and the image is still not saved anywhere.
         WaitForMainWindowLoop(job->owner);
@@ -180,9 +180,15 @@ int LoadFile(HWND mainWindow, const char *path) {
     DataFileHandle file = nullptr;
     uint32_t size = 0;
     int guessed = 0;
-    if (!OpenLoadFile(mainWindow, filePath, WideToCp932(widePath), file, size, guessed))
+    std::string head;
+    if (!OpenLoadFile(mainWindow, filePath, WideToCp932(widePath), file, size, guessed, &head))
         return 0;
     FileFormat = guessed;
+    // The dialog proposes what the file starts with; a name that says otherwise is pointed out
+    // first, so that a text file is not loaded as data unnoticed.
+    std::string mismatch = NameAndStartWarning(filePath, guessed, head);
+    if (!mismatch.empty())
+        ShowFileWarning(mainWindow, mismatch.c_str());
     LoadDialogData data{widePath, size};
     if (DialogBoxParamW(GetModuleHandleW(nullptr), L"LOADFILE", mainWindow, LoadDialogProc,
                         reinterpret_cast<LPARAM>(&data)) != 1) {

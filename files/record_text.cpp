@@ -177,11 +177,11 @@ void StoreRecordBytes(uint32_t address, const uint8_t *bytes, unsigned count) {
     uint64_t end = first + count;
     NoteFileData(first, count);
     if (end <= FileOffset) {
-        NoteLeftOut(first, count);
+        NoteBelowOffset(first, count);
         return;
     }
     unsigned skipped = first < FileOffset ? static_cast<unsigned>(FileOffset - first) : 0;
-    NoteLeftOut(first, skipped);
+    NoteBelowOffset(first, skipped);
     uint64_t target = uint64_t{LoadBufferStart} + (first + skipped - FileOffset);
     StoreInImage(target, first + skipped, bytes + skipped, count - skipped);
 }

@@ -15,6 +15,8 @@ int StoredAny = 0;
 FileAddressSpan FileDataSpan;
 FileAddressSpan LeftOutSpan;
 uint64_t LeftOutBytes = 0;
+FileAddressSpan BelowOffsetSpan;
+uint64_t BelowOffsetBytes = 0;
 
 bool SaveRangeValid(int32_t start, int32_t end) {
     return start >= 0 && end >= 0 && start <= static_cast<int32_t>(ImageLastAddress) &&
@@ -28,6 +30,8 @@ void ResetStoredExtent() {
     FileDataSpan = {};
     LeftOutSpan = {};
     LeftOutBytes = 0;
+    BelowOffsetSpan = {};
+    BelowOffsetBytes = 0;
 }
 
 void ReportProblem(LoadReport &report, unsigned long line, const std::string &problem) {

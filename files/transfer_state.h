@@ -47,12 +47,16 @@ struct FileAddressSpan {
     }
 };
 // Since ResetStoredExtent: the file addresses of every data byte a reader met, and the bytes it
-// could not place in the image (beyond its end, below the offset), so that a load never leaves
-// part of a file out without saying so. A file address is the record's address for Intel HEX and
-// Motorola S, the address field for Tektronix hex and the position in the file for binary.
+// could not place in the image beyond its end, so that a load never leaves part of a file out
+// without saying so. Bytes below the offset are what the offset is for and are ignored quietly;
+// they are counted apart, so that a load of which nothing at all landed still says so. A file
+// address is the record's address for Intel HEX and Motorola S, the address field for Tektronix hex
+// and the position in the file for binary.
 extern FileAddressSpan FileDataSpan;
 extern FileAddressSpan LeftOutSpan;
 extern uint64_t LeftOutBytes;
+extern FileAddressSpan BelowOffsetSpan;
+extern uint64_t BelowOffsetBytes;
 // Notes `count` bytes from file address `first` on as met by a load and as left out of it.
 inline void NoteFileData(uint64_t first, uint64_t count) {
     if (count > 0)
@@ -63,6 +67,12 @@ inline void NoteLeftOut(uint64_t first, uint64_t count) {
         return;
     LeftOutSpan.Note(first, first + count - 1);
     LeftOutBytes += count;
+}
+inline void NoteBelowOffset(uint64_t first, uint64_t count) {
+    if (count == 0)
+        return;
+    BelowOffsetSpan.Note(first, first + count - 1);
+    BelowOffsetBytes += count;
 }
 // Clears the stored extent and the file data and left-out counts.
 void ResetStoredExtent();

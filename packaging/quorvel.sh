@@ -29,6 +29,10 @@ Options:
 Without --port or --sim the program opens the port its settings name, as
 Wine maps it (COM1 is /dev/ttyS0 unless the prefix maps it elsewhere).
 
+The program needs a display: run it in a desktop session (or, without one,
+as xvfb-run quorvel ...). Where no window manager runs, Wine draws the
+windows' frames itself.
+
 Environment:
   QUORVEL_WINEPREFIX  the Wine prefix (default: ~/.local/share/quorvel/wine)
 TEXT
@@ -54,6 +58,20 @@ if [ ! -f "$exe" ]; then
     exit 1
 fi
 command -v wine >/dev/null || { echo "quorvel: wine is not installed" >&2; exit 1; }
+# Without a display Wine would start nothing visible and end without a word.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "quorvel: no display (DISPLAY is not set): start it in a desktop session, or without" >&2
+    echo "one as: xvfb-run quorvel ..." >&2
+    exit 1
+fi
+if [ -n "$port" ]; then
+    # Wine's link must name the device wherever the program is started from.
+    case "$port" in /*) ;; *) port=$PWD/$port ;; esac
+    if [ ! -c "$port" ]; then
+        echo "quorvel: $port is not a serial device (a character device such as /dev/ttyUSB0)" >&2
+        exit 1
+    fi
+fi
 
 # No Mono or Gecko prompts, and no menu entries in the desktop for the prefix's own programs.
 export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all}
@@ -87,7 +105,21 @@ if [ -z "$com" ]; then
     if [ ! -f "$settings" ] && { [ -n "$port" ] || [ "$sim" = 1 ]; }; then
         mkdir -p "$(dirname "$settings")"
         printf '[CommPort]\r\nCommName=COM1\r\nCommSpeed=9600\r\n' >"$settings"
+        # The window's place and size at the program's normal size: a file without them would
+        # be read as a window of no size.
+        printf '[WindowData]\r\nbottom=242\r\nleft=112\r\nright=768\r\ntop=80\r\n' >>"$settings"
     fi
+fi
+
+# With a window manager, it frames the windows; without one (a bare X server) Wine must, or the
+# windows have no title bar. Asked at every start, since the desktop may change; left as it is
+# when xprop cannot tell.
+if command -v xprop >/dev/null && wm=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null); then
+    case "$wm" in
+    *'window id'*) managed=Y ;;
+    *) managed=N ;;
+    esac
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f >/dev/null 2>&1 || true
 fi
 map_port() { # Wine remakes its COM links from this key at every start; keep both in step
     wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /d "$1" /f >/dev/null 2>&1 || true
@@ -108,7 +140,6 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 if [ -n "$port" ]; then
-    [ -e "$port" ] || echo "quorvel: warning: $port does not exist" >&2
     map_port "$port"
 elif [ "$sim" = 1 ]; then
     qvsim=$here/qvsim

@@ -57,6 +57,9 @@ public:
 // shared with any other program; nullptr when it cannot be opened. The port closes when the
 // returned object is destroyed. Each platform defines this in its serial_port.cpp.
 std::unique_ptr<SerialPort> OpenSerialPort(const std::string &name);
+// Why the last OpenSerialPort of this process that failed could not open its port, in words that
+// say what to do (no such device, permission, a program holding it); empty after a success.
+std::string LastPortOpenProblem();
 // The name OpenSerialPort takes for a port as a user writes it: on Windows a bare "COM12" becomes
 // "\\.\COM12" (CreateFile knows only COM1 to COM9 by their bare names); anything else, and every
 // name on POSIX, is kept as it is.

@@ -2,11 +2,13 @@
 """Draws the toolbar strip (twelve 32 x 32 pictures, 16 colours) and the program icon.
 
 Run from anywhere: writes resources/toolbar.bmp and resources/quorvel.ico beside this script.
-The committed files are its output; tests check that they still match it.
+The committed files are its output; tests check that they still match it. With
+--png SCALE OUT.png it writes the icon as a PNG instead (the packages' desktop icon).
 """
 import os
 import struct
 import sys
+import zlib
 
 # The 16 standard Windows colours; the toolbar maps light grey to the button face.
 PALETTE = [
@@ -178,7 +180,7 @@ def toolbar_bmp():
     return b'BM' + struct.pack('<IHHI', offset + len(pixels), 0, 0, offset) + header + pixels
 
 
-def icon_ico():
+def icon_canvas():
     c = Canvas(background=None)
     for x in range(6, 27, 4):
         c.fill(x, 3, x + 1, 7, GREY)
@@ -194,6 +196,30 @@ def icon_ico():
     c.line(19, 11, 22, 20, YELLOW)
     c.line(25, 11, 22, 20, YELLOW)
     c.line(26, 11, 23, 20, YELLOW)
+    return c
+
+
+def icon_png(scale):
+    """The icon as an RGBA PNG, each pixel `scale` x `scale`, for the desktop's menus."""
+    c = icon_canvas()
+    rows = []
+    for row in c.px:
+        line = b"".join(bytes(PALETTE[p]) + b"\xff" if p is not None else b"\0\0\0\0"
+                        for p in row for _ in range(scale))
+        rows += [line] * scale
+    size = 32 * scale
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    raw = b"".join(b"\x00" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def icon_ico():
+    c = icon_canvas()
     colours = [[p if p is not None else 0 for p in row] for row in c.px]
     xor = pack_4bpp_rows(colours)
     mask_rows = bytearray()
@@ -210,6 +236,11 @@ def icon_ico():
 
 
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == '--png':
+        # make_art.py --png SCALE OUT.png: the icon for the desktop, drawn at build time.
+        with open(sys.argv[3], 'wb') as f:
+            f.write(icon_png(int(sys.argv[2])))
+        return
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else here
     with open(os.path.join(out, 'toolbar.bmp'), 'wb') as f:

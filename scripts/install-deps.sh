@@ -18,6 +18,8 @@ packages=(
     # The packages (packaging/): manual pages from the programs' help, the user guide as HTML,
     # the Debian package's dependencies and checks, and man to read the pages in the tests.
     help2man python3-markdown dpkg-dev lintian man-db
+    # ... and what the package tests look into it with: ELF headers, pictures, the menu entry.
+    binutils file desktop-file-utils
 )
 
 missing=()

@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
 done
 
 bash "$top/scripts/install-deps.sh"
-bash "$top/scripts/build.sh" qvsim
+bash "$top/scripts/build.sh" qvsim qvprog
 
 export WINEPREFIX="$top/build/wine-run" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 pids=()
@@ -46,6 +46,12 @@ fi
 
 echo "Preparing the Wine prefix $WINEPREFIX (the first time takes about half a minute)..."
 bash "$top/scripts/wine-prefix.sh" "$WINEPREFIX"
+# The prefix lets Wine frame the windows itself, as a bare X server needs; on a desktop whose
+# window manager frames them, that manager takes them over again.
+if [ -z "${pids[*]}" ] && command -v xprop >/dev/null &&
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d Y /f >/dev/null 2>&1 || true
+fi
 
 # The port the program will open: the one in its settings file, or COM1 on a first run, when a
 # settings file naming COM1 is put in place so that the program connects without asking.

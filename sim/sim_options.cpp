@@ -202,7 +202,7 @@ struct SimOption {
     const char *help;
     const char *refusal = nullptr;
     bool (*set)(const std::string &value, SimConfig &config) = nullptr;
-    bool fault = false; // listed under "faults:"
+    bool fault = false; // listed under "Faults to inject:"
     std::string SimConfig::*text = nullptr;
     bool SimConfig::*flag = nullptr;
     long SimConfig::*count = nullptr;   // a count from 0
@@ -390,17 +390,18 @@ constexpr int HelpValue = FirstOptionValue + static_cast<int>(OptionCount);
 constexpr size_t UsageColumn = 26;
 
 std::string MakeUsageText() {
-    std::string text = "usage: qvsim [options]\n";
+    // Headed as help2man reads a help: its manual page lists the options under OPTIONS.
+    std::string text = "Usage: qvsim [options]\n\nOptions:\n";
     bool faults = false;
     for (const SimOption &entry : Options) {
         if (entry.fault && !faults) {
-            text += "faults:\n";
+            text += "\nFaults to inject:\n";
             faults = true;
         }
         std::string left = std::string("--") + entry.name;
         if (entry.argument)
             left += std::string(" ") + entry.argument;
-        left.resize(left.size() < UsageColumn ? UsageColumn : left.size() + 2, ' ');
+        left.resize(left.size() + 2 <= UsageColumn ? UsageColumn : left.size() + 2, ' ');
         text += "  " + left + entry.help + "\n";
     }
     return text;

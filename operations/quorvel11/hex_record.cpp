@@ -73,7 +73,7 @@ int ParseHexRecord(char *line, uint32_t &address) {
             return 0;
     const uint16_t a16 = static_cast<uint16_t>(PairValue(line + 3) << 8 | PairValue(line + 5));
     const uint8_t type = PairValue(line + 7);
-    uint8_t data[256];
+    uint8_t data[256] = {}; // GCC at -O2 with _FORTIFY_SOURCE cannot see that count bytes are set
     for (unsigned i = 0; i < count; ++i)
         data[i] = PairValue(line + 9 + 2 * i);
     if (RecordCheck(count, a16, type, data) != PairValue(line + 9 + 2 * count))

@@ -2,6 +2,8 @@
 // tests on a pseudo-terminal.
 #include "platform/port.h"
 
+#include "platform/posix/port_problem.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -198,13 +200,24 @@ private:
 
 std::unique_ptr<SerialPort> OpenSerialPort(const std::string &name) {
     int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    // Not shared: no second program (or second open in this one) may hold the device meanwhile.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
-        close(fd);
+    if (fd < 0) {
+        NotePortOpenFailure(name, errno == EBUSY ? PortOpenFailure::Busy : PortOpenFailure::Open,
+                            errno);
         return nullptr;
     }
+    // Not shared: no second program (or second open in this one) may hold the device meanwhile.
+    PortOpenFailure failure = PortOpenFailure::None;
+    if (!isatty(fd))
+        failure = PortOpenFailure::NotTerminal;
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0)
+        failure = PortOpenFailure::Busy;
+    if (failure != PortOpenFailure::None) {
+        int error = errno;
+        close(fd);
+        NotePortOpenFailure(name, failure, error);
+        return nullptr;
+    }
+    NotePortOpenFailure(name, PortOpenFailure::None, 0);
     return std::make_unique<PosixSerialPort>(fd);
 }
 

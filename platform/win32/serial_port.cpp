@@ -77,12 +77,36 @@ private:
 };
 } // namespace
 
+namespace {
+std::string LastProblem;
+
+std::string ProblemText(const std::string &name, DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return "No such port " + name + " (Device Manager lists the COM ports present).";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return name + " is in use by another program: end it, or give another port.";
+    default:
+        return name + ": Windows error " + std::to_string(error) + ".";
+    }
+}
+} // namespace
+
 std::unique_ptr<SerialPort> OpenSerialPort(const std::string &name) {
     HANDLE handle = CreateFileW(Cp932ToWide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE) {
+        LastProblem = ProblemText(name, GetLastError());
         return nullptr;
+    }
+    LastProblem.clear();
     return std::make_unique<Win32SerialPort>(handle);
+}
+
+std::string LastPortOpenProblem() {
+    return LastProblem;
 }
 
 std::string PortDeviceName(const std::string &name) {

@@ -8,9 +8,13 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/cli/qvprog_run.h"
 #include "tests/sim/sim_process.h"
@@ -104,6 +108,53 @@ protected:
             sim->Stop();
     }
 };
+
+// A port that cannot be opened says why and what to do, with the link fault's exit code. Each
+// cause is made for real: a path that is not there, a file and a folder that are no terminal, a
+// terminal this test holds locked, and one that the user running qvprog may not open.
+TEST_F(QvprogDevices, PortThatCannotBeOpenedSaysWhy) {
+    std::string terminal = Programmer({"--model", "22"});
+    std::string file = SimTempPath("not-a-port");
+    WriteWholeFile(file, "x");
+    // Close-on-exec: the lock must not live on in the processes started below.
+    int held = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    struct Case {
+        std::string prefix, port;
+        std::vector<std::string> said;
+    };
+    std::vector<Case> cases = {
+        {"", terminal + "-missing", {"No such device " + terminal + "-missing", "plugged in"}},
+        {"", file, {file + " is not a serial port."}},
+        {"", "/", {"/ is a folder, not a serial port."}},
+        {"", terminal, {terminal + " is in use by process " + std::to_string(getpid())}},
+    };
+    // Root may open any terminal; as another user the one of this test is refused.
+    if (geteuid() == 0 && std::system("command -v setpriv >/dev/null") == 0)
+        cases.push_back({"setpriv --reuid=65534 --regid=65534 --clear-groups ",
+                         Programmer({"--model", "22"}),
+                         {"Permission denied on ", "sudo usermod -aG dialout $USER"}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.prefix + c.port);
+        std::string command = c.prefix + QVPROG_PATH + " probe -p '" + c.port + "' </dev/null 2>&1";
+        FILE *pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string said;
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            said.append(buffer, n);
+        int status = pclose(pipe);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 4) << said;
+        EXPECT_NE(said.find("Not Open Comm Port."), std::string::npos) << said;
+        for (const std::string &part : c.said)
+            EXPECT_NE(said.find(part), std::string::npos) << part << " in " << said;
+    }
+    close(held);
+    // Let go, the same terminal opens and answers.
+    Outcome run = Qvprog("probe -p " + terminal);
+    EXPECT_EQ(run.code, 0) << run.err;
+}
 
 TEST_F(QvprogDevices, ProbeFindsEachModelAtEachSpeed) {
     struct Case {
@@ -443,6 +494,67 @@ TEST_F(QvprogDevices, DevicesSearchesEveryMakerInAnyCase) {
     EXPECT_EQ(std::string::npos, maker.out.find("HN27C256"));
     EXPECT_EQ(1, Qvprog("devices NO27X999").code);
     EXPECT_EQ(2, Qvprog("devices --model 44").code);
+}
+
+// A maker spelt in full-width letters in a catalogue is found by its ASCII name (and the other
+// way round), in `devices` and in -d with --maker; --search is the search TEXT by another name.
+TEST_F(QvprogDevices, FullWidthMakersAndTheSearchOption) {
+    for (const char *maker : {"TI", "ti", "\xEF\xBC\xB4\xEF\xBC\xA9", "\xEF\xBD\x94i"}) {
+        SCOPED_TRACE(maker);
+        Outcome run = Qvprog(std::string("devices --model 22 --maker '") + maker + "' 27C256");
+        EXPECT_EQ(0, run.code) << run.err;
+        EXPECT_NE(std::string::npos, run.out.find("TMS27C256")) << run.out;
+        EXPECT_EQ(std::string::npos, run.out.find("Am27C256")) << run.out;
+    }
+    // The columns after a full-width name line up with the others.
+    Outcome all = Qvprog("devices --model 22 --search 27C256");
+    EXPECT_EQ(0, all.code) << all.err;
+    EXPECT_EQ(all.out, Qvprog("devices --model 22 27C256").out);
+    std::istringstream lines(all.out);
+    std::set<std::size_t> sizeColumns;
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t at = line.find("32KByte"), columns = 0;
+        for (std::size_t i = 0; i < at; ++i)
+            if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80)
+                columns += static_cast<unsigned char>(line[i]) >= 0xE0 ? 2 : 1;
+        sizeColumns.insert(columns);
+    }
+    EXPECT_EQ(sizeColumns.size(), 1u) << all.out;
+    // -d with --maker in ASCII picks the device of the full-width maker.
+    std::string port = Programmer({"--model", "22"});
+    Outcome blank = Qvprog("blank --json -p " + port + " -d 27C256 --maker TI");
+    EXPECT_EQ(0, blank.code) << blank.out << blank.err;
+    EXPECT_NE(std::string::npos, blank.out.find("TMS27C256")) << blank.out;
+}
+
+// A mistyped command or long option is answered with the nearest one; the exit code stays 2.
+TEST_F(QvprogDevices, MistypedCommandOrOptionSuggestsTheNearest) {
+    struct Case {
+        const char *arguments, *suggestion;
+    };
+    const Case cases[] = {
+        {"progam x.hex", "did you mean 'program'?"},
+        {"blnk", "did you mean 'blank'?"},
+        {"cnvert a b", "did you mean 'convert'?"},
+        {"devices --serch 27C256", "did you mean '--search'?"},
+        {"program --devise 27C256 x.hex", "did you mean '--device'?"},
+        {"read --prot /dev/null x.hex", "did you mean '--port'?"},
+        {"convert --ofset 10 a b", "did you mean '--offset'?"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Outcome run = Qvprog(c.arguments);
+        EXPECT_EQ(2, run.code);
+        EXPECT_NE(std::string::npos, run.err.find(c.suggestion)) << run.err;
+    }
+    // Nothing near: no guess, and the whole help as before.
+    Outcome far = Qvprog("frobnicate");
+    EXPECT_EQ(2, far.code);
+    EXPECT_EQ(std::string::npos, far.err.find("did you mean")) << far.err;
+    EXPECT_NE(std::string::npos, far.err.find("Commands:")) << far.err;
+    Outcome option = Qvprog("probe --zzzzzz");
+    EXPECT_EQ(2, option.code);
+    EXPECT_EQ(std::string::npos, option.err.find("did you mean")) << option.err;
 }
 
 TEST_F(QvprogDevices, GangOfThreeWithOneSilentProgrammer) {

@@ -96,6 +96,78 @@ TEST_F(QvprogTest, LoadMappingAndOffsets) {
     EXPECT_EQ(Said("convert -q --offset 10 " + P("in.hex") + " " + P("x.bin")).out, "");
 }
 
+// Bytes below the OffSet Address are what the offset leaves out: a 16-byte record at 0x7FF8 with
+// offset 0x8000 stores its last 8 bytes, with no word and no --crop.
+TEST_F(QvprogTest, BytesBelowTheOffsetAreIgnoredQuietly) {
+    WriteWholeFile(P("in.hex"), ":107FF800404142434445464748494A4B4C4D4E4F01\r\n:00000001FF\r\n");
+    RunResult run = Said("convert --input-offset 8000 -b 100 " + P("in.hex") + " " + P("out.s"));
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(run.out.find("warning"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("left out"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadWholeFile(P("out.s")), "S20C00010048494A4B4C4D4E4F96\r\nS804000000FB\r\n\x1A");
+    // A file of which no byte reaches the offset still fails: nothing would be converted.
+    run = Said("convert --input-offset 9000 " + P("in.hex") + " " + P("none.s"));
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("no byte of"), std::string::npos) << run.out;
+    EXPECT_FALSE(Exists(P("none.s")));
+}
+
+// A file whose name says a text format but whose content does not start as one is refused with
+// what it starts with and how to take it as data; nothing is written or sent.
+TEST_F(QvprogTest, FileThatIsNotWhatItsNameSaysIsRefused) {
+    WriteWholeFile(P("notes.hex"), "hello");
+    WriteWholeFile(P("fw.s19"), ":0101000012EC\r\n:00000001FF\r\n");
+    struct Case {
+        const char *command, *file;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"convert", "notes.hex", {".hex", "Intel HEX", "\"hello\"", "-I bin"}},
+        {"checksum", "notes.hex", {".hex", "\"hello\"", "-I bin"}},
+        {"convert", "fw.s19", {".s19", "Motorola S", "-I ihex"}},
+        // Refused before the port is opened: a port that is not there is never reached.
+        {"program -p /nonexistent/tty -d Am27C64", "notes.hex", {"\"hello\"", "-I bin"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.file);
+        std::string out = std::string(c.command) == "convert" ? " " + P("out.bin") : "";
+        RunResult run = Said(std::string(c.command) + " " + P(c.file) + out);
+        EXPECT_EQ(run.code, 1) << run.out;
+        for (const std::string &part : c.said)
+            EXPECT_NE(run.out.find(part), std::string::npos) << part << " in " << run.out;
+        EXPECT_FALSE(Exists(P("out.bin")));
+    }
+    // Taken as what the user says it is.
+    RunResult run = Said("convert -I bin " + P("notes.hex") + " " + P("out.bin"));
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(ReadWholeFile(P("out.bin")), "hello");
+    // A byte order mark before the records is passed over.
+    WriteWholeFile(P("bom.hex"), "\xEF\xBB\xBF\r\n:0101000012EC\r\n:00000001FF\r\n");
+    run = Said("convert -r 100:100 " + P("bom.hex") + " " + P("bom.bin"));
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(ReadWholeFile(P("bom.bin")), "\x12");
+}
+
+// Without -O the output's extension chooses its format, and qvprog says which; a name that
+// chooses none is refused.
+TEST_F(QvprogTest, OutputFormatFromTheExtensionOrRefused) {
+    WriteWholeFile(P("in.hex"), ":0101000012EC\r\n:00000001FF\r\n");
+    RunResult run = Said("convert " + P("in.hex") + " " + P("out.s19"));
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(run.out.find("as Motorola S, as its extension .s19 says"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(Said("convert -q " + P("in.hex") + " " + P("q.s19")).out, "");
+    for (const char *name : {"out.txt", "out"}) {
+        run = Said("convert " + P("in.hex") + " " + P(name));
+        EXPECT_EQ(run.code, 2) << run.out;
+        EXPECT_NE(run.out.find("-O ihex, srec, tek or bin"), std::string::npos) << run.out;
+        EXPECT_FALSE(Exists(P(name)));
+    }
+    run = Said("convert -O bin " + P("in.hex") + " " + P("out.txt"));
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(run.out, "");
+}
+
 TEST_F(QvprogTest, InputFormatGuessAndOverride) {
     WriteWholeFile(P("tek.txt"), "/010001021203\r\n");
     RunResult run = Said("convert " + P("tek.txt") + " " + P("a.bin"));

@@ -17,6 +17,48 @@ struct Words {
     std::vector<std::string> words;
 };
 
+// The guess passes over what editors put before the first record, and only that.
+TEST(FormatTable, GuessFromTheFileStart) {
+    const std::pair<std::string, int> cases[] = {
+        {":00000001FF", FormatIntelHex},
+        {"\xEF\xBB\xBF:00000001FF", FormatIntelHex},
+        {"\r\n\r\n:00000001FF", FormatIntelHex},
+        {"\xEF\xBB\xBF\n  \t\r\nS9030000FC", FormatMotorolaS},
+        {"\n/0000000000", FormatTektronix},
+        {"hello", FormatBinary},
+        {"\xEF\xBB\xBFhello", FormatBinary},
+        {"\r\n\x01\x02", FormatBinary},
+        {"\xEF\xBB", FormatBinary},
+        {"\n\n", FormatBinary},
+    };
+    for (const auto &[start, format] : cases)
+        EXPECT_EQ(GuessFileStart(reinterpret_cast<const uint8_t *>(start.data()), start.size()),
+                  format)
+            << start;
+}
+
+TEST(FormatTable, TextExtensionsAndHowAFileStarts) {
+    const Words cases[] = {
+        {FormatIntelHex, {"a.hex", "a.IHX", "d/a.ihex"}},
+        {FormatMotorolaS, {"a.mot", "a.s19", "a.S28", "a.s37", "a.srec", "a.sx"}},
+        {FormatTektronix, {"a.tek"}},
+        {0, {"a.bin", "a.txt", "a.s", "a.h86", "a", "a.hex/b", "a.hex.bak"}},
+    };
+    for (const Words &c : cases)
+        for (const std::string &path : c.words)
+            EXPECT_EQ(ExtensionTextFormat(path), c.format) << path;
+    auto start = [](const std::string &bytes) {
+        return FileStartText(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    };
+    EXPECT_EQ(start("hello"), "\"hello\"");
+    EXPECT_EQ(start("\xEF\xBB\xBFhello\r\nworld"), "\"hello\"");
+    EXPECT_EQ(start("0123456789abcdefXYZ"), "\"0123456789abcdef...\"");
+    EXPECT_EQ(start(std::string("\x7F"
+                                "ELF\x02\x01\x01\x00\x00\x00",
+                                10)),
+              "bytes 7F 45 4C 46 02 01 01 00");
+}
+
 TEST(FormatTable, CommandLineNames) {
     const Words cases[] = {
         {FormatIntelHex, {"ihex", "Intel", "HEX", "i"}},

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "files/file_messages.h"
+#include "files/left_out.h"
 
 namespace {
 class Readers : public FileTest {};
@@ -50,9 +51,12 @@ TEST_F(Readers, MappingWithOffsetAndBufferStart) {
     EXPECT_EQ(StoredLow, 0x100u);
     EXPECT_EQ(StoredHigh, 0x110u);
     EXPECT_TRUE(ui.Boxes().empty());
-    // ... and is counted as left out with the first 8 bytes of the straddling one.
-    EXPECT_EQ(LeftOutBytes, 9u);
-    EXPECT_EQ(LeftOutSpan.low, 0x1000u);
+    // Bytes below the offset are what the offset leaves out on purpose: nothing is left out
+    // that a warning would name, and the ignored ones are counted apart.
+    EXPECT_EQ(LeftOutBytes, 0u);
+    EXPECT_EQ(BelowOffsetBytes, 9u);
+    EXPECT_EQ(BelowOffsetSpan.low, 0x1000u);
+    EXPECT_EQ(CurrentLeftOut(FormatIntelHex, 0x8000, 0x100).leftOutBytes, 0u);
 }
 
 TEST_F(Readers, BytesBeyondTheImageAreDroppedButChecksummed) {
@@ -129,6 +133,7 @@ TEST_F(Readers, BytesLeftOutAreCountedInEveryFormat) {
         uint32_t offset, bufferStart;
         uint64_t leftOut, low, high;
         bool storedAny;
+        uint64_t below = 0; // ignored below the offset
     };
     const Case cases[] = {
         {"Intel HEX above the image", FormatIntelHex,
@@ -139,15 +144,15 @@ TEST_F(Readers, BytesLeftOutAreCountedInEveryFormat) {
          Lines({IntelRecord(0, {0x00, 0x7F}, 0x04), IntelRecord(0xFFF8, Sequence(16))}), 0, 0, 8,
          0x800000, 0x800007, true},
         {"Intel HEX below the offset", FormatIntelHex,
-         Lines({IntelRecord(0x7FF8, Sequence(16)), IntelRecord(0x9000, {1})}), 0x8000, 0, 8, 0x7FF8,
-         0x7FFF, true},
+         Lines({IntelRecord(0x7FF8, Sequence(16)), IntelRecord(0x9000, {1})}), 0x8000, 0, 0, 0, 0,
+         true, 8},
         {"Intel HEX pushed out by the buffer start", FormatIntelHex,
          Lines({IntelRecord(0x100, Sequence(32))}), 0, 0x7FFF00, 0x20, 0x100, 0x11F, false},
         {"Motorola S of a banked part", FormatMotorolaS,
          Lines({"S2087FFFFE0102030471", "S206F800001122CE", "S804000000FB"}), 0, 0, 4, 0x800000,
          0xF80001, true},
         {"Motorola S with an offset past it", FormatMotorolaS, Lines({"S1050010AABB85"}), 0x20, 0,
-         2, 0x10, 0x11, false},
+         0, 0, 0, false, 2},
         {"Tektronix near the top", FormatTektronix, Lines({"/010001021203"}), 0, 0x7FFFFF, 1, 0x100,
          0x100, false},
         {"binary past the end", FormatBinary, bin300, 0, 0x7FFF00, 0x200, 0x100, 0x2FF, true},
@@ -164,6 +169,10 @@ TEST_F(Readers, BytesLeftOutAreCountedInEveryFormat) {
         EXPECT_EQ(LeftOutSpan.low, c.low);
         EXPECT_EQ(LeftOutSpan.high, c.high);
         EXPECT_EQ(StoredAny != 0, c.storedAny);
+        EXPECT_EQ(BelowOffsetBytes, c.below);
+        // A load of which nothing landed says so, also when all of it lay below the offset.
+        LeftOutFacts facts = CurrentLeftOut(c.format, c.offset, c.bufferStart);
+        EXPECT_EQ(facts.leftOutBytes, c.storedAny ? c.leftOut : c.leftOut + c.below);
     }
 }
 

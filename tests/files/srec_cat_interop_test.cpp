@@ -27,6 +27,40 @@ protected:
     }
 };
 
+// What editors leave before the first record (a UTF-8 byte order mark, blank lines) is passed
+// over: the file loads as srec_cat reads the same records without it. (srec_cat itself drops the
+// whole line that carries a mark as garbage, and with it the first record.)
+TEST_F(SrecCatInterop, ByteOrderMarkAndBlankLinesBeforeTheFirstRecord) {
+    const std::string records = ":0401000012345678E7\r\n:0201FE00ABCD87\r\n:00000001FF\r\n";
+    for (const std::string &before : {std::string("\xEF\xBB\xBF"), std::string("\r\n\r\n"),
+                                      std::string("\xEF\xBB\xBF\r\n  \r\n")}) {
+        SCOPED_TRACE(testing::PrintToString(before));
+        SetUp();
+        std::string in = dir + "/in.hex";
+        WriteWholeFile(in, before + records);
+        WriteWholeFile(dir + "/plain.hex", records);
+        ASSERT_EQ(Run("srec_cat " + dir + "/plain.hex -intel -o " + dir + "/theirs.s -motorola"),
+                  0);
+        FileOffset = 0;
+        LoadBufferStart = 0;
+        LoadReport report;
+        ResetStoredExtent();
+        DataFileHandle file = nullptr;
+        uint32_t size = 0;
+        int guessed = 0;
+        ASSERT_EQ(OpenLoadFile(nullptr, in, in, file, size, guessed), 1);
+        EXPECT_EQ(guessed, FormatIntelHex);
+        ASSERT_EQ(ReadOpenFile(nullptr, file, guessed, report), 1) << report.problem;
+        std::vector<uint8_t> ours(ImageBuffer, ImageBuffer + 0x200);
+        EXPECT_EQ(ours[0x100], 0x12);
+        EXPECT_EQ(ours[0x1FF], 0xCD);
+        FillImage(0, ImageLastAddress, 0xFF);
+        ASSERT_EQ(LoadDataFile(nullptr, dir + "/theirs.s", FormatMotorolaS, report), 1);
+        EXPECT_TRUE(std::equal(ours.begin(), ours.end(), ImageBuffer)) << "image differs";
+        EXPECT_EQ(StoredLow, 0x100u);
+    }
+}
+
 TEST_F(SrecCatInterop, SrecCatReadsWhatWeWrite) {
     struct Case {
         const char *name;
@@ -292,16 +326,24 @@ TEST_F(SrecCatInterop, LoadsWhatSrecCatReadsAndCountsTheRest) {
                   0);
         SrecData outside = CountSrecData(ReadWholeFile(dir + "/outside.s"));
         EXPECT_EQ(outside.bytes > 0, c.leavesOut);
+        // Of those, what lies beyond the image's top is left out with a warning; what lies below
+        // the offset is ignored, as the offset asks.
+        std::snprintf(window, sizeof window, "0 0x%llX", static_cast<unsigned long long>(pastLast));
+        ASSERT_EQ(Run("srec_cat " + in + " " + c.srecInput + " -exclude " + window + " -o " + dir +
+                      "/above.s -motorola -address-length=4"),
+                  0);
+        SrecData above = CountSrecData(ReadWholeFile(dir + "/above.s"));
 
         FileOffset = c.offset;
         LoadBufferStart = c.bufferStart;
         LoadReport report;
         ResetStoredExtent();
         ASSERT_EQ(LoadDataFile(nullptr, in, c.format, report), 1) << report.problem;
-        EXPECT_EQ(LeftOutBytes, outside.bytes);
-        if (outside.bytes > 0) {
-            EXPECT_EQ(LeftOutSpan.low, outside.low);
-            EXPECT_EQ(LeftOutSpan.high, outside.high);
+        EXPECT_EQ(LeftOutBytes, above.bytes);
+        EXPECT_EQ(LeftOutBytes + BelowOffsetBytes, outside.bytes);
+        if (above.bytes > 0) {
+            EXPECT_EQ(LeftOutSpan.low, above.low);
+            EXPECT_EQ(LeftOutSpan.high, above.high);
         }
         std::vector<uint8_t> ours(ImageBuffer, ImageBuffer + ImageSize);
 

@@ -93,6 +93,75 @@ TEST_F(FilesGui, LoadfilePreselectsByFirstByteAndCancelChangesNothing) {
     Exit();
 }
 
+// A file whose name says a text format it does not start as: a warning says so, and LOADFILE
+// still proposes what the file starts with.
+TEST_F(FilesGui, NameThatDisagreesWithTheStartIsPointedOut) {
+    const struct {
+        const char *name;
+        std::string content;
+        int format;
+        const char *warning;
+    } cases[] = {
+        {"notes.hex", "hello", 4,
+         "The file's name says Intel HEX (.hex), but it starts with \"hello\".\n"
+         "The format proposed is what it starts with: Binary."},
+        {"fw.s19", ":00000001FF\r\n", 1,
+         "The file's name says Motorola S (.s19), but it starts with \":00000001FF\".\n"
+         "The format proposed is what it starts with: Intel HEX."},
+        {"bom.hex", "\xEF\xBB\xBF\r\n:00000001FF\r\n", 1, nullptr},
+    };
+    Start();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir + "/" + c.name;
+        WriteWholeFile(path, c.content);
+        ChooseInDialog(IDM_OPEN, "Open", path);
+        if (c.warning != nullptr) {
+            Window box = WaitForMessageBox();
+            MessageBoxContent content = ReadMessageBox(box);
+            EXPECT_EQ(content.icon, "warning");
+            EXPECT_EQ(content.text, c.warning);
+            PressButton(box, "OK");
+            WaitForWindowGone(box);
+        }
+        Window load = WaitForDialogWith(6100);
+        EXPECT_EQ(CheckedFormat(load), c.format);
+        PressButton(load, "Cancel");
+        WaitForWindowGone(load);
+        main = WaitForMainWindow();
+    }
+    Exit();
+}
+
+// Bytes below the OffSet Address are what the offset skips: with offset 8000 and buffer start
+// 100, a 16-byte record at 7FF8 stores its last 8 bytes from 100, and no box says a word.
+TEST_F(FilesGui, BytesBelowTheOffsetAreIgnoredWithoutAWord) {
+    std::string in = dir + "/below.hex";
+    WriteWholeFile(in, ":107FF800404142434445464748494A4B4C4D4E4F01\r\n:00000001FF\r\n");
+    Start();
+    ChooseInDialog(IDM_OPEN, "Open", in);
+    Window load = WaitForDialogWith(6100);
+    SetText(Child(load, "Edit", 801), "8000");
+    SetText(Child(load, "Edit", 802), "100");
+    PressButton(load, "OK");
+    WaitForWindowGone(load);
+    main = WaitForMainWindow();
+    WaitForTitle("Quorvel for Win32 - below.hex");
+    for (const Window &w : TopLevelWindows())
+        EXPECT_FALSE(w.visible && w.className == "#32770") << "unexpected " << w.title;
+    std::string out = dir + "/below.bin";
+    ChooseInDialog(IDM_SAVE_AS, "Save As", out);
+    Window save = WaitForDialogWith(803);
+    Click(Child(save, "Button", 6103));
+    SetText(Child(save, "Edit", 801), "0");
+    SetText(Child(save, "Edit", 802), "FF");
+    SetText(Child(save, "Edit", 803), "108");
+    PressButton(save, "OK");
+    main = WaitForMainWindow();
+    WaitUntil([&] { return ReadWholeFile(out) == "\xFFHIJKLMNO\xFF"; }, "the last 8 bytes at 100");
+    Exit();
+}
+
 TEST_F(FilesGui, OpenWithMappingThenSaveAsMotorola) {
     std::string in = dir + "/in.hex";
     WriteWholeFile(in, ":01801000ABC4\r\n:00000001FF\r\n");

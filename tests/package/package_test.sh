@@ -71,11 +71,16 @@ programs)
         usage=$("$bin/qvprog" "$command" --help | head -n 1)
         grep -qF -- "$usage" <<<"$text" || fail "qvprog.1 lacks '$usage'"
     done < <("$bin/qvprog" --completion-table)
-    # The qvsim page lists every switch of its help.
+    # The qvsim page lists every switch of its help under OPTIONS, each with its text on a line
+    # of its own, and its synopsis shows how it is called.
     text=$(MANWIDTH=200 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/qvsim.1.gz")
-    for switch in $("$bin/qvsim" --help | grep -o -- '^  --[a-z-]*'); do
-        grep -q -- "$switch" <<<"$text" || fail "qvsim.1 lacks $switch"
-    done
+    options=$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$text")
+    while IFS= read -r entry; do
+        switch=$(sed -E 's/^  (--[^ ]+( [^ ]+)?)  .*/\1/' <<<"$entry")
+        grep -qxF -- "       $switch" <<<"$options" ||
+            fail "qvsim.1's OPTIONS lack '$switch' on a line of its own"
+    done < <("$bin/qvsim" --help | grep -- '^  --')
+    grep -A2 '^SYNOPSIS' <<<"$text" | grep -q 'qvsim \[options\]' || fail "qvsim.1's SYNOPSIS: $text"
     ;;
 
 contents)
@@ -84,7 +89,9 @@ contents)
     done
     for f in usr/lib/quorvel/quorvel.exe usr/share/bash-completion/completions/qvprog \
         usr/share/doc/quorvel/copyright usr/share/doc/quorvel/changelog.gz \
-        usr/share/doc/quorvel/user-guide.html; do
+        usr/share/doc/quorvel/user-guide.html usr/share/doc/quorvel/README.md \
+        usr/share/doc/quorvel/user-guide.md usr/share/applications/quorvel.desktop \
+        usr/share/icons/hicolor/32x32/apps/quorvel.png usr/share/icons/hicolor/64x64/apps/quorvel.png; do
         expect_file "$root/$f"
     done
     # The Windows program is the mingw build's, without its debug sections.
@@ -99,6 +106,22 @@ contents)
     # The package depends on Wine for the launcher.
     depends=$(dpkg-deb -f "$QV_PACKAGE_OUT/deb/quorvel_${QV_VERSION}_amd64.deb" Depends)
     grep -qw wine <<<"$depends" || fail "Depends lacks wine: $depends"
+    # The completion needs bash-completion to be loaded at all.
+    recommends=$(dpkg-deb -f "$QV_PACKAGE_OUT/deb/quorvel_${QV_VERSION}_amd64.deb" Recommends)
+    grep -qw bash-completion <<<"$recommends" || fail "Recommends lacks bash-completion: $recommends"
+    # The menu entry starts the launcher and names an icon that the package holds.
+    desktop=$root/usr/share/applications/quorvel.desktop
+    if [ -f "$desktop" ]; then
+        grep -qx 'Exec=quorvel' "$desktop" || fail "quorvel.desktop does not start quorvel"
+        grep -qx 'Icon=quorvel' "$desktop" || fail "quorvel.desktop names another icon"
+        command -v desktop-file-validate >/dev/null &&
+            { desktop-file-validate "$desktop" || fail "quorvel.desktop does not validate"; }
+    fi
+    for size in 32 64; do
+        icon=$root/usr/share/icons/hicolor/${size}x$size/apps/quorvel.png
+        [ -f "$icon" ] && { file "$icon" | grep -q "PNG image data, $size x $size" ||
+            fail "$icon is not a $size x $size PNG: $(file "$icon")"; }
+    done
     # The guide: every chapter of the source, every picture it shows beside it.
     guide=$root/usr/share/doc/quorvel/user-guide.html
     if [ -f "$guide" ]; then
@@ -110,7 +133,7 @@ contents)
             expect_file "$root/usr/share/doc/quorvel/$picture"
         done
         grep -q '<img ' "$guide" || fail "the guide's HTML shows no picture"
-        grep -q '<pre><code>qvprog probe' "$guide" || fail "the guide's examples are not code"
+        grep -q '<pre><code[^>]*>qvprog probe' "$guide" || fail "the guide's examples are not code"
     fi
     ;;
 
@@ -136,7 +159,27 @@ WINE
     printf '#!/bin/bash\nexit 0\n' >"$work/bin/wineserver"
     chmod +x "$work/bin/"*
     export FAKE_WINE_LOG=$work/wine.log HOME=$work/home PATH=$work/bin:$PATH
-    unset QUORVEL_WINEPREFIX XDG_DATA_HOME
+    unset QUORVEL_WINEPREFIX XDG_DATA_HOME WAYLAND_DISPLAY
+    # The stand-in Wine needs no X server; the launcher only asks that there be a display.
+    export DISPLAY=:97
+
+    # No display: a clear message and a failure, before anything is started.
+    DISPLAY= "$root/usr/bin/quorvel" --sim >"$work/out" 2>&1 && fail "quorvel runs without a display"
+    grep -q 'no display' "$work/out" || fail "no word of the missing display: $(cat "$work/out")"
+    [ -s "$work/wine.log" ] && fail "Wine was started without a display"
+    pgrep -f "$root/usr/bin/qvsim" >/dev/null && fail "qvsim was started without a display"
+
+    # A port that is not a character device is refused; a relative one is made absolute.
+    "$root/usr/bin/quorvel" --port "$work/out" >"$work/said" 2>&1 && fail "quorvel takes a file as port"
+    grep -q 'is not a serial device' "$work/said" || fail "no word of the file: $(cat "$work/said")"
+    (cd /dev && "$root/usr/bin/quorvel" --port null) >"$work/out" 2>&1 ||
+        fail "quorvel --port null in /dev exits with $?: $(cat "$work/out")"
+    grep -q 'Ports /v COM1 /d /dev/null' "$work/wine.log" || fail "the relative port stayed relative"
+    rm -rf "$work/home/.local" && : >"$work/wine.log"
+
+    # Whether a window manager frames the windows: asked of the X server where xprop can.
+    printf '#!/bin/bash\necho "_NET_SUPPORTING_WM_CHECK:  no such atom on any window."\n' >"$work/bin/xprop"
+    chmod +x "$work/bin/xprop"
     prefix=$work/home/.local/share/quorvel/wine
     exe=$root/usr/lib/quorvel/quorvel.exe
 
@@ -147,6 +190,17 @@ WINE
     grep -q 'FontLink' "$work/wine.log" || fail "the prefix's fonts were not linked"
     settings=$prefix/drive_c/users/$(whoami)/AppData/Roaming/Brightfen/QVFORWIN/QVFORWIN.INI
     grep -q '^CommName=COM1' "$settings" || fail "no settings file naming COM1"
+    # A first start at the program's normal size: the window's place is in the file.
+    for key in bottom=242 left=112 right=768 top=80; do
+        grep -q "^$key" "$settings" || fail "the settings file lacks [WindowData] $key"
+    done
+    grep -q 'X11 Driver /v Managed /d N' "$work/wine.log" ||
+        fail "Wine was not told to frame the windows without a window manager"
+    printf '#!/bin/bash\necho "_NET_SUPPORTING_WM_CHECK(WINDOW): window id # 0x1400001"\n' >"$work/bin/xprop"
+    : >"$work/wine.log"
+    "$root/usr/bin/quorvel" --port /dev/null >"$work/out" 2>&1 || fail "quorvel --port exits with $?"
+    grep -q 'X11 Driver /v Managed /d Y' "$work/wine.log" ||
+        fail "Wine frames the windows although a window manager runs"
 
     : >"$work/wine.log"
     "$root/usr/bin/quorvel" --sim --model 22 >"$work/out" 2>&1 || fail "quorvel --sim exits with $?"
@@ -181,10 +235,21 @@ zip)
 lintian)
     command -v lintian >/dev/null || { echo "lintian is not installed" >&2; exit 1; }
     status=0
-    lintian --tag-display-limit 0 "$deb" >"$out/lintian.txt" 2>&1 || status=$?
+    lintian --pedantic --tag-display-limit 0 "$deb" >"$out/lintian.txt" 2>&1 || status=$?
     cat "$out/lintian.txt"
     [ "$status" -eq 0 ] || fail "lintian exits with $status"
     grep -q '^E: ' "$out/lintian.txt" && fail "lintian reports errors"
+    # Built with the flags Debian builds with: PIE, RELRO and BIND_NOW, stack protector, FORTIFY.
+    grep -q 'hardening-' "$out/lintian.txt" && fail "lintian reports hardening tags"
+    for program in qvprog qvsim; do
+        flags=$(readelf -d -h "$root/usr/bin/$program")
+        grep -q 'DYN (Position-Independent Executable' <<<"$flags" || fail "$program is not PIE"
+        grep -q 'BIND_NOW' <<<"$flags" || fail "$program is not bound at start (BIND_NOW)"
+        readelf -l "$root/usr/bin/$program" | grep -q GNU_RELRO || fail "$program has no RELRO"
+        symbols=$(readelf --dyn-syms -W "$root/usr/bin/$program")
+        grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
+        grep -q '_chk@' <<<"$symbols" || fail "$program uses no fortified call"
+    done
     ;;
 
 *)

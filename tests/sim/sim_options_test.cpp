@@ -159,7 +159,7 @@ TEST(SimOptionsTest, Refusals) {
 
 TEST(SimOptionsTest, UsageNamesEverySwitchTheParserTakes) {
     std::string usage = SimUsageText();
-    EXPECT_EQ(0u, usage.find("usage: qvsim [options]\n"));
+    EXPECT_EQ(0u, usage.find("Usage: qvsim [options]\n\nOptions:\n"));
     // Each listed switch is taken, with a value where the usage shows one; a switch left out of
     // the parse would be "unknown".
     for (size_t at = 0; (at = usage.find("\n  --", at)) != std::string::npos;) {
@@ -170,7 +170,7 @@ TEST(SimOptionsTest, UsageNamesEverySwitchTheParserTakes) {
         Parsed p = Parse({takesValue ? name + "=1" : name});
         EXPECT_EQ(std::string::npos, p.error.find("unknown")) << name << ": " << p.error;
     }
-    EXPECT_NE(std::string::npos, usage.find("\nfaults:\n  --silent-after N "));
+    EXPECT_NE(std::string::npos, usage.find("\n\nFaults to inject:\n  --silent-after N "));
 }
 
 } // namespace
