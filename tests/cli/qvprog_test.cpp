@@ -444,7 +444,7 @@ TEST_F(QvprogTest, ConvertRefusesWhatIsNoDataFile) {
         {dir + " " + P("a.hex"), "it is a directory, not a data file"},
         {P("sparse.bin") + " " + P("a.hex"), "it is larger than 256 MiB"},
         {P("none.bin") + " " + P("a.hex"), "there is no such file"},
-        {P("in.bin") + " " + P("pipe"), "cannot write '" + P("pipe") + "'"},
+        {"-O bin " + P("in.bin") + " " + P("pipe"), "cannot write '" + P("pipe") + "'"},
     };
     for (const Case &c : cases) {
         Outcome run = Qvprog("convert " + c.arguments, 10);

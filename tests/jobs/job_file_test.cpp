@@ -237,7 +237,8 @@ TEST(JobFile, TheGuidesExampleJobReadsAsWritten) {
     const std::string guide = all.str();
     const std::size_t intro = guide.find("The job file is plain text");
     ASSERT_NE(intro, std::string::npos);
-    const std::size_t open = guide.find("```\n", intro) + 4;
+    // The fence may name what its block is ("```ini").
+    const std::size_t open = guide.find('\n', guide.find("```", intro)) + 1;
     const std::size_t close = guide.find("```", open);
     ASSERT_NE(close, std::string::npos);
     const std::string example = guide.substr(open, close - open);
