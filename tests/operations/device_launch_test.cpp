@@ -244,9 +244,10 @@ TEST_F(DeviceLaunch, BlankCheckEndsWhenTheBankSelectGoesUnanswered) {
 TEST_F(DeviceLaunch, BlankCheckWithoutAStatusIsNotBlank) {
     replies["BL"] = "\r\n";
     EXPECT_EQ(1, Run(41));
-    EXPECT_EQ((Events{"disable", "open Blank Check Now...", "repaint", "disable", "start worker",
-                      "lock", "close progress", "box: Don't Communication.", "enable", "unlock"}),
-              ui.Course());
+    EXPECT_EQ(
+        (Events{"disable", "open Blank Check Now...", "repaint", "disable", "start worker", "lock",
+                "close progress", "box: " + std::string(GarbledReplyMessage), "enable", "unlock"}),
+        ui.Course());
     EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
 }
 } // namespace

@@ -244,12 +244,15 @@ TEST_F(OperationsOverSim, ProgrammerFallingSilentEndsEveryOperationWithTheMainWi
     };
     // The probe of a Quorvel-22/33 from model 0 takes ON, VR and 33, and Device Select's set-up
     // TS, BS and TW; a Quorvel-11 takes the garbled first try, RA, RT and RT07.
+    // The box names the silence limit in force (the fixture's 1.5 seconds), not the default.
+    const std::string longWait = "Quorvel has not answered for 1.5 seconds.\n"
+                                 "Check the power supply and the cable of Quorvel.";
     const Case cases[] = {
-        {"Quorvel-33 check", 33, Am27C256, 41, "10", "BL0,7FFF", ReplyTimeoutMessage, ""},
+        {"Quorvel-33 check", 33, Am27C256, 41, "10", "BL0,7FFF", longWait, ""},
         {"Quorvel-33 bank select", 33, BankedC0, 41, "11", "A1", QuickReplyTimeoutMessage, ""},
-        {"Quorvel-11 check", 11, Quorvel11Chip, 41, "5", "RB 0,7FFF", ReplyTimeoutMessage, ""},
+        {"Quorvel-11 check", 11, Quorvel11Chip, 41, "5", "RB 0,7FFF", longWait, ""},
         // The wait limit's box says it all: no "Erase Error" for a chip that may be erased.
-        {"Quorvel-22 erase", 22, At28C64, 50, "9", "ER", ReplyTimeoutMessage, ""},
+        {"Quorvel-22 erase", 22, At28C64, 50, "9", "ER", longWait, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
