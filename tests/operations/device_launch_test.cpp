@@ -39,6 +39,9 @@ protected:
         DeviceSelection.MakerName = " ATMEL";
         DeviceSelection.DeviceName = "AT28C64";
         LinkConfirmed = 1;
+        // What the probe found, and what the attention check before an operation reads again.
+        ProgrammerModel = 22;
+        RomVersion = "1.37";
         SetReplyWaitLimit(500);
         auto owned = std::make_unique<FakePort>();
         port = owned.get();
