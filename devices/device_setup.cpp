@@ -66,10 +66,19 @@ void SetupLinkLost(WindowRef owner, bool linkHasTold) {
     ForgetSelection();
 }
 
+// The range stored for another device is brought inside this one: a start past its end would be
+// sent as it is (a blank check of "BL3FFF0,1FFF" on an 8 KiB chip), and the programmer's refusal
+// would read as a chip that is not blank.
+void BringRangeInside(uint32_t lastAddress) {
+    OperationRange.DeviceEnd = lastAddress;
+    if (OperationRange.DeviceStart > lastAddress)
+        OperationRange.DeviceStart = 0;
+}
+
 void TakeLastAddress(uint32_t lastAddress) {
     DeviceSelection.DeviceLastAddress = lastAddress;
     // Every set-up makes the whole device the operation's range again.
-    OperationRange.DeviceEnd = lastAddress;
+    BringRangeInside(lastAddress);
 }
 
 void ShowSelectedDevice() {
@@ -201,7 +210,7 @@ void RestoreDeviceSelection(WindowRef owner) {
         if (answer == Remembered::Whole) {
             if (std::optional<uint32_t> last = ParseRememberedLastAddress(line)) {
                 d.DeviceLastAddress = *last;
-                OperationRange.DeviceEnd = *last;
+                BringRangeInside(*last);
             }
         }
         if (answer != Remembered::Silent)
