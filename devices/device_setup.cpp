@@ -139,6 +139,13 @@ DeviceSetupResult SendDeviceSetup(WindowRef owner) {
     }
     SetupAnswer answer = quorvel11 ? ParseQuorvel11SetupReply(reply.text.c_str())
                                    : ParseDeviceSetupReply(reply.text.c_str());
+    if (answer.garbled) {
+        // Not the programmer's refusal: the line damaged its answer, so the programmer may hold
+        // either device. The link is in doubt, as after silence.
+        Ui().ShowMessageBox(owner, GarbledReplyMessage, AppCaption, MbOk | MbIconWarning);
+        SetupLinkLost(owner, true);
+        return DeviceSetupResult::LinkLost;
+    }
     if (!answer.accepted) {
         RefuseSetup(owner);
         return DeviceSetupResult::Refused;

@@ -469,7 +469,8 @@ TEST_F(QvprogDevices, AGangStopsAMemberWhosePortHasGoneQuietAndFinishesTheOthers
     EXPECT_EQ("ok", byPort[good]["result"]);
     EXPECT_EQ("no-result", byPort[silent]["result"]);
     EXPECT_EQ("4", byPort[silent]["exit"]);
-    EXPECT_EQ("no byte moved on the port for 5 s; its qvprog was stopped and the chip is in an "
+    EXPECT_EQ("no progress on the port for 5 s (its stall limit): its qvprog was stopped and the "
+              "chip is in an "
               "unknown state",
               byPort[silent]["message"]);
     EXPECT_NE(std::string::npos,
