@@ -104,7 +104,14 @@ void SetKeysReadWithConnection(std::span<const SettingsKey> keys) {
     CompanionKeys = keys;
 }
 
+bool ConnectionHasTold = false;
+
+bool ConnectionTold() {
+    return ConnectionHasTold;
+}
+
 int ConnectProgrammer(WindowRef owner, PortChoice choice, const char *probeFailedText) {
+    ConnectionHasTold = false;
     ProgrammerModel = 0;
     if (choice == PortChoice::AsLastLink && LastLink.known) {
         // A port chosen in this run (and the model and speed found on it) stays the programmer's
@@ -125,6 +132,7 @@ int ConnectProgrammer(WindowRef owner, PortChoice choice, const char *probeFaile
     CloseProgrammerPort();
     std::unique_ptr<SerialPort> port = OpenPort(CommName);
     if (!port) {
+        ConnectionHasTold = true;
         Ui().ShowMessageBox(owner, PortNotOpenMessage, AppCaption, MbOk | MbIconWarning);
         Ui().SetStatusText(0, PortNotOpenStatus);
         return 0;
@@ -133,8 +141,11 @@ int ConnectProgrammer(WindowRef owner, PortChoice choice, const char *probeFaile
     ConfigureLinkPort(*port);
     AttachLinkPort(std::move(port));
     SetNormalTimeouts();
-    if (!ProbeProgrammer(owner, probeFailedText))
+    if (!ProbeProgrammer(owner, probeFailedText)) {
+        // The probe has shown its box, or the port's failure has been told.
+        ConnectionHasTold = true;
         return 0;
+    }
     LastLink = ConfirmedLink{true, CommName, ProgrammerModel, CommSpeed};
     return 1;
 }

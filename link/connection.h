@@ -34,6 +34,10 @@ enum class PortChoice { AsSettingsFile, AskUser, AsLastLink };
 // the main window is disabled. `probeFailedText` is what a failed probe shows.
 int ConnectProgrammer(WindowRef owner, PortChoice choice = PortChoice::AsSettingsFile,
                       const char *probeFailedText = ProbeFailedMessage);
+// Whether the last ConnectProgrammer that failed showed the user why (the port would not open,
+// the probe failed, the port failed under it); false after one that failed in silence (no port
+// to be had, the port chooser cancelled).
+bool ConnectionTold();
 // Forgets the last confirmed link, as at start-up (a test that begins a run afresh).
 void ForgetLastLink();
 // Whether a link was confirmed in this run (there is a port to open again).

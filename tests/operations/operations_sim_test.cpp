@@ -586,3 +586,22 @@ TEST_F(OperationsOverSim, SilentAfterTheDeviceBeforeABlankCheckGivesOneBox) {
     EXPECT_TRUE(LinkInDoubt());
     EXPECT_EQ(0, LinkConfirmed);
 }
+
+namespace {
+// A programmer switched off: every command after it shows one box for its one failure, the
+// first (which finds the programmer gone) and the next (which tries to connect again) alike.
+TEST_F(OperationsOverSim, ProgrammerSwitchedOffShowsOneBoxPerCommand) {
+    Attach(33, Am27C256);
+    OperationRange.DeviceStart = 0;
+    OperationRange.DeviceEnd = 0xFF;
+    sim.Stop();
+    for (int command : {42, 42, 44, 50}) {
+        SCOPED_TRACE(testing::Message() << "command " << command);
+        ui.Clear();
+        Run(command);
+        EXPECT_EQ(1u, ui.BoxTexts().size()) << testing::PrintToString(ui.BoxTexts());
+        EXPECT_NE(OperationOutcome::Succeeded, LastOperation.outcome);
+        EXPECT_TRUE(ui.MainEnabled());
+    }
+}
+} // namespace
