@@ -44,8 +44,9 @@ struct Padded {
 std::string ProgrammerErrorText(const char *reply, ProgrammerErrorFields *fields) {
     const std::string_view line(reply);
     const int code = ReplyStatus(reply);
+    // A success status reaching here came in another form than its command's success: damaged.
     if (fields)
-        fields->garbled = code < 0;
+        fields->garbled = code < 0 || code == 0 || code == 1;
     const char *format = nullptr;
     for (const CodeText &entry : ErrorTexts)
         if (code >= 0 && entry.code == code)
