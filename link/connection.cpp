@@ -151,7 +151,8 @@ int ConnectProgrammer(WindowRef owner, PortChoice choice, const char *probeFaile
 }
 
 long ProbeLimit() {
-    return std::min(ProbeLimitMs, ReplyWaitLimit());
+    // Never so short that a silent line's five tries (two 50 ms silences each) cannot all run.
+    return std::max(ProbeLimitFloorMs, std::min(ProbeLimitMs, ReplyWaitLimit()));
 }
 
 int ProbeProgrammer(WindowRef owner, const char *failedText) {

@@ -51,8 +51,10 @@ void SetKeysReadWithConnection(std::span<const SettingsKey> keys);
 // RomVersion to "-.--". Sets UsedStoredLinkSettings.
 int ProbeProgrammer(WindowRef owner, const char *failedText = ProbeFailedMessage);
 // The total bound of one probe: ProbeLimitMs, or the reply wait limit when that is shorter (a
-// script's --reply-timeout bounds its probe too).
+// script's --reply-timeout bounds its probe too), but at least ProbeLimitFloorMs, in which the
+// speed search over a silent line (about half a second) always runs to its end.
 inline constexpr long ProbeLimitMs = 10L * 1000L;
+inline constexpr long ProbeLimitFloorMs = 2L * 1000L;
 long ProbeLimit();
 // What a failed probe shows: `failedText`, and when the line brought bytes that overran a read's
 // bounds (a babbling line rather than a silent one), a second paragraph that says so and names

@@ -504,3 +504,18 @@ TEST_F(Connection, BinaryReceiveIsTheQuorvel11LineWithoutXonXoff) {
     EXPECT_TRUE(port->lines[0].setXonXoffChars);
 }
 } // namespace
+
+namespace {
+TEST(ProbeBound, FollowsTheReplyTimeoutWithinItsFloorAndCeiling) {
+    struct Case {
+        long replyLimit, probeLimit;
+    };
+    for (Case c : {Case{0, ProbeLimitMs}, Case{3000, 3000}, Case{100, ProbeLimitFloorMs},
+                   Case{60000, ProbeLimitMs}}) {
+        SCOPED_TRACE(c.replyLimit);
+        SetReplyWaitLimit(c.replyLimit);
+        EXPECT_EQ(c.probeLimit, ProbeLimit());
+    }
+    SetReplyWaitLimit(0);
+}
+} // namespace
