@@ -111,6 +111,34 @@ TEST(ReplyFields, SuccessCodesAndPositions) {
     EXPECT_FALSE(ReplyHasAt(CopyReply("RW"), 3, "OK"));
 }
 
+// The Quorvel-11's closing success: its own line, whole, and nothing damaged in it.
+TEST(ReplyFields, Quorvel11StreamSuccessIsAWholeLine) {
+    struct Case {
+        std::string reply;
+        char letter;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"RW OK  SUM:1234\r\n", 'W', true},
+        {"RP OK  1234\r\n", 'P', true},
+        {"RC OK\r\n", 'C', true},
+        {"RW OK  SUM:1234\r\n", 'C', false}, // another stream's line
+        {"RW NG  01234 5A 00\r\n", 'W', false},
+        {std::string("RW OK  SUM:12\0"
+                     "4\r\n",
+                     17),
+         'W', false},
+        {"RW OK  SUM:1234\n", 'W', false},
+        {"xW OK  SUM:1234\r\n", 'W', false},
+        {"RW\x01OK  SUM:1234\r\n", 'W', false},
+        {"", 'W', false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.reply));
+        EXPECT_EQ(c.ok, Quorvel11StreamOk(c.reply, c.letter));
+    }
+}
+
 TEST(TransferForm, BlockFormFromTheFirmwareThatHasIt) {
     EXPECT_FALSE(UsesBlockForm(22, 134));
     EXPECT_TRUE(UsesBlockForm(22, 135));
