@@ -34,8 +34,9 @@ GangMemberResult Finish(const std::string &port, const SelfCopyEnd &end, long st
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g", stallLimitMs / 1000.0);
         ParentsResult(result, ExitLinkFault,
-                      std::string("no byte moved on the port for ") + limit +
-                          " s; its qvprog was stopped and the chip is in an unknown state");
+                      std::string("no progress on the port for ") + limit +
+                          " s (its stall limit): its qvprog was stopped and the chip is in an "
+                          "unknown state");
         return result;
     }
     result.exit = end.exit;

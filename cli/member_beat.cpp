@@ -17,16 +17,24 @@ public:
     bool SetTimeouts(const PortTimeouts &timeouts) override { return port_->SetTimeouts(timeouts); }
     void PurgeReceive() override { port_->PurgeReceive(); }
     int ClearErrors() override { return port_->ClearErrors(); }
+    // The host writes only once the programmer has answered what came before (a reply, a
+    // handshake, a block): a write is progress.
     long Write(const uint8_t *data, std::size_t size) override {
         long sent = port_->Write(data, size);
-        if (sent > 0)
+        if (sent > 0) {
+            received_ = 0;
             Beat();
+        }
         return sent;
     }
+    // Bytes alone are no progress: a floating input or a trickle brings them without end. A
+    // reply line's end is, and so is a block's worth of an upload's data.
     PortRead ReadByte(uint8_t &byte) override {
         PortRead read = port_->ReadByte(byte);
-        if (read == PortRead::Byte)
+        if (read == PortRead::Byte && (byte == '\n' || ++received_ >= MemberBeatBlockBytes)) {
+            received_ = 0;
             Beat();
+        }
         return read;
     }
 
@@ -43,6 +51,7 @@ private:
     }
 
     std::unique_ptr<SerialPort> port_;
+    std::size_t received_ = 0; // bytes since the last line end or write
     bool beaten_ = false;
     std::chrono::steady_clock::time_point last_;
 };

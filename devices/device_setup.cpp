@@ -66,10 +66,19 @@ void SetupLinkLost(WindowRef owner, bool linkHasTold) {
     ForgetSelection();
 }
 
+// The range stored for another device is brought inside this one: a start past its end would be
+// sent as it is (a blank check of "BL3FFF0,1FFF" on an 8 KiB chip), and the programmer's refusal
+// would read as a chip that is not blank.
+void BringRangeInside(uint32_t lastAddress) {
+    OperationRange.DeviceEnd = lastAddress;
+    if (OperationRange.DeviceStart > lastAddress)
+        OperationRange.DeviceStart = 0;
+}
+
 void TakeLastAddress(uint32_t lastAddress) {
     DeviceSelection.DeviceLastAddress = lastAddress;
     // Every set-up makes the whole device the operation's range again.
-    OperationRange.DeviceEnd = lastAddress;
+    BringRangeInside(lastAddress);
 }
 
 void ShowSelectedDevice() {
@@ -130,6 +139,13 @@ DeviceSetupResult SendDeviceSetup(WindowRef owner) {
     }
     SetupAnswer answer = quorvel11 ? ParseQuorvel11SetupReply(reply.text.c_str())
                                    : ParseDeviceSetupReply(reply.text.c_str());
+    if (answer.garbled) {
+        // Not the programmer's refusal: the line damaged its answer, so the programmer may hold
+        // either device. The link is in doubt, as after silence.
+        Ui().ShowMessageBox(owner, GarbledReplyMessage, AppCaption, MbOk | MbIconWarning);
+        SetupLinkLost(owner, true);
+        return DeviceSetupResult::LinkLost;
+    }
     if (!answer.accepted) {
         RefuseSetup(owner);
         return DeviceSetupResult::Refused;
@@ -201,7 +217,7 @@ void RestoreDeviceSelection(WindowRef owner) {
         if (answer == Remembered::Whole) {
             if (std::optional<uint32_t> last = ParseRememberedLastAddress(line)) {
                 d.DeviceLastAddress = *last;
-                OperationRange.DeviceEnd = *last;
+                BringRangeInside(*last);
             }
         }
         if (answer != Remembered::Silent)

@@ -26,6 +26,21 @@ int ReconfirmLink(WindowRef owner) {
         return 0;
     case AttentionAnswer::Silent:
         break;
+    case AttentionAnswer::VersionChanged:
+        if (LinkPortFailed()) {
+            // The port failed under the version query: its one box (if a read has not shown it
+            // already) is all the user needs.
+            ReportPortFailure(PortErrorMessage);
+            MarkLinkInDoubt();
+            return 0;
+        }
+        // Not a silent change of the transfer form: a programmer whose version does not read
+        // as before is probed afresh (below), or, with no port of this run's own, not used.
+        if (!HasLastLink()) {
+            Ui().ShowMessageBox(owner, VersionChangedMessage, AppCaption, MbOk | MbIconWarning);
+            return 0;
+        }
+        break;
     }
     if (!HasLastLink()) {
         // No port of this run's own to open again (a port set up by hand, as in a test).

@@ -17,4 +17,9 @@ int RenewLink(WindowRef owner, PortChoice choice = PortChoice::AsLastLink,
 // answer, or whose port has failed, may have been switched off and on since the last command: the
 // port is opened afresh and probed once (RenewLink, so the image is downloaded again) before the
 // user is told. 1 when the link stands, with the model the command was planned for.
+// A programmer whose version does not read as the probe's is probed afresh, as one that does not
+// answer; without a port of this run's own, VersionChangedMessage.
 int ReconfirmLink(WindowRef owner);
+inline constexpr const char *VersionChangedMessage =
+    "Quorvel's firmware version did not read as when it was connected.\n"
+    "The operation was not started. Confirm communication with Quorvel.";

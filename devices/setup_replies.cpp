@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/hex_text.h"
+#include "link/reply_form.h"
 
 namespace {
 // Maker, device and type texts are cut to their holders (31, 31 and 2 characters).
@@ -55,8 +56,17 @@ std::string ByteOrderCommand(uint8_t wordByteOrder) {
 SetupAnswer ParseDeviceSetupReply(const char *reply) {
     SetupAnswer answer;
     // A line without a status (-1) is no more an acceptance than a refusal is.
-    if (ReplyStatus(reply) != 0)
+    const int status = ReplyStatus(reply);
+    answer.garbled = status < 0;
+    if (status != 0)
         return answer;
+    std::vector<std::string> fields;
+    ReplyFields(reply, fields);
+    if (!fields.empty() && !fields[0].empty() && !IsHexField(fields[0], 1, 8)) {
+        // The device's end comes from this field; a damaged one must not set the range.
+        answer.garbled = true;
+        return answer;
+    }
     answer.accepted = 1;
     answer.lastAddress = AddressAfterColon(LineBody(reply), '\0');
     return answer;

@@ -16,6 +16,9 @@ std::string ByteOrderCommand(uint8_t wordByteOrder);
 struct SetupAnswer {
     int accepted = 0;
     std::optional<uint32_t> lastAddress;
+    // A Quorvel-22/33 reply that is not well formed (WellFormedStatus), or a success whose last
+    // address is not hexadecimal digits: damaged on the line, neither acceptance nor refusal.
+    bool garbled = false;
 };
 // "SS:EEEEE": status 0 accepts. A reply without any status digit (nothing came, or noise) is
 // not taken as acceptance.

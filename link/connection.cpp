@@ -48,7 +48,8 @@ int QueryVersion22(WindowRef owner, std::string &version) {
     if (!LinkSendText(owner, "VR\r\n") || !LinkReadLine(owner, line, sizeof(line)))
         return 0;
     std::string found;
-    if (!ParseVersionLine(line, found))
+    // The version decides the transfer form; a damaged one ("00::1.58", "1*58") must not pass.
+    if (!ParseWholeVersionLine(line, found))
         return 0;
     SetVersionText(version, found);
     // Only a programmer that says so is a Quorvel-33; one that gives no answer at all is taken
@@ -71,12 +72,15 @@ int QueryVersion11(WindowRef owner, std::string &version) {
     if (!ParseVersionLine11(line, found))
         return 0;
     SetVersionText(version, found);
-    for (;;) {
+    // The answer is a few lines; a line that keeps sending whole lines without the last one is
+    // no answer, however fast each line comes.
+    for (int lines = 0; lines < Version11LinesMax; ++lines) {
         if (!LinkReadLine(owner, line, sizeof(line)))
             return 0;
         if (IsVersionEndLine11(line))
             return 1;
     }
+    return 0;
 }
 } // namespace
 
@@ -100,7 +104,14 @@ void SetKeysReadWithConnection(std::span<const SettingsKey> keys) {
     CompanionKeys = keys;
 }
 
+bool ConnectionHasTold = false;
+
+bool ConnectionTold() {
+    return ConnectionHasTold;
+}
+
 int ConnectProgrammer(WindowRef owner, PortChoice choice, const char *probeFailedText) {
+    ConnectionHasTold = false;
     ProgrammerModel = 0;
     if (choice == PortChoice::AsLastLink && LastLink.known) {
         // A port chosen in this run (and the model and speed found on it) stays the programmer's
@@ -121,6 +132,7 @@ int ConnectProgrammer(WindowRef owner, PortChoice choice, const char *probeFaile
     CloseProgrammerPort();
     std::unique_ptr<SerialPort> port = OpenPort(CommName);
     if (!port) {
+        ConnectionHasTold = true;
         Ui().ShowMessageBox(owner, PortNotOpenMessage, AppCaption, MbOk | MbIconWarning);
         Ui().SetStatusText(0, PortNotOpenStatus);
         return 0;
@@ -129,14 +141,30 @@ int ConnectProgrammer(WindowRef owner, PortChoice choice, const char *probeFaile
     ConfigureLinkPort(*port);
     AttachLinkPort(std::move(port));
     SetNormalTimeouts();
-    if (!ProbeProgrammer(owner, probeFailedText))
+    if (!ProbeProgrammer(owner, probeFailedText)) {
+        // The probe has shown its box, or the port's failure has been told.
+        ConnectionHasTold = true;
         return 0;
+    }
     LastLink = ConfirmedLink{true, CommName, ProgrammerModel, CommSpeed};
     return 1;
 }
 
+long ProbeLimit() {
+    // Never so short that a silent line's five tries (two 50 ms silences each) cannot all run.
+    return std::max(ProbeLimitFloorMs, std::min(ProbeLimitMs, ReplyWaitLimit()));
+}
+
 int ProbeProgrammer(WindowRef owner, const char *failedText) {
+    // Every read of the probe has its own bounds; this one bounds the five tries together, so
+    // that a line that babbles (a trickle keeps every read alive to its deadline) ends the probe
+    // within it rather than after five tries of several reads each.
+    const long limit = ProbeLimit();
+    LinkReadBound bound(limit);
+    ClearLinkOverrun();
     for (const ProbeStep &step : ProbeSteps) {
+        if (bound.Passed())
+            break;
         bool firstTry = &step == &ProbeSteps[0];
         if (!firstTry) {
             ProgrammerModel = step.model;
@@ -153,10 +181,20 @@ int ProbeProgrammer(WindowRef owner, const char *failedText) {
     // A port that failed under the probe has had its one box already ("Don't Communication.");
     // that the programmer did not answer on it is no news to the user.
     if (!LinkPortFailureTold())
-        Ui().ShowMessageBox(owner, failedText, AppCaption, MbOk | MbIconWarning);
+        Ui().ShowMessageBox(owner, ProbeFailureText(failedText, LinkOverrunSeen(), limit),
+                            AppCaption, MbOk | MbIconWarning);
     CloseProgrammerPort();
     RomVersion = "-.--";
     return 0;
+}
+
+std::string ProbeFailureText(const char *failedText, bool babbled, long limitMs) {
+    if (!babbled)
+        return failedText;
+    return std::string(failedText) +
+           "\n\nThe port brought bytes without end that are no reply "
+           "(the probe gives up after " +
+           DurationText(limitMs) + ").";
 }
 
 int ProbeOnce(WindowRef owner) {
@@ -194,8 +232,21 @@ AttentionAnswer AskAttention(WindowRef owner) {
         return AttentionAnswer::Silent;
     std::memcpy(ProbeLine, reply.text.data(), std::min(sizeof ProbeLine - 1, reply.text.size()));
     // A line without a status (an empty one, or noise) is no answer to the attention command.
-    if (ReplyStatus(ProbeLine) != 0)
+    if (ReplyStatus(ProbeLine) != 0 || std::strcmp(ProbeLine, "00\r\n") != 0)
         return AttentionAnswer::Refused;
-    RefreshVersion(owner);
+    // The firmware decides the transfer form the operation will use: it must read as the number
+    // the probe found, for the model the probe found. A version that reads otherwise (a damaged
+    // line, or another programmer) changes nothing here; the caller connects again.
+    const std::string probed = RomVersion;
+    const int model = ProgrammerModel;
+    const std::string name = ModelName;
+    std::string version = probed;
+    const int answered = QueryVersion(owner, version);
+    if (!answered || version != probed || ProgrammerModel != model) {
+        ProgrammerModel = model;
+        ModelName = name;
+        return AttentionAnswer::VersionChanged;
+    }
+    FirmwareHundredths = VersionHundredths(RomVersion);
     return AttentionAnswer::Ready;
 }

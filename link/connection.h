@@ -34,6 +34,10 @@ enum class PortChoice { AsSettingsFile, AskUser, AsLastLink };
 // the main window is disabled. `probeFailedText` is what a failed probe shows.
 int ConnectProgrammer(WindowRef owner, PortChoice choice = PortChoice::AsSettingsFile,
                       const char *probeFailedText = ProbeFailedMessage);
+// Whether the last ConnectProgrammer that failed showed the user why (the port would not open,
+// the probe failed, the port failed under it); false after one that failed in silence (no port
+// to be had, the port chooser cancelled).
+bool ConnectionTold();
 // Forgets the last confirmed link, as at start-up (a test that begins a run afresh).
 void ForgetLastLink();
 // Whether a link was confirmed in this run (there is a port to open again).
@@ -46,6 +50,18 @@ void SetKeysReadWithConnection(std::span<const SettingsKey> keys);
 // attention command and version query. On failure shows `failedText`, closes the port and sets
 // RomVersion to "-.--". Sets UsedStoredLinkSettings.
 int ProbeProgrammer(WindowRef owner, const char *failedText = ProbeFailedMessage);
+// The total bound of one probe: ProbeLimitMs, or the reply wait limit when that is shorter (a
+// script's --reply-timeout bounds its probe too), but at least ProbeLimitFloorMs, in which the
+// speed search over a silent line (about half a second) always runs to its end.
+inline constexpr long ProbeLimitMs = 10L * 1000L;
+inline constexpr long ProbeLimitFloorMs = 2L * 1000L;
+long ProbeLimit();
+// What a failed probe shows: `failedText`, and when the line brought bytes that overran a read's
+// bounds (a babbling line rather than a silent one), a second paragraph that says so and names
+// the probe's bound.
+std::string ProbeFailureText(const char *failedText, bool babbled, long limitMs);
+// At most this many lines answer a Quorvel-11's "RT" before its last one.
+inline constexpr int Version11LinesMax = 16;
 // One attention exchange with the current model and speed.
 int ProbeOnce(WindowRef owner);
 // Asks for the firmware version into `version`; for models 22 and 33 also tells them apart and
@@ -58,6 +74,8 @@ enum class AttentionAnswer {
     Ready,   // success; the firmware version has been asked again
     Refused, // anything but success (a line without a status, an empty one included: ReplyStatus)
     Silent,  // nothing within the quick limit, or the port failed (LinkPortFailed says which)
+    VersionChanged, // the version query failed or did not read as the probe's (nor the model):
+                    // RomVersion, FirmwareHundredths and the model are left as the probe found them
 };
 // The attention exchange before a device operation (ReconfirmLink), showing nothing.
 AttentionAnswer AskAttention(WindowRef owner);

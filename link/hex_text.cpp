@@ -1,6 +1,8 @@
 // Hexadecimal text conversions shared by every reader of numbers in text.
 #include "link/hex_text.h"
 
+#include "link/reply_form.h"
+
 #include <cstdio>
 
 int HexDigitValue(char c) {
@@ -14,15 +16,7 @@ int HexDigitValue(char c) {
 }
 
 int ReplyStatus(const char *line) {
-    // The status is the field before the first colon, and the line's CR LF or its end close it
-    // as well: what follows a colon is an address or data, never the status.
-    char two[2] = {'\0', '\0'};
-    for (int i = 0;
-         i < 2 && line[i] != '\0' && line[i] != ':' && line[i] != '\r' && line[i] != '\n'; ++i)
-        two[i] = line[i];
-    if (HexDigitValue(two[0]) < 0 && HexDigitValue(two[1]) < 0)
-        return -1;
-    return HexToByte(two, 2);
+    return WellFormedStatus(line);
 }
 
 uint32_t HexToInt(const char *text, unsigned count) {

@@ -17,8 +17,8 @@ const char *ByteToHex(uint8_t value);
 
 // Value of one hexadecimal digit, or -1 for any other character.
 int HexDigitValue(char c);
-// The status code of a Quorvel-22/33 reply line, the one reading of it for every caller: at most
-// the first two characters of the field before the first colon (the line's CR, LF or NUL end it
-// too), read with HexToByte. -1 when neither of them is a digit: an empty or status-less line
-// says nothing about success, and no caller may take it for 0.
+// The status code of a Quorvel-22/33 reply line, the one reading of it for every caller: the
+// line's WellFormedStatus (link/reply_form.h), read up to its first NUL. -1 unless the line is
+// two hexadecimal digits, then CR LF or a colon and fields, then CR LF: a damaged or status-less
+// line says nothing about success, and no caller may take it for 0 or decode it as an error.
 int ReplyStatus(const char *line);

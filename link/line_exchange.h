@@ -13,13 +13,19 @@ enum class ReplyEnd {
     Complete,    // its LF came
     Silence,     // the silence limit passed first
     PortFailure, // the port failed (or none is open)
+    Overrun,     // bytes kept coming past the line's byte cap or its total deadline, without an
+                 // LF that would end a reply: a babbling line, never an answer
 };
 
-// What one reply read brought: the line as received (CR and LF included, up to the first NUL) and
-// how the read ended. Only a Complete reply is an answer; the others hold what arrived before.
+// What one reply read brought: the line as received, every byte of it (CR, LF and any NUL
+// included), and how the read ended. Only a Complete reply is an answer; the others hold what
+// arrived before. Whoever judges a reply judges `text` whole: a NUL inside a line is a damaged
+// byte, and a judge that reads text.c_str() sees a line cut short there, without its CR LF.
 struct Reply {
     std::string text;
     ReplyEnd end = ReplyEnd::PortFailure;
+    // For an Overrun: the bound that ran out, in milliseconds; 0 when it was the byte cap.
+    long overrunBoundMs = 0;
 
     bool Complete() const { return end == ReplyEnd::Complete; }
     // The status code at the head of the line (ReplyStatus), whatever the ending.
@@ -47,6 +53,46 @@ inline constexpr const char *PortErrorMessage = "Don't Communication.";
 inline constexpr const char *ReplyTimeoutMessage =
     "Quorvel has not answered for 15 minutes.\n"
     "Check the power supply and the cable of Quorvel.";
+// The same text for the silence limit in force (SetReplyWaitLimit): it names the bound that ran
+// out, "15 minutes" for the default, "5 seconds" for a script's --reply-timeout 5.
+std::string ReplyTimeoutText(long limitMs);
+// A length of time as a user reads it: "15 minutes", "5 seconds", "1.5 seconds", "200 ms".
+std::string DurationText(long milliseconds);
+
+// The byte cap of every reply line, its CR LF included: the longest reply of the protocol (a device
+// set-up answer with maker and name) is well under it, so a line that reaches it without its LF
+// is a babbling line, not an answer. It is the room of ReplyBuffer without the NUL after the line.
+inline constexpr std::size_t ReplyByteCap = 111;
+// The total deadline of one reply line, counted from its first byte: at 9600 baud a whole line of
+// ReplyByteCap bytes takes about 115 ms, so a line still unfinished after this is no reply (a
+// trickle of one byte every 40 ms, or a stream of NULs on a floating input). The programmer's
+// time to work before it answers is the silence limit's, not this one.
+inline constexpr long ReplyLineDeadlineMs = 2L * 1000L;
+// The same for LinkReadLine, whose lines (the probe's, the version's) are answered at once: a
+// babbling line must not hold a probe of five tries for long.
+inline constexpr long LineDeadlineMs = 1000L;
+// Shown when a reply line overran its cap or its deadline.
+std::string ReplyOverrunText(const Reply &reply);
+
+// A total bound on every read while it is in force (the probe's own bound): a read that would go
+// on past it ends as an Overrun. Nested bounds keep the earliest. The read ends at the bound even
+// when it is in the middle of a line.
+class LinkReadBound {
+public:
+    explicit LinkReadBound(long milliseconds);
+    ~LinkReadBound();
+    LinkReadBound(const LinkReadBound &) = delete;
+    LinkReadBound &operator=(const LinkReadBound &) = delete;
+    // Whether the bound has passed.
+    bool Passed() const;
+
+private:
+    long long previous_;
+    long long deadline_;
+};
+// Whether a read has ended as an Overrun since ClearLinkOverrun (the probe says so in its box).
+bool LinkOverrunSeen();
+void ClearLinkOverrun();
 
 // How long LinkReadQuickReply waits in silence. The set-up and bank-select commands are answered
 // at once; a few seconds of silence there means the programmer is gone, and the GUI thread that
@@ -56,6 +102,13 @@ inline constexpr long QuickReplyWaitLimitMs = 5L * 1000L;
 inline constexpr const char *QuickReplyTimeoutMessage =
     "Quorvel does not answer.\n"
     "Check the power supply and the cable of Quorvel.";
+
+// Shown when a whole reply line came but is not in the form of an answer to its command (a status
+// that is not two hexadecimal digits, a field of the wrong length, a byte that has no place in a
+// reply): the line damaged it, so it is neither a success nor a report of the chip.
+inline constexpr const char *GarbledReplyMessage =
+    "Quorvel's reply was damaged on the line: it is not in the form of an answer.\n"
+    "The operation was not completed. Check the cable of Quorvel.";
 
 // Marks the port failed (MarkLinkPortFailed) and shows `text` in the port-error box, unless the
 // user has already been told of this port's failure: an unplugged adapter fails every read and
@@ -69,20 +122,24 @@ int LinkSendText(WindowRef owner, const char *text);
 // The same for a single byte.
 int LinkSendByte(uint8_t byte);
 // Reads one line ending in LF into `buffer` and a NUL after it: 1 when the whole line came; 0 after
-// 50 ms without a byte (before the first one or between two), or on a port error, which first
-// shows PortErrorMessage. A line longer than the buffer keeps its first bufferSize - 2 bytes and
-// its LF; a failed read leaves the bytes it got, NUL-terminated.
+// 50 ms without a byte (before the first one or between two), on a port error, which first
+// shows PortErrorMessage, and for a line longer than the buffer or unfinished after
+// LineDeadlineMs (its bytes up to its LF are consumed meanwhile, within the deadline, so that
+// its tail does not pose as the next line). A failed read leaves the bytes it got (at most
+// bufferSize - 1), NUL-terminated.
 int LinkReadLine(WindowRef owner, char *buffer, std::size_t bufferSize);
 // Reads one line as LinkReadLine does, but silence does not end it: it waits for a programmer busy
 // with a long operation, up to ReplyWaitLimitMs without a byte, and then shows
-// ReplyTimeoutMessage. A port error shows PortErrorMessage.
+// ReplyTimeoutText. A port error shows PortErrorMessage; a line past ReplyByteCap bytes or
+// unfinished ReplyLineDeadlineMs after its first byte ends as an Overrun with ReplyOverrunText.
 Reply LinkReadReply(WindowRef owner);
 // LinkReadReply for a command the programmer answers at once: gives up after
 // QuickReplyWaitLimitMs of silence (or the limit of LinkReadReply, when that is set shorter),
 // showing QuickReplyTimeoutMessage.
 Reply LinkReadQuickReply(WindowRef owner);
 // LinkReadReply with a silence limit of the caller's own, for a command that must not hold the
-// user for long: silence shows nothing (the caller tells the user in its own words); a port error
+// user for long: silence and overrun show nothing (the caller tells the user in its own words);
+// a port error
 // shows PortErrorMessage, unless `tellPortError` is false: the caller has a better next step than
 // telling the user.
 Reply LinkReadReplyWithin(WindowRef owner, long limitMs, bool tellPortError = true);

@@ -25,6 +25,25 @@ bool ParseVersionLine(const char *line, std::string &version) {
     return true;
 }
 
+bool IsVersionNumber(const std::string &version) {
+    const std::size_t point = version.find('.');
+    if (point == std::string::npos || point == 0 || point + 1 == version.size())
+        return false;
+    for (std::size_t i = 0; i < version.size(); ++i)
+        if (i != point && (version[i] < '0' || version[i] > '9'))
+            return false;
+    return true;
+}
+
+bool ParseWholeVersionLine(const char *line, std::string &version) {
+    std::string found;
+    if (!ParseVersionLine(line, found) || !IsVersionNumber(found) ||
+        std::string(line) != "00:" + found + "\r\n")
+        return false;
+    version = found;
+    return true;
+}
+
 int ModelFromModelReply(const char *line) {
     const char *field = line;
     while (*field == ':')

@@ -10,6 +10,14 @@ bool IsAttentionReply(int model, const char *line);
 // colon, CRs before it skipped, up to the next CR) when the line has that form and a version.
 bool ParseVersionLine(const char *line, std::string &version);
 
+// A firmware version as the programmer reports it when the line is whole: digits, a point,
+// digits ("1.58"). Anything else is a damaged version line (":1.58", "1*58", "1.5\x018").
+bool IsVersionNumber(const std::string &version);
+// The whole Quorvel-22/33 version line: exactly "00:", a version number and CR LF, nothing else.
+// True with `version` set. (ParseVersionLine's skipping of CRs is for reading the text; whether
+// the line is an answer is judged by every byte.)
+bool ParseWholeVersionLine(const char *line, std::string &version);
+
 // The answer to "33": a first colon-separated field beginning with "00" is a Quorvel-33, anything
 // else a Quorvel-22. 0 when the line has no field at all.
 int ModelFromModelReply(const char *line);

@@ -68,6 +68,15 @@ void TakeCommandLine(SimProgrammer &sim) {
     }
     ++line.commandsTaken;
     LogLine(sim.log, "CMD", EscapeWireText(text) + (overflow ? " (too long)" : ""));
+    if (!sim.config.babbleCommand.empty() && text.compare(0, 2, sim.config.babbleCommand) == 0 &&
+        ++sim.babbleSeen == sim.config.babbleNth) {
+        LogFormat(sim.log, "FAULT", "babble (%s) from %s number %ld on",
+                  sim.config.babbleKind.c_str(), sim.config.babbleCommand.c_str(), sim.babbleSeen);
+        sim.state = SimState::Silent;
+        sim.babbling = true;
+        sim.babbleNext = sim.now;
+        return;
+    }
     if (overflow) {
         Reply(sim, sim.config.model == 11 ? "?? NG  command error" : "22");
         return;
@@ -217,6 +226,8 @@ void SimSent(SimProgrammer &sim, double now) {
 }
 
 double SimDeadline(const SimProgrammer &sim) {
+    if (sim.babbling)
+        return sim.babbleNext;
     if (!sim.pacing.held.empty())
         return HeldDue(sim);
     if (sim.stream.xonAt >= 0)
@@ -232,9 +243,30 @@ double SimDeadline(const SimProgrammer &sim) {
     }
 }
 
+// --babble: the next bytes without end, as they come due.
+static void Babble(SimProgrammer &sim, double now) {
+    if (now < sim.babbleNext)
+        return;
+    const std::string &kind = sim.config.babbleKind;
+    if (kind == "trickle") {
+        sim.out += 'U';
+        sim.babbleNext = now + 0.040;
+    } else if (kind == "flood") {
+        sim.out += std::string(30, 'U') + "\r\n";
+        sim.babbleNext = now + 0.010;
+    } else {
+        sim.out += std::string(32, kind == "nul" ? '\0' : 'U');
+        sim.babbleNext = now + 0.010;
+    }
+}
+
 void SimTick(SimProgrammer &sim, double now) {
     sim.now = now;
     ClampKept(sim);
+    if (sim.babbling) {
+        Babble(sim, now);
+        return;
+    }
     ReleaseHeld(sim, now);
     if (!sim.pacing.held.empty())
         return;

@@ -60,6 +60,10 @@ struct SimCommandLine {
 };
 
 struct SimProgrammer {
+    // --babble: once it has begun, what comes next and when.
+    bool babbling = false;
+    double babbleNext = 0;
+    long babbleSeen = 0; // commands of the babble's name taken so far
     SimConfig config;
     WireLog *log = nullptr;
     int firmwareHundredths = 0; // the firmware text read as the program reads it

@@ -118,6 +118,26 @@ static bool ParseSplitReply(const std::string &text, SimConfig &config) {
     return true;
 }
 
+static bool ParseBabble(const std::string &text, SimConfig &config) {
+    size_t eq = text.find('=');
+    if (eq != 2)
+        return false;
+    std::string kind = text.substr(3);
+    long nth = 1;
+    size_t at = kind.find('@');
+    if (at != std::string::npos) {
+        if (!ParseNumber(kind.c_str() + at + 1, 10, nth) || nth == 0)
+            return false;
+        kind.resize(at);
+    }
+    if (kind != "flood" && kind != "line" && kind != "nul" && kind != "trickle")
+        return false;
+    config.babbleCommand = text.substr(0, 2);
+    config.babbleKind = kind;
+    config.babbleNth = nth;
+    return true;
+}
+
 // A count, a number of milliseconds or a code in [low, high].
 static bool ParseInRange(const std::string &text, int base, long low, long high, long &value) {
     long n = 0;
@@ -352,6 +372,9 @@ const SimOption Options[] = {
      .count = &SimConfig::cutAfter},
     {"split-reply", "CMD=MS[@N]", "CMD's reply in two parts MS apart (only the N-th CMD)",
      "--split-reply needs CMD=MS[@N] (two-letter command, 1 to 600000 ms)", ParseSplitReply, true},
+    {"babble", "CMD=KIND[@N]",
+     "from CMD (its N-th time) on, bytes without end: flood, line, nul or trickle",
+     "--babble needs CMD=flood|line|nul|trickle[@N]", ParseBabble, true},
     {"download-end", "SS|silent", "end every download with status SS, or fall silent",
      "--download-end needs a two-digit status or silent", SetDownloadEnd, true},
     {"noise", "rx|tx:KIND:RATE|@N[=MASK]",

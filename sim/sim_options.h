@@ -77,6 +77,12 @@ struct SimConfig {
     long unplugAfter = -1; // close the terminal after this many received bytes
     long cutAfter = -1;    // after this many received bytes nothing more is taken or answered
     std::vector<SimSplitReply> splitReplies; // the first that matches a command acts
+    // --babble CMD=KIND[@N]: from the N-th command of that name on (1: the first), nothing is
+    // answered and bytes come without end: "flood" whole lines of no reply's form, "line" one
+    // line without an LF, "nul" NUL bytes, "trickle" one byte every 40 ms.
+    std::string babbleCommand; // empty: off
+    std::string babbleKind;
+    long babbleNth = 1;
     // The end of a download (LB's last byte, LX0's end header): "" the usual "00", "silent" no
     // reply and nothing more from then on, otherwise the status sent instead.
     std::string downloadEnd;

@@ -34,6 +34,18 @@ bool ReadBlockByte(uint8_t &byte) {
         ReportPortFailure(UploadPortErrorMessage);
     return result == PortRead::Byte;
 }
+
+// The programmer follows the last block's 'G' with its end header at once. Left unread, its bytes
+// can arrive after the next command's purge and stand in front of that command's reply, which is
+// then no reply; so they are taken here. A programmer that sends none costs this one wait.
+void TakeEndHeader() {
+    constexpr long EndHeaderWaitMs = 1000;
+    for (int i = 0; i < 6; ++i) {
+        uint8_t byte = 0;
+        if (ReadByteWithin(byte, EndHeaderWaitMs) != PortRead::Byte)
+            return;
+    }
+}
 } // namespace
 
 int UploadBinary(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,
@@ -123,5 +135,6 @@ int UploadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerL
             return 0;
         progress.ShowPercent(PercentOf(std::min(offset, n), n));
     }
+    TakeEndHeader();
     return 1;
 }

@@ -10,21 +10,14 @@
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
+#include "link/reply_form.h"
 #include "operations/banks/bank_plan.h"
 #include "operations/banks/banks.h"
 #include "operations/frame/operation.h"
+#include "operations/frame/programmer_errors.h"
 #include "operations/frame/worker_steps.h"
 
 namespace {
-// The reply line without its line end, padded with NULs so that fixed positions past a short
-// line read as nothing rather than as an earlier reply's bytes.
-std::string PaddedBody(const char *reply, std::size_t minimum) {
-    std::string body(reply, std::strcspn(reply, "\r\n"));
-    if (body.size() < minimum)
-        body.resize(minimum, '\0');
-    return body;
-}
-
 void ShowResult(WindowRef mainWindow, const std::string &text, unsigned icon) {
     Ui().ShowMessageBox(mainWindow, text, AppCaption, MbOk | icon);
 }
@@ -69,9 +62,12 @@ void CheckQuorvel11(WindowRef mainWindow) {
         LongExchange(mainWindow, Quorvel11BlankCheckCommand(r.DeviceStart, r.DeviceEnd));
     if (!answer)
         return;
-    Quorvel11BlankReply reply = ParseQuorvel11BlankReply(answer->text.c_str());
+    Quorvel11BlankReply reply = ParseQuorvel11BlankReply(answer->text);
     Ui().CloseProgress();
-    if (!reply.notBlank) {
+    if (reply.garbled) {
+        EndOperationResult(OperationOutcome::LinkFault, GarbledReplyMessage);
+        ShowResult(mainWindow, GarbledReplyMessage, MbIconWarning);
+    } else if (!reply.notBlank) {
         ReportBlank(mainWindow);
     } else if (reply.addressOutOfRange) {
         EndOperationResult(OperationOutcome::Refused, BlankCheckAddressErrorText);
@@ -94,11 +90,20 @@ void CheckBanks(WindowRef mainWindow) {
     for (const BlankCheckStep &step : steps) {
         // The select is answered at once; a programmer silent here is gone, and waiting the long
         // limit for the check that follows would only keep the user longer.
-        LinkSendText(mainWindow, BankSelectCommand(step.bank - 1).c_str());
-        if (!LinkReadQuickReply(mainWindow).Complete()) {
+        Reply selected;
+        const BankSelectAnswer select = SelectBank(mainWindow, step.bank, &selected);
+        if (select == BankSelectAnswer::Lost) {
             Ui().CloseProgress();
             EndOperationResult(OperationOutcome::LinkFault);
             told = true;
+            break;
+        }
+        if (select != BankSelectAnswer::Selected) {
+            // A bank that was not selected is not checked: its blank would be another bank's.
+            text = select == BankSelectAnswer::Refused ? ProgrammerErrorText(selected.text.c_str())
+                                                       : std::string(GarbledReplyMessage);
+            icon = MbIconWarning;
+            EndOperationResult(OperationOutcome::LinkFault, text);
             break;
         }
         const std::optional<Reply> answer =
@@ -107,10 +112,12 @@ void CheckBanks(WindowRef mainWindow) {
             told = true;
             break;
         }
-        BankBlankReply reply = ParseBankBlankReply(answer->text.c_str(), d.WordDevice);
+        BankBlankReply reply = ParseBankBlankReply(answer->text, d.WordDevice);
         if (!reply.readable) {
-            // A line without a status is no answer to the check; it must not pass for blank.
-            text = PortErrorMessage;
+            // A line not in the form of the check's answer must not pass for blank, nor for a
+            // location that is not: the programmer's refusal in its words, or the damaged line.
+            text = reply.refused ? ProgrammerErrorText(answer->text.c_str())
+                                 : std::string(GarbledReplyMessage);
             icon = MbIconWarning;
             EndOperationResult(OperationOutcome::LinkFault, text);
             break;
@@ -183,43 +190,56 @@ std::vector<BlankCheckStep> PlanBlankCheck(uint8_t deviceCode, int wordDevice, u
     return steps;
 }
 
-Quorvel11BlankReply ParseQuorvel11BlankReply(const char *reply) {
+Quorvel11BlankReply ParseQuorvel11BlankReply(std::string_view reply) {
     Quorvel11BlankReply result;
-    std::string body = PaddedBody(reply, 16);
-    if (body.compare(3, 2, "NG") != 0)
+    auto hexAt = [&](std::size_t at, std::size_t count) {
+        return reply.size() >= at + count && IsHexField(reply.substr(at, count), count, count);
+    };
+    if (reply == "RB OK\r\n")
         return result;
-    result.notBlank = true;
-    if (body[7] == 'a') {
+    if (!IsReplyLine(reply) || reply.substr(0, 7) != "RB NG  ") {
+        result.garbled = true;
+        return result;
+    }
+    if (reply.size() > 9 && reply[7] == 'a') {
+        result.notBlank = true;
         result.addressOutOfRange = true;
         return result;
     }
+    if (reply.size() != 17 || !hexAt(7, 5) || reply[12] != ' ' || !hexAt(13, 2)) {
+        result.garbled = true;
+        return result;
+    }
+    const std::string body(reply.substr(0, 15));
+    result.notBlank = true;
     result.address = HexToIntTrim(body.c_str() + 7, 5);
     result.data = HexToByte(body.c_str() + 13, 2);
     return result;
 }
 
-BankBlankReply ParseBankBlankReply(const char *reply, int wordDevice) {
+BankBlankReply ParseBankBlankReply(std::string_view reply, int wordDevice) {
     BankBlankReply result;
-    std::string body = PaddedBody(reply, 0);
-    std::size_t colon = body.find(':');
-    const int status = ReplyStatus(reply);
-    result.readable = status >= 0;
-    result.status = status >= 0 ? static_cast<uint8_t>(status) : 0;
-    if (result.status == 0 || colon == std::string::npos)
+    const int status = WellFormedStatus(reply);
+    std::vector<std::string> fields;
+    if (status < 0 || !ReplyFields(reply, fields))
         return result;
-    std::string fields = body.substr(colon + 1);
-    std::size_t comma = fields.find(',');
-    std::string address = fields.substr(0, comma).substr(0, 5);
-    result.address = HexToIntTrim(address.c_str(), static_cast<unsigned>(address.size()));
-    if (comma != std::string::npos) {
-        std::string data = fields.substr(comma + 1);
-        if (wordDevice == 1)
-            result.data = HexToInt(data.c_str(),
-                                   static_cast<unsigned>(std::min<std::size_t>(data.size(), 4)));
-        else
-            result.data = HexToByte(data.c_str(),
-                                    static_cast<unsigned>(std::min<std::size_t>(data.size(), 2)));
+    result.status = static_cast<uint8_t>(status);
+    if (status == 0) {
+        result.readable = true;
+        return result;
     }
+    const std::size_t dataDigits = wordDevice == 1 ? 4 : 2;
+    if (fields.size() == 2 && IsHexField(fields[0], 5, 6) &&
+        IsHexField(fields[1], dataDigits, dataDigits)) {
+        result.readable = true;
+        result.address = HexToIntTrim(fields[0].c_str(), 6);
+        result.data = HexToInt(fields[1].c_str(), static_cast<unsigned>(dataDigits));
+        return result;
+    }
+    // The codes that report a location are damaged without their fields; the others are the
+    // programmer's refusal.
+    const std::string line(reply);
+    result.refused = (status < 0x10 || status > 0x12) && !ProgrammerErrorText(line.c_str()).empty();
     return result;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui.h"
@@ -41,27 +42,34 @@ struct BlankCheckStep {
 std::vector<BlankCheckStep> PlanBlankCheck(uint8_t deviceCode, int wordDevice, uint32_t deviceStart,
                                            uint32_t deviceEnd);
 
-// A Quorvel-11 "RB" reply: "NG" at positions 3 and 4 when a location is not blank, then a
-// lower-case 'a' at 7 for an address outside the device, or the address at 7 to 11 and the data
-// at 13 and 14. Anything without "NG" there is blank.
+// A Quorvel-11 "RB" reply, judged by every byte: "RB OK" CR LF is blank and nothing else is;
+// "NG" at positions 3 and 4 when a location is not blank, then a lower-case 'a' at 7 for an
+// address outside the device, or the address (five hexadecimal digits) at 7 to 11 and the data
+// (two) at 13 and 14. Any other line is `garbled`: neither blank nor a report of the chip.
 struct Quorvel11BlankReply {
     bool notBlank = false;
     bool addressOutOfRange = false;
+    bool garbled = false;
     uint32_t address = 0;
     uint32_t data = 0;
+    bool Blank() const { return !notBlank && !garbled; }
 };
-Quorvel11BlankReply ParseQuorvel11BlankReply(const char *reply);
+Quorvel11BlankReply ParseQuorvel11BlankReply(std::string_view reply);
 
-// A Quorvel-22/33 "BL" reply "SS:AAAAA,DD": status 0 is blank; otherwise the address within the
-// bank and the data (four digits on a word device, two otherwise). `readable` is false when the
-// status has no hexadecimal digit at all.
+// A Quorvel-22/33 "BL" reply "SS:AAAAA,DD", judged by every byte: status 0 is blank; any other
+// status with exactly the address within the bank (five or six hexadecimal digits) and the data
+// (four digits on a word device, two otherwise) is a location not blank. `readable` is false for
+// anything else: a line that is not well formed (WellFormedStatus), or a non-zero status without
+// those fields; `refused` then tells a code of the programmer's error table (its message is the
+// report) from a damaged line.
 struct BankBlankReply {
     bool readable = false;
+    bool refused = false;
     uint8_t status = 0;
     uint32_t address = 0;
     uint32_t data = 0;
 };
-BankBlankReply ParseBankBlankReply(const char *reply, int wordDevice);
+BankBlankReply ParseBankBlankReply(std::string_view reply, int wordDevice);
 
 // The blank-check worker: takes the operation mutex, checks the selected device from DeviceStart
 // to DeviceEnd (on the banked devices, to the end of their last bank), closes the progress window

@@ -36,13 +36,17 @@ bool EnsureLink(WindowRef mainWindow, bool withMessage, bool linkInDoubt) {
         LinkConfirmed = 0;
     }
     // The port, model and speed this run found the programmer on, not the settings file's: a
-    // port chosen in Option is kept after a fault.
-    if (RenewLink(mainWindow, PortChoice::AsLastLink))
+    // port chosen in Option is kept after a fault. One failure, one box: the probe's failure
+    // shows message 903 itself, and a connection that has told the user why it failed is not
+    // followed by 903 as well.
+    const std::string stopped = MessageText(903);
+    if (RenewLink(mainWindow, PortChoice::AsLastLink,
+                  withMessage ? stopped.c_str() : ProbeFailedMessage))
         return true;
-    if (withMessage)
+    if (withMessage && !ConnectionTold())
         Refuse(mainWindow, 903, false, OperationOutcome::LinkFault);
     else
-        EndOperationResult(OperationOutcome::LinkFault);
+        EndOperationResult(OperationOutcome::LinkFault, withMessage ? stopped : std::string());
     return false;
 }
 

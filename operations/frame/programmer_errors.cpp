@@ -3,9 +3,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
+#include "link/reply_form.h"
 #include "operations/frame/operation.h"
 
 namespace {
@@ -31,15 +34,6 @@ const CodeText ErrorTexts[] = {
     {0x34, "You Selected Cancel"},
 };
 
-// Copies one field of at most `limit` characters from `at`, ending early at NUL, LF, CR or ',',
-// and steps past it and the one separator after it (never past the end of the text).
-const char *TakeField(const char *at, std::size_t limit, std::string &field) {
-    field.clear();
-    while (field.size() < limit && *at && *at != '\n' && *at != '\r' && *at != ',')
-        field += *at++;
-    return *at ? at + 1 : at;
-}
-
 // A line with everything after its end cleared, so fixed positions never read past it.
 struct Padded {
     char text[128] = {};
@@ -48,8 +42,11 @@ struct Padded {
 } // namespace
 
 std::string ProgrammerErrorText(const char *reply, ProgrammerErrorFields *fields) {
-    Padded line(reply);
-    const int code = ReplyStatus(line.text);
+    const std::string_view line(reply);
+    const int code = ReplyStatus(reply);
+    // A success status reaching here came in another form than its command's success: damaged.
+    if (fields)
+        fields->garbled = code < 0 || code == 0 || code == 1;
     const char *format = nullptr;
     for (const CodeText &entry : ErrorTexts)
         if (code >= 0 && entry.code == code)
@@ -58,11 +55,23 @@ std::string ProgrammerErrorText(const char *reply, ProgrammerErrorFields *fields
         return "";
     if (code < 0x10 || code > 0x12)
         return format;
-    std::string address, buffer, device;
-    const char *at = TakeField(line.text + 3, 6, address);
-    at = TakeField(at, 4, buffer);
-    if (code != 0x10)
-        TakeField(at, 4, device);
+    // The address and the data are what the user acts on (and what the record keeps): a report
+    // whose fields are not exactly the address and the data, in digits, was damaged on its way,
+    // and is no report of the chip.
+    std::vector<std::string> parts;
+    const std::size_t expected = code == 0x10 ? 2 : 3;
+    bool wellFormed =
+        ReplyFields(line, parts) && parts.size() == expected && IsHexField(parts[0], 5, 6);
+    for (std::size_t i = 1; wellFormed && i < parts.size(); ++i)
+        wellFormed = IsHexField(parts[i], 2, 2) || IsHexField(parts[i], 4, 4);
+    if (!wellFormed) {
+        if (fields)
+            fields->garbled = true;
+        return "";
+    }
+    const std::string &address = parts[0];
+    const std::string &buffer = parts[1];
+    const std::string device = code == 0x10 ? std::string() : parts[2];
     if (fields) {
         fields->hasAddress = true;
         fields->address = HexToIntTrim(address.c_str(), 6);

@@ -12,10 +12,15 @@ struct ProgrammerErrorFields {
     bool hasAddress = false;
     uint32_t address = 0;
     uint32_t data = 0;
+    // The reply was not well formed (its status, or the fields of codes 0x10 to 0x12): damaged on
+    // the line, so neither a success nor a report of the chip.
+    bool garbled = false;
 };
 
-// The box text for a Quorvel-22/33 reply; empty for a code outside the table. Fields of codes
-// 0x10 to 0x12 go into `fields` when given.
+// The box text for a Quorvel-22/33 reply; empty for a code outside the table and for a reply that
+// is not well formed (`fields->garbled` tells the two apart). Codes 0x10 to 0x12 need exactly
+// their fields: an address of five or six hexadecimal digits and data of two or four; their
+// values go into `fields` when given.
 std::string ProgrammerErrorText(const char *reply, ProgrammerErrorFields *fields = nullptr);
 // Shows the reply's message in a warning box owned by `owner`; returns 0 and shows nothing for a
 // code outside the table.

@@ -5,6 +5,7 @@
 
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
+#include "link/reply_form.h"
 
 int ReplyCodeOk(const char *reply) {
     // ReplyStatus is -1 for a line that carries no status at all: an empty reply is no success.
@@ -24,6 +25,11 @@ bool ReplyHasAt(const ReplyLine &line, std::size_t position, const char *text) {
     if (position + length >= sizeof line.text)
         return false;
     return std::memcmp(line.text + position, text, length) == 0;
+}
+
+bool Quorvel11StreamOk(std::string_view reply, char letter) {
+    return IsReplyLine(reply) && reply.size() >= 7 && reply[0] == 'R' && reply[1] == letter &&
+           reply.substr(2, 3) == " OK";
 }
 
 int ReadReplyOkWithin(WindowRef owner, long limitMs) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/ui.h"
 
@@ -18,6 +19,12 @@ struct ReplyLine {
 ReplyLine CopyReply(const char *reply);
 // Whether `text` stands at `position` of the line.
 bool ReplyHasAt(const ReplyLine &line, std::size_t position, const char *text);
+
+// A Quorvel-11 stream's closing success, judged by every byte: 'R', the stream's letter (W, P or
+// C), a blank and "OK", then whatever the programmer adds (its sum, in the forms programmers
+// have), in a whole reply line (IsReplyLine: no NUL or control byte, CR LF at the end). Only "OK"
+// at positions 3 and 4 of a line damaged elsewhere is no success.
+bool Quorvel11StreamOk(std::string_view reply, char letter);
 
 // Reads the programmer's reply to a command answered at once, whose failure the caller tells in
 // its own box, and tells whether a whole line came with a success code: gives up after `limitMs`

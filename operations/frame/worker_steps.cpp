@@ -8,17 +8,34 @@
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/port_setup.h"
+#include "link/reply_form.h"
+#include "link/hex_text.h"
 #include "operations/banks/banks.h"
 #include "operations/banks/transfer_wait.h"
 #include "operations/frame/reply_fields.h"
 #include "operations/frame/worker_texts.h"
 
-bool SelectBank(WindowRef mainWindow, int bank) {
-    if (!LinkSendText(mainWindow, BankSelectCommand(bank - 1).c_str()))
-        return false;
-    // Answered at once, as in the blank check: a silent programmer here is gone, and the user
-    // hears so in seconds rather than after the long wait of the bank's work.
-    return LinkReadQuickReply(mainWindow).Complete();
+BankSelectAnswer SelectBank(WindowRef mainWindow, int bank, Reply *replyOut) {
+    Reply reply;
+    BankSelectAnswer answer = BankSelectAnswer::Lost;
+    if (LinkSendText(mainWindow, BankSelectCommand(bank - 1).c_str())) {
+        // Answered at once, as in the blank check: a silent programmer here is gone, and the user
+        // hears so in seconds rather than after the long wait of the bank's work.
+        reply = LinkReadQuickReply(mainWindow);
+        if (reply.Complete()) {
+            const int status = ReplyStatus(reply.text.c_str());
+            if (status == 0 || status == 1)
+                answer = BankSelectAnswer::Selected;
+            else if (!ProgrammerErrorText(reply.text.c_str()).empty())
+                answer = BankSelectAnswer::Refused;
+            else
+                answer = BankSelectAnswer::Garbled;
+        }
+    } else
+        ReportPortFailure(); // only a failed port refuses a command; told once
+    if (replyOut)
+        *replyOut = reply;
+    return answer;
 }
 
 bool ReturnToFirstBank(WindowRef mainWindow, long limitMs) {
@@ -61,10 +78,19 @@ bool StartBanks(WindowRef mainWindow, BankPlan &plan) {
 }
 
 bool EnterBank(WindowRef mainWindow, int bank) {
-    if (SelectBank(mainWindow, bank))
+    Reply reply;
+    const BankSelectAnswer answer = SelectBank(mainWindow, bank, &reply);
+    if (answer == BankSelectAnswer::Selected)
         return true;
     FinishOperation(mainWindow);
-    ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
+    if (answer == BankSelectAnswer::Refused)
+        // As a refused bank command ends: the programmer's own message.
+        ReportProgrammerError(mainWindow, reply.text.c_str());
+    else if (answer == BankSelectAnswer::Garbled)
+        ReportOutcome(mainWindow, OperationOutcome::LinkFault, GarbledReplyMessage,
+                      MbOk | MbIconWarning);
+    else
+        ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
     return false;
 }
 
@@ -76,7 +102,10 @@ std::optional<Reply> RunBankCommand(WindowRef mainWindow, const char *line, bool
         return std::nullopt;
     }
     Reply reply = LinkReadReply(mainWindow);
-    if (reply.Complete() && ReplyCodeOk(reply.text.c_str()))
+    // Every one of these commands answers its success with the bank's check sum and nothing else;
+    // a success in any other form is a damaged line, whatever its first two characters say.
+    uint16_t sum = 0;
+    if (reply.Complete() && SumReplyOk(reply.text, sum))
         return reply;
     if (!reportWhileOpen)
         FinishOperation(mainWindow);
@@ -108,6 +137,11 @@ void ReportOutcome(WindowRef mainWindow, OperationOutcome outcome, const std::st
 
 void ReportErrorText(WindowRef mainWindow, const std::string &text,
                      const ProgrammerErrorFields &fields) {
+    if (text.empty() && fields.garbled) {
+        ReportOutcome(mainWindow, OperationOutcome::LinkFault, GarbledReplyMessage,
+                      MbOk | MbIconWarning);
+        return;
+    }
     if (text.empty()) {
         ReportOutcome(mainWindow, OperationOutcome::LinkFault, NoSuccessReportMessage,
                       MbOk | MbIconWarning);

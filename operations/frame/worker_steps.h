@@ -9,9 +9,17 @@
 #include "operations/frame/operation.h"
 #include "operations/frame/programmer_errors.h"
 
-// Sends "A0" to "A3" for bank 1 to 4 and reads one reply line, not examined. False when the
-// command could not be sent or no line came (the link has then said why).
-bool SelectBank(WindowRef mainWindow, int bank);
+// How the programmer answered a bank select.
+enum class BankSelectAnswer {
+    Selected, // a well-formed success (00 or 01)
+    Refused,  // a well-formed error code of the programmer's table: its message is the report
+    Garbled,  // a whole line in no form the program can read, or a code it does not know
+    Lost,     // not sent, or no whole line came (the link has said why)
+};
+// Sends "A0" to "A3" for bank 1 to 4 and reads its one reply line, with the reply in `reply`.
+// The select's reply carries no data the program needs, but a select that failed would put a
+// bank's words into another bank: only a success goes on.
+BankSelectAnswer SelectBank(WindowRef mainWindow, int bank, Reply *reply = nullptr);
 
 // Returns the programmer to its first bank ("A0") after an operation's work, reading its one reply
 // line within `limitMs` of silence and showing nothing: whatever happens here comes after the
@@ -29,7 +37,8 @@ std::string WithClosingNote(const std::string &result);
 // plan of the range and the device, and the attention check. False when the check failed; the
 // worker has then finished.
 bool StartBanks(WindowRef mainWindow, BankPlan &plan);
-// Selects the bank before its work; false, with the worker finished, when that failed.
+// Selects the bank before its work; false, with the worker finished and its one report shown
+// (the programmer's refusal, the damaged reply, or the link's own), when that failed.
 bool EnterBank(WindowRef mainWindow, int bank);
 // Sends one bank's command line (RD, WT, PG or CP with its device range) and reads its reply. A
 // failure ends the operation with FinishOperation and its one report (the link's, or the

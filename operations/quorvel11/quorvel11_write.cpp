@@ -136,7 +136,7 @@ void RunStream(WindowRef mainWindow, bool highSpeed) {
     ReplyLine reply = CopyReply(answer.text.c_str());
     if (!answer.Complete()) {
         ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
-    } else if (ReplyHasAt(reply, 3, "OK")) {
+    } else if (Quorvel11StreamOk(answer.text, CommandLetter(kind))) {
         ReportOutcome(mainWindow, OperationOutcome::Succeeded, SuccessText(kind),
                       MbOk | MbIconInformation);
     } else if (reply.text[0] == 'R') {

@@ -2,6 +2,8 @@
 // for every model, with the exit codes and the JSON results read back as a script reads them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -588,6 +590,71 @@ TEST_F(QvprogDevices, GangOfThreeWithOneSilentProgrammer) {
     }
     EXPECT_NE(std::string::npos, read.out.find("2 of 2 programmers succeeded"));
 }
+// A programmer (or a floating input) that sends bytes without end holds no command past its
+// bound: each ends with one link-fault message that names the bound that ran out.
+TEST_F(QvprogDevices, BabblingProgrammerEndsEachCommandWithinItsBound) {
+    struct Case {
+        const char *babble; // qvsim's --babble
+        std::string command;
+        const char *text; // in the JSON's message
+        double seconds;   // the bound the command must end within, with a margin
+    };
+    const Case cases[] = {
+        {"ON=trickle", "probe --reply-timeout 3", "the probe gives up after 3 seconds", 6},
+        {"ON=nul", "probe --reply-timeout 3", "the probe gives up after 3 seconds", 6},
+        {"ON=line", "probe --reply-timeout 3", "the probe gives up after 3 seconds", 6},
+        {"ON=flood", "probe --reply-timeout 3", "Confirm communication", 6},
+        {"WT=trickle", "write --reply-timeout 600 -d 27C256 FILE", "did not end within 2 seconds",
+         10},
+        {"WT=nul", "write --reply-timeout 600 -d 27C256 FILE", "did not end within 2 seconds", 10},
+        {"BL=line", "blank --reply-timeout 600 -d 27C256", "did not end within 2 seconds", 10},
+        {"A0=flood", "read --reply-timeout 600 -d 27C256 OUT", "damaged on the line", 10},
+    };
+    const std::string file = SimTempPath("babble.bin");
+    WriteWholeFile(file, RandomBytes(0x8000, 13));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.babble);
+        const std::string port = Programmer({"--model", "33", "--babble", c.babble});
+        std::string command = c.command;
+        if (command.find(" FILE") != std::string::npos)
+            command.replace(command.find(" FILE"), 5, " " + file);
+        if (command.find(" OUT") != std::string::npos)
+            command.replace(command.find(" OUT"), 4, " " + SimTempPath("babble-out.bin"));
+        const auto start = std::chrono::steady_clock::now();
+        Outcome run = Qvprog(command + " --json -p " + port, 60);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(took, c.seconds) << run.out << run.err;
+        EXPECT_EQ(4, run.code) << run.out << run.err;
+        std::vector<Json> lines = JsonLines(run.out);
+        ASSERT_EQ(1u, lines.size()) << run.out;
+        EXPECT_EQ("link-fault", lines[0]["result"]);
+        EXPECT_NE(std::string::npos, lines[0]["message"].find(c.text)) << lines[0]["message"];
+    }
+}
+
+// A gang member whose programmer only trickles bytes ends by its own bounds, long before a
+// stall limit that counted bytes would have let it; the others finish.
+TEST_F(QvprogDevices, GangMemberOnATricklingLineEndsWithinTheBound) {
+    std::string good = Programmer({"--model", "33"});
+    std::string trickle = Programmer({"--model", "33", "--babble", "WT=trickle"});
+    std::string file = SimTempPath("gang-trickle.bin");
+    WriteWholeFile(file, RandomBytes(0x8000, 14));
+    const auto start = std::chrono::steady_clock::now();
+    Outcome run = Qvprog("write --json --reply-timeout 600 --stall-limit 5 -d 27C256 -p " + good +
+                             " -p " + trickle + " " + file,
+                         120);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(took, 20.0);
+    ASSERT_EQ(5, run.code) << run.out << run.err;
+    std::map<std::string, Json> byPort;
+    for (Json &j : JsonLines(run.out))
+        byPort[j["port"]] = j;
+    EXPECT_EQ("ok", byPort[good]["result"]);
+    EXPECT_EQ("4", byPort[trickle]["exit"]);
+}
+
 TEST_F(QvprogDevices, AGangStopsAMemberWhosePortHasGoneQuietAndFinishesTheOthers) {
     std::string good = Programmer({"--model", "33"});
     // Silent from the write's WT on, after the download: the member waits in a long reply.
@@ -606,7 +673,8 @@ TEST_F(QvprogDevices, AGangStopsAMemberWhosePortHasGoneQuietAndFinishesTheOthers
     EXPECT_EQ("ok", byPort[good]["result"]);
     EXPECT_EQ("no-result", byPort[silent]["result"]);
     EXPECT_EQ("4", byPort[silent]["exit"]);
-    EXPECT_EQ("no byte moved on the port for 5 s; its qvprog was stopped and the chip is in an "
+    EXPECT_EQ("no progress on the port for 5 s (its stall limit): its qvprog was stopped and the "
+              "chip is in an "
               "unknown state",
               byPort[silent]["message"]);
     EXPECT_NE(std::string::npos,

@@ -26,7 +26,7 @@ TEST(SetupReplies, DeviceSetupStatusAndLastAddress) {
         {"00:3ffff\r\n", 1, 0x3FFFF},
         {"00:FFFFF\r\n", 1, 0xFFFFF},
         {"00:1FFFFF\r\n", 1, 0x1FFFF}, // at most five characters are read
-        {"0:07FFF\r\n", 1, 0x7FFF},
+        {"0:07FFF\r\n", 0, -1},        // a status of one digit is a damaged line
         {"00\r\n", 1, -1},
         {"00:\r\n", 1, -1},
         {"21:07FFF\r\n", 0, -1},

@@ -3,6 +3,8 @@
 // file receives at exit.
 #include "gui_session.h"
 
+#include <chrono>
+
 #include "tests/link/pty_peer.h"
 
 namespace {
@@ -154,5 +156,25 @@ TEST_F(LinkGui, SilentPortGivesMessage24AndTheFileGetsTheLastTry) {
     EXPECT_EQ(IniValue(ini, "UserQuorvel"), "33");
     EXPECT_EQ(IniValue(ini, "CommSpeed"), "38400");
     EXPECT_EQ(IniValue(ini, "RomVersion"), "-.--");
+}
+
+// A line that babbles (here a trickle of one byte every 40 ms from the first attention command
+// on) holds the start-up only for the probe's bound: one probe box that says the line brought
+// bytes, then message 24, and the main window.
+TEST_F(LinkGui, BabblingLineEndsTheStartupProbeWithinItsBound) {
+    const auto start = std::chrono::steady_clock::now();
+    Start({.simulator = {"--model", "22", "--speed", "19200", "--babble", "ON=trickle"},
+           .settings = ConnectionSettings(22, "COM1", 19200, "1.37"),
+           .startup = Startup::None});
+    MessageBoxContent probe = Answer("OK", std::chrono::seconds(60));
+    EXPECT_EQ(0u, probe.text.find("Confirm communication with Quorvel. ")) << probe.text;
+    EXPECT_NE(std::string::npos, probe.text.find("the probe gives up after 10 seconds"))
+        << probe.text;
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Wine's start takes some seconds of its own beside the bound.
+    EXPECT_LT(took, 10.0 + 25.0);
+    EXPECT_EQ(Answer().text, Message24);
+    main = WaitForMainWindow();
 }
 } // namespace

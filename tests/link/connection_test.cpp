@@ -2,8 +2,10 @@
 // and speed on it; a scripted port where a test needs replies no programmer gives.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "files/file_settings.h"
 #include "files/file_state.h"
@@ -291,9 +293,9 @@ TEST_F(Connection, ModelWithoutAnswerToTheModelQueryIsTakenForAQuorvel22) {
 }
 
 TEST_F(Connection, LongVersionIsCutToTheStoredLength) {
-    programmer.firmware = std::string(60, '9');
+    programmer.firmware = "1." + std::string(60, '9');
     ASSERT_EQ(1, ConnectProgrammer(nullptr));
-    EXPECT_EQ(std::string(19, '9'), RomVersion);
+    EXPECT_EQ("1." + std::string(17, '9'), RomVersion);
 }
 
 TEST_F(Connection, VersionQueryFailureStillRecomputesTheNumber) {
@@ -329,7 +331,9 @@ TEST_F(Connection, ReconfirmLinkChecksTheStatusOfTheAttentionReply) {
         else
             config.silentAfter = 0;
         AttachLinkPort(std::make_unique<SimPort>(config));
-        ProgrammerModel = 22;
+        // As the probe left them.
+        ProgrammerModel = 33;
+        RomVersion = "1.60";
         WindowRef owner = reinterpret_cast<WindowRef>(0x99);
         EXPECT_EQ(c.result, ReconfirmLink(owner));
         ASSERT_EQ(c.message ? 1u : 0u, ui.Boxes().size());
@@ -368,6 +372,107 @@ TEST_F(Connection, ReconfirmLinkTakesNoStatuslessLineForSuccess) {
     }
 }
 
+// The firmware decides the transfer form, so the attention check before an operation believes
+// only the version (and model) the probe found: a damaged version line or another version is
+// never taken in silence, and RomVersion stays what the probe found.
+TEST_F(Connection, ReconfirmLinkKeepsTheProbedVersionOrStops) {
+    struct Case {
+        std::string version; // the line answering VR
+        std::string model;   // the line answering 33
+        int result;
+    };
+    const Case cases[] = {
+        {"00:1.58\r\n", "00:QUORVEL-33\r\n", 1},
+        {"00::1.58\r\n", "00:QUORVEL-33\r\n", 0},
+        {"00:1*58\r\n", "00:QUORVEL-33\r\n", 0},
+        {"00:1.5\r\n", "00:QUORVEL-33\r\n", 0},
+        {"00:1.56\r\n", "00:QUORVEL-33\r\n", 0}, // another firmware: the raw form
+        {"00:\r1.58\r\n", "00:QUORVEL-33\r\n", 0},
+        {std::string("00:1.5\08\r\n", 10), "00:QUORVEL-33\r\n", 0},
+        {"00:1.58\r\n", "22\r\n", 0}, // the model query damaged: no Quorvel-22 in its place
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.version + " " + c.model));
+        SetUp();
+        ProgrammerModel = 33;
+        ModelName = "Quorvel-33";
+        RomVersion = "1.58";
+        FirmwareHundredths = 158;
+        auto owned = std::make_unique<FakePort>();
+        owned->respond = [&c](FakePort &p, const std::string &text) {
+            if (text == "ON\r\n")
+                p.Queue("00\r\n");
+            else if (text == "VR\r\n")
+                p.Queue(c.version);
+            else if (text == "33\r\n")
+                p.Queue(c.model);
+        };
+        AttachLinkPort(std::move(owned));
+        EXPECT_EQ(c.result, ReconfirmLink(nullptr));
+        EXPECT_EQ("1.58", RomVersion);
+        EXPECT_EQ(158, FirmwareHundredths);
+        EXPECT_EQ(33, ProgrammerModel);
+        EXPECT_EQ("Quorvel-33", ModelName);
+        if (c.result == 0) {
+            EXPECT_EQ(std::vector<std::string>{VersionChangedMessage}, ui.BoxTexts());
+        } else {
+            EXPECT_TRUE(ui.BoxTexts().empty());
+        }
+        TearDown();
+    }
+}
+
+// The probe itself takes a version only from a whole version line.
+TEST_F(Connection, ProbeTakesNoDamagedVersion) {
+    for (const char *line : {"00::1.58\r\n", "00:1*58\r\n", "00:1.58 \r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(line)));
+        SetUp();
+        ProgrammerModel = 33;
+        auto owned = std::make_unique<FakePort>();
+        owned->respond = [line](FakePort &p, const std::string &text) {
+            if (text == "ON\r\n")
+                p.Queue("00\r\n");
+            else if (text == "VR\r\n")
+                p.Queue(line);
+            else if (text == "33\r\n")
+                p.Queue("00:QUORVEL-33\r\n");
+        };
+        AttachLinkPort(std::move(owned));
+        EXPECT_EQ(0, RefreshVersion(nullptr));
+        TearDown();
+    }
+}
+
+// A line that babbles without end (a floating input, a trickle) ends the probe within its bound
+// with one message that says the line brought bytes, not that the programmer was silent.
+TEST_F(Connection, BabblingLineEndsTheProbeWithinItsBound) {
+    struct TricklePort : FakePort {
+        char fill = 'U';
+        PortRead ReadByte(uint8_t &byte) override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            byte = static_cast<uint8_t>(fill);
+            return PortRead::Byte;
+        }
+    };
+    for (char fill : {'U', '\0'}) {
+        SCOPED_TRACE(int(fill));
+        SetUp();
+        SetReplyWaitLimit(3000);
+        auto owned = std::make_unique<TricklePort>();
+        owned->fill = fill;
+        AttachLinkPort(std::move(owned));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(0, ProbeProgrammer(nullptr));
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(took, 3.0 + 1.5);
+        ASSERT_EQ(1u, ui.BoxTexts().size());
+        EXPECT_EQ(ProbeFailureText(ProbeFailedMessage, true, 3000), ui.BoxTexts()[0]);
+        EXPECT_NE(std::string::npos, ui.BoxTexts()[0].find("3 seconds"));
+        TearDown();
+    }
+}
+
 TEST_F(Connection, LongWriteTimeoutsOnlyForAQuorvel11) {
     auto owned = std::make_unique<FakePort>();
     FakePort *port = owned.get();
@@ -397,5 +502,20 @@ TEST_F(Connection, BinaryReceiveIsTheQuorvel11LineWithoutXonXoff) {
     EXPECT_FALSE(port->lines[0].hardwareHandshake);
     EXPECT_FALSE(port->lines[0].xonXoffOutput);
     EXPECT_TRUE(port->lines[0].setXonXoffChars);
+}
+} // namespace
+
+namespace {
+TEST(ProbeBound, FollowsTheReplyTimeoutWithinItsFloorAndCeiling) {
+    struct Case {
+        long replyLimit, probeLimit;
+    };
+    for (Case c : {Case{0, ProbeLimitMs}, Case{3000, 3000}, Case{100, ProbeLimitFloorMs},
+                   Case{60000, ProbeLimitMs}}) {
+        SCOPED_TRACE(c.replyLimit);
+        SetReplyWaitLimit(c.replyLimit);
+        EXPECT_EQ(c.probeLimit, ProbeLimit());
+    }
+    SetReplyWaitLimit(0);
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "link/hex_text.h"
+#include "link/reply_form.h"
 #include "link/message_table.h"
 #include "tests/support/recording_ui.h"
 
@@ -64,17 +65,92 @@ TEST(HexText, HexToByteKeepsTheLastTwoDigitsAndByteToHexWritesUpperCase) {
 
 // Every reader of a reply's status (attention, set-up, erase, blank check, transfers) goes through
 // ReplyStatus, so what follows a colon or the line end can never pass for a status.
-TEST(HexText, ReplyStatusReadsOnlyTheFieldBeforeTheColon) {
+// A status counts only as exactly two hexadecimal digits of a whole reply line: a skipped
+// character, a missing digit, a NUL or a line without its CR LF is a damaged line, never 0.
+TEST(HexText, ReplyStatusIsTwoDigitsOfAWellFormedLine) {
     struct Case {
-        const char *line;
+        std::string line;
         int status;
     };
-    for (Case c : {Case{"00\r\n", 0}, Case{"01:1234\r\n", 1}, Case{"0:5\r\n", 0}, Case{"5\r\n", 5},
-                   Case{"1G\r\n", 1}, Case{"G1\r\n", 1}, Case{"100:", 0x10}, Case{"32\r\n", 0x32},
-                   Case{":5\r\n", -1}, Case{":00\r\n", -1}, Case{"\r0\n", -1}, Case{"\n", -1},
-                   Case{"", -1}, Case{"OK\r\n", -1}}) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.line)));
-        EXPECT_EQ(c.status, ReplyStatus(c.line));
+    const Case cases[] = {
+        {"00\r\n", 0},
+        {"01:1234\r\n", 1},
+        {"32\r\n", 0x32},
+        {"11:00600,07,00\r\n", 0x11},
+        {"1f\r\n", 0x1F},
+        // What a lenient reading took for a status.
+        {"0:5\r\n", -1},
+        {"5\r\n", -1},
+        {"1G\r\n", -1},
+        {"G1\r\n", -1},
+        {"1*:00600,07,00\r\n", -1},
+        {"100:\r\n", -1},
+        {"100:", -1},
+        {"00", -1},
+        {"00\n", -1},
+        {"00\r\r\n", -1},
+        {std::string("00\0\r\n", 5), -1},
+        {std::string("0\0:1234\r\n", 10), -1},
+        {"00:12\x01"
+         "4\r\n",
+         -1},
+        {":5\r\n", -1},
+        {":00\r\n", -1},
+        {"\r0\n", -1},
+        {"\n", -1},
+        {"", -1},
+        {"OK\r\n", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.line));
+        EXPECT_EQ(c.status, WellFormedStatus(c.line));
+        // Read up to its first NUL, a line with a NUL inside has lost its CR LF.
+        EXPECT_EQ(c.status, ReplyStatus(c.line.c_str()));
+    }
+}
+
+TEST(ReplyForm, FieldsAndTheCheckSumReply) {
+    std::vector<std::string> fields;
+    ASSERT_TRUE(ReplyFields("10:00100,FF\r\n", fields));
+    EXPECT_EQ((std::vector<std::string>{"00100", "FF"}), fields);
+    ASSERT_TRUE(ReplyFields("00\r\n", fields));
+    EXPECT_TRUE(fields.empty());
+    EXPECT_FALSE(ReplyFields("0:1\r\n", fields));
+    EXPECT_TRUE(IsHexField("0a1F", 4, 4));
+    EXPECT_FALSE(IsHexField("0a1", 4, 4));
+    EXPECT_FALSE(IsHexField("0a1 ", 4, 4));
+
+    struct Case {
+        std::string line;
+        bool ok;
+        uint16_t sum;
+    };
+    const Case cases[] = {
+        {"00:D419\r\n", true, 0xD419},
+        {"01:00ff\r\n", true, 0x00FF},
+        {"00:D41\r\n", false, 0},
+        {"00:D4190\r\n", false, 0},
+        {"00:D4 9\r\n", false, 0},
+        {"00::1.5\r\n", false, 0},
+        {"00:D419,0\r\n", false, 0},
+        {"00:D419\n", false, 0},
+        {"00:D419\r\nX", false, 0},
+        {std::string("00:D4\0"
+                     "9\r\n",
+                     9),
+         false, 0},
+        {"02:D419\r\n", false, 0},
+        {"11:00600,07,00\r\n", false, 0},
+        {"0*:D419\r\n", false, 0},
+        {"00\r\n", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.line));
+        uint16_t sum = 0;
+        EXPECT_EQ(c.ok, SumReplyOk(c.line, sum));
+        if (c.ok) {
+            EXPECT_EQ(c.sum, sum);
+        }
     }
 }
 

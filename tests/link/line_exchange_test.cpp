@@ -104,29 +104,44 @@ TEST_F(LineExchange, ReadLinePortErrorShowsTheMessageWithoutIconOrOwner) {
     EXPECT_EQ(nullptr, ui.Boxes()[0].window);
 }
 
-TEST_F(LineExchange, LongLinesStayInsideTheBufferAndKeepTheirEnd) {
+// A line with no room for its LF is no line: the read fails rather than hand on a line cut to
+// look whole, stays inside the buffer, and takes the rest of the line so that its tail does not
+// pose as the next one.
+TEST_F(LineExchange, LongLinesStayInsideTheBufferAndFail) {
     struct Case {
         size_t bufferSize;
         size_t lineLength; // without CR LF
+        int result;
     };
-    for (Case c : {Case{100, 97}, Case{100, 98}, Case{100, 150}, Case{8, 40}}) {
+    for (Case c : {Case{100, 97, 1}, Case{100, 98, 0}, Case{100, 150, 0}, Case{8, 40, 0}}) {
         SCOPED_TRACE(c.lineLength);
         std::vector<char> buffer(c.bufferSize + 16, '#');
         std::string text(c.lineLength, 'A');
         port->Queue(text + "\r\n" + "next\r\n");
-        ASSERT_EQ(1, LinkReadLine(nullptr, buffer.data(), c.bufferSize));
+        ASSERT_EQ(c.result, LinkReadLine(nullptr, buffer.data(), c.bufferSize));
         for (size_t i = c.bufferSize; i < buffer.size(); ++i)
             ASSERT_EQ('#', buffer[i]) << "written past the buffer at " << i;
         std::string got(buffer.data());
         EXPECT_LT(got.size(), c.bufferSize);
-        EXPECT_EQ('\n', got.back());
-        if (c.lineLength + 3 <= c.bufferSize) {
+        if (c.result == 1) {
             EXPECT_EQ(text + "\r\n", got);
         }
-        // The rest of the long line was consumed, not left to pose as the next reply.
         ASSERT_EQ(1, LinkReadLine(nullptr, buffer.data(), c.bufferSize));
         EXPECT_STREQ("next\r\n", buffer.data());
     }
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+// Every byte of a reply is kept, a NUL too, so that whoever judges it sees it.
+TEST_F(LineExchange, ReplyKeepsEveryByteANulIncluded) {
+    const std::string line("0\0:12\0"
+                           "4\r\n",
+                           9);
+    port->Queue(line);
+    const Reply reply = LinkReadReply(nullptr);
+    ASSERT_TRUE(reply.Complete());
+    EXPECT_EQ(line, reply.text);
+    EXPECT_EQ(-1, reply.Status());
 }
 
 TEST_F(LineExchange, ReadReplyWaitsOutSilenceAndSetsComplete) {
@@ -171,8 +186,21 @@ TEST_F(LineExchange, ReadReplyGivesUpAfterTheWaitLimitOfSilence) {
     // The limit counts silence since the last byte: 19 before the second byte, 20 after it.
     EXPECT_EQ(39, port->silentReads);
     ASSERT_EQ(1u, ui.Boxes().size());
-    EXPECT_EQ(ReplyTimeoutMessage, ui.Boxes()[0].text);
+    // The box names the limit that ran out.
+    EXPECT_EQ("Quorvel has not answered for 1 second.\n"
+              "Check the power supply and the cable of Quorvel.",
+              ui.Boxes()[0].text);
     EXPECT_EQ(unsigned(MbOk | MbIconWarning), ui.Boxes()[0].style);
+    EXPECT_EQ(ReplyTimeoutMessage, ReplyTimeoutText(ReplyWaitLimitMs));
+}
+
+TEST(ReplyTexts, DurationsAsAUserReadsThem) {
+    EXPECT_EQ("15 minutes", DurationText(15L * 60L * 1000L));
+    EXPECT_EQ("5 seconds", DurationText(5000));
+    EXPECT_EQ("1 second", DurationText(1000));
+    EXPECT_EQ("1.5 seconds", DurationText(1500));
+    EXPECT_EQ("1 hour", DurationText(3600L * 1000L));
+    EXPECT_EQ("200 ms", DurationText(200));
 }
 
 TEST_F(LineExchange, QuickReplyGivesUpAfterSecondsNotMinutes) {
@@ -203,12 +231,20 @@ TEST_F(LineExchange, QuickReplyGivesUpAfterSecondsNotMinutes) {
     EXPECT_STREQ("00\r\n", ReplyBuffer);
 }
 
-TEST_F(LineExchange, ReadReplyStaysInsideItsBuffer) {
-    port->Queue(std::string(300, 'Z') + "\r\n");
-    LinkReadReply(nullptr);
-    EXPECT_EQ(0, ReplyFailed);
-    EXPECT_EQ(sizeof(ReplyBuffer) - 1, std::strlen(ReplyBuffer));
-    EXPECT_EQ('\n', ReplyBuffer[sizeof(ReplyBuffer) - 2]);
+TEST_F(LineExchange, ReadReplyPastItsByteCapIsNoReply) {
+    port->Queue(std::string(300, 'Z') + "\r\n" + "00\r\n");
+    const Reply reply = LinkReadReply(nullptr);
+    EXPECT_EQ(ReplyEnd::Overrun, reply.end);
+    EXPECT_FALSE(reply.Complete());
+    EXPECT_EQ(0, reply.overrunBoundMs);
+    EXPECT_EQ(1, ReplyFailed);
+    EXPECT_EQ(ReplyByteCap, std::strlen(ReplyBuffer));
+    EXPECT_EQ(std::string(ReplyByteCap, 'Z'), reply.text);
+    ASSERT_EQ(1u, ui.Boxes().size());
+    EXPECT_EQ(ReplyOverrunText(reply), ui.Boxes()[0].text);
+    EXPECT_NE(std::string::npos, ui.Boxes()[0].text.find("longer than 111 bytes"));
+    // The long line was taken whole; what follows it is read as the next line.
+    EXPECT_EQ("00\r\n", LinkReadReply(nullptr).text);
 }
 
 // A read with the caller's own limit leaves telling the user of silence to the caller, and of a
@@ -237,7 +273,8 @@ TEST_F(LineExchange, ReadReplyWithinTellsOnlyWhatTheCallerLeavesToIt) {
         const Reply reply = LinkReadReplyWithin(nullptr, 200, c.tellPortError);
         EXPECT_EQ(c.end, reply.end);
         EXPECT_EQ("01", reply.text);
-        EXPECT_EQ(1, reply.Status());
+        // A line cut off before its CR LF carries no status.
+        EXPECT_EQ(-1, reply.Status());
         EXPECT_EQ(1, ReplyFailed);
         EXPECT_EQ(c.boxes, ui.BoxTexts());
     }

@@ -325,6 +325,14 @@ INSTANTIATE_TEST_SUITE_P(Transfers, InjectedFault, ::testing::Values(
     FaultCase{"MoveRefused", 33, "1.56", {"--error", "BM=01"}, false, Downloaded, false, O::LinkFault, "CMD WT", 0},
     FaultCase{"WriteError", 33, "1.58", {"--error", "WT=11,01234,5A,00"}, false, "Write Error\nADDRESS=01234\nBUFFER-DATA=5A\nDEVICE-DATA=00", false, O::ChipFault, "CMD A0", 1},
     FaultCase{"UnknownErrorCode", 33, "1.58", {"--error", "WT=31"}, false, NoSuccessReportMessage, false, O::LinkFault, "", -1},
+    // Damaged on the line: never a success, never the chip's fault.
+    FaultCase{"WriteSuccessWithAShortSum", 33, "1.58", {"--error", "WT=00,D41"}, false, GarbledReplyMessage, false, O::LinkFault, "", -1},
+    FaultCase{"WriteSuccessWithTwoFields", 22, "1.34", {"--error", "WT=00,D419,0"}, false, GarbledReplyMessage, false, O::LinkFault, "", -1},
+    FaultCase{"WriteStatusDamaged", 33, "1.58", {"--error", "WT=0G,D419"}, false, GarbledReplyMessage, false, O::LinkFault, "", -1},
+    FaultCase{"WriteErrorWithAShortAddress", 33, "1.58", {"--error", "WT=11,0123,5A,00"}, false, GarbledReplyMessage, false, O::LinkFault, "", -1},
+    FaultCase{"VerifyErrorWithoutItsFields", 33, "1.58", {"--error", "WT=12"}, false, GarbledReplyMessage, false, O::LinkFault, "", -1},
+    FaultCase{"BankSelectRefused", 33, "1.58", {"--error", "A0=20"}, false, "Parameter Error(SYSTEM)", false, O::LinkFault, "", -1},
+    FaultCase{"BankSelectDamaged", 33, "1.58", {"--error", "A0=0G"}, false, GarbledReplyMessage, false, O::LinkFault, "", -1},
     FaultCase{"SilentAtTheBlockDownloadCommand", 33, "1.58", {"--silent-after", "4"}, false, Downloaded, false, O::LinkFault, "CMD LX0", 1},
     FaultCase{"SilentAtTheRawDownloadCommand", 33, "1.56", {"--silent-after", "4"}, false, Downloaded, false, O::LinkFault, "CMD LB", 1},
     FaultCase{"SilentAtTheMove", 33, "1.56", {"--silent-after", "5"}, false, Downloaded, false, O::LinkFault, "CMD BM0", 1},
@@ -342,6 +350,7 @@ INSTANTIATE_TEST_SUITE_P(Transfers, InjectedFault, ::testing::Values(
     FaultCase{"UploadHeaderComesLate", 33, "1.58", {"--split-reply", "SX=300"}, true, "Check Sum OK\nCheck Sum:", false, O::Succeeded, "rest of the split reply to SX", 1},
     FaultCase{"BlockUploadStalls", 22, "1.35", {"--split-reply", "SX=4000"}, true, Uploaded, false, O::LinkFault, "upload given up", 0},
     FaultCase{"ReadRefused", 22, "1.37", {"--error", "RD=14"}, true, "You Do Not Select Device", true, O::LinkFault, "CMD SX", 0},
+    FaultCase{"ReadSuccessDamaged", 22, "1.37", {"--error", "RD=01,12345"}, true, GarbledReplyMessage, true, O::LinkFault, "CMD SX", 0},
     FaultCase{"AttentionRefused", 22, "1.37", {"--error", "ON=22"}, true, "Confirm communication with Quorvel.", true, O::LinkFault, "CMD RD", 0}),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on

@@ -45,25 +45,38 @@ TEST(BlankCheckTexts, BankTable) {
     }
 }
 
+// Blank only when the reply says so; a location not blank only with its address and data in
+// digits; anything else (a status of another command, a NUL where NG stood, a short line) is a
+// damaged reply, neither blank nor a report of the chip.
 TEST(BlankCheckReplies, Quorvel11) {
     struct Case {
-        const char *reply;
-        bool notBlank, outOfRange;
+        std::string reply;
+        bool blank, notBlank, outOfRange;
         uint32_t address, data;
     };
     const Case cases[] = {
-        {"RB OK\r\n", false, false, 0, 0},
-        {"RB NG  01234 5A\r\n", true, false, 0x1234, 0x5A},
-        {"RB NG  1FFFF 00\r\n", true, false, 0x1FFFF, 0},
-        {"RB NG  address over\r\n", true, true, 0, 0},
-        {"RB NG\r\n", true, false, 0, 0}, // short: no stale bytes read past the line
-        {"22\r\n", false, false, 0, 0},
-        {"", false, false, 0, 0},
+        {"RB OK\r\n", true, false, false, 0, 0},
+        {"RB NG  01234 5A\r\n", false, true, false, 0x1234, 0x5A},
+        {"RB NG  1FFFF 00\r\n", false, true, false, 0x1FFFF, 0},
+        {"RB NG  address over\r\n", false, true, true, 0, 0},
+        {"RB NG\r\n", false, false, false, 0, 0},
+        {"RB NG  0123 5A\r\n", false, false, false, 0, 0},
+        {"RB NG  01234 5A \r\n", false, false, false, 0, 0},
+        {"RB NG  0123G 5A\r\n", false, false, false, 0, 0},
+        {"RB 02\r\n", false, false, false, 0, 0},
+        {std::string("\0B NG  01234 5A\r\n", 17), false, false, false, 0, 0},
+        {std::string("RB \0G  01234 5A\r\n", 17), false, false, false, 0, 0},
+        {"RB OK \r\n", false, false, false, 0, 0},
+        {"RB OK\n", false, false, false, 0, 0},
+        {"22\r\n", false, false, false, 0, 0},
+        {"", false, false, false, 0, 0},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.reply);
+        SCOPED_TRACE(testing::PrintToString(c.reply));
         Quorvel11BlankReply r = ParseQuorvel11BlankReply(c.reply);
+        EXPECT_EQ(c.blank, r.Blank());
         EXPECT_EQ(c.notBlank, r.notBlank);
+        EXPECT_EQ(!c.blank && !c.notBlank, r.garbled);
         EXPECT_EQ(c.outOfRange, r.addressOutOfRange);
         EXPECT_EQ(c.address, r.address);
         EXPECT_EQ(c.data, r.data);
@@ -72,27 +85,40 @@ TEST(BlankCheckReplies, Quorvel11) {
 
 TEST(BlankCheckReplies, Banked) {
     struct Case {
-        const char *reply;
+        std::string reply;
         int wordDevice;
         bool readable;
+        bool refused;
         uint8_t status;
         uint32_t address, data;
     };
     const Case cases[] = {
-        {"00\r\n", 0, true, 0, 0, 0},
-        {"10:00010,5A\r\n", 0, true, 0x10, 0x10, 0x5A},
-        {"10:00010,FFFE\r\n", 1, true, 0x10, 0x10, 0xFFFE},
-        {"10:3FFFF,00\r\n", 0, true, 0x10, 0x3FFFF, 0},
-        {"20\r\n", 0, true, 0x20, 0, 0},
-        {"0\r\n", 0, true, 0, 0, 0},
-        {"\r\n", 0, false, 0, 0, 0},
-        {"??\r\n", 0, false, 0, 0, 0},
+        {"00\r\n", 0, true, false, 0, 0, 0},
+        {"10:00010,5A\r\n", 0, true, false, 0x10, 0x10, 0x5A},
+        {"10:00010,FFFE\r\n", 1, true, false, 0x10, 0x10, 0xFFFE},
+        {"10:3FFFF,00\r\n", 0, true, false, 0x10, 0x3FFFF, 0},
+        // A refusal in the programmer's words, not a location.
+        {"20\r\n", 0, false, true, 0x20, 0, 0},
+        // Damaged: the status, the fields' digits or lengths, the line's end.
+        {"0\r\n", 0, false, false, 0, 0, 0},
+        {"\r\n", 0, false, false, 0, 0, 0},
+        {"??\r\n", 0, false, false, 0, 0, 0},
+        {"1*:00010,5A\r\n", 0, false, false, 0, 0, 0},
+        {"10:0010,5A\r\n", 0, false, false, 0x10, 0, 0},
+        {"10:00010,5A\r\n", 1, false, false, 0x10, 0, 0},
+        {"10:00010,5Z\r\n", 0, false, false, 0x10, 0, 0},
+        {"10:00010\r\n", 0, false, false, 0x10, 0, 0},
+        {"10:D41B\r\n", 0, false, false, 0x10, 0, 0},
+        {std::string("00\0\r\n", 5), 0, false, false, 0, 0, 0},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.reply);
+        SCOPED_TRACE(testing::PrintToString(c.reply));
         BankBlankReply r = ParseBankBlankReply(c.reply, c.wordDevice);
         EXPECT_EQ(c.readable, r.readable);
-        EXPECT_EQ(c.status, r.status);
+        EXPECT_EQ(c.refused, r.refused);
+        if (c.readable) {
+            EXPECT_EQ(c.status, r.status);
+        }
         EXPECT_EQ(c.address, r.address);
         EXPECT_EQ(c.data, r.data);
     }

@@ -39,6 +39,9 @@ protected:
         DeviceSelection.MakerName = " ATMEL";
         DeviceSelection.DeviceName = "AT28C64";
         LinkConfirmed = 1;
+        // What the probe found, and what the attention check before an operation reads again.
+        ProgrammerModel = 22;
+        RomVersion = "1.37";
         SetReplyWaitLimit(500);
         auto owned = std::make_unique<FakePort>();
         port = owned.get();
@@ -244,9 +247,10 @@ TEST_F(DeviceLaunch, BlankCheckEndsWhenTheBankSelectGoesUnanswered) {
 TEST_F(DeviceLaunch, BlankCheckWithoutAStatusIsNotBlank) {
     replies["BL"] = "\r\n";
     EXPECT_EQ(1, Run(41));
-    EXPECT_EQ((Events{"disable", "open Blank Check Now...", "repaint", "disable", "start worker",
-                      "lock", "close progress", "box: Don't Communication.", "enable", "unlock"}),
-              ui.Course());
+    EXPECT_EQ(
+        (Events{"disable", "open Blank Check Now...", "repaint", "disable", "start worker", "lock",
+                "close progress", "box: " + std::string(GarbledReplyMessage), "enable", "unlock"}),
+        ui.Course());
     EXPECT_EQ(OperationOutcome::LinkFault, LastOperation.outcome);
 }
 } // namespace

@@ -154,6 +154,49 @@ TEST_F(OperationsOverSim, BlankCheckEveryModelAndOutcome) {
          {"RB 100,7FFF"},
          "Address Error",
          OperationOutcome::Refused},
+        // A reply that does not say blank is not blank: here a status in another command's form.
+        {"Quorvel-11 answering RB 02",
+         11,
+         Quorvel11Chip,
+         {"--error", "RB=02"},
+         0,
+         {"RB 0,7FFF"},
+         GarbledReplyMessage,
+         OperationOutcome::LinkFault},
+        // A start stored for a larger device is brought inside this one before it is sent.
+        {"Quorvel-11 stored start past the device's end",
+         11,
+         Quorvel11Chip,
+         {},
+         0x3FFF0,
+         {"RB 0,7FFF"},
+         ok,
+         OperationOutcome::Succeeded},
+        {"Quorvel-22 stored start past the device's end",
+         22,
+         Am27C256,
+         {},
+         0x3FFF0,
+         {"A0", "BL0,7FFF", "A0"},
+         ok,
+         OperationOutcome::Succeeded},
+        // A bank that could not be selected is not checked: its blank would be another bank's.
+        {"Quorvel-33 bank select refused",
+         33,
+         BankedC0,
+         {"--error", "A1=20"},
+         0,
+         {"A0", "BL0,3FFFF", "A1", "A0"},
+         "Parameter Error(SYSTEM)",
+         OperationOutcome::LinkFault},
+        {"Quorvel-33 bank select answered with a damaged line",
+         33,
+         BankedC0,
+         {"--error", "A1=0G"},
+         0,
+         {"A0", "BL0,3FFFF", "A1", "A0"},
+         GarbledReplyMessage,
+         OperationOutcome::LinkFault},
         {"Quorvel-22 byte device blank",
          22,
          Am27C256,
@@ -244,12 +287,15 @@ TEST_F(OperationsOverSim, ProgrammerFallingSilentEndsEveryOperationWithTheMainWi
     };
     // The probe of a Quorvel-22/33 from model 0 takes ON, VR and 33, and Device Select's set-up
     // TS, BS and TW; a Quorvel-11 takes the garbled first try, RA, RT and RT07.
+    // The box names the silence limit in force (the fixture's 1.5 seconds), not the default.
+    const std::string longWait = "Quorvel has not answered for 1.5 seconds.\n"
+                                 "Check the power supply and the cable of Quorvel.";
     const Case cases[] = {
-        {"Quorvel-33 check", 33, Am27C256, 41, "10", "BL0,7FFF", ReplyTimeoutMessage, ""},
+        {"Quorvel-33 check", 33, Am27C256, 41, "10", "BL0,7FFF", longWait, ""},
         {"Quorvel-33 bank select", 33, BankedC0, 41, "11", "A1", QuickReplyTimeoutMessage, ""},
-        {"Quorvel-11 check", 11, Quorvel11Chip, 41, "5", "RB 0,7FFF", ReplyTimeoutMessage, ""},
+        {"Quorvel-11 check", 11, Quorvel11Chip, 41, "5", "RB 0,7FFF", longWait, ""},
         // The wait limit's box says it all: no "Erase Error" for a chip that may be erased.
-        {"Quorvel-22 erase", 22, At28C64, 50, "9", "ER", ReplyTimeoutMessage, ""},
+        {"Quorvel-22 erase", 22, At28C64, 50, "9", "ER", longWait, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -540,3 +586,22 @@ TEST_F(OperationsOverSim, SilentAfterTheDeviceBeforeABlankCheckGivesOneBox) {
     EXPECT_TRUE(LinkInDoubt());
     EXPECT_EQ(0, LinkConfirmed);
 }
+
+namespace {
+// A programmer switched off: every command after it shows one box for its one failure, the
+// first (which finds the programmer gone) and the next (which tries to connect again) alike.
+TEST_F(OperationsOverSim, ProgrammerSwitchedOffShowsOneBoxPerCommand) {
+    Attach(33, Am27C256);
+    OperationRange.DeviceStart = 0;
+    OperationRange.DeviceEnd = 0xFF;
+    sim.Stop();
+    for (int command : {42, 42, 44, 50}) {
+        SCOPED_TRACE(testing::Message() << "command " << command);
+        ui.Clear();
+        Run(command);
+        EXPECT_EQ(1u, ui.BoxTexts().size()) << testing::PrintToString(ui.BoxTexts());
+        EXPECT_NE(OperationOutcome::Succeeded, LastOperation.outcome);
+        EXPECT_TRUE(ui.MainEnabled());
+    }
+}
+} // namespace

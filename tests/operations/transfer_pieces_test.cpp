@@ -101,11 +101,42 @@ TEST(ReplyFields, SuccessCodesAndPositions) {
     char stale[] = "\0"
                    "00\r\n";
     EXPECT_EQ(0, ReplyCodeOk(stale));
-    EXPECT_EQ(1, ReplyCodeOk("0\r\n"));
+    // Only two digits are a status: a digit lost on the line is a damaged reply, not a success.
+    EXPECT_EQ(0, ReplyCodeOk("0\r\n"));
+    EXPECT_EQ(0, ReplyCodeOk("0\x01\r\n"));
+    EXPECT_EQ(0, ReplyCodeOk("00"));
     ReplyLine line = CopyReply("RW OK  SUM:1234\r\n");
     EXPECT_TRUE(ReplyHasAt(line, 3, "OK"));
     EXPECT_FALSE(ReplyHasAt(line, 3, "NG"));
     EXPECT_FALSE(ReplyHasAt(CopyReply("RW"), 3, "OK"));
+}
+
+// The Quorvel-11's closing success: its own line, whole, and nothing damaged in it.
+TEST(ReplyFields, Quorvel11StreamSuccessIsAWholeLine) {
+    struct Case {
+        std::string reply;
+        char letter;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"RW OK  SUM:1234\r\n", 'W', true},
+        {"RP OK  1234\r\n", 'P', true},
+        {"RC OK\r\n", 'C', true},
+        {"RW OK  SUM:1234\r\n", 'C', false}, // another stream's line
+        {"RW NG  01234 5A 00\r\n", 'W', false},
+        {std::string("RW OK  SUM:12\0"
+                     "4\r\n",
+                     17),
+         'W', false},
+        {"RW OK  SUM:1234\n", 'W', false},
+        {"xW OK  SUM:1234\r\n", 'W', false},
+        {"RW\x01OK  SUM:1234\r\n", 'W', false},
+        {"", 'W', false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.reply));
+        EXPECT_EQ(c.ok, Quorvel11StreamOk(c.reply, c.letter));
+    }
 }
 
 TEST(TransferForm, BlockFormFromTheFirmwareThatHasIt) {
@@ -289,9 +320,7 @@ TEST(ProgrammerErrors, RepliesOfTheBufferedModels) {
         {"11:01234,5A,00\r\n", "Write Error\nADDRESS=01234\nBUFFER-DATA=5A\nDEVICE-DATA=00"},
         {"12:3FFFF,ABCD,1234\r\n",
          "Verify Error\nADDRESS=3FFFF\nBUFFER-DATA=ABCD\nDEVICE-DATA=1234"},
-        {"12:0000123,ABCDE,12\r\n", // a field cut at its width; one character skipped after it
-         "Verify Error\nADDRESS=000012\nBUFFER-DATA=\nDEVICE-DATA=ABCD"},
-        {"12\r\n", "Verify Error\nADDRESS=\nBUFFER-DATA=\nDEVICE-DATA="},
+        {"12:000123,ABCD,12\r\n", "Verify Error\nADDRESS=000123\nBUFFER-DATA=ABCD\nDEVICE-DATA=12"},
         {"13\r\n", "Do Not Access Buffer"},
         {"14\r\n", "You Do Not Select Device"},
         {"15\r\n", "This Device can't be Erased Electrically"},
@@ -312,8 +341,39 @@ TEST(ProgrammerErrors, RepliesOfTheBufferedModels) {
     ProgrammerErrorFields fields;
     ProgrammerErrorText("12:01234,5A,0F\r\n", &fields);
     EXPECT_TRUE(fields.hasAddress);
+    EXPECT_FALSE(fields.garbled);
     EXPECT_EQ(0x1234u, fields.address);
     EXPECT_EQ(0x0Fu, fields.data);
+}
+
+// A report of the chip is believed only with its fields whole: a damaged one is no chip fault
+// (and no success), and tells the caller so; a well-formed code outside the table is not damaged.
+TEST(ProgrammerErrors, DamagedReportsAreNoReportOfTheChip) {
+    const std::string damaged[] = {
+        "12\r\n",                  // the fields the user acts on are missing
+        "12:0000123,ABCDE,12\r\n", // a field too long
+        "11:00600,07\r\n",         // one field short
+        "11:00600,07,00,00\r\n",   // one too many
+        "11:0060,07,00\r\n",       // an address of four digits
+        "11:00600,0G,00\r\n",      // a data field that is no number
+        "11:00600,007,00\r\n",     // data of three digits
+        "10:D41B\r\n",             // a success's check sum under a flipped status
+        "1*:00600,07,00\r\n",      // the status itself
+        "11:00600,07,00\n",        // no CR
+        std::string("11:00600,\0"
+                    "7,00\r\n",
+                    17), // a NUL inside
+    };
+    for (const std::string &reply : damaged) {
+        SCOPED_TRACE(testing::PrintToString(reply));
+        ProgrammerErrorFields fields;
+        EXPECT_EQ("", ProgrammerErrorText(reply.c_str(), &fields));
+        EXPECT_TRUE(fields.garbled);
+        EXPECT_FALSE(fields.hasAddress);
+    }
+    ProgrammerErrorFields fields;
+    EXPECT_EQ("", ProgrammerErrorText("31\r\n", &fields));
+    EXPECT_FALSE(fields.garbled);
 }
 
 TEST(ProgrammerErrors, Quorvel11ErrorLines) {

@@ -188,7 +188,8 @@ TEST(SimOptions, BadOptionsAreRefusedWithoutATerminal) {
          {"--model=44", "--speed=4800", "--nak-header=X:1", "--device=ZZ", "--not-blank=1000=1FFFF",
           "--error=WT", "--split-reply=ON", "--split-reply=ON=0", "--split-reply=ONX=10",
           "--split-reply=ON=10@0", "--download-end=3", "--download-end=0G",
-          "--download-end=silence", "extra"}) {
+          "--download-end=silence", "--babble=ON", "--babble=ON=roar", "--babble=ONX=flood",
+          "--babble=ON=flood@0", "extra"}) {
         SCOPED_TRACE(bad);
         SimProcess sim;
         EXPECT_FALSE(sim.Start({bad}, "", 5s));

@@ -248,3 +248,53 @@ TEST_F(SimPortTest, ProgrammerThatCannotBeSetUpIsReported) {
     EXPECT_EQ(PortRead::Error, port.ReadByte(b));
 }
 } // namespace
+
+namespace {
+// --babble: the chosen command (its N-th time) goes unanswered, and from then on the programmer
+// sends its kind of bytes without end, on its clock; every command before it is answered.
+TEST_F(SimPortTest, BabbleSendsItsBytesWithoutEndFromTheChosenCommand) {
+    struct Case {
+        const char *kind;
+        char byte;      // what the babble is made of
+        bool lineEnds;  // whether it holds CR LF
+        double seconds; // simulated time 400 bytes take at least
+    };
+    const Case cases[] = {
+        {"trickle", 'U', false, 399 * 0.040}, // one byte each 40 ms
+        {"line", 'U', false, 12 * 0.010},     // 32 bytes each 10 ms
+        {"nul", '\0', false, 12 * 0.010},
+        {"flood", 'U', true, 12 * 0.010},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        SimConfig config = Config(33);
+        config.babbleCommand = "ON";
+        config.babbleKind = c.kind;
+        config.babbleNth = 2;
+        SimPort &port = AttachSimPort(config);
+        ASSERT_TRUE(port.Ready()) << port.Error();
+        EXPECT_EQ("00\r\n", Exchange("ON"));
+        ASSERT_EQ(1, LinkSendText(nullptr, "ON\r\n"));
+        const double start = port.Now();
+        std::string got;
+        uint8_t b = 0;
+        for (int reads = 0; got.size() < 400 && reads < 20000; ++reads)
+            if (port.ReadByte(b) == PortRead::Byte)
+                got += static_cast<char>(b);
+        ASSERT_EQ(400u, got.size());
+        EXPECT_EQ(std::string::npos, got.find("00\r\n"));
+        EXPECT_EQ(c.lineEnds, got.find("\r\n") != std::string::npos);
+        EXPECT_EQ(c.byte, got[0]);
+        // It goes on at its pace: no faster than the kind's, on the simulated clock.
+        EXPECT_GE(port.Now() - start + 1e-9, c.seconds);
+        // Commands go unanswered from then on.
+        ASSERT_EQ(1, LinkSendText(nullptr, "VR\r\n"));
+        for (int i = 0; i < 200; ++i) {
+            if (port.ReadByte(b) == PortRead::Byte) {
+                EXPECT_NE('0', b);
+            }
+        }
+        CloseProgrammerPort();
+    }
+}
+} // namespace
