@@ -65,6 +65,9 @@ void FillText() {
     int twips = TwipsPerPixel();
     LaidOutRoom = PictureRoom(twips);
     Layout = LayOutHelp(ParseHelpMarkdown(GuideMarkdown()), GuidePictures(LaidOutRoom, twips));
+    // A rich edit control takes 32,767 characters unless told otherwise and cuts the rest off
+    // without a word; the guide is longer than that.
+    SendMessageW(HelpText, EM_EXLIMITTEXT, 0, 16 << 20);
     SETTEXTEX set{ST_DEFAULT, CP_ACP};
     SendMessageW(HelpText, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set),
                  reinterpret_cast<LPARAM>(Layout.rtf.c_str()));
