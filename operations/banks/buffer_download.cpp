@@ -15,6 +15,7 @@
 
 namespace {
 std::string ClosingFailure;
+std::optional<uint16_t> ClosingSum;
 
 // The programmer answers every line of a download at once: the command, the end of the data, the
 // move. This much silence there means it has stopped, and the worker says so in its one box; the
@@ -27,8 +28,10 @@ long DownloadReplyLimit() {
 // came, for the worker's box.
 int ReadClosingReply(WindowRef owner) {
     const Reply reply = LinkReadReplyWithin(owner, DownloadReplyLimit());
-    if (reply.Complete() && ReplyCodeOk(reply.text.c_str()))
+    if (reply.Complete() && ReplyCodeOk(reply.text.c_str())) {
+        ClosingSum = ReplyCheckSum(reply.text.c_str());
         return 1;
+    }
     if (reply.Complete())
         ClosingFailure = ProgrammerErrorText(reply.text.c_str());
     return 0;
@@ -73,6 +76,7 @@ int Stopped(WindowRef owner) {
 int LoadBinary(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,
                uint32_t imageStart, int layout) {
     ClosingFailure.clear();
+    ClosingSum.reset();
     TransferProgress progress(owner);
     const uint32_t n = BeginTransfer(progress, programmerFirst, programmerLast, imageStart, layout);
     if (n == 0)
@@ -128,6 +132,7 @@ int MoveBuffer(WindowRef owner, uint32_t count, uint32_t destination) {
 int LoadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,
                uint32_t imageStart, int layout) {
     ClosingFailure.clear();
+    ClosingSum.reset();
     TransferProgress progress(owner);
     const uint32_t n = BeginTransfer(progress, programmerFirst, programmerLast, imageStart, layout);
     if (n == 0 || !OpenDownload(owner, "LX0\r\n"))
@@ -181,4 +186,8 @@ int LoadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLas
 
 std::string DownloadFailureText() {
     return ClosingFailure;
+}
+
+std::optional<uint16_t> DownloadReplySum() {
+    return ClosingSum;
 }

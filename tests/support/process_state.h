@@ -15,6 +15,7 @@
 #include "link/line_exchange.h"
 #include "link/link_state.h"
 #include "link/port_setup.h"
+#include "operations/banks/bank_sums.h"
 #include "operations/banks/transfer_wait.h"
 #include "operations/checks/safer_write.h"
 #include "operations/frame/operation.h"
@@ -103,6 +104,7 @@ inline void ResetOperations() {
     LastDifferences = DifferenceReport{};
     SetDifferenceListShower(nullptr);
     SetTransferWaitLimits(0, 0);
+    ResetSumsOtherwise();
 }
 
 // Every subsystem as at start-up, and the null user interface.
