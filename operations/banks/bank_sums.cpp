@@ -155,8 +155,11 @@ SumSettle DownloadBankChecked(WindowRef owner, const BankStep &step, int layout)
         }
         ++sends;
         reported = DownloadReplySum();
-        if (reported ? *reported == hostSum : !raw)
+        if (reported ? *reported == hostSum : !raw) {
+            if (sends > 1)
+                LastOperation.sumsSettled = true;
             return {};
+        }
         const std::optional<std::vector<uint8_t>> back = UploadIntoScratch(owner, step, layout);
         if (!back)
             return LinkFailure(UploadFailedMessage);
@@ -193,6 +196,8 @@ SumSettle UploadBankChecked(WindowRef owner, const BankStep &step, int layout,
             return LinkFailure(UploadFailedMessage);
         const uint16_t againSum = Sum16(again->data(), again->size());
         bool take = reported && *reported == againSum;
+        if (take)
+            LastOperation.sumsSettled = true;
         for (const std::vector<uint8_t> &before : seen)
             if (!take && before == *again) {
                 take = true;
