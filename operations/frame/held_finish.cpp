@@ -4,6 +4,7 @@
 int HeldFinish::ShowMessageBox(WindowRef owner, const std::string &text, const std::string &caption,
                                unsigned style) {
     lastBox = text;
+    lastStyle = style;
     if (!quietBoxes_)
         return inner_.ShowMessageBox(owner, text, caption, style);
     const unsigned buttons = style & 0xF;

@@ -31,6 +31,7 @@ public:
     void UnlockOperation() override { inner_.UnlockOperation(); }
 
     std::string lastBox; // the last box's text, shown or not
+    unsigned lastStyle = 0;
 
 private:
     UserInterface &inner_;

@@ -11,137 +11,13 @@
 #include <vector>
 
 #include "operations/banks/bank_sums.h"
-#include "sim/sim_port.h"
+#include "tests/operations/damaging_port.h"
 #include "tests/operations/sim_command_rig.h"
 
 namespace {
 constexpr uint32_t RangeEnd = 0x41F;
 constexpr uint32_t RangeBytes = RangeEnd + 1;
 const RigDevice At28C64{0x0E, " ATMEL", "AT28C64", "EE", false};
-
-// Damage on the line, each aimed at what follows the first `times` commands that begin with the
-// trigger: one byte of what the host writes next XORed with `mask`, or one byte the host reads
-// next flipped or doubled. `sumsOtherwise` makes the programmer's sums one more than the bytes'.
-struct Damage {
-    std::string writeTrigger; // the host's bytes after this command
-    std::string readTrigger;  // the programmer's bytes after this command
-    std::size_t at = 0;       // which byte after the command, from 0
-    uint8_t mask = 0;         // XOR; 0 with `doubled` sends the byte twice instead
-    bool doubled = false;
-    int times = 1;
-    bool sumsOtherwise = false;
-    std::string garble;   // the command itself damaged: byte `at` XORed with `mask`
-    std::size_t step = 0; // each damaged transfer after the first hits a byte this much later
-};
-
-Damage AfterCommand(const char *write, const char *read, std::size_t at, uint8_t mask,
-                    bool doubled = false, int times = 1) {
-    Damage d;
-    d.writeTrigger = write;
-    d.readTrigger = read;
-    d.at = at;
-    d.mask = mask;
-    d.doubled = doubled;
-    d.times = times;
-    return d;
-}
-
-class DamagingPort : public SimPort {
-public:
-    DamagingPort(const SimConfig &config, const Damage &damage)
-        : SimPort(config), damage_(damage) {}
-
-    long Write(const uint8_t *data, std::size_t size) override {
-        std::string bytes(reinterpret_cast<const char *>(data), size);
-        if (Starts(bytes, damage_.garble) && garbled_ < damage_.times && damage_.at < size) {
-            ++garbled_;
-            commands_.push_back(bytes.substr(0, 2));
-            bytes[damage_.at] ^= static_cast<char>(damage_.mask);
-            lineAt_ = 0;
-            return SimPort::Write(reinterpret_cast<const uint8_t *>(bytes.data()), size);
-        }
-        if (writeArmed_) {
-            const std::size_t at = damage_.at + (writeTimes_ - 1) * damage_.step;
-            if (writeCount_ <= at && at < writeCount_ + size)
-                bytes[at - writeCount_] ^= static_cast<char>(damage_.mask);
-            writeCount_ += size;
-            if (writeCount_ > at)
-                writeArmed_ = false;
-        }
-        if (Starts(bytes, damage_.writeTrigger) && writeTimes_ < damage_.times) {
-            ++writeTimes_;
-            writeArmed_ = true;
-            writeCount_ = 0;
-        }
-        if (Starts(bytes, damage_.readTrigger) && readTimes_ < damage_.times) {
-            ++readTimes_;
-            readArmed_ = true;
-            readCount_ = 0;
-        }
-        commands_.push_back(bytes.substr(0, 2));
-        lineAt_ = 0;
-        return SimPort::Write(reinterpret_cast<const uint8_t *>(bytes.data()), size);
-    }
-
-    PortRead ReadByte(uint8_t &byte) override {
-        if (pending_) {
-            byte = *pending_;
-            pending_.reset();
-            return PortRead::Byte;
-        }
-        const PortRead got = SimPort::ReadByte(byte);
-        if (got == PortRead::Byte && damage_.sumsOtherwise)
-            SkewSum(byte);
-        if (got == PortRead::Byte && readArmed_ &&
-            readCount_++ == damage_.at + (readTimes_ - 1) * damage_.step) {
-            readArmed_ = false;
-            if (damage_.doubled)
-                pending_ = byte;
-            else
-                byte ^= damage_.mask;
-        }
-        return got;
-    }
-
-    void PurgeReceive() override {
-        pending_.reset();
-        SimPort::PurgeReceive();
-    }
-
-    // How many writes began with the two letters `command` (a command, or data that happens to).
-    int Count(const std::string &command) const {
-        return static_cast<int>(std::count(commands_.begin(), commands_.end(), command));
-    }
-
-private:
-    static bool Starts(const std::string &bytes, const std::string &trigger) {
-        return !trigger.empty() && bytes.rfind(trigger, 0) == 0;
-    }
-    // A programmer whose every reported sum differs from the bytes' in its last digit
-    // ("00:1234" becomes "00:1235"), as one that sums something else would.
-    void SkewSum(uint8_t &byte) {
-        const std::size_t at = lineAt_++;
-        if (byte == '\n') {
-            lineAt_ = 0;
-            return;
-        }
-        if (at < sizeof line_)
-            line_[at] = static_cast<char>(byte);
-        if (at != 6 || std::string(line_, 3) != "00:" || !std::isxdigit(line_[3]) ||
-            !std::isxdigit(line_[4]) || !std::isxdigit(line_[5]) || !std::isxdigit(byte))
-            return;
-        byte = byte == '9' ? 'A' : byte == 'F' ? 'E' : static_cast<uint8_t>(byte + 1);
-    }
-
-    Damage damage_;
-    bool writeArmed_ = false, readArmed_ = false;
-    std::size_t writeCount_ = 0, readCount_ = 0;
-    int writeTimes_ = 0, readTimes_ = 0, garbled_ = 0;
-    std::size_t lineAt_ = 0;
-    char line_[8] = {};
-    std::optional<uint8_t> pending_;
-    std::vector<std::string> commands_;
-};
 
 struct FormCase {
     int model;

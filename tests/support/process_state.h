@@ -100,6 +100,7 @@ inline void ResetOperations() {
     FileProgressOpen = 0;
     CheckChipBeforeWrite = 0;
     ListEveryDifference = 0;
+    VerifyByReadBack = 0;
     LastUnwritable = DifferenceReport{};
     LastDifferences = DifferenceReport{};
     SetDifferenceListShower(nullptr);

@@ -1,0 +1,112 @@
+// The verify that reads back, through the launch of the device commands over the in-process
+// simulator: after a write that the programmer's own verify passed, the chip is read over the
+// line (a Quorvel-11 runs its compare stream) and compared with the image in the PC; a cell that
+// changed after the programmer's verify is found, and a clean chip says so in the one box.
+#include <string>
+#include <vector>
+
+#include "operations/checks/safer_write.h"
+#include "tests/operations/damaging_port.h"
+#include "tests/operations/sim_command_rig.h"
+
+namespace {
+constexpr uint32_t RangeEnd = 0x2FF;
+const RigDevice At28C64{0x0E, " ATMEL", "AT28C64", "EE", false};
+const RigDevice Quorvel11Chip{0x07, " AMD", "Am27C256", "EP", false};
+
+struct ReadBackCase {
+    Form form;
+    const char *writeCommand; // the command that writes the chip
+    const char *readBack;     // the command that reads it back
+};
+const ReadBackCase Cases[] = {
+    {{11, false, "11 normal", "1.02"}, "RW", "RC"},
+    {{11, true, "11 high-speed", "1.02"}, "RV", "RV"},
+    {{22, false, "22 raw", "1.30"}, "WT", "RD"},
+    {{33, true, "33 block", "1.58"}, "WT", "RD"},
+};
+
+class ReadBackVerify : public SimCommandRig, public testing::WithParamInterface<ReadBackCase> {
+protected:
+    DamagingPort *port = nullptr;
+
+    void TearDown() override {
+        VerifyByReadBack = 0;
+        SimCommandRig::TearDown();
+    }
+
+    void Attach(const Damage &damage) {
+        const Form &form = GetParam().form;
+        const RigDevice &device = form.model == 11 ? Quorvel11Chip : At28C64;
+        SimConfig c;
+        c.model = form.model;
+        c.firmware = form.firmware;
+        c.hasDevice = true;
+        c.deviceCode = device.code;
+        c.deviceMaker = device.maker;
+        c.deviceName = device.name;
+        SetReturningProgrammer(c);
+        KeepChipAcrossPorts(true);
+        port =
+            static_cast<DamagingPort *>(&AttachSimPort(std::make_unique<DamagingPort>(c, damage)));
+        ASSERT_TRUE(port->Ready()) << port->Error();
+        for (uint32_t i = 0; i <= RangeEnd; ++i)
+            image[i] = static_cast<uint8_t>(i * 5 + 0x21);
+        Select(form, device, 0, RangeEnd, 0);
+    }
+
+    bool ChipHoldsImage() const {
+        return std::equal(image.begin(), image.begin() + RangeEnd + 1,
+                          port->Programmer().chip.begin());
+    }
+};
+
+TEST_P(ReadBackVerify, ACleanWriteIsReadBackAndSaysSoInItsOneBox) {
+    Attach({});
+    VerifyByReadBack = 1;
+    const CommandCourse course = RunCommand(Op::Write);
+    ASSERT_EQ(OperationOutcome::Succeeded, course.outcome) << OneLine(course.boxes.at(0));
+    EXPECT_TRUE(ChipHoldsImage());
+    ASSERT_EQ(1u, course.boxes.size());
+    EXPECT_NE(std::string::npos, course.boxes[0].find(ReadBackAgreedNote)) << course.boxes[0];
+    EXPECT_EQ(0u, course.boxes[0].find(GetParam().form.model == 11 ? "Write OK" : "Write\n"));
+    EXPECT_TRUE(course.progressClosed && course.mainEnabled && course.locksReleased);
+    EXPECT_EQ(2, port->Count(GetParam().readBack) +
+                     (GetParam().readBack == std::string(GetParam().writeCommand) ? 0 : 1));
+}
+
+TEST_P(ReadBackVerify, ACellThatChangedAfterTheProgrammersVerifyIsFound) {
+    Damage damage;
+    damage.chipTrigger = GetParam().writeCommand;
+    damage.chipAt = 0x123;
+    damage.mask = 0x10;
+    // Without the read-back the programmer's word is all there is.
+    Attach(damage);
+    CommandCourse course = RunCommand(Op::Write);
+    ASSERT_EQ(OperationOutcome::Succeeded, course.outcome) << OneLine(course.boxes.at(0));
+
+    Attach(damage);
+    VerifyByReadBack = 1;
+    course = RunCommand(Op::Write);
+    EXPECT_EQ(OperationOutcome::ChipFault, course.outcome);
+    ASSERT_EQ(1u, course.boxes.size()) << OneLine(course.boxes[0]);
+    EXPECT_TRUE(course.progressClosed && course.mainEnabled && course.locksReleased);
+    EXPECT_TRUE(LastOperation.hasAddress);
+    EXPECT_EQ(0x123u, LastOperation.address);
+    if (GetParam().form.model != 11) {
+        char expected[80];
+        std::snprintf(expected, sizeof expected, "%s000123  chip %02X  image %02X\n",
+                      ReadBackDifferMessage, image[0x123] ^ 0x10, image[0x123]);
+        EXPECT_EQ(expected, course.boxes[0]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ReadBackVerify, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<ReadBackCase> &info) {
+                             std::string name = info.param.form.name;
+                             for (char &c : name)
+                                 if (c == ' ' || c == '-')
+                                     c = '_';
+                             return name;
+                         });
+} // namespace
