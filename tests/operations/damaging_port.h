@@ -29,6 +29,9 @@ struct Damage {
     // After the first command that begins with this, chip byte `chipAt` is XORed with `mask`
     // (a cell that lost its charge after the programmer's own verify).
     std::string chipTrigger;
+    // A second byte of the same write damaged with the same mask (two errors that cancel in an
+    // 8-bit check); none when it is not after `at`.
+    std::size_t alsoAt = 0;
     uint32_t chipAt = 0;
 };
 
@@ -60,10 +63,15 @@ public:
         }
         if (writeArmed_) {
             const std::size_t at = damage_.at + (writeTimes_ - 1) * damage_.step;
-            if (writeCount_ <= at && at < writeCount_ + size)
-                bytes[at - writeCount_] ^= static_cast<char>(damage_.mask);
+            const std::size_t last = std::max(at, damage_.alsoAt);
+            std::vector<std::size_t> hits = {at};
+            if (damage_.alsoAt > at)
+                hits.push_back(damage_.alsoAt);
+            for (const std::size_t hit : hits)
+                if (writeCount_ <= hit && hit < writeCount_ + size)
+                    bytes[hit - writeCount_] ^= static_cast<char>(damage_.mask);
             writeCount_ += size;
-            if (writeCount_ > at)
+            if (writeCount_ > last)
                 writeArmed_ = false;
         }
         if (Starts(bytes, damage_.writeTrigger) && writeTimes_ < damage_.times) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "operations/checks/safer_write.h"
+#include "operations/frame/worker_texts.h"
 #include "tests/operations/damaging_port.h"
 #include "tests/operations/sim_command_rig.h"
 
@@ -99,6 +100,40 @@ TEST_P(ReadBackVerify, ACellThatChangedAfterTheProgrammersVerifyIsFound) {
                       ReadBackDifferMessage, image[0x123] ^ 0x10, image[0x123]);
         EXPECT_EQ(expected, course.boxes[0]);
     }
+}
+
+// Bit 7 up in two bytes of one High Speed record: its 8-bit check passes and the programmer writes
+// both, and only its 16-bit sum, 0x100 above the PC's, tells. The compare stream that settles the
+// difference finds the chip other than the image; without the read-back option too.
+TEST_P(ReadBackVerify, TwoErrorsThatCancelInARecordCheckAreFoundByTheStreamSum) {
+    if (!(GetParam().form.model == 11 && GetParam().form.fast))
+        GTEST_SKIP() << "only the Quorvel-11's binary records carry the bytes as they are";
+    // The first record after the command: ':', count, address, type, then the data.
+    Damage damage = AfterCommand("RV", "", 5, 0x80);
+    damage.alsoAt = 6;
+    Attach(damage);
+    ASSERT_EQ(0, image[0] & 0x80);
+    ASSERT_EQ(0, image[1] & 0x80);
+    const CommandCourse course = RunCommand(Op::Write);
+    EXPECT_EQ(OperationOutcome::ChipFault, course.outcome);
+    ASSERT_EQ(1u, course.boxes.size());
+    unsigned sum = 0;
+    for (uint32_t i = 0; i <= RangeEnd; ++i)
+        sum += image[i];
+    char head[200];
+    std::snprintf(
+        head, sizeof head, StreamSumDifferenceMessage,
+        [&] {
+            static char text[8];
+            std::snprintf(text, sizeof text, "%04X", (sum + 0x100) & 0xFFFF);
+            return text;
+        }(),
+        sum & 0xFFFF);
+    EXPECT_EQ(0u, course.boxes[0].find(std::string(head) + "A Comparative Error."))
+        << course.boxes[0];
+    EXPECT_EQ(0u, LastOperation.address);
+    EXPECT_EQ(1, port->Count("RV") - 1); // the write's stream, then the compare's
+    EXPECT_TRUE(course.progressClosed && course.mainEnabled && course.locksReleased);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ReadBackVerify, testing::ValuesIn(Cases),
