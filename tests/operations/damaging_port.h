@@ -107,9 +107,14 @@ public:
         }
         if (got == PortRead::Byte && damage_.sumsOtherwise)
             SkewSum(byte);
+        if (got == PortRead::Byte && readArmed_ && damage_.alsoAt > damage_.at &&
+            readCount_ == damage_.alsoAt) {
+            readArmed_ = false;
+            byte ^= damage_.mask;
+        }
         if (got == PortRead::Byte && readArmed_ &&
             readCount_++ == damage_.at + (readTimes_ - 1) * damage_.step) {
-            readArmed_ = false;
+            readArmed_ = damage_.alsoAt > damage_.at;
             if (damage_.doubled)
                 pending_ = byte;
             else

@@ -136,6 +136,34 @@ TEST_P(ReadBackVerify, TwoErrorsThatCancelInARecordCheckAreFoundByTheStreamSum) 
     EXPECT_TRUE(course.progressClosed && course.mainEnabled && course.locksReleased);
 }
 
+// The same two errors in a High Speed read: the record passes its check, the range's sum does not,
+// and the read runs again.
+TEST_P(ReadBackVerify, TwoErrorsThatCancelInAReadRecordCheckAreReadAgain) {
+    if (!(GetParam().form.model == 11 && GetParam().form.fast))
+        GTEST_SKIP() << "only the Quorvel-11's binary records carry the bytes as they are";
+    Damage damage = AfterCommand("", "RV", 5, 0x80);
+    damage.alsoAt = 6;
+    Attach(damage);
+    std::copy(image.begin(), image.begin() + RangeEnd + 1, port->Programmer().chip.begin());
+    ASSERT_EQ(0, image[0] & 0x80);
+    ASSERT_EQ(0, image[1] & 0x80);
+    const std::vector<uint8_t> chip(image.begin(), image.begin() + RangeEnd + 1);
+    std::fill(image.begin(), image.begin() + RangeEnd + 1, 0x00);
+    const CommandCourse course = RunCommand(Op::Read);
+    ASSERT_EQ(OperationOutcome::Succeeded, course.outcome) << OneLine(course.boxes.at(0));
+    EXPECT_TRUE(std::equal(chip.begin(), chip.end(), image.begin()));
+    EXPECT_EQ(2, port->Count("RV"));
+    unsigned sum = 0;
+    for (uint8_t b : chip)
+        sum += b;
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "Read OK\nCheck Sum:%04X", sum & 0xFFFF);
+    ASSERT_EQ(1u, course.boxes.size());
+    EXPECT_EQ(expected, course.boxes[0]);
+    EXPECT_TRUE(LastOperation.sumsSettled);
+    EXPECT_TRUE(course.progressClosed && course.mainEnabled && course.locksReleased);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, ReadBackVerify, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<ReadBackCase> &info) {
                              std::string name = info.param.form.name;
