@@ -573,6 +573,30 @@ TEST_F(QvprogDevices, CheckBeforeWriteFindsAWrittenByte) {
     EXPECT_NE(std::string::npos, checked.ReadLog().find("CMD WT")) << checked.ReadLog();
 }
 
+// --read-back reads the chip over the line after the write and compares it in the PC: a read of
+// the bank on a Quorvel-22, a compare stream on a Quorvel-11; without it neither runs.
+TEST_F(QvprogDevices, ReadBackReadsTheChipOverTheLineAfterTheWrite) {
+    const struct {
+        const char *model, *device, *readBack;
+    } cases[] = {{"22", "27C256", "CMD RD"}, {"11", "27C256", "CMD RC"}};
+    std::string file = SimTempPath("readback.bin");
+    WriteWholeFile(file, RandomBytes(0x2000, 17));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.model);
+        std::string port = Programmer({"--model", c.model});
+        const std::string common = " -p " + port + " -d " + c.device + " --end 1FFF ";
+        Outcome plain = Qvprog("write --json" + common + file);
+        ASSERT_EQ(0, plain.code) << plain.out << plain.err;
+        EXPECT_EQ(std::string::npos, sims.back()->ReadLog().find(c.readBack));
+        Outcome run = Qvprog("write --json --read-back" + common + file);
+        ASSERT_EQ(0, run.code) << run.out << run.err;
+        EXPECT_NE(std::string::npos,
+                  JsonLines(run.out).at(0)["message"].find("Read back: the chip holds the image."))
+            << run.out;
+        EXPECT_NE(std::string::npos, sims.back()->ReadLog().find(c.readBack));
+    }
+}
+
 TEST_F(QvprogDevices, VerifyListsEveryDifference) {
     std::string image = RandomBytes(0x8000, 41);
     std::string file = SimTempPath("want.bin"), chip = SimTempPath("chip.bin");
