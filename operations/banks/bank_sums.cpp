@@ -156,9 +156,12 @@ SumSettle DownloadBankChecked(WindowRef owner, const BankStep &step, int layout)
         ++sends;
         reported = DownloadReplySum();
         if (reported ? *reported == hostSum : !raw) {
-            if (sends > 1)
+            SumSettle agreed;
+            if (sends > 1) {
                 LastOperation.sumsSettled = true;
-            return {};
+                agreed.settled = true;
+            }
+            return agreed;
         }
         const std::optional<std::vector<uint8_t>> back = UploadIntoScratch(owner, step, layout);
         if (!back)
@@ -166,7 +169,9 @@ SumSettle DownloadBankChecked(WindowRef owner, const BankStep &step, int layout)
         ++readBacks;
         if (*back == wanted) {
             SumsDifferedDataAgreed(reported);
-            return {};
+            SumSettle agreed;
+            agreed.settled = true;
+            return agreed;
         }
     }
     char text[320];

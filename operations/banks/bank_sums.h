@@ -33,6 +33,7 @@ struct SumSettle {
     OperationOutcome outcome = OperationOutcome::LinkFault;
     std::string message; // empty: the link has said why
     ProgrammerErrorFields fields;
+    bool settled = false; // Agreed only after a difference the data settled
 };
 
 // Downloads the bank's part of the image into the programmer's buffer and compares the sum its
@@ -50,7 +51,8 @@ SumSettle UploadBankChecked(WindowRef owner, const BankStep &step, int layout,
                             std::optional<uint16_t> reported, uint8_t *destination, uint16_t &sum);
 
 // After a bank command ("WT", "PG" or "CP" over the bank's device range) answered with `reported`
-// where the image's bytes sum to `hostSum`: reads the bank back from the chip and compares it
+// where the image's bytes sum to `hostSum`, or after a download whose difference was settled:
+// reads the bank back from the chip and compares it
 // with the image; a write or program whose chip differs is written once more (with "WT", from a
 // buffer proved to hold the image) and read back again. Leaves ImageChanged set: the programmer's
 // buffer holds the chip afterwards.

@@ -40,6 +40,9 @@ void BankWriteWorker(WindowRef mainWindow) {
             ImageChanged = 1;
         if (!EnterBank(mainWindow, step.bank))
             return;
+        // A download whose sum had to be settled is followed by the chip read back, whatever the
+        // bank command's sum says.
+        bool downloadSettled = false;
         if (ImageChanged) {
             // The programmer's own report of what went wrong, where it closed the transfer with
             // one, says more than the plain notice.
@@ -51,6 +54,7 @@ void BankWriteWorker(WindowRef mainWindow) {
                 return;
             }
             ImageChanged = 0;
+            downloadSettled = sent.settled;
         }
         status = BankText(kind, lastBank - step.bank);
         Ui().SetProgressText(status);
@@ -67,7 +71,7 @@ void BankWriteWorker(WindowRef mainWindow) {
         // own that differs is settled by the chip before it is believed or blamed.
         const uint16_t sum = BankImageSum(step, plan.layout);
         const std::optional<uint16_t> reported = ReplyCheckSum(reply->text.c_str());
-        if (reported != sum) {
+        if (reported != sum || downloadSettled) {
             const SumSettle settled =
                 SettleBankCommand(mainWindow, step, plan.layout, kind, reported, sum);
             if (settled.verdict == SumVerdict::Reported)

@@ -88,10 +88,12 @@ TEST_P(BankSums, ADamagedRawDownloadIsSentAgainBeforeTheChipIsWritten) {
         const CommandCourse course = RunCommand(c.op);
         ASSERT_EQ(OperationOutcome::Succeeded, course.outcome) << OneLine(course.boxes.at(0));
         EXPECT_TRUE(ChipRange() == ImageRange());
-        // Sent, found wrong by its sum, the buffer read back and found wrong, sent again.
+        // Sent, found wrong by its sum, the buffer read back and found wrong, sent again; after
+        // the bank command the chip is read back, as after every difference settled.
         EXPECT_EQ(2, port->Count("LB"));
-        EXPECT_EQ(1, port->Count("SB"));
         EXPECT_EQ(1, port->Count(c.command));
+        EXPECT_EQ(1, port->Count("RD"));
+        EXPECT_EQ(2, port->Count("SB"));
         ASSERT_EQ(1u, course.boxes.size());
         EXPECT_NE(std::string::npos, course.boxes[0].find(SumLine())) << course.boxes[0];
         EXPECT_TRUE(LastOperation.sumsSettled);
