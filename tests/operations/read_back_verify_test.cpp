@@ -27,7 +27,7 @@ const ReadBackCase Cases[] = {
     {{33, true, "33 block", "1.58"}, "WT", "RD"},
 };
 
-class ReadBackVerify : public SimCommandRig, public testing::WithParamInterface<ReadBackCase> {
+class ReadBackRig : public SimCommandRig {
 protected:
     DamagingPort *port = nullptr;
 
@@ -36,8 +36,8 @@ protected:
         SimCommandRig::TearDown();
     }
 
-    void Attach(const Damage &damage) {
-        const Form &form = GetParam().form;
+    void Attach(const ReadBackCase &which, const Damage &damage) {
+        const Form &form = which.form;
         const RigDevice &device = form.model == 11 ? Quorvel11Chip : At28C64;
         SimConfig c;
         c.model = form.model;
@@ -60,6 +60,18 @@ protected:
         return std::equal(image.begin(), image.begin() + RangeEnd + 1,
                           port->Programmer().chip.begin());
     }
+};
+
+class ReadBackVerify : public ReadBackRig, public testing::WithParamInterface<ReadBackCase> {
+protected:
+    void Attach(const Damage &damage) { ReadBackRig::Attach(GetParam(), damage); }
+};
+
+// Only the Quorvel-11's binary records carry the bytes as they are, so that two errors in one
+// record can cancel in its 8-bit check.
+class HighSpeedStreamSums : public ReadBackRig {
+protected:
+    void Attach(const Damage &damage) { ReadBackRig::Attach(Cases[1], damage); }
 };
 
 TEST_P(ReadBackVerify, ACleanWriteIsReadBackAndSaysSoInItsOneBox) {
@@ -105,9 +117,7 @@ TEST_P(ReadBackVerify, ACellThatChangedAfterTheProgrammersVerifyIsFound) {
 // Bit 7 up in two bytes of one High Speed record: its 8-bit check passes and the programmer writes
 // both, and only its 16-bit sum, 0x100 above the PC's, tells. The compare stream that settles the
 // difference finds the chip other than the image; without the read-back option too.
-TEST_P(ReadBackVerify, TwoErrorsThatCancelInARecordCheckAreFoundByTheStreamSum) {
-    if (!(GetParam().form.model == 11 && GetParam().form.fast))
-        GTEST_SKIP() << "only the Quorvel-11's binary records carry the bytes as they are";
+TEST_F(HighSpeedStreamSums, TwoErrorsThatCancelInARecordCheckAreFoundByTheStreamSum) {
     // The first record after the command: ':', count, address, type, then the data.
     Damage damage = AfterCommand("RV", "", 5, 0x80);
     damage.alsoAt = 6;
@@ -132,15 +142,13 @@ TEST_P(ReadBackVerify, TwoErrorsThatCancelInARecordCheckAreFoundByTheStreamSum) 
     EXPECT_EQ(0u, course.boxes[0].find(std::string(head) + "A Comparative Error."))
         << course.boxes[0];
     EXPECT_EQ(0u, LastOperation.address);
-    EXPECT_EQ(1, port->Count("RV") - 1); // the write's stream, then the compare's
+    EXPECT_EQ(2, port->Count("RV")); // the write's stream, then the compare's
     EXPECT_TRUE(course.progressClosed && course.mainEnabled && course.locksReleased);
 }
 
 // The same two errors in a High Speed read: the record passes its check, the range's sum does not,
 // and the read runs again.
-TEST_P(ReadBackVerify, TwoErrorsThatCancelInAReadRecordCheckAreReadAgain) {
-    if (!(GetParam().form.model == 11 && GetParam().form.fast))
-        GTEST_SKIP() << "only the Quorvel-11's binary records carry the bytes as they are";
+TEST_F(HighSpeedStreamSums, TwoErrorsThatCancelInAReadRecordCheckAreReadAgain) {
     Damage damage = AfterCommand("", "RV", 5, 0x80);
     damage.alsoAt = 6;
     Attach(damage);
