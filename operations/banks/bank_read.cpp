@@ -44,7 +44,9 @@ void BankReadWorker(WindowRef mainWindow) {
         uint16_t sum = 0;
         const SumSettle got =
             UploadBankChecked(mainWindow, step, plan.layout, ReplyCheckSum(reply->text.c_str()),
-                              ReadDestination(), sum);
+                              ReadDestination(), sum, true);
+        if (got.verdict == SumVerdict::Reported)
+            return;
         if (got.verdict != SumVerdict::Agreed) {
             FinishOperation(mainWindow);
             ReportOutcome(mainWindow, OperationOutcome::LinkFault, got.message,

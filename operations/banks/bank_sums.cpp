@@ -18,6 +18,8 @@
 
 int ProgrammerSumsOtherwise = 0;
 
+std::string ReadCommandLine(const BankStep &step);
+
 namespace {
 bool NoteShown = false;
 
@@ -114,11 +116,8 @@ SumSettle ReadBankBack(WindowRef owner, const BankStep &step, int layout,
                        std::vector<uint8_t> &chip) {
     Ui().SetProgressText(ChipReadBackProgressText);
     Ui().RequestRepaint(owner);
-    char line[48];
-    std::snprintf(line, sizeof line, "RD%X,%X,0\r\n", static_cast<unsigned>(step.deviceFirst),
-                  static_cast<unsigned>(step.deviceLast));
     ImageChanged = 1;
-    const std::optional<Reply> reply = RunBankCommand(owner, line, false);
+    const std::optional<Reply> reply = RunBankCommand(owner, ReadCommandLine(step).c_str(), false);
     if (!reply) {
         SumSettle result;
         result.verdict = SumVerdict::Reported;
@@ -127,7 +126,7 @@ SumSettle ReadBankBack(WindowRef owner, const BankStep &step, int layout,
     std::vector<uint8_t> scratch(ImageSize, 0xFF);
     uint16_t sum = 0;
     SumSettle result = UploadBankChecked(owner, step, layout, ReplyCheckSum(reply->text.c_str()),
-                                         scratch.data(), sum);
+                                         scratch.data(), sum, false);
     if (result.verdict == SumVerdict::Agreed)
         chip = LayoutBytes(scratch.data(), step.programmerFirst, step.programmerLast,
                            step.imageStart, layout);
@@ -180,8 +179,16 @@ SumSettle DownloadBankChecked(WindowRef owner, const BankStep &step, int layout)
     return LinkFailure(text);
 }
 
+std::string ReadCommandLine(const BankStep &step) {
+    char line[48];
+    std::snprintf(line, sizeof line, "RD%X,%X,0\r\n", static_cast<unsigned>(step.deviceFirst),
+                  static_cast<unsigned>(step.deviceLast));
+    return line;
+}
+
 SumSettle UploadBankChecked(WindowRef owner, const BankStep &step, int layout,
-                            std::optional<uint16_t> reported, uint8_t *destination, uint16_t &sum) {
+                            std::optional<uint16_t> reported, uint8_t *destination, uint16_t &sum,
+                            bool reportWhileOpen) {
     uint8_t *lent = ReadDestination() == ImageBuffer ? nullptr : ReadDestination();
     SetReadDestination(destination);
     const int got =
@@ -189,31 +196,50 @@ SumSettle UploadBankChecked(WindowRef owner, const BankStep &step, int layout,
     SetReadDestination(lent);
     if (!got)
         return LinkFailure(UploadFailedMessage);
-    std::vector<std::vector<uint8_t>> seen;
-    seen.push_back(LayoutBytes(destination, step.programmerFirst, step.programmerLast,
-                               step.imageStart, layout));
-    sum = Sum16(seen.back().data(), seen.back().size());
+    struct Reading {
+        std::optional<uint16_t> reported;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Reading> seen;
+    seen.push_back({reported, LayoutBytes(destination, step.programmerFirst, step.programmerLast,
+                                          step.imageStart, layout)});
+    sum = Sum16(seen.back().bytes.data(), seen.back().bytes.size());
     if (reported && *reported == sum)
         return {};
+    // The read command itself runs again: a range garbled on its way makes the programmer read
+    // another part of the chip, and its buffer then holds what it held before over the rest.
+    const std::string line = ReadCommandLine(step);
     while (static_cast<int>(seen.size()) < BankUploadsMax) {
-        const std::optional<std::vector<uint8_t>> again = UploadIntoScratch(owner, step, layout);
-        if (!again)
+        Ui().SetProgressText(ChipReadBackProgressText);
+        const std::optional<Reply> reply = RunBankCommand(owner, line.c_str(), reportWhileOpen);
+        if (!reply) {
+            SumSettle result;
+            result.verdict = SumVerdict::Reported;
+            return result;
+        }
+        Reading again{ReplyCheckSum(reply->text.c_str()), {}};
+        const std::optional<std::vector<uint8_t>> bytes = UploadIntoScratch(owner, step, layout);
+        if (!bytes)
             return LinkFailure(UploadFailedMessage);
-        const uint16_t againSum = Sum16(again->data(), again->size());
-        bool take = reported && *reported == againSum;
+        again.bytes = *bytes;
+        const uint16_t againSum = Sum16(again.bytes.data(), again.bytes.size());
+        bool take = again.reported == againSum;
         if (take)
             LastOperation.sumsSettled = true;
-        for (const std::vector<uint8_t> &before : seen)
-            if (!take && before == *again) {
+        // Two reads that the programmer summed alike and whose data agree byte for byte: the
+        // programmer sums otherwise.
+        for (const Reading &before : seen)
+            if (!take && again.reported && before.reported == again.reported &&
+                before.bytes == again.bytes) {
                 take = true;
-                SumsDifferedDataAgreed(reported);
+                SumsDifferedDataAgreed(again.reported);
             }
         if (take) {
-            StoreBytes(destination, step, layout, *again);
+            StoreBytes(destination, step, layout, again.bytes);
             sum = againSum;
             return {};
         }
-        seen.push_back(*again);
+        seen.push_back(std::move(again));
     }
     char text[320];
     std::snprintf(text, sizeof text, UploadSumDifferenceMessage, SumText(reported).c_str(),

@@ -43,12 +43,17 @@ struct SumSettle {
 SumSettle DownloadBankChecked(WindowRef owner, const BankStep &step, int layout);
 
 // Uploads the bank from the programmer's buffer into `destination` (an image of ImageSize bytes)
-// after its read command reported `reported`, and sets `sum` to the sum of what arrived. When the
-// two differ the bank is uploaded again, BankUploadsMax times in all: an upload whose sum is the
-// reported one is taken, and so are two uploads that agree byte for byte (the programmer sums
-// otherwise).
+// after its read command ("RD", ReadCommandLine) reported `reported`, and sets `sum` to the sum
+// of what arrived. When the two differ the read command runs again and the bank is uploaded again,
+// BankUploadsMax times in all: a reading whose sum is the one its command reported is taken, and
+// so are two readings that the programmer summed alike and that agree byte for byte (it sums
+// otherwise). A failed read command ends the operation as RunBankCommand does, with its report
+// while the progress window is open when `reportWhileOpen`.
 SumSettle UploadBankChecked(WindowRef owner, const BankStep &step, int layout,
-                            std::optional<uint16_t> reported, uint8_t *destination, uint16_t &sum);
+                            std::optional<uint16_t> reported, uint8_t *destination, uint16_t &sum,
+                            bool reportWhileOpen);
+// "RD" over the bank's device range.
+std::string ReadCommandLine(const BankStep &step);
 
 // After a bank command ("WT", "PG" or "CP" over the bank's device range) answered with `reported`
 // where the image's bytes sum to `hostSum`, or after a download whose difference was settled:

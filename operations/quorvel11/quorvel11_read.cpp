@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "buffer/checksums.h"
@@ -109,9 +110,10 @@ private:
     bool ReadTextRecords();
     bool ReadBinaryRecords();
     void Closing();
-    // The range's bytes as they arrived differ from the programmer's sum: read again, Quorvel11
-    // ReadsMax times in all, until a read matches its sum or two reads agree byte for byte;
-    // true with the image holding that read and `sum` its sum.
+    // The range's bytes as they arrived differ from the programmer's sum: the read runs again,
+    // Quorvel11ReadsMax times in all, until a read matches its sum or two reads that the
+    // programmer summed alike agree byte for byte; true with the image holding that read and
+    // `sum` its sum, false with the operation finished and its failure told.
     bool SettleSum(uint16_t &sum);
 
     WindowRef mainWindow_;
@@ -185,8 +187,10 @@ bool StreamReader::SettleSum(uint16_t &sum) {
     const std::size_t count = arrived_.size();
     uint8_t *const destination = ReadDestination();
     uint8_t *const lent = destination == ImageBuffer ? nullptr : destination;
-    std::vector<std::vector<uint8_t>> seen;
-    seen.emplace_back(destination + range_.BufferStart, destination + range_.BufferStart + count);
+    // Each reading with the sum the programmer reported for it.
+    std::vector<std::pair<std::optional<uint16_t>, std::vector<uint8_t>>> seen;
+    seen.emplace_back(reportedSum, std::vector<uint8_t>(destination + range_.BufferStart,
+                                                        destination + range_.BufferStart + count));
     const OperationResult kept = LastOperation;
     std::string failure;
     while (static_cast<int>(seen.size()) < Quorvel11ReadsMax) {
@@ -208,11 +212,14 @@ bool StreamReader::SettleSum(uint16_t &sum) {
                                    scratch.begin() + range_.BufferStart + count);
         const uint16_t againSum = Sum16(bytes.data(), bytes.size());
         bool take = again.reportedSum == againSum;
-        for (const std::vector<uint8_t> &before : seen)
-            if (!take && before == bytes) {
+        // Two reads that the programmer summed alike and whose data agree byte for byte: it sums
+        // otherwise. (A read command garbled into another range is summed otherwise too, but
+        // not twice alike.)
+        for (const auto &before : seen)
+            if (!take && again.reportedSum && before.first == again.reportedSum &&
+                before.second == bytes) {
                 take = true;
-                if (again.reportedSum)
-                    ProgrammerSumsOtherwise = 1;
+                ProgrammerSumsOtherwise = 1;
             }
         if (take) {
             std::copy(bytes.begin(), bytes.end(), destination + range_.BufferStart);
@@ -220,7 +227,7 @@ bool StreamReader::SettleSum(uint16_t &sum) {
             LastOperation.sumsSettled = true;
             return true;
         }
-        seen.push_back(std::move(bytes));
+        seen.emplace_back(again.reportedSum, std::move(bytes));
     }
     char reported[8] = "----";
     if (reportedSum)

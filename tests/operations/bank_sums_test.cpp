@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <random>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -211,10 +212,10 @@ TEST_P(BankSums, AProgrammerThatSumsOtherwiseIsProvedByTheDataAndToldOnce) {
         << course.boxes[0];
     EXPECT_EQ(1, ProgrammerSumsOtherwise);
     // The buffer read back after the download; the chip read back after the write, twice, as
-    // its read's sum differs too.
+    // its read's sum differs too: two readings summed alike and agreeing byte for byte.
     EXPECT_EQ(1, port->Count("LB"));
     EXPECT_EQ(1, port->Count("WT"));
-    EXPECT_EQ(1, port->Count("RD"));
+    EXPECT_EQ(2, port->Count("RD"));
     EXPECT_EQ(3, port->Count("SB"));
 
     // Said once; the data goes on proving every transfer.
@@ -223,7 +224,72 @@ TEST_P(BankSums, AProgrammerThatSumsOtherwiseIsProvedByTheDataAndToldOnce) {
     ASSERT_EQ(1u, course.boxes.size());
     EXPECT_EQ("Check Sum OK\n" + SumLine(), course.boxes[0]);
     EXPECT_TRUE(ChipRange() == ImageRange());
+    EXPECT_EQ(4, port->Count("RD"));
     EXPECT_EQ(5, port->Count("SB"));
+}
+
+// "RD0,41F,0" arrives as "RD0,40F,0": the programmer reads less and sums what it read, and its
+// buffer holds what it held before over the rest. Read again, the bank comes whole.
+TEST_P(BankSums, AGarbledReadRangeIsReadAgain) {
+    Damage damage;
+    damage.garble = "RD";
+    damage.at = 5;
+    damage.mask = 0x01;
+    Attach(damage);
+    std::vector<uint8_t> &chip = port->Programmer().chip;
+    for (uint32_t i = 0; i < RangeBytes; ++i)
+        chip[i] = static_cast<uint8_t>(i * 11 + 5);
+    std::fill(image.begin(), image.begin() + RangeBytes, 0x00);
+    const CommandCourse course = RunCommand(Op::Read);
+    ASSERT_EQ(OperationOutcome::Succeeded, course.outcome) << OneLine(course.boxes.at(0));
+    EXPECT_TRUE(ChipRange() == ImageRange());
+    EXPECT_EQ(2, port->Count("RD"));
+    EXPECT_EQ(2, port->Count("SB"));
+    ASSERT_EQ(1u, course.boxes.size());
+    EXPECT_EQ("Check Sum OK\n" + SumLine(), course.boxes[0]);
+    EXPECT_EQ(0, ProgrammerSumsOtherwise);
+}
+
+// Damage at a drawn byte of a drawn transfer, for many seeds: a success always leaves the chip
+// (after a write) or the image (after a read) holding the other's bytes, and a failure is one box.
+TEST_P(BankSums, ASuccessAlwaysMeansTheDataArrived) {
+    std::mt19937 random(static_cast<unsigned>(GetParam().model));
+    for (int seed = 0; seed < 80; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const bool read = random() % 2 == 0;
+        Damage damage =
+            AfterCommand(random() % 2 ? "LB" : "", random() % 2 ? "SB" : "", random() % RangeBytes,
+                         static_cast<uint8_t>(1u << (random() % 8)), random() % 4 == 0,
+                         1 + static_cast<int>(random() % 3));
+        damage.step = random() % 64;
+        if (random() % 4 == 0) {
+            damage.garble = read ? "RD" : "WT";
+            damage.at = 3 + random() % 4;
+        }
+        Attach(damage);
+        std::vector<uint8_t> &chip = port->Programmer().chip;
+        if (read) {
+            for (uint32_t i = 0; i < RangeBytes; ++i)
+                chip[i] = static_cast<uint8_t>(random());
+            std::fill(image.begin(), image.begin() + RangeBytes, 0x00);
+        }
+        const CommandCourse course = RunCommand(read ? Op::Read : Op::Write);
+        EXPECT_TRUE(course.progressClosed && course.mainEnabled && course.locksReleased)
+            << course.progressClosed << course.mainEnabled << course.locksReleased << " "
+            << (course.boxes.empty() ? "" : OneLine(course.boxes[0])) << " read " << read
+            << " garble " << damage.garble << " at " << damage.at << " w " << damage.writeTrigger
+            << " r " << damage.readTrigger;
+        if (course.outcome == OperationOutcome::Succeeded)
+            EXPECT_TRUE(ChipRange() == ImageRange())
+                << OneLine(course.boxes.at(0)) << " read " << read << " garble " << damage.garble
+                << " at " << damage.at << " mask " << static_cast<int>(damage.mask) << " w "
+                << damage.writeTrigger << " r " << damage.readTrigger << " doubled "
+                << damage.doubled << " times " << damage.times << " LB " << port->Count("LB")
+                << " SB " << port->Count("SB") << " RD " << port->Count("RD") << " WT "
+                << port->Count("WT");
+        else
+            EXPECT_EQ(1u, course.boxes.size());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RawForms, BankSums, testing::ValuesIn(RawForms),
