@@ -69,6 +69,22 @@ void StoreBytes(uint8_t *destination, const BankStep &step, int layout,
         destination[step.imageStart + offset] = bytes[i++];
 }
 
+// Downloads the first reading's bytes XORed with `mask` into the programmer's buffer over the
+// bank's range, without touching the image.
+bool SpoilBuffer(WindowRef owner, const BankStep &step, int layout,
+                 const std::vector<uint8_t> &reading, uint8_t mask) {
+    std::vector<uint8_t> spoilt(reading);
+    for (uint8_t &byte : spoilt)
+        byte ^= mask;
+    std::vector<uint8_t> source(ImageSize, 0xFF);
+    StoreBytes(source.data(), step, layout, spoilt);
+    LendDownloadSource(source.data());
+    const int sent =
+        DownloadRange(owner, step.programmerFirst, step.programmerLast, step.imageStart, layout);
+    LendDownloadSource(nullptr);
+    return sent != 0;
+}
+
 SumSettle LinkFailure(const std::string &message) {
     SumSettle result;
     result.verdict = SumVerdict::Failed;
@@ -210,6 +226,12 @@ SumSettle UploadBankChecked(WindowRef owner, const BankStep &step, int layout,
     // another part of the chip, and its buffer then holds what it held before over the rest.
     const std::string line = ReadCommandLine(step);
     while (static_cast<int>(seen.size()) < BankUploadsMax) {
+        // Every byte of the buffer's range is changed before the read command runs again, and
+        // changed otherwise each time, so that a command that reads less than the range leaves
+        // readings that differ, never two alike.
+        if (!SpoilBuffer(owner, step, layout, seen.front().bytes,
+                         static_cast<uint8_t>(0x55 * seen.size())))
+            return LinkFailure(DownloadFailedMessage);
         Ui().SetProgressText(ChipReadBackProgressText);
         const std::optional<Reply> reply = RunBankCommand(owner, line.c_str(), reportWhileOpen);
         if (!reply) {

@@ -16,6 +16,11 @@
 namespace {
 std::string ClosingFailure;
 std::optional<uint16_t> ClosingSum;
+const uint8_t *LentSource = nullptr;
+
+const uint8_t *Source() {
+    return LentSource ? LentSource : ImageBuffer;
+}
 
 // The programmer answers every line of a download at once: the command, the end of the data, the
 // move. This much silence there means it has stopped, and the worker says so in its one box; the
@@ -91,7 +96,7 @@ int LoadBinary(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLas
     while (offset < n) {
         std::size_t size = 0;
         while (size < RawChunkMax && offset < n) {
-            chunk[size++] = ImageBuffer[imageStart + offset];
+            chunk[size++] = Source()[imageStart + offset];
             offset = NextLayoutOffset(layout, offset);
         }
         progress.ShowPercent(PercentOf(std::min(offset, n), n));
@@ -155,7 +160,7 @@ int LoadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLas
                     endNext = true;
                     break;
                 }
-                block[length++] = ImageBuffer[imageStart + offset];
+                block[length++] = Source()[imageStart + offset];
                 offset = NextLayoutOffset(layout, offset);
             }
             block[length] = ByteSum(block, static_cast<std::size_t>(length));
@@ -190,4 +195,8 @@ std::string DownloadFailureText() {
 
 std::optional<uint16_t> DownloadReplySum() {
     return ClosingSum;
+}
+
+void LendDownloadSource(const uint8_t *scratch) {
+    LentSource = scratch;
 }

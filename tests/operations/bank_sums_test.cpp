@@ -212,8 +212,9 @@ TEST_P(BankSums, AProgrammerThatSumsOtherwiseIsProvedByTheDataAndToldOnce) {
         << course.boxes[0];
     EXPECT_EQ(1, ProgrammerSumsOtherwise);
     // The buffer read back after the download; the chip read back after the write, twice, as
-    // its read's sum differs too: two readings summed alike and agreeing byte for byte.
-    EXPECT_EQ(1, port->Count("LB"));
+    // its read's sum differs too (the buffer spoilt by a download before the second): two
+    // readings summed alike and agreeing byte for byte.
+    EXPECT_EQ(2, port->Count("LB"));
     EXPECT_EQ(1, port->Count("WT"));
     EXPECT_EQ(2, port->Count("RD"));
     EXPECT_EQ(3, port->Count("SB"));
@@ -226,6 +227,7 @@ TEST_P(BankSums, AProgrammerThatSumsOtherwiseIsProvedByTheDataAndToldOnce) {
     EXPECT_TRUE(ChipRange() == ImageRange());
     EXPECT_EQ(4, port->Count("RD"));
     EXPECT_EQ(5, port->Count("SB"));
+    EXPECT_EQ(3, port->Count("LB"));
 }
 
 // "RD0,41F,0" arrives as "RD0,40F,0": the programmer reads less and sums what it read, and its
@@ -250,6 +252,27 @@ TEST_P(BankSums, AGarbledReadRangeIsReadAgain) {
     EXPECT_EQ(0, ProgrammerSumsOtherwise);
 }
 
+// The same range garbled alike every time: the buffer spoilt before each read again keeps the
+// readings apart, and the read fails naming both sums rather than taking the stale part.
+TEST_P(BankSums, AReadRangeGarbledAlikeEveryTimeFails) {
+    Damage damage;
+    damage.garble = "RD";
+    damage.at = 5;
+    damage.mask = 0x01;
+    damage.times = BankUploadsMax;
+    Attach(damage);
+    std::vector<uint8_t> &chip = port->Programmer().chip;
+    for (uint32_t i = 0; i < RangeBytes; ++i)
+        chip[i] = static_cast<uint8_t>(i * 11 + 5);
+    const CommandCourse course = RunCommand(Op::Read);
+    EXPECT_EQ(OperationOutcome::LinkFault, course.outcome);
+    EXPECT_EQ(BankUploadsMax, port->Count("RD"));
+    ASSERT_EQ(1u, course.boxes.size());
+    EXPECT_EQ(0u,
+              course.boxes[0].find("The check sum of the data read from Quorvel did not agree."))
+        << course.boxes[0];
+}
+
 // Damage at a drawn byte of a drawn transfer, for many seeds: a success always leaves the chip
 // (after a write) or the image (after a read) holding the other's bytes, and a failure is one box.
 TEST_P(BankSums, ASuccessAlwaysMeansTheDataArrived) {
@@ -261,7 +284,9 @@ TEST_P(BankSums, ASuccessAlwaysMeansTheDataArrived) {
             AfterCommand(random() % 2 ? "LB" : "", random() % 2 ? "SB" : "", random() % RangeBytes,
                          static_cast<uint8_t>(1u << (random() % 8)), random() % 4 == 0,
                          1 + static_cast<int>(random() % 3));
-        damage.step = random() % 64;
+        // Noise hits another byte each time; a command garbled alike every time is kept apart
+        // by the spoilt buffer.
+        damage.step = 1 + random() % 63;
         if (random() % 4 == 0) {
             damage.garble = read ? "RD" : "WT";
             damage.at = 3 + random() % 4;
