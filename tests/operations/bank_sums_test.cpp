@@ -20,6 +20,16 @@ constexpr uint32_t RangeEnd = 0x41F;
 constexpr uint32_t RangeBytes = RangeEnd + 1;
 const RigDevice At28C64{0x0E, " ATMEL", "AT28C64", "EE", false};
 
+// The command's range garbled on its way, "..0,41F,0" arriving as "..0,40F,0", `times` times.
+Damage Garbled(const char *command, int times = 1) {
+    Damage damage;
+    damage.garble = command;
+    damage.at = 5;
+    damage.mask = 0x01;
+    damage.times = times;
+    return damage;
+}
+
 struct FormCase {
     int model;
     const char *firmware;
@@ -160,11 +170,7 @@ TEST_P(BankSums, AnUploadDamagedEveryTimeFailsNamingTheSums) {
 
 TEST_P(BankSums, AGarbledWriteRangeIsWrittenAgainAndReadBack) {
     // "WT0,41F,0" arrives as "WT0,40F,0": the programmer writes less and sums what it wrote.
-    Damage damage;
-    damage.garble = "WT";
-    damage.at = 5;
-    damage.mask = 0x01;
-    Attach(damage);
+    Attach(Garbled("WT"));
     const CommandCourse course = RunCommand(Op::Write);
     ASSERT_EQ(OperationOutcome::Succeeded, course.outcome) << OneLine(course.boxes.at(0));
     EXPECT_TRUE(ChipRange() == ImageRange());
@@ -178,12 +184,7 @@ TEST_P(BankSums, AGarbledWriteRangeIsWrittenAgainAndReadBack) {
 }
 
 TEST_P(BankSums, AChipThatStaysShortAfterTheSecondWriteFailsWithTheFirstDifference) {
-    Damage damage;
-    damage.garble = "WT";
-    damage.at = 5;
-    damage.mask = 0x01;
-    damage.times = BankWritesMax;
-    Attach(damage);
+    Attach(Garbled("WT", BankWritesMax));
     const CommandCourse course = RunCommand(Op::Write);
     EXPECT_EQ(OperationOutcome::ChipFault, course.outcome);
     EXPECT_EQ(BankWritesMax, port->Count("WT"));
@@ -233,11 +234,7 @@ TEST_P(BankSums, AProgrammerThatSumsOtherwiseIsProvedByTheDataAndToldOnce) {
 // "RD0,41F,0" arrives as "RD0,40F,0": the programmer reads less and sums what it read, and its
 // buffer holds what it held before over the rest. Read again, the bank comes whole.
 TEST_P(BankSums, AGarbledReadRangeIsReadAgain) {
-    Damage damage;
-    damage.garble = "RD";
-    damage.at = 5;
-    damage.mask = 0x01;
-    Attach(damage);
+    Attach(Garbled("RD"));
     std::vector<uint8_t> &chip = port->Programmer().chip;
     for (uint32_t i = 0; i < RangeBytes; ++i)
         chip[i] = static_cast<uint8_t>(i * 11 + 5);
@@ -255,12 +252,7 @@ TEST_P(BankSums, AGarbledReadRangeIsReadAgain) {
 // The same range garbled alike every time: the buffer spoilt before each read again keeps the
 // readings apart, and the read fails naming both sums rather than taking the stale part.
 TEST_P(BankSums, AReadRangeGarbledAlikeEveryTimeFails) {
-    Damage damage;
-    damage.garble = "RD";
-    damage.at = 5;
-    damage.mask = 0x01;
-    damage.times = BankUploadsMax;
-    Attach(damage);
+    Attach(Garbled("RD", BankUploadsMax));
     std::vector<uint8_t> &chip = port->Programmer().chip;
     for (uint32_t i = 0; i < RangeBytes; ++i)
         chip[i] = static_cast<uint8_t>(i * 11 + 5);
