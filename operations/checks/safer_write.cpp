@@ -174,7 +174,8 @@ void WriteThenReadBack(WindowRef mainWindow) {
     std::string box;
     unsigned style = 0;
     {
-        ScopedHeldFinish hold(mainWindow, true);
+        // The check before the write may ask whether to go on: that question is the user's.
+        ScopedHeldFinish hold(mainWindow, true, true);
         BeforeReadBack(mainWindow);
         box = hold.held.lastBox;
         style = hold.held.lastStyle;

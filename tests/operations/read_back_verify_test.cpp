@@ -114,6 +114,26 @@ TEST_P(ReadBackVerify, ACellThatChangedAfterTheProgrammersVerifyIsFound) {
     }
 }
 
+// With the check before the write on too, its question still reaches the user: Yes goes on
+// to the write, which the programmer then refuses at the byte the check found.
+TEST_P(ReadBackVerify, TheCheckBeforeWritingStillAsksTheUser) {
+    Attach({});
+    port->Programmer().chip[0x10] = 0x00;
+    ASSERT_NE(0, image[0x10]);
+    VerifyByReadBack = 1;
+    CheckChipBeforeWrite = 1;
+    ui.ScriptAnswers({IdYes});
+    const CommandCourse course = RunCommand(Op::Write);
+    CheckChipBeforeWrite = 0;
+    EXPECT_EQ(OperationOutcome::ChipFault, course.outcome);
+    ASSERT_EQ(2u, course.boxes.size());
+    EXPECT_NE(std::string::npos, course.boxes[0].find("Write anyway?")) << course.boxes[0];
+    EXPECT_NE(std::string::npos, course.boxes[1].find("Write Error")) << course.boxes[1];
+    // Written up to the byte that could not be.
+    EXPECT_EQ(image[0x0F], port->Programmer().chip[0x0F]);
+    EXPECT_TRUE(course.progressClosed && course.mainEnabled && course.locksReleased);
+}
+
 // Bit 7 up in two bytes of one High Speed record: its 8-bit check passes and the programmer writes
 // both, and only its 16-bit sum, 0x100 above the PC's, tells. The compare stream that settles the
 // difference finds the chip other than the image; without the read-back option too.
