@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "devices/device_selection.h"
 #include "operations/banks/bank_sums.h"
+#include "operations/banks/transfer_layout.h"
 #include "tests/operations/damaging_port.h"
 #include "tests/operations/sim_command_rig.h"
 
@@ -131,6 +133,48 @@ TEST_P(BankSums, ADownloadThatStaysDamagedFailsWithBothSumsAndWritesNothing) {
     EXPECT_TRUE(std::all_of(port->Programmer().chip.begin(),
                             port->Programmer().chip.begin() + RangeBytes,
                             [](uint8_t b) { return b == 0xFF; }));
+}
+
+// On a clean line the host's sums are the programmer's in every layout, byte and word devices in
+// ALL, ODD and EVEN: nothing is read back, and the chip read holds what was written.
+TEST_P(BankSums, ACleanLineReadsNothingBackInAnyLayout) {
+    const RigDevice Hn27C4000{0xA3, " HITACHI", "HN27C4000", "EP", true};
+    for (const RigDevice &device : {At28C64, Hn27C4000})
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(std::string(device.name) + " mode " + std::to_string(mode));
+            SimConfig c = Config();
+            c.deviceCode = device.code;
+            c.deviceMaker = device.maker;
+            c.deviceName = device.name;
+            port = static_cast<DamagingPort *>(
+                &AttachSimPort(std::make_unique<DamagingPort>(c, Damage{})));
+            ASSERT_TRUE(port->Ready()) << port->Error();
+            SetReturningProgrammer(c);
+            Form form{GetParam().model, false, "", GetParam().firmware};
+            Select(form, device, 0, 0x1FF, 0x100);
+            OperationRange.RangeMode = mode;
+            std::mt19937 random(static_cast<unsigned>(mode + 3 * device.word));
+            for (uint32_t i = 0; i < 0x1000; ++i)
+                image[i] = static_cast<uint8_t>(random());
+            const std::vector<uint8_t> written(image.begin(), image.begin() + 0x1000);
+            CommandCourse course = RunCommand(Op::Write);
+            ASSERT_EQ(OperationOutcome::Succeeded, course.outcome) << OneLine(course.boxes.at(0));
+            EXPECT_FALSE(LastOperation.sumsSettled);
+            EXPECT_EQ(0, port->Count("SB"));
+            EXPECT_EQ(0, port->Count("RD"));
+            std::fill(image.begin(), image.begin() + 0x1000, 0x00);
+            course = RunCommand(Op::Read);
+            ASSERT_EQ(OperationOutcome::Succeeded, course.outcome) << OneLine(course.boxes.at(0));
+            EXPECT_FALSE(LastOperation.sumsSettled);
+            EXPECT_EQ(1, port->Count("SB"));
+            EXPECT_EQ(1, port->Count("RD"));
+            // The bytes the layout uses came back; the ones it skips stay as the read found them.
+            const int layout = mode + (device.word ? 3 : 0);
+            const uint32_t n = (mode == 0 ? 1u : 2u) * (device.word ? 0x400u : 0x200u);
+            for (uint32_t offset = FirstLayoutOffset(layout); offset < n;
+                 offset = NextLayoutOffset(layout, offset))
+                ASSERT_EQ(written[0x100 + offset], image[0x100 + offset]) << offset;
+        }
 }
 
 TEST_P(BankSums, ADamagedRawUploadIsReadAgain) {
