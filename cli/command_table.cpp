@@ -105,6 +105,10 @@ const OptionGroup DifferenceOptions = {
     {0, "list-differences", false,
      "      --list-differences  after a verify difference, read the chip back and list every\n"
      "                          differing address (in --json: \"differences\")\n"},
+    {0, "read-back", false,
+     "      --read-back         after the programmer's own verify, read the chip back over the\n"
+     "                          line and compare it with the image in the PC (a Quorvel-11 runs\n"
+     "                          a compare stream); a difference ends with exit 3\n"},
 };
 
 const OptionGroup ChecksumOptions = {

@@ -49,6 +49,7 @@ const struct {
     {"force", &DeviceRunContext::goOn},
     {"go-on", &DeviceRunContext::goOn},
     {"list-differences", &DeviceRunContext::listDifferences},
+    {"read-back", &DeviceRunContext::readBack},
     {"crop", &DeviceRunContext::crop},
     {"erase", &DeviceRunContext::erase},
 };

@@ -25,6 +25,7 @@ struct DeviceRunContext {
     uint32_t offset = 0;
     bool yes = false, quiet = false, json = false, gangMember = false;
     bool checkBeforeWrite = false, goOn = false, listDifferences = false, crop = false;
+    bool readBack = false;
     bool erase = false; // program --erase
     // The image already holds what the run writes (a job's copy for one chip): neither erased
     // nor loaded from FILE again.

@@ -101,6 +101,7 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
     o.offset = j.offset;
     o.checkBeforeWrite = j.steps.checkBeforeWrite;
     o.listDifferences = j.steps.listDifferences;
+    o.readBack = j.steps.readBack;
     o.goOn = false;
     o.file = job.dataPath;
     o.imageLoaded = true;

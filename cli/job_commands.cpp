@@ -120,6 +120,8 @@ bool SetJobOption(const ParsedOption &p, ProductionJob &job, SerialRule &serial,
         job.steps.checkBeforeWrite = true;
     } else if (n == "list-differences") {
         job.steps.listDifferences = true;
+    } else if (n == "no-read-back") {
+        job.steps.readBack = false;
     } else if (n == "log") {
         job.log = v;
     } else if (n.rfind("serial-", 0) == 0) {
@@ -304,6 +306,7 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
     steps += j.steps.verify ? "verify, " : "";
     steps += j.steps.checkBeforeWrite ? "check before write, " : "";
     steps += j.steps.listDifferences ? "list differences, " : "";
+    steps += j.steps.readBack ? "read back, " : "";
     std::printf("Steps:    %s\n",
                 steps.empty() ? "none" : steps.substr(0, steps.size() - 2).c_str());
     if (j.serial)

@@ -36,6 +36,9 @@ const OptionGroup JobNewOptions = {
      "                          go from 0 to 1\n"},
     {0, "list-differences", false,
      "      --list-differences  after a verify difference, list every differing address\n"},
+    {0, "no-read-back", false,
+     "      --no-read-back      leave out the chip read back over the line and compared in the\n"
+     "                          PC after the write (on by default)\n"},
     {0, "serial-at", true,
      "      --serial-at ADDR    give every chip its own serial number, at image address ADDR\n"
      "                          (inside the range)\n"},

@@ -90,6 +90,8 @@ std::string JsonResult(const char *command, const std::string &port, const PortR
         j += ",\"checksum\":" + JsonString(HexText(r.operation.checkSum));
     if (r.operation.missingBytes)
         j += ",\"missing_bytes\":" + std::to_string(r.operation.missingBytes);
+    if (r.operation.sumsSettled)
+        j += ",\"sums_settled\":true";
     if (r.bytes)
         j += ",\"bytes\":" + std::to_string(r.bytes);
     if (r.haveChecksums)

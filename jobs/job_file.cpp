@@ -93,7 +93,8 @@ const struct {
     {"Device", {"Maker", "Name", "ByteOrder"}},
     {"Range", {"DeviceStart", "DeviceEnd", "BufferStart", "Mode"}},
     {"Data", {"File", "Format", "Offset", "CRC32", "SHA256", "Sum16"}},
-    {"Steps", {"Erase", "BlankCheck", "Write", "Verify", "CheckBeforeWrite", "ListDifferences"}},
+    {"Steps",
+     {"Erase", "BlankCheck", "Write", "Verify", "CheckBeforeWrite", "ListDifferences", "ReadBack"}},
     {"Serial", {"Address", "Length", "Encoding", "Prefix", "First", "Step"}},
     {"Log", {"Where"}},
 };
@@ -290,6 +291,7 @@ void ReadEntries(Reader &r, JobRead &out) {
     r.Flag("Steps", "Verify", job.steps.verify);
     r.Flag("Steps", "CheckBeforeWrite", job.steps.checkBeforeWrite);
     r.Flag("Steps", "ListDifferences", job.steps.listDifferences);
+    r.Flag("Steps", "ReadBack", job.steps.readBack);
     if (!job.steps.erase && !job.steps.blankCheck && job.steps.write == JobWrite::None &&
         !job.steps.verify)
         r.Error(0, "[Steps] leaves nothing to do to a chip");
@@ -472,7 +474,7 @@ std::string WriteJobText(const ProductionJob &job) {
           : s.write == JobWrite::Write ? "write"
                                        : "no") +
          "\nVerify=" + yesNo(s.verify) + "\nCheckBeforeWrite=" + yesNo(s.checkBeforeWrite) +
-         "\nListDifferences=" + yesNo(s.listDifferences) + "\n";
+         "\nListDifferences=" + yesNo(s.listDifferences) + "\nReadBack=" + yesNo(s.readBack) + "\n";
     if (j.serial) {
         const SerialRule &r = *j.serial;
         t += "\n[Serial]\nAddress=" + HexWord(r.address) + "\nLength=" + std::to_string(r.length) +

@@ -18,6 +18,9 @@ struct JobSteps {
     bool verify = false; // a compare of its own after the write
     bool checkBeforeWrite = false;
     bool listDifferences = false;
+    // The chip read back over the line after the write and compared in the PC: on unless the
+    // job turns it off, so that a production chip is proved by its own data.
+    bool readBack = true;
 };
 
 struct ProductionJob {

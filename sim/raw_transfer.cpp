@@ -14,7 +14,7 @@ namespace qvsim {
 void EndDownload(SimProgrammer &sim, const char *status) {
     EnterCommand(sim);
     const std::string &end = sim.config.downloadEnd;
-    if (end.empty() || std::strcmp(status, "00") != 0) {
+    if (end.empty() || std::strncmp(status, "00", 2) != 0) {
         Reply(sim, status);
     } else if (end == "silent") {
         LogLine(sim.log, "FAULT", "silent at the end of the download");
@@ -44,7 +44,12 @@ void RawDownloadByte(SimProgrammer &sim, uint8_t byte) {
     BankBuffer(sim)[sim.raw.position++] = byte;
     if (--sim.raw.remaining == 0) {
         LogFormat(sim.log, "XFER", "raw download done, %u bytes", sim.raw.position);
-        EndDownload(sim, "00");
+        // The raw form carries no check of its own: the programmer answers with the sum of what
+        // it received, so that the host can tell a damaged byte.
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < sim.raw.position; ++i)
+            sum += BankBuffer(sim)[i];
+        EndDownload(sim, Format("00:%04X", SimSum16(sum)).c_str());
     }
 }
 

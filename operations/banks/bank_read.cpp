@@ -7,6 +7,8 @@
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
 #include "operations/banks/bank_read.h"
+#include "operations/banks/bank_sums.h"
+#include "operations/frame/read_destination.h"
 #include "operations/frame/reply_fields.h"
 #include "operations/banks/transfer_form.h"
 #include "operations/frame/worker_steps.h"
@@ -37,14 +39,21 @@ void BankReadWorker(WindowRef mainWindow) {
         const std::optional<Reply> reply = RunBankCommand(mainWindow, text, true);
         if (!reply)
             return;
-        total += HexToIntTrim(CopyReply(reply->text.c_str()).text + 3, 4);
-        if (!UploadRange(mainWindow, step.programmerFirst, step.programmerLast, step.imageStart,
-                         plan.layout)) {
+        // The bank's sum is the host's own, of what arrived, once the data has settled any
+        // difference from the programmer's.
+        uint16_t sum = 0;
+        const SumSettle got =
+            UploadBankChecked(mainWindow, step, plan.layout, ReplyCheckSum(reply->text.c_str()),
+                              ReadDestination(), sum, true);
+        if (got.verdict == SumVerdict::Reported)
+            return;
+        if (got.verdict != SumVerdict::Agreed) {
             FinishOperation(mainWindow);
-            ReportOutcome(mainWindow, OperationOutcome::LinkFault, UploadFailedMessage,
+            ReportOutcome(mainWindow, OperationOutcome::LinkFault, got.message,
                           MbOk | MbIconWarning);
             return;
         }
+        total += sum;
     }
     ImageChanged = changedBefore;
     // Back to the first bank before the link is given back (see BankWriteWorker).
@@ -52,8 +61,9 @@ void BankReadWorker(WindowRef mainWindow) {
     FinishOperation(mainWindow);
     char text[48];
     std::snprintf(text, sizeof text, "Check Sum OK\nCheck Sum:%04X", static_cast<unsigned>(total));
+    const std::string result = text + TakeSumsOtherwiseNote();
     ReportOutcome(mainWindow, OperationOutcome::Succeeded,
-                  answered ? std::string(text) : WithClosingNote(text), MbOk | MbIconInformation);
+                  answered ? result : WithClosingNote(result), MbOk | MbIconInformation);
     LastOperation.hasCheckSum = true;
     LastOperation.checkSum = total;
 }

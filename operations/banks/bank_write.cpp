@@ -6,7 +6,7 @@
 #include "buffer/image_buffer.h"
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
-#include "operations/banks/buffer_download.h"
+#include "operations/banks/bank_sums.h"
 #include "operations/frame/worker_steps.h"
 #include "operations/frame/reply_fields.h"
 #include "operations/banks/transfer_form.h"
@@ -40,18 +40,21 @@ void BankWriteWorker(WindowRef mainWindow) {
             ImageChanged = 1;
         if (!EnterBank(mainWindow, step.bank))
             return;
+        // A download whose sum had to be settled is followed by the chip read back, whatever the
+        // bank command's sum says.
+        bool downloadSettled = false;
         if (ImageChanged) {
-            if (!DownloadRange(mainWindow, step.programmerFirst, step.programmerLast,
-                               step.imageStart, plan.layout)) {
-                // The programmer's own report of what went wrong, where it closed the transfer
-                // with one, says more than the plain notice.
-                const std::string said = DownloadFailureText();
+            // The programmer's own report of what went wrong, where it closed the transfer with
+            // one, says more than the plain notice.
+            const SumSettle sent = DownloadBankChecked(mainWindow, step, plan.layout);
+            if (sent.verdict != SumVerdict::Agreed) {
                 FinishOperation(mainWindow);
-                ReportOutcome(mainWindow, OperationOutcome::LinkFault,
-                              said.empty() ? DownloadFailedMessage : said, MbOk | MbIconWarning);
+                ReportOutcome(mainWindow, OperationOutcome::LinkFault, sent.message,
+                              MbOk | MbIconWarning);
                 return;
             }
             ImageChanged = 0;
+            downloadSettled = sent.settled;
         }
         status = BankText(kind, lastBank - step.bank);
         Ui().SetProgressText(status);
@@ -64,7 +67,23 @@ void BankWriteWorker(WindowRef mainWindow) {
         const std::optional<Reply> reply = RunBankCommand(mainWindow, text, false);
         if (!reply)
             return;
-        total += HexToInt(CopyReply(reply->text.c_str()).text + 3, 4);
+        // The sum shown is the host's own, of the data the programmer was given; a sum of its
+        // own that differs is settled by the chip before it is believed or blamed.
+        const uint16_t sum = BankImageSum(step, plan.layout);
+        const std::optional<uint16_t> reported = ReplyCheckSum(reply->text.c_str());
+        if (reported != sum || downloadSettled) {
+            const SumSettle settled =
+                SettleBankCommand(mainWindow, step, plan.layout, kind, reported, sum);
+            if (settled.verdict == SumVerdict::Reported)
+                return;
+            if (settled.verdict == SumVerdict::Failed) {
+                FinishOperation(mainWindow);
+                ReportOutcome(mainWindow, settled.outcome, settled.message, MbOk | MbIconWarning,
+                              settled.fields);
+                return;
+            }
+        }
+        total += sum;
     }
     // Back to the first bank before the link is given back, so that no operation started after
     // the finish meets this exchange on the line.
@@ -73,8 +92,9 @@ void BankWriteWorker(WindowRef mainWindow) {
     char text[96];
     std::snprintf(text, sizeof text, "%sOK\nCheck Sum:%04X", status.c_str(),
                   static_cast<unsigned>(total & 0xFFFF));
+    const std::string result = text + TakeSumsOtherwiseNote();
     ReportOutcome(mainWindow, OperationOutcome::Succeeded,
-                  answered ? std::string(text) : WithClosingNote(text), MbOk | MbIconInformation);
+                  answered ? result : WithClosingNote(result), MbOk | MbIconInformation);
     LastOperation.hasCheckSum = true;
     LastOperation.checkSum = total & 0xFFFF;
 }

@@ -15,6 +15,12 @@
 
 namespace {
 std::string ClosingFailure;
+std::optional<uint16_t> ClosingSum;
+const uint8_t *LentSource = nullptr;
+
+const uint8_t *Source() {
+    return LentSource ? LentSource : ImageBuffer;
+}
 
 // The programmer answers every line of a download at once: the command, the end of the data, the
 // move. This much silence there means it has stopped, and the worker says so in its one box; the
@@ -27,8 +33,10 @@ long DownloadReplyLimit() {
 // came, for the worker's box.
 int ReadClosingReply(WindowRef owner) {
     const Reply reply = LinkReadReplyWithin(owner, DownloadReplyLimit());
-    if (reply.Complete() && ReplyCodeOk(reply.text.c_str()))
+    if (reply.Complete() && ReplyCodeOk(reply.text.c_str())) {
+        ClosingSum = ReplyCheckSum(reply.text.c_str());
         return 1;
+    }
     if (reply.Complete())
         ClosingFailure = ProgrammerErrorText(reply.text.c_str());
     return 0;
@@ -73,6 +81,7 @@ int Stopped(WindowRef owner) {
 int LoadBinary(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,
                uint32_t imageStart, int layout) {
     ClosingFailure.clear();
+    ClosingSum.reset();
     TransferProgress progress(owner);
     const uint32_t n = BeginTransfer(progress, programmerFirst, programmerLast, imageStart, layout);
     if (n == 0)
@@ -87,7 +96,7 @@ int LoadBinary(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLas
     while (offset < n) {
         std::size_t size = 0;
         while (size < RawChunkMax && offset < n) {
-            chunk[size++] = ImageBuffer[imageStart + offset];
+            chunk[size++] = Source()[imageStart + offset];
             offset = NextLayoutOffset(layout, offset);
         }
         progress.ShowPercent(PercentOf(std::min(offset, n), n));
@@ -128,6 +137,7 @@ int MoveBuffer(WindowRef owner, uint32_t count, uint32_t destination) {
 int LoadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,
                uint32_t imageStart, int layout) {
     ClosingFailure.clear();
+    ClosingSum.reset();
     TransferProgress progress(owner);
     const uint32_t n = BeginTransfer(progress, programmerFirst, programmerLast, imageStart, layout);
     if (n == 0 || !OpenDownload(owner, "LX0\r\n"))
@@ -150,7 +160,7 @@ int LoadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLas
                     endNext = true;
                     break;
                 }
-                block[length++] = ImageBuffer[imageStart + offset];
+                block[length++] = Source()[imageStart + offset];
                 offset = NextLayoutOffset(layout, offset);
             }
             block[length] = ByteSum(block, static_cast<std::size_t>(length));
@@ -181,4 +191,12 @@ int LoadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLas
 
 std::string DownloadFailureText() {
     return ClosingFailure;
+}
+
+std::optional<uint16_t> DownloadReplySum() {
+    return ClosingSum;
+}
+
+void LendDownloadSource(const uint8_t *scratch) {
+    LentSource = scratch;
 }

@@ -5,6 +5,7 @@
 // transfer_layout.h); they run on the operation's worker.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/ui.h"
@@ -30,3 +31,9 @@ int LoadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLas
 // closes it (the final reply, or the reply to "BM0") was an error report the program knows;
 // empty otherwise.
 std::string DownloadFailureText();
+// After a download the programmer took: the check sum its closing reply carried ("00:D419"), or
+// nothing when the reply had none.
+std::optional<uint16_t> DownloadReplySum();
+// Lends the downloads a scratch image (ImageSize bytes) to take their bytes from instead of the
+// image, for one download that must not show in the image; nullptr gives them the image again.
+void LendDownloadSource(const uint8_t *scratch);

@@ -31,3 +31,14 @@ uint32_t NextLayoutOffset(int layout, uint32_t offset) {
 bool SpanFitsImage(uint32_t imageStart, uint32_t span) {
     return span > 0 && imageStart <= ImageLastAddress && span - 1 <= ImageLastAddress - imageStart;
 }
+
+std::vector<uint8_t> LayoutBytes(const uint8_t *image, uint32_t programmerFirst,
+                                 uint32_t programmerLast, uint32_t imageStart, int layout) {
+    const uint32_t n = LayoutSpan(layout, programmerLast - programmerFirst + 1);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(programmerLast - programmerFirst + 1);
+    for (uint32_t offset = FirstLayoutOffset(layout); offset < n;
+         offset = NextLayoutOffset(layout, offset))
+        bytes.push_back(image[imageStart + offset]);
+    return bytes;
+}

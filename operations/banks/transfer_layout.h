@@ -3,6 +3,7 @@
 // (ODD, EVEN of a 16-bit device). Pure arithmetic shared by downloads and uploads.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 // Layout 0 to 5: the range mode (0 ALL, 1 ODD, 2 EVEN) plus 3 for a word device.
 int TransferLayout(int rangeMode, int wordDevice);
@@ -15,3 +16,9 @@ uint32_t FirstLayoutOffset(int layout);
 uint32_t NextLayoutOffset(int layout, uint32_t offset);
 // Whether the image span of a transfer starting at `imageStart` lies inside the image.
 bool SpanFitsImage(uint32_t imageStart, uint32_t span);
+
+// The programmer bytes from `programmerFirst` to `programmerLast` as the layout spreads them over
+// `image` from `imageStart` (an image of ImageSize bytes; the span must fit, SpanFitsImage), in
+// the order they travel on the line.
+std::vector<uint8_t> LayoutBytes(const uint8_t *image, uint32_t programmerFirst,
+                                 uint32_t programmerLast, uint32_t imageStart, int layout);

@@ -9,6 +9,7 @@
 
 int CheckChipBeforeWrite = 0;
 int ListEveryDifference = 0;
+int VerifyByReadBack = 0;
 DifferenceReport LastUnwritable;
 DifferenceReport LastDifferences;
 
@@ -44,6 +45,8 @@ DifferenceListShower ListShower = ShowListInBox;
 // operation runs at a time, so the wrapped worker and its text wait here.
 OperationWorker Wrapped = nullptr;
 std::string WrappedText;
+// What the verify that reads back runs first: the wrapped worker with the other checks around it.
+OperationWorker BeforeReadBack = nullptr;
 
 // Runs the wrapped worker, and after a chip fault reads the chip back and lists every difference;
 // the finish waits until the list is read.
@@ -118,6 +121,84 @@ void CheckThenWrite(WindowRef mainWindow) {
     else
         Wrapped(mainWindow);
 }
+// The chip against the image after a write that succeeded: on a Quorvel-11 its own compare stream
+// (every record carries its check), on a Quorvel-22/33 the chip read over the line. Empty when
+// they agree; otherwise the box's text, with `outcome` set.
+std::string CompareAfterWrite(WindowRef mainWindow, OperationOutcome &outcome) {
+    Ui().SetProgressText("Reading the chip back...");
+    Ui().RequestRepaint(mainWindow);
+    if (ProgrammerModel == 11) {
+        const int kind = OperationKind;
+        const OperationResult kept = LastOperation;
+        OperationKind = KindCompare;
+        // The write's finish took the long time-outs back; the compare stream needs them too.
+        SetLongWriteTimeouts(1);
+        std::string said;
+        {
+            ScopedHeldFinish hold(mainWindow, true);
+            Wrapped(mainWindow);
+            said = hold.held.lastBox;
+        }
+        OperationKind = kind;
+        outcome = LastOperation.outcome;
+        const bool agreed = outcome == OperationOutcome::Succeeded;
+        const OperationResult compared = LastOperation;
+        LastOperation = kept;
+        LastOperation.hasAddress = compared.hasAddress;
+        LastOperation.address = compared.address;
+        LastOperation.data = compared.data;
+        return agreed ? "" : said.empty() ? ReadBackFailedMessage : said;
+    }
+    const ChipReadback chip = ReadChipBack(mainWindow);
+    if (!chip.ok) {
+        outcome = OperationOutcome::LinkFault;
+        return chip.failure.empty() ? ReadBackFailedMessage
+                                    : std::string(ReadBackFailedMessage) + "\n" + chip.failure;
+    }
+    LastDifferences = DifferencesAgainstImage(chip, DifferenceListLimit);
+    if (LastDifferences.count == 0)
+        return "";
+    outcome = OperationOutcome::ChipFault;
+    DifferenceReport shown = LastDifferences;
+    if (shown.first.size() > QuestionListLimit)
+        shown.first.resize(QuestionListLimit);
+    LastOperation.hasAddress = true;
+    LastOperation.address = LastDifferences.first.front().address;
+    LastOperation.data = LastDifferences.first.front().chip;
+    return std::string(ReadBackDifferMessage) + DifferenceLines(shown);
+}
+
+// Runs the write with its other checks, its boxes held back; after a success compares the chip
+// with the image and shows one box for the whole.
+void WriteThenReadBack(WindowRef mainWindow) {
+    std::string box;
+    unsigned style = 0;
+    {
+        // The check before the write may ask whether to go on: that question is the user's.
+        ScopedHeldFinish hold(mainWindow, true, true);
+        BeforeReadBack(mainWindow);
+        box = hold.held.lastBox;
+        style = hold.held.lastStyle;
+    }
+    if (LastOperation.outcome != OperationOutcome::Succeeded) {
+        FinishOperation(mainWindow);
+        if (!box.empty())
+            OperationBox(mainWindow, box, style);
+        return;
+    }
+    OperationOutcome outcome = OperationOutcome::Succeeded;
+    const std::string differs = CompareAfterWrite(mainWindow, outcome);
+    // A read-back leaves the Quorvel-11's read time-outs; the finish puts the usual ones back.
+    FinishOperation(mainWindow);
+    if (differs.empty()) {
+        const std::string text = box + ReadBackAgreedNote;
+        OperationBox(mainWindow, text, style);
+        LastOperation.message = text;
+        return;
+    }
+    OperationBox(mainWindow, differs, MbOk | MbIconWarning);
+    EndOperationResult(outcome, differs);
+}
 } // namespace
 
 std::span<const SettingsKey> SaferWriteSettingsKeys() {
@@ -140,11 +221,18 @@ OperationWorker SaferWorker(int commandId, OperationWorker plainWorker,
     const bool verifies = writes || commandId == CommandCompare;
     const bool check = writes && CheckChipBeforeWrite;
     const bool list = verifies && ListEveryDifference;
-    if (!plainWorker || (!check && !list))
+    const bool readBack = verifies && VerifyByReadBack;
+    if (!plainWorker || (!check && !list && !readBack))
         return plainWorker;
     Wrapped = plainWorker;
     WrappedText = progressText;
-    return check ? CheckThenWrite : RunWithDifferenceList;
+    const OperationWorker first = check  ? CheckThenWrite
+                                  : list ? RunWithDifferenceList
+                                         : plainWorker;
+    if (!readBack)
+        return first;
+    BeforeReadBack = first;
+    return WriteThenReadBack;
 }
 
 void SetDifferenceListShower(DifferenceListShower shower) {

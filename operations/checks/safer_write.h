@@ -14,6 +14,10 @@
 // 1 when on; both 0 unless the settings file turns them on.
 extern int CheckChipBeforeWrite;
 extern int ListEveryDifference;
+// The verify that reads back: after a write, program or compare that succeeded, the chip is read
+// over the line and compared with the image in the PC (on a Quorvel-11 a compare stream serves).
+// Off unless a caller turns it on (qvprog --read-back, a production job's step).
+extern int VerifyByReadBack;
 
 // Section SaferWrite, keys CheckBeforeWrite and ListDifferences ("0" or "1").
 std::span<const SettingsKey> SaferWriteSettingsKeys();
@@ -36,6 +40,10 @@ inline constexpr const char *PreWriteReadFailedMessage =
 // Shown after a verify difference when the chip cannot be read back for the list.
 inline constexpr const char *ReadBackFailedMessage =
     "The chip could not be read back to list the differences.";
+// After a verify that reads back found the chip other than the image; the difference lines follow.
+inline constexpr const char *ReadBackDifferMessage = "The chip read back differs from the image.\n";
+// After a verify that reads back found the chip as the image.
+inline constexpr const char *ReadBackAgreedNote = "\n\nRead back: the chip holds the image.";
 // The title of the difference list.
 inline constexpr const char *DifferenceListTitle = "Differences";
 

@@ -8,12 +8,15 @@
 
 // Passes every call on to `inner` except the progress window's close and the enabling of
 // `mainWindow`; with `quietBoxes` the boxes are kept as text (lastBox) and answered with their
-// default instead of shown. Installed with SetUi for the length of the step only: the GUI thread
+// default instead of shown, except questions when `passQuestions` (the user answers them, and
+// they are not kept). Installed with SetUi for the length of the step only: the GUI thread
 // does nothing with the interface meanwhile, as the main window is disabled.
 class HeldFinish : public UserInterface {
 public:
-    HeldFinish(UserInterface &inner, WindowRef mainWindow, bool quietBoxes)
-        : inner_(inner), mainWindow_(mainWindow), quietBoxes_(quietBoxes) {}
+    HeldFinish(UserInterface &inner, WindowRef mainWindow, bool quietBoxes,
+               bool passQuestions = false)
+        : inner_(inner), mainWindow_(mainWindow), quietBoxes_(quietBoxes),
+          passQuestions_(passQuestions) {}
     int ShowMessageBox(WindowRef owner, const std::string &text, const std::string &caption,
                        unsigned style) override;
     void SetProgressText(const std::string &text) override { inner_.SetProgressText(text); }
@@ -31,18 +34,20 @@ public:
     void UnlockOperation() override { inner_.UnlockOperation(); }
 
     std::string lastBox; // the last box's text, shown or not
+    unsigned lastStyle = 0;
 
 private:
     UserInterface &inner_;
     WindowRef mainWindow_;
     bool quietBoxes_;
+    bool passQuestions_;
 };
 
 // Installs a HeldFinish over the interface in use for the life of the object.
 class ScopedHeldFinish {
 public:
-    ScopedHeldFinish(WindowRef mainWindow, bool quietBoxes)
-        : inner_(Ui()), held(inner_, mainWindow, quietBoxes) {
+    ScopedHeldFinish(WindowRef mainWindow, bool quietBoxes, bool passQuestions = false)
+        : inner_(Ui()), held(inner_, mainWindow, quietBoxes, passQuestions) {
         SetUi(&held);
     }
     ~ScopedHeldFinish() { SetUi(&inner_); }

@@ -44,6 +44,8 @@ struct OperationResult {
     // Bytes of a read's range that never came from the programmer (their image bytes are the old
     // ones); 0 when everything arrived or the read did not get as far as its end.
     uint32_t missingBytes = 0;
+    // A check sum differed from the host's own and the data settled it (read back and compared).
+    bool sumsSettled = false;
 };
 // Written by the worker as it ends; read after it has ended.
 extern OperationResult LastOperation;

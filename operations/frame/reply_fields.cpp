@@ -36,3 +36,23 @@ int ReadReplyOkWithin(WindowRef owner, long limitMs) {
     const Reply reply = LinkReadReplyWithin(owner, limitMs);
     return reply.Complete() && ReplyCodeOk(reply.text.c_str()) ? 1 : 0;
 }
+
+std::optional<uint16_t> ParseCheckSum(const char *text) {
+    uint16_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = HexDigitValue(text[i]);
+        if (digit < 0)
+            return std::nullopt;
+        value = static_cast<uint16_t>(value * 16 + digit);
+    }
+    if (HexDigitValue(text[4]) >= 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<uint16_t> ReplyCheckSum(const char *reply) {
+    const ReplyLine line = CopyReply(reply);
+    if (line.text[0] == '\0' || line.text[1] == '\0' || line.text[2] != ':')
+        return std::nullopt;
+    return ParseCheckSum(line.text + 3);
+}

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/ui.h"
@@ -31,3 +32,11 @@ bool Quorvel11StreamOk(std::string_view reply, char letter);
 // of silence and shows nothing then (a failed port still shows the port's one box). A reply cut
 // off by a port error or the limit is never a success, whatever its first characters.
 int ReadReplyOkWithin(WindowRef owner, long limitMs);
+
+// A check sum as a programmer reports it: exactly four hexadecimal digits at `text`, not followed
+// by a fifth (`text` holds at least five readable characters, as a ReplyLine's do). Every sum the
+// workers compare is read through this one function, so that a sum that came garbled is never taken
+// for a number.
+std::optional<uint16_t> ParseCheckSum(const char *text);
+// The sum of a Quorvel-22/33 success reply, its status, a colon, then the four digits ("00:D419").
+std::optional<uint16_t> ReplyCheckSum(const char *reply);

@@ -32,3 +32,9 @@ inline constexpr const char *ReadIncompleteMessage =
 // one that does not fit the image.
 inline constexpr const char *Quorvel11RangeMessage =
     "Quorvel-11 can't handle an address above 1FFFF.\nSet the range again.";
+// A Quorvel-11 stream whose closing sum (%s, "----" when its line carried none) differed from
+// the PC's (%04X), and whose compare stream then found the chip other than the image; the
+// compare's own report follows.
+inline constexpr const char *StreamSumDifferenceMessage =
+    "Quorvel's check sum %s differs from the PC's %04X,\n"
+    "and a comparison of the chip with the image found:\n";

@@ -4,13 +4,18 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "buffer/checksums.h"
 #include "buffer/image_buffer.h"
 #include "devices/device_selection.h"
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
 #include "link/port_setup.h"
+#include "operations/banks/bank_sums.h"
+#include "operations/frame/held_finish.h"
+#include "operations/frame/reply_fields.h"
 #include "operations/quorvel11/hex_record.h"
 #include "operations/frame/programmer_errors.h"
 #include "operations/frame/read_destination.h"
@@ -22,6 +27,9 @@
 #include "operations/frame/worker_texts.h"
 
 namespace {
+// How often a Quorvel-11 read runs before a sum that differs counts as confirmed.
+constexpr int Quorvel11ReadsMax = 3;
+
 std::string ReadIncompleteText(uint32_t missing) {
     char count[32];
     std::snprintf(count, sizeof count, "%u byte%s", static_cast<unsigned>(missing),
@@ -48,11 +56,15 @@ std::string ReadFailedText(const char *line) {
 
 class StreamReader {
 public:
-    StreamReader(WindowRef mainWindow, bool highSpeed)
-        : mainWindow_(mainWindow), highSpeed_(highSpeed), range_(OperationRange),
+    // `settle`: a closing sum that differs from the PC's sends the read again (off for the reads
+    // that settle it).
+    StreamReader(WindowRef mainWindow, bool highSpeed, bool settle)
+        : mainWindow_(mainWindow), highSpeed_(highSpeed), settle_(settle), range_(OperationRange),
           progress_(mainWindow) {}
 
     void Run();
+    // The closing line's sum, once the read has come to its end.
+    std::optional<uint16_t> reportedSum;
 
 private:
     // A data record: its bytes go to the image for the device addresses inside the range; bytes
@@ -98,9 +110,15 @@ private:
     bool ReadTextRecords();
     bool ReadBinaryRecords();
     void Closing();
+    // The range's bytes as they arrived differ from the programmer's sum: the read runs again,
+    // Quorvel11ReadsMax times in all, until a read matches its sum or two reads that the
+    // programmer summed alike agree byte for byte; true with the image holding that read and
+    // `sum` its sum, false with the operation finished and its failure told.
+    bool SettleSum(uint16_t &sum);
 
     WindowRef mainWindow_;
     bool highSpeed_;
+    bool settle_;
     OperationRangeState range_;
     TransferProgress progress_;
     uint32_t segmentBase_ = 0;
@@ -142,20 +160,88 @@ void StreamReader::Closing() {
         Broken(got && IsFailureLine(second) ? second : nullptr);
         return;
     }
-    Finish();
     const uint32_t missing = static_cast<uint32_t>(arrived_.size()) - arrivedCount_;
     if (missing > 0) {
+        Finish();
         ReportOutcome(mainWindow_, OperationOutcome::LinkFault, ReadIncompleteText(missing),
                       MbOk | MbIconWarning);
         LastOperation.missingBytes = missing;
         return;
     }
-    char sum[5] = {};
-    std::memcpy(sum, second + 29, 4);
-    ReportOutcome(mainWindow_, OperationOutcome::Succeeded,
-                  std::string("Read OK\nCheck Sum:") + sum, MbOk | MbIconInformation);
+    // The sum shown is the PC's own, of what arrived, once it agrees with the programmer's or the
+    // data has settled the difference.
+    reportedSum = ParseCheckSum(CopyReply(second).text + 29);
+    uint16_t sum = Sum16(ReadDestination() + range_.BufferStart, arrived_.size());
+    if (settle_ && reportedSum != sum && !SettleSum(sum))
+        return;
+    Finish();
+    char text[40];
+    std::snprintf(text, sizeof text, "Read OK\nCheck Sum:%04X", static_cast<unsigned>(sum));
+    ReportOutcome(mainWindow_, OperationOutcome::Succeeded, text + TakeSumsOtherwiseNote(),
+                  MbOk | MbIconInformation);
     LastOperation.hasCheckSum = true;
-    LastOperation.checkSum = HexToInt(sum, 4);
+    LastOperation.checkSum = sum;
+}
+
+bool StreamReader::SettleSum(uint16_t &sum) {
+    const std::size_t count = arrived_.size();
+    uint8_t *const destination = ReadDestination();
+    uint8_t *const lent = destination == ImageBuffer ? nullptr : destination;
+    // Each reading with the sum the programmer reported for it.
+    std::vector<std::pair<std::optional<uint16_t>, std::vector<uint8_t>>> seen;
+    seen.emplace_back(reportedSum, std::vector<uint8_t>(destination + range_.BufferStart,
+                                                        destination + range_.BufferStart + count));
+    const OperationResult kept = LastOperation;
+    std::string failure;
+    while (static_cast<int>(seen.size()) < Quorvel11ReadsMax) {
+        std::vector<uint8_t> scratch(ImageSize, 0xFF);
+        SetReadDestination(scratch.data());
+        StreamReader again(mainWindow_, highSpeed_, false);
+        {
+            ScopedHeldFinish hold(mainWindow_, true);
+            again.Run();
+            failure = hold.held.lastBox;
+        }
+        SetReadDestination(lent);
+        const bool arrived = LastOperation.outcome == OperationOutcome::Succeeded;
+        LastOperation = kept;
+        if (!arrived)
+            break;
+        failure.clear();
+        std::vector<uint8_t> bytes(scratch.begin() + range_.BufferStart,
+                                   scratch.begin() + range_.BufferStart + count);
+        const uint16_t againSum = Sum16(bytes.data(), bytes.size());
+        bool take = again.reportedSum == againSum;
+        // Two reads that the programmer summed alike and whose data agree byte for byte: it sums
+        // otherwise. (A read command garbled into another range is summed otherwise too, but
+        // not twice alike.)
+        for (const auto &before : seen)
+            if (!take && again.reportedSum && before.first == again.reportedSum &&
+                before.second == bytes) {
+                take = true;
+                ProgrammerSumsOtherwise = 1;
+            }
+        if (take) {
+            std::copy(bytes.begin(), bytes.end(), destination + range_.BufferStart);
+            sum = againSum;
+            LastOperation.sumsSettled = true;
+            return true;
+        }
+        seen.emplace_back(again.reportedSum, std::move(bytes));
+    }
+    char reported[8] = "----";
+    if (reportedSum)
+        std::snprintf(reported, sizeof reported, "%04X", static_cast<unsigned>(*reportedSum));
+    char text[320];
+    std::snprintf(text, sizeof text, UploadSumDifferenceMessage, reported,
+                  static_cast<unsigned>(sum), static_cast<int>(seen.size()));
+    // A read again that broke off says why in its own words.
+    const std::string box = failure.empty() ? std::string(text) : failure;
+    if (highSpeed_ && LinkPort())
+        ConfigureLinkPort(*LinkPort());
+    FinishOperation(mainWindow_);
+    ReportOutcome(mainWindow_, OperationOutcome::LinkFault, box, MbOk | MbIconWarning);
+    return false;
 }
 
 bool StreamReader::ReadLine(char *line, std::size_t size) {
@@ -253,9 +339,9 @@ void StreamReader::Run() {
 } // namespace
 
 void NormalReadWorker(WindowRef mainWindow) {
-    StreamReader(mainWindow, false).Run();
+    StreamReader(mainWindow, false, true).Run();
 }
 
 void HighSpeedReadWorker(WindowRef mainWindow) {
-    StreamReader(mainWindow, true).Run();
+    StreamReader(mainWindow, true, true).Run();
 }

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "buffer/checksums.h"
 #include "buffer/image_buffer.h"
 #include "devices/device_selection.h"
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
+#include "operations/banks/bank_sums.h"
+#include "operations/frame/held_finish.h"
 #include "operations/frame/operation.h"
 #include "operations/frame/programmer_errors.h"
 #include "operations/quorvel11/record_stream.h"
@@ -32,7 +35,13 @@ std::string ProgramWriteText(bool highSpeed) {
     return std::string(PROGRAM_DASH "Write") + (highSpeed ? "(High Speed)" : "(Normal)");
 }
 
-const char *SuccessText(int kind) {
+std::string ByteSumText(uint16_t sum) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(sum));
+    return text;
+}
+
+std::string SuccessText(int kind) {
     if (kind == KindProgram)
         return PROGRAM_DASH "Write OK\n";
     return kind == KindCompare ? "Comparison OK\n" : "Write OK\n";
@@ -49,9 +58,41 @@ void ReportErrorLine(WindowRef mainWindow, const char *rest) {
     ReportErrorText(mainWindow, text, fields);
 }
 
-void RunStream(WindowRef mainWindow, bool highSpeed) {
+void RunStream(WindowRef mainWindow, bool highSpeed, int kind, bool settle);
+
+// A closing sum that differs from the PC's, settled by the data: the programmer compares the chip
+// with a stream of the image, whose every record carries its own check. Empty when the chip holds
+// the image; otherwise the box's text (naming both sums), with the compare's outcome and address
+// in LastOperation.
+std::string SettleStreamSum(WindowRef mainWindow, bool highSpeed, std::optional<uint16_t> reported,
+                            uint16_t sum) {
+    const OperationResult kept = LastOperation;
+    std::string said;
+    {
+        ScopedHeldFinish hold(mainWindow, true);
+        RunStream(mainWindow, highSpeed, KindCompare, false);
+        said = hold.held.lastBox;
+    }
+    const OperationResult compared = LastOperation;
+    LastOperation = kept;
+    if (compared.outcome == OperationOutcome::Succeeded) {
+        LastOperation.sumsSettled = true;
+        if (reported)
+            ProgrammerSumsOtherwise = 1;
+        return "";
+    }
+    LastOperation.outcome = compared.outcome;
+    LastOperation.hasAddress = compared.hasAddress;
+    LastOperation.address = compared.address;
+    LastOperation.data = compared.data;
+    char head[160];
+    std::snprintf(head, sizeof head, StreamSumDifferenceMessage,
+                  reported ? ByteSumText(*reported).c_str() : "----", static_cast<unsigned>(sum));
+    return head + (said.empty() ? std::string(NoSuccessReportMessage) : said);
+}
+
+void RunStream(WindowRef mainWindow, bool highSpeed, int kind, bool settle) {
     BeginOperationResult();
-    const int kind = OperationKind;
     const OperationRangeState range = OperationRange;
     if (!StreamRangeFits(range.DeviceStart, range.DeviceEnd, range.BufferStart)) {
         FinishOperation(mainWindow);
@@ -132,13 +173,34 @@ void RunStream(WindowRef mainWindow, bool highSpeed) {
     }
 
     const Reply answer = LinkReadReply(mainWindow);
-    FinishOperation(mainWindow);
     ReplyLine reply = CopyReply(answer.text.c_str());
+    std::string differs;
+    if (answer.Complete() && Quorvel11StreamOk(answer.text, CommandLetter(kind)) && settle) {
+        const uint16_t sum =
+            Sum16(ImageBuffer + range.BufferStart, range.DeviceEnd - range.DeviceStart + 1);
+        const std::optional<uint16_t> reported = StreamLineSum(reply.text);
+        if (reported != sum) {
+            Ui().SetProgressText(FirstText(KindCompare, highSpeed));
+            Ui().RequestRepaint(mainWindow);
+            differs = SettleStreamSum(mainWindow, highSpeed, reported, sum);
+        }
+    }
+    FinishOperation(mainWindow);
     if (!answer.Complete()) {
         ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
+    } else if (!differs.empty()) {
+        const OperationResult compared = LastOperation;
+        ProgrammerErrorFields fields;
+        fields.hasAddress = compared.hasAddress;
+        fields.address = compared.address;
+        fields.data = compared.data;
+        ReportOutcome(mainWindow,
+                      compared.outcome == OperationOutcome::ChipFault ? OperationOutcome::ChipFault
+                                                                      : OperationOutcome::LinkFault,
+                      differs, MbOk | MbIconWarning, fields);
     } else if (Quorvel11StreamOk(answer.text, CommandLetter(kind))) {
-        ReportOutcome(mainWindow, OperationOutcome::Succeeded, SuccessText(kind),
-                      MbOk | MbIconInformation);
+        ReportOutcome(mainWindow, OperationOutcome::Succeeded,
+                      SuccessText(kind) + TakeSumsOtherwiseNote(), MbOk | MbIconInformation);
     } else if (reply.text[0] == 'R') {
         // An error line that came after the last look for one.
         ReportErrorLine(mainWindow, reply.text + 1);
@@ -150,9 +212,9 @@ void RunStream(WindowRef mainWindow, bool highSpeed) {
 } // namespace
 
 void NormalWriteWorker(WindowRef mainWindow) {
-    RunStream(mainWindow, false);
+    RunStream(mainWindow, false, OperationKind, true);
 }
 
 void HighSpeedWriteWorker(WindowRef mainWindow) {
-    RunStream(mainWindow, true);
+    RunStream(mainWindow, true, OperationKind, true);
 }

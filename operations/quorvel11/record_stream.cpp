@@ -1,6 +1,9 @@
 // Building a Quorvel-11 write stream record by record.
 #include "operations/quorvel11/record_stream.h"
 
+#include <cstring>
+
+#include "operations/frame/reply_fields.h"
 #include "operations/quorvel11/hex_record.h"
 #include "operations/banks/transfer_layout.h"
 #include "operations/banks/transfer_progress.h"
@@ -75,4 +78,18 @@ bool RecordStream::Next(StreamPiece &piece) {
             return true;
         }
     }
+}
+
+std::optional<uint16_t> StreamLineSum(const char *line) {
+    const ReplyLine copy = CopyReply(line);
+    const char *sum = std::strstr(copy.text, "SUM:");
+    if (sum) {
+        sum += 4;
+        if (*sum == ' ')
+            ++sum;
+        return ParseCheckSum(sum);
+    }
+    if (ReplyHasAt(copy, 3, "OK  "))
+        return ParseCheckSum(copy.text + 7);
+    return std::nullopt;
 }

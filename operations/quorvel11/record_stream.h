@@ -3,6 +3,7 @@
 // (cutting the record being filled short), and the end record. Pure: it only reads the image.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Whether a Quorvel-11 stream can carry the range: device addresses up to 0x1FFFF (one segment
@@ -39,3 +40,8 @@ private:
     uint8_t count_ = 0;
     uint16_t address_ = 0;
 };
+
+// The check sum of a Quorvel-11 closing line, read through ParseCheckSum: the four digits after
+// "SUM:" (one blank after the colon allowed, as in "CHECKSUM: 1A2B"), or else the four after
+// "OK" and two blanks ("RW OK  1A2B"). Nothing when the line carries neither.
+std::optional<uint16_t> StreamLineSum(const char *line);

@@ -778,6 +778,54 @@ TEST_F(QvprogDevices, CheckBeforeWriteFindsAWrittenByte) {
     EXPECT_NE(std::string::npos, checked.ReadLog().find("CMD WT")) << checked.ReadLog();
 }
 
+// --read-back reads the chip over the line after the write and compares it in the PC: a read of
+// the bank on a Quorvel-22, a compare stream on a Quorvel-11; without it neither runs.
+TEST_F(QvprogDevices, ReadBackReadsTheChipOverTheLineAfterTheWrite) {
+    const struct {
+        const char *model, *device, *readBack;
+    } cases[] = {{"22", "27C256", "CMD RD"}, {"11", "27C256", "CMD RC"}};
+    std::string file = SimTempPath("readback.bin");
+    WriteWholeFile(file, RandomBytes(0x2000, 17));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.model);
+        std::string port = Programmer({"--model", c.model});
+        const std::string common = " -p " + port + " -d " + c.device + " --end 1FFF -I bin ";
+        Outcome plain = Qvprog("write --json" + common + file);
+        ASSERT_EQ(0, plain.code) << plain.out << plain.err;
+        EXPECT_EQ(std::string::npos, sims.back()->ReadLog().find(c.readBack));
+        Outcome run = Qvprog("write --json --read-back" + common + file);
+        ASSERT_EQ(0, run.code) << run.out << run.err;
+        EXPECT_NE(std::string::npos,
+                  JsonLines(run.out).at(0)["message"].find("Read back: the chip holds the image."))
+            << run.out;
+        EXPECT_NE(std::string::npos, sims.back()->ReadLog().find(c.readBack));
+    }
+}
+
+// A raw download whose closing reply carries no sum (qvsim's --download-end 00): the buffer is
+// read back and compared with the image before the chip is written, the write goes on, and the
+// sum reported is the PC's own.
+TEST_F(QvprogDevices, ARawDownloadWithoutASumIsProvedByReadingTheBufferBack) {
+    std::string file = SimTempPath("settle.bin");
+    const std::string data = RandomBytes(0x1000, 23);
+    WriteWholeFile(file, data);
+    std::string port = Programmer({"--model", "22", "--firmware", "1.30", "--download-end", "00"});
+    Outcome run = Qvprog("write --json -I bin -p " + port + " -d 27C256 --end FFF " + file);
+    ASSERT_EQ(0, run.code) << run.out << run.err;
+    Json j = JsonLines(run.out).at(0);
+    EXPECT_EQ("true", j["sums_settled"]) << run.out;
+    unsigned sum = 0;
+    for (char c : data)
+        sum += static_cast<uint8_t>(c);
+    char expected[8];
+    std::snprintf(expected, sizeof expected, "0x%X", sum & 0xFFFF);
+    EXPECT_EQ(expected, j["checksum"]);
+    const std::string wire = sims.back()->ReadLog();
+    const std::size_t upload = wire.find("CMD SB");
+    ASSERT_NE(std::string::npos, upload) << wire;
+    EXPECT_LT(upload, wire.find("CMD WT")) << wire;
+}
+
 TEST_F(QvprogDevices, VerifyListsEveryDifference) {
     std::string image = RandomBytes(0x8000, 41);
     std::string file = SimTempPath("want.bin"), chip = SimTempPath("chip.bin");

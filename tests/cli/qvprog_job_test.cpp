@@ -280,6 +280,28 @@ TEST_F(QvprogJobs, EachChipGetsTheNextNumberAlone) {
     EXPECT_EQ(64u, records[0].dataSha256.size());
 }
 
+// A production chip is read back over the line after its program by default (the sum-checked RD
+// after the PG), and a job made with --no-read-back leaves that out.
+TEST_F(QvprogJobs, EachChipIsReadBackUnlessTheJobSaysNo) {
+    NewJob();
+    std::string port = Programmer(dir + "/read-back.chip");
+    Outcome run = Qvprog("run --json " + job + " -p " + port);
+    ASSERT_EQ(0, run.code) << run.out << run.err;
+    const std::string wire = sims.back()->ReadLog();
+    const std::size_t program = wire.find("CMD PG");
+    ASSERT_NE(std::string::npos, program) << wire;
+    EXPECT_NE(std::string::npos, wire.find("CMD RD", program)) << wire;
+    EXPECT_NE(std::string::npos, run.out.find("Read back: the chip holds the image.")) << run.out;
+
+    Outcome made = Qvprog("job new " + job + " --force --model 33 -d MBM28C64 --file " + data +
+                          " --erase --no-read-back");
+    ASSERT_EQ(0, made.code) << made.out << made.err;
+    std::string quiet = Programmer(dir + "/no-read-back.chip");
+    Outcome plain = Qvprog("run " + job + " -p " + quiet);
+    ASSERT_EQ(0, plain.code) << plain.out << plain.err;
+    EXPECT_EQ(std::string::npos, sims.back()->ReadLog().find("CMD RD")) << sims.back()->ReadLog();
+}
+
 TEST_F(QvprogJobs, ALogNamedAtJobNewIsKeptBesideTheJob) {
     mkdir((dir + "/logs").c_str(), 0700);
     NewJob("--log " + dir + "/logs/station.qvlog");

@@ -55,6 +55,7 @@ void ExpectSame(const ProductionJob &a, const ProductionJob &b) {
     EXPECT_EQ(a.steps.verify, b.steps.verify);
     EXPECT_EQ(a.steps.checkBeforeWrite, b.steps.checkBeforeWrite);
     EXPECT_EQ(a.steps.listDifferences, b.steps.listDifferences);
+    EXPECT_EQ(a.steps.readBack, b.steps.readBack);
     ASSERT_EQ(a.serial.has_value(), b.serial.has_value());
     if (a.serial) {
         EXPECT_EQ(a.serial->address, b.serial->address);
@@ -87,6 +88,7 @@ TEST(JobFile, WrittenJobsReadBackTheSame) {
     words.byteOrder = 1;
     ProductionJob wordsLow = words;
     wordsLow.byteOrder = 0;
+    wordsLow.steps.readBack = false;
     for (const ProductionJob &job : {FullJob(), minimal, odd, words, wordsLow}) {
         JobRead read = ReadJobText(WriteJobText(job), "t.qvjob");
         for (const JobError &e : read.errors)
@@ -110,7 +112,12 @@ TEST(JobFile, ReadsAJobWrittenByHand) {
     EXPECT_EQ(read.job.format, 0);
     EXPECT_EQ(read.job.crc32, 0xcbf43926u);
     EXPECT_EQ(read.job.steps.write, JobWrite::Program);
+    // A job written before the read-back step was known reads the chip back too.
+    EXPECT_TRUE(read.job.steps.readBack);
     EXPECT_FALSE(read.job.serial.has_value());
+    JobRead off = ReadJobText(std::string(text) + "[Steps]\r\nReadBack=no\r\n", "hand.qvjob");
+    ASSERT_TRUE(off.errors.empty()) << JobErrorText(off.errors.front());
+    EXPECT_FALSE(off.job.steps.readBack);
 }
 
 const char *const GoodJob = "[Job]\n"           // 1

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "buffer/image_buffer.h"
 #include "operations/banks/bank_plan.h"
 #include "operations/banks/block_header.h"
 #include "operations/quorvel11/hex_record.h"
@@ -406,3 +408,41 @@ TEST(TransferProgress, TextsInCodePage932) {
     EXPECT_EQ(100, PercentOf(0, 0));
 }
 } // namespace
+
+// Every sum a programmer reports is read by one function, which takes exactly four hexadecimal
+// digits and nothing that only looks like a number.
+TEST(ReplyFields, CheckSumsAreFourDigitsOrNothing) {
+    const struct {
+        const char *reply;
+        std::optional<uint16_t> bank, stream;
+    } cases[] = {
+        {"00:D419\r\n", 0xD419, std::nullopt},
+        {"01:00ff\r\n", 0x00FF, std::nullopt},
+        {"00\r\n", std::nullopt, std::nullopt},
+        {"00:D41\r\n", std::nullopt, std::nullopt},   // a digit lost
+        {"00:D4199\r\n", std::nullopt, std::nullopt}, // a digit doubled
+        {"00:D4 19\r\n", std::nullopt, std::nullopt}, // a digit garbled
+        {"00;D419\r\n", std::nullopt, std::nullopt},  // the colon garbled
+        {"RW OK  SUM:1A2B\r\n", std::nullopt, 0x1A2B},
+        {"RW OK  1A2B\r\n", std::nullopt, 0x1A2B},
+        {"RR OK 00000-01FFF  CHECKSUM: 03FC\r\n", std::nullopt, 0x03FC},
+        {"RW OK  SUM:1A2\r\n", std::nullopt, std::nullopt},
+        {"RW OK\r\n", std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reply);
+        EXPECT_EQ(c.bank, ReplyCheckSum(c.reply));
+        EXPECT_EQ(c.stream, StreamLineSum(c.reply));
+    }
+}
+
+TEST(TransferLayout, LayoutBytesFollowTheLayoutsOffsets) {
+    std::vector<uint8_t> image(ImageSize);
+    for (uint32_t i = 0; i < 16; ++i)
+        image[0x100 + i] = static_cast<uint8_t>(i);
+    EXPECT_EQ((std::vector<uint8_t>{0, 1, 2, 3}), LayoutBytes(image.data(), 0, 3, 0x100, 0));
+    EXPECT_EQ((std::vector<uint8_t>{1, 3, 5, 7}), LayoutBytes(image.data(), 0, 3, 0x100, 1));
+    EXPECT_EQ((std::vector<uint8_t>{0, 2, 4, 6}), LayoutBytes(image.data(), 0, 3, 0x100, 2));
+    EXPECT_EQ((std::vector<uint8_t>{2, 3, 6, 7}), LayoutBytes(image.data(), 0, 3, 0x100, 4));
+    EXPECT_EQ((std::vector<uint8_t>{0, 1, 4, 5}), LayoutBytes(image.data(), 8, 11, 0x100, 5));
+}

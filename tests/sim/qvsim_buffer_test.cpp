@@ -8,17 +8,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Raw(TestHost &host, const std::vector<uint8_t> &data) {
-    std::string reply = host.Exchange("LB" + std::to_string(data.size()) + "\r\n");
-    if (reply != "00")
-        return "LB refused: " + reply;
-    host.Write(Bytes(data));
-    std::string line;
-    if (!host.ReadLine(line))
-        return "no reply after the data";
-    return line.substr(0, line.size() - 2);
-}
-
 uint16_t Sum(const std::vector<uint8_t> &data) {
     unsigned sum = 0;
     for (uint8_t b : data)
@@ -30,6 +19,20 @@ std::string Hex4(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
     return text;
+}
+
+// The raw download's closing reply: "00" when it carried the sum of exactly `data`, else the
+// line as it came.
+std::string Raw(TestHost &host, const std::vector<uint8_t> &data) {
+    std::string reply = host.Exchange("LB" + std::to_string(data.size()) + "\r\n");
+    if (reply != "00")
+        return "LB refused: " + reply;
+    host.Write(Bytes(data));
+    std::string line;
+    if (!host.ReadLine(line))
+        return "no reply after the data";
+    line = line.substr(0, line.size() - 2);
+    return line == "00:" + Hex4(Sum(data)) ? "00" : line;
 }
 
 void WriteFile(const std::string &path, const std::vector<uint8_t> &data) {

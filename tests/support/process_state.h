@@ -15,6 +15,7 @@
 #include "link/line_exchange.h"
 #include "link/link_state.h"
 #include "link/port_setup.h"
+#include "operations/banks/bank_sums.h"
 #include "operations/banks/transfer_wait.h"
 #include "operations/checks/safer_write.h"
 #include "operations/frame/operation.h"
@@ -99,10 +100,12 @@ inline void ResetOperations() {
     FileProgressOpen = 0;
     CheckChipBeforeWrite = 0;
     ListEveryDifference = 0;
+    VerifyByReadBack = 0;
     LastUnwritable = DifferenceReport{};
     LastDifferences = DifferenceReport{};
     SetDifferenceListShower(nullptr);
     SetTransferWaitLimits(0, 0);
+    ResetSumsOtherwise();
 }
 
 // Every subsystem as at start-up, and the null user interface.

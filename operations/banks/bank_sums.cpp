@@ -1,0 +1,321 @@
+// The banks' check sums against the host's own, and their differences settled by the data.
+#include "operations/banks/bank_sums.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "buffer/checksums.h"
+#include "buffer/image_buffer.h"
+#include "link/line_exchange.h"
+#include "link/link_state.h"
+#include "operations/banks/buffer_download.h"
+#include "operations/banks/transfer_form.h"
+#include "operations/banks/transfer_layout.h"
+#include "operations/frame/read_destination.h"
+#include "operations/frame/reply_fields.h"
+#include "operations/frame/worker_steps.h"
+#include "operations/frame/worker_texts.h"
+
+int ProgrammerSumsOtherwise = 0;
+
+std::string ReadCommandLine(const BankStep &step);
+
+namespace {
+bool NoteShown = false;
+
+// A sum differed and the data agreed. Only a sum that came whole says how this programmer sums;
+// a garbled one was the line's doing.
+void SumsDifferedDataAgreed(std::optional<uint16_t> reported) {
+    LastOperation.sumsSettled = true;
+    if (reported)
+        ProgrammerSumsOtherwise = 1;
+}
+
+std::string SumText(std::optional<uint16_t> sum) {
+    char text[8];
+    if (!sum)
+        return "----";
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(*sum));
+    return text;
+}
+
+std::vector<uint8_t> ImageBytes(const BankStep &step, int layout) {
+    return LayoutBytes(ImageBuffer, step.programmerFirst, step.programmerLast, step.imageStart,
+                       layout);
+}
+
+// One upload of the bank into a fresh scratch image; its bytes in the order they came, or nothing
+// when they did not all arrive.
+std::optional<std::vector<uint8_t>> UploadIntoScratch(WindowRef owner, const BankStep &step,
+                                                      int layout) {
+    std::vector<uint8_t> scratch(ImageSize, 0xFF);
+    uint8_t *lent = ReadDestination() == ImageBuffer ? nullptr : ReadDestination();
+    SetReadDestination(scratch.data());
+    const int got =
+        UploadRange(owner, step.programmerFirst, step.programmerLast, step.imageStart, layout);
+    SetReadDestination(lent);
+    if (!got)
+        return std::nullopt;
+    return LayoutBytes(scratch.data(), step.programmerFirst, step.programmerLast, step.imageStart,
+                       layout);
+}
+
+void StoreBytes(uint8_t *destination, const BankStep &step, int layout,
+                const std::vector<uint8_t> &bytes) {
+    const uint32_t n = LayoutSpan(layout, step.programmerLast - step.programmerFirst + 1);
+    std::size_t i = 0;
+    for (uint32_t offset = FirstLayoutOffset(layout); offset < n && i < bytes.size();
+         offset = NextLayoutOffset(layout, offset))
+        destination[step.imageStart + offset] = bytes[i++];
+}
+
+// Downloads the first reading's bytes XORed with `mask` into the programmer's buffer over the
+// bank's range, without touching the image.
+bool SpoilBuffer(WindowRef owner, const BankStep &step, int layout,
+                 const std::vector<uint8_t> &reading, uint8_t mask) {
+    std::vector<uint8_t> spoilt(reading);
+    for (uint8_t &byte : spoilt)
+        byte ^= mask;
+    std::vector<uint8_t> source(ImageSize, 0xFF);
+    StoreBytes(source.data(), step, layout, spoilt);
+    LendDownloadSource(source.data());
+    const int sent =
+        DownloadRange(owner, step.programmerFirst, step.programmerLast, step.imageStart, layout);
+    LendDownloadSource(nullptr);
+    return sent != 0;
+}
+
+SumSettle LinkFailure(const std::string &message) {
+    SumSettle result;
+    result.verdict = SumVerdict::Failed;
+    result.outcome = OperationOutcome::LinkFault;
+    result.message = message;
+    return result;
+}
+
+// The chip read back differs from the image: where first, and how many bytes.
+SumSettle ChipDiffers(const BankStep &step, int layout, const std::vector<uint8_t> &chip,
+                      const std::vector<uint8_t> &wanted, std::optional<uint16_t> reported,
+                      uint16_t hostSum, int writes, int readBacks) {
+    const uint32_t n = LayoutSpan(layout, step.programmerLast - step.programmerFirst + 1);
+    uint32_t count = 0, firstAddress = 0;
+    uint8_t firstChip = 0, firstWanted = 0;
+    std::size_t i = 0;
+    for (uint32_t offset = FirstLayoutOffset(layout); offset < n && i < chip.size();
+         offset = NextLayoutOffset(layout, offset), ++i) {
+        if (chip[i] == wanted[i])
+            continue;
+        if (count++ == 0) {
+            firstAddress = step.imageStart + offset;
+            firstChip = chip[i];
+            firstWanted = wanted[i];
+        }
+    }
+    char text[320];
+    std::snprintf(text, sizeof text, ChipSumDifferenceMessage, SumText(reported).c_str(),
+                  static_cast<unsigned>(hostSum), static_cast<unsigned>(count),
+                  static_cast<unsigned>(firstAddress), static_cast<unsigned>(firstChip),
+                  static_cast<unsigned>(firstWanted), writes, readBacks);
+    SumSettle result;
+    result.verdict = SumVerdict::Failed;
+    result.outcome = OperationOutcome::ChipFault;
+    result.message = text;
+    result.fields.hasAddress = true;
+    result.fields.address = firstAddress;
+    result.fields.data = firstChip;
+    return result;
+}
+
+// Reads the bank from the chip into the programmer's buffer ("RD") and uploads it, proved as a
+// read is.
+SumSettle ReadBankBack(WindowRef owner, const BankStep &step, int layout,
+                       std::vector<uint8_t> &chip) {
+    Ui().SetProgressText(ChipReadBackProgressText);
+    Ui().RequestRepaint(owner);
+    ImageChanged = 1;
+    const std::optional<Reply> reply = RunBankCommand(owner, ReadCommandLine(step).c_str(), false);
+    if (!reply) {
+        SumSettle result;
+        result.verdict = SumVerdict::Reported;
+        return result;
+    }
+    std::vector<uint8_t> scratch(ImageSize, 0xFF);
+    uint16_t sum = 0;
+    SumSettle result = UploadBankChecked(owner, step, layout, ReplyCheckSum(reply->text.c_str()),
+                                         scratch.data(), sum, false);
+    if (result.verdict == SumVerdict::Agreed)
+        chip = LayoutBytes(scratch.data(), step.programmerFirst, step.programmerLast,
+                           step.imageStart, layout);
+    return result;
+}
+} // namespace
+
+uint16_t BankImageSum(const BankStep &step, int layout) {
+    const std::vector<uint8_t> bytes = ImageBytes(step, layout);
+    return Sum16(bytes.data(), bytes.size());
+}
+
+SumSettle DownloadBankChecked(WindowRef owner, const BankStep &step, int layout) {
+    const std::vector<uint8_t> wanted = ImageBytes(step, layout);
+    const uint16_t hostSum = Sum16(wanted.data(), wanted.size());
+    // The block form checks every block on its own; only the raw form depends on the sum.
+    const bool raw = !UsesBlockForm(ProgrammerModel, FirmwareHundredths);
+    std::optional<uint16_t> reported;
+    int sends = 0, readBacks = 0;
+    while (sends < BankDownloadsMax) {
+        if (!DownloadRange(owner, step.programmerFirst, step.programmerLast, step.imageStart,
+                           layout)) {
+            const std::string said = DownloadFailureText();
+            return LinkFailure(said.empty() ? DownloadFailedMessage : said);
+        }
+        ++sends;
+        reported = DownloadReplySum();
+        if (reported ? *reported == hostSum : !raw) {
+            SumSettle agreed;
+            if (sends > 1) {
+                LastOperation.sumsSettled = true;
+                agreed.settled = true;
+            }
+            return agreed;
+        }
+        const std::optional<std::vector<uint8_t>> back = UploadIntoScratch(owner, step, layout);
+        if (!back)
+            return LinkFailure(UploadFailedMessage);
+        ++readBacks;
+        if (*back == wanted) {
+            SumsDifferedDataAgreed(reported);
+            SumSettle agreed;
+            agreed.settled = true;
+            return agreed;
+        }
+    }
+    char text[320];
+    std::snprintf(text, sizeof text, DownloadSumDifferenceMessage, SumText(reported).c_str(),
+                  static_cast<unsigned>(hostSum), sends, readBacks);
+    return LinkFailure(text);
+}
+
+std::string ReadCommandLine(const BankStep &step) {
+    char line[48];
+    std::snprintf(line, sizeof line, "RD%X,%X,0\r\n", static_cast<unsigned>(step.deviceFirst),
+                  static_cast<unsigned>(step.deviceLast));
+    return line;
+}
+
+SumSettle UploadBankChecked(WindowRef owner, const BankStep &step, int layout,
+                            std::optional<uint16_t> reported, uint8_t *destination, uint16_t &sum,
+                            bool reportWhileOpen) {
+    uint8_t *lent = ReadDestination() == ImageBuffer ? nullptr : ReadDestination();
+    SetReadDestination(destination);
+    const int got =
+        UploadRange(owner, step.programmerFirst, step.programmerLast, step.imageStart, layout);
+    SetReadDestination(lent);
+    if (!got)
+        return LinkFailure(UploadFailedMessage);
+    struct Reading {
+        std::optional<uint16_t> reported;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Reading> seen;
+    seen.push_back({reported, LayoutBytes(destination, step.programmerFirst, step.programmerLast,
+                                          step.imageStart, layout)});
+    sum = Sum16(seen.back().bytes.data(), seen.back().bytes.size());
+    if (reported && *reported == sum)
+        return {};
+    // The read command itself runs again: a range garbled on its way makes the programmer read
+    // another part of the chip, and its buffer then holds what it held before over the rest.
+    const std::string line = ReadCommandLine(step);
+    while (static_cast<int>(seen.size()) < BankUploadsMax) {
+        // Every byte of the buffer's range is changed before the read command runs again, and
+        // changed otherwise each time, so that a command that reads less than the range leaves
+        // readings that differ, never two alike.
+        if (!SpoilBuffer(owner, step, layout, seen.front().bytes,
+                         static_cast<uint8_t>(0x55 * seen.size())))
+            return LinkFailure(DownloadFailedMessage);
+        Ui().SetProgressText(ChipReadBackProgressText);
+        const std::optional<Reply> reply = RunBankCommand(owner, line.c_str(), reportWhileOpen);
+        if (!reply) {
+            SumSettle result;
+            result.verdict = SumVerdict::Reported;
+            return result;
+        }
+        Reading again{ReplyCheckSum(reply->text.c_str()), {}};
+        const std::optional<std::vector<uint8_t>> bytes = UploadIntoScratch(owner, step, layout);
+        if (!bytes)
+            return LinkFailure(UploadFailedMessage);
+        again.bytes = *bytes;
+        const uint16_t againSum = Sum16(again.bytes.data(), again.bytes.size());
+        bool take = again.reported == againSum;
+        if (take)
+            LastOperation.sumsSettled = true;
+        // Two reads that the programmer summed alike and whose data agree byte for byte: the
+        // programmer sums otherwise.
+        for (const Reading &before : seen)
+            if (!take && again.reported && before.reported == again.reported &&
+                before.bytes == again.bytes) {
+                take = true;
+                SumsDifferedDataAgreed(again.reported);
+            }
+        if (take) {
+            StoreBytes(destination, step, layout, again.bytes);
+            sum = againSum;
+            return {};
+        }
+        seen.push_back(std::move(again));
+    }
+    char text[320];
+    std::snprintf(text, sizeof text, UploadSumDifferenceMessage, SumText(reported).c_str(),
+                  static_cast<unsigned>(sum), static_cast<int>(seen.size()));
+    return LinkFailure(text);
+}
+
+SumSettle SettleBankCommand(WindowRef owner, const BankStep &step, int layout, int kind,
+                            std::optional<uint16_t> reported, uint16_t hostSum) {
+    const std::vector<uint8_t> wanted = ImageBytes(step, layout);
+    const std::optional<uint16_t> first = reported;
+    int writes = kind == KindCompare ? 0 : 1, readBacks = 0;
+    for (;;) {
+        std::vector<uint8_t> chip;
+        SumSettle back = ReadBankBack(owner, step, layout, chip);
+        if (back.verdict != SumVerdict::Agreed)
+            return back;
+        ++readBacks;
+        if (chip == wanted) {
+            if (reported == hostSum)
+                LastOperation.sumsSettled = true;
+            else
+                SumsDifferedDataAgreed(reported);
+            return {};
+        }
+        if (kind == KindCompare || writes >= BankWritesMax)
+            return ChipDiffers(step, layout, chip, wanted, first, hostSum, writes, readBacks);
+        // Written once more from a buffer proved to hold the image; "WT" also for a program,
+        // whose blank check has passed.
+        SumSettle sent = DownloadBankChecked(owner, step, layout);
+        if (sent.verdict != SumVerdict::Agreed)
+            return sent;
+        char line[48];
+        std::snprintf(line, sizeof line, "WT%X,%X,0\r\n", static_cast<unsigned>(step.deviceFirst),
+                      static_cast<unsigned>(step.deviceLast));
+        const std::optional<Reply> reply = RunBankCommand(owner, line, false);
+        if (!reply) {
+            SumSettle result;
+            result.verdict = SumVerdict::Reported;
+            return result;
+        }
+        ++writes;
+        reported = ReplyCheckSum(reply->text.c_str());
+    }
+}
+
+std::string TakeSumsOtherwiseNote() {
+    if (!ProgrammerSumsOtherwise || NoteShown)
+        return "";
+    NoteShown = true;
+    return SumsOtherwiseNote;
+}
+
+void ResetSumsOtherwise() {
+    ProgrammerSumsOtherwise = 0;
+    NoteShown = false;
+}
