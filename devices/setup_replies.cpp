@@ -62,8 +62,11 @@ SetupAnswer ParseDeviceSetupReply(const char *reply) {
         return answer;
     std::vector<std::string> fields;
     ReplyFields(reply, fields);
-    if (!fields.empty() && !fields[0].empty() && !IsHexField(fields[0], 1, 8)) {
-        // The device's end comes from this field; a damaged one must not set the range.
+    if (!fields.empty() && !fields[0].empty() &&
+        (fields.size() != 1 || !IsHexField(fields[0], 5, 5))) {
+        // The device's end comes from this field, always five digits; a damaged one (a digit
+        // lost or doubled: 07FF for 07FFF) must not set the range, or every later command would
+        // work on a part of the chip.
         answer.garbled = true;
         return answer;
     }

@@ -5,6 +5,7 @@
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "operations/frame/operation.h"
+#include "operations/frame/programmer_errors.h"
 
 std::string NamedProgressText(const std::string &name) {
     return name + " Now";
@@ -46,6 +47,16 @@ void EraseWorker(WindowRef mainWindow) {
         // The link has said why the answer never came (the port's error or the wait limit);
         // "Erase Error" after it would blame a chip that may well be erased.
         EndOperationResult(OperationOutcome::LinkFault);
+    } else if (reply.Status() < 0) {
+        // Damaged on the line: the programmer may well have erased the chip.
+        EndOperationResult(OperationOutcome::LinkFault, GarbledReplyMessage);
+        Ui().ShowMessageBox(mainWindow, GarbledReplyMessage, AppCaption, MbOk | MbIconWarning);
+    } else if (IsCommandErrorCode(reply.Status())) {
+        // The programmer did not take the command as sent (a byte of it damaged on the line, say)
+        // and erased nothing. The box says "Erase Error" as for any refusal, but the chip is not
+        // to blame, and a script that reads the outcome must not reject it.
+        EndOperationResult(OperationOutcome::LinkFault, EraseErrorText);
+        Ui().ShowMessageBox(mainWindow, EraseErrorText, AppCaption, MbOk | MbIconWarning);
     } else {
         EndOperationResult(OperationOutcome::ChipFault, EraseErrorText);
         Ui().ShowMessageBox(mainWindow, EraseErrorText, AppCaption, MbOk | MbIconWarning);

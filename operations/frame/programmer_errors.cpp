@@ -124,3 +124,7 @@ void ShowStreamError(WindowRef owner) {
     if (!text.empty())
         OperationBox(owner, text, MbOk | MbIconWarning);
 }
+
+bool IsCommandErrorCode(int code) {
+    return code == 0x20 || code == 0x22 || code == 0x30 || code == 0x32;
+}

@@ -22,6 +22,10 @@ struct ProgrammerErrorFields {
 // their fields: an address of five or six hexadecimal digits and data of two or four; their
 // values go into `fields` when given.
 std::string ProgrammerErrorText(const char *reply, ProgrammerErrorFields *fields = nullptr);
+// Whether `code` says the programmer did not take a command as it was meant (a parameter, the
+// command itself, a transfer's sum or its time-out): a fault of what came over the line, which
+// says nothing of the chip.
+bool IsCommandErrorCode(int code);
 // Shows the reply's message in a warning box owned by `owner`; returns 0 and shows nothing for a
 // code outside the table.
 int ShowProgrammerError(WindowRef owner, const char *reply);

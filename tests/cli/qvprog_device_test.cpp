@@ -196,10 +196,11 @@ TEST_F(QvprogDevices, ProbeFindsEachModelAtEachSpeed) {
     }
 }
 
-// A programmer's firmware text is whatever bytes it sends: the JSON stays valid UTF-8 with the
-// control characters escaped, and the line for a terminal carries no ESC.
+// A Quorvel-11's firmware text is whatever bytes it sends (a Quorvel-22/33 version is believed
+// only as a number): the JSON stays valid UTF-8 with the control characters escaped, and the
+// line for a terminal carries no ESC.
 TEST_F(QvprogDevices, GarbageFirmwareTextNeitherBreaksJsonNorReachesTheTerminal) {
-    std::string port = Programmer({"--firmware", "1.58\xff\x1b[2J\xc3"});
+    std::string port = Programmer({"--model", "11", "--firmware", "1.58\xff\x1b[2J\xc3"});
     Outcome json = Qvprog("probe --json -p " + port, 60);
     ASSERT_EQ(0, json.code) << json.err;
     EXPECT_EQ(std::string::npos, json.out.find('\x1b')) << json.out;

@@ -25,8 +25,12 @@ TEST(SetupReplies, DeviceSetupStatusAndLastAddress) {
         {"00:01FFF\r\n", 1, 0x1FFF},
         {"00:3ffff\r\n", 1, 0x3FFFF},
         {"00:FFFFF\r\n", 1, 0xFFFFF},
-        {"00:1FFFFF\r\n", 1, 0x1FFFF}, // at most five characters are read
-        {"0:07FFF\r\n", 0, -1},        // a status of one digit is a damaged line
+        // The last address is five digits: one lost or doubled on the line is a damaged reply,
+        // never a smaller or larger chip.
+        {"00:1FFFFF\r\n", 0, -1},
+        {"00:07FF\r\n", 0, -1},
+        {"00:07FFF,1\r\n", 0, -1},
+        {"0:07FFF\r\n", 0, -1}, // a status of one digit is a damaged line
         {"00\r\n", 1, -1},
         {"00:\r\n", 1, -1},
         {"21:07FFF\r\n", 0, -1},

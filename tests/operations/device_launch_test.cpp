@@ -140,15 +140,20 @@ TEST_F(DeviceLaunch, EraseOkAndError) {
     const Case cases[] = {
         {"00\r\n", "Erase OK\n", OperationOutcome::Succeeded},
         {"00:\r\n", "Erase OK\n", OperationOutcome::Succeeded},
-        {"22\r\n", "Erase Error\r\n", OperationOutcome::ChipFault},
+        // A command error is the programmer's refusal of what came over the line, not of the chip.
+        {"22\r\n", "Erase Error\r\n", OperationOutcome::LinkFault},
         {"15\r\n", "Erase Error\r\n", OperationOutcome::ChipFault},
-        {"\r\n", "Erase Error\r\n", OperationOutcome::ChipFault},
+        // A line without its status was damaged: the chip may well be erased.
+        {"\r\n", GarbledReplyMessage, OperationOutcome::LinkFault},
+        {"0\r\n", GarbledReplyMessage, OperationOutcome::LinkFault},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
-        replies["ER"] = c.reply;
+        // A link fault leaves the link in doubt: each case starts from a confirmed link.
+        TearDown();
+        SetUp();
         ui.Clear();
-        port->writes.clear();
+        replies["ER"] = c.reply;
         EXPECT_EQ(1, Run(50));
         EXPECT_EQ((Events{"open Erase Now", "repaint", "disable", "start worker", "close progress",
                           "enable", "box: " + c.box}),

@@ -326,7 +326,8 @@ TEST_F(OperationsOverSim, EraseOnEveryBufferedModel) {
     const Case cases[] = {
         {22, {}, "Erase OK\n", OperationOutcome::Succeeded},
         {33, {"--busy", "200"}, "Erase OK\n", OperationOutcome::Succeeded},
-        {33, {"--error", "ER=22"}, "Erase Error\r\n", OperationOutcome::ChipFault},
+        // A command the programmer did not take: not the chip's fault, whatever the box says.
+        {33, {"--error", "ER=22"}, "Erase Error\r\n", OperationOutcome::LinkFault},
         {22, {"--error", "ER=15"}, "Erase Error\r\n", OperationOutcome::ChipFault},
     };
     for (const Case &c : cases) {

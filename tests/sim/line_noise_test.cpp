@@ -66,11 +66,13 @@ TEST(LineNoiseTest, AHostByteIsDamagedAtTheChosenPlaceOfItsCommandOnly) {
         const char *download; // the answers to LB and its bytes
         const char *after;    // and to the ON after them
     } cases[] = {
-        {"rx:flip@10=80", flipped, "00\r\n00\r\n", "00\r\n"},
+        // The download's reply carries the sum of what the programmer took (0078 undamaged).
+        {"rx:flip@10=80", flipped, "00\r\n00:00F8\r\n", "00\r\n"},
         // The O of ON ends the download; "N" is no command.
-        {"rx:drop@10", dropped, "00\r\n", "00\r\n22\r\n"},
-        {"rx:double@10", doubled, "00\r\n00\r\n", "22\r\n"}, // nor is 0F "ON"
-        {"tx:drop@10", data, "00\r\n00\r\n", "00\r\n"},      // the programmer sends only four
+        {"rx:drop@10", dropped, "00\r\n", "00:00C4\r\n22\r\n"},
+        {"rx:double@10", doubled, "00\r\n00:006C\r\n", "22\r\n"}, // nor is 0F "ON"
+        // The tenth byte the programmer sends for LB is a digit of that sum.
+        {"tx:drop@10", data, "00\r\n00:008\r\n", "00\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rule);
@@ -79,7 +81,7 @@ TEST(LineNoiseTest, AHostByteIsDamagedAtTheChosenPlaceOfItsCommandOnly) {
         EXPECT_EQ(c.download, bench.Send("LB16\r\n" + data));
         EXPECT_EQ(c.after, bench.Send("ON\r\n"));
         EXPECT_EQ(c.buffer, bench.Buffer(16));
-        EXPECT_EQ(c.buffer == data ? 0 : 1, bench.sim.noise.damaged);
+        EXPECT_EQ(1, bench.sim.noise.damaged);
     }
 }
 
