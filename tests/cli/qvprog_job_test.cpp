@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
@@ -434,6 +435,26 @@ TEST_F(QvprogJobs, RepeatAsksForEachChipAndCounts) {
     ASSERT_EQ(3u, serials.size());
     EXPECT_EQ(SerialState::Spoiled, serials[1].state);
     EXPECT_EQ(SerialState::Used, serials[2].state);
+}
+
+// One Enter is one more chip, whatever line end the operator's side sends; a CR LF is not two.
+TEST_F(QvprogJobs, ALineEndIsOneAnswerAtTheNextChipQuestion) {
+    NewJob();
+    const std::string dump = dir + "/e.chip";
+    std::string port = Programmer(dump);
+    const std::string errPath = dir + "/answers.err";
+    for (const char *answers : {"\\r\\nq\\r\\n", "\\rq\\r", "\\nq\\n"}) {
+        SCOPED_TRACE(answers);
+        const int before = static_cast<int>(Records().size());
+        const std::string command = std::string("printf '") + answers + "' | timeout -s KILL 60 " +
+                                    QVPROG_PATH + " run --repeat -q " + job + " -p " + port +
+                                    " >/dev/null 2>" + errPath;
+        EXPECT_EQ(0, std::system(command.c_str()));
+        const std::string err = ReadWholeFile(errPath);
+        EXPECT_NE(std::string::npos, err.find("2 chips, 2 good, 0 failed")) << err;
+        EXPECT_EQ(before + 2, static_cast<int>(Records().size()));
+    }
+    EXPECT_EQ(6u, Serials().size());
 }
 
 // A job that writes from 0x100 blank-checks every chip from there: the second chip's check is
