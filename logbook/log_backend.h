@@ -28,5 +28,15 @@ const char *SerialStateKey(SerialState state);
 bool SerialStateFromKey(const std::string &key, SerialState &state);
 std::string SchemaVersionProblem(const std::string &shown, const std::string &version);
 
-std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::string &error);
-std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, std::string &error);
+// The keys of the log's identity in its qv_meta table.
+constexpr const char *kLogIdKey = "log_id";
+constexpr const char *kLogMadeAtKey = "made_at";
+constexpr const char *kLogHomeKey = "home";
+constexpr const char *kLogHomeFileKey = "home_file";
+
+std::string NoProductionLogText(const std::string &shown);
+
+std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::string &error,
+                                             LogOpening opening);
+std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, std::string &error,
+                                               LogOpening opening);

@@ -10,10 +10,11 @@ std::unique_ptr<ProductionLog> Refused(std::string &error) {
 }
 } // namespace
 
-std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &, std::string &error) {
+std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &, std::string &error, LogOpening) {
     return Refused(error);
 }
 
-std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &, std::string &error) {
+std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &, std::string &error,
+                                               LogOpening) {
     return Refused(error);
 }

@@ -92,7 +92,7 @@ public:
         : conn_(conn), shown_(std::move(shown)), password_(std::move(password)) {}
     ~PostgresLog() override { Pq().finish(conn_); }
 
-    bool Prepare(std::string &error);
+    bool Prepare(LogOpening opening, std::string &error);
     bool TakeSerial(const std::string &counter, std::uint64_t first, std::uint64_t step,
                     std::uint64_t &serial, std::string &error) override;
     bool SettleSerial(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
@@ -102,8 +102,11 @@ public:
                  std::string &error) override;
     bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                  std::string &error) override;
+    bool Identity(LogIdentity &out, std::string &error) override;
+    bool Adopt(LogIdentity &out, std::string &error) override;
 
 private:
+    bool ReadIdentity(LogIdentity &out, std::string &error);
     // Runs `sql` with its parameters as text, never spliced into it.
     PGresult *Run(const char *sql, const std::vector<std::string> &params = {});
     bool Fail(std::string &error, const std::string &what);
@@ -160,7 +163,7 @@ template <typename Body> bool PostgresLog::Transaction(std::string &error, Body 
     return true;
 }
 
-bool PostgresLog::Prepare(std::string &error) {
+bool PostgresLog::Prepare(LogOpening opening, std::string &error) {
     // Bounds on every wait for another station's lock or a stuck statement.
     const std::string bounds =
         "SET lock_timeout = " + std::to_string(kLogBusyMilliseconds) +
@@ -183,13 +186,49 @@ bool PostgresLog::Prepare(std::string &error) {
             error = SchemaVersionProblem(shown_, read.Text(0, 0));
             return error.empty();
         }
+        if (opening == LogOpening::Existing) {
+            error = NoProductionLogText(shown_);
+            return false;
+        }
         for (const char *sql : kSchema) {
             if (!Exec(sql, error)) {
                 return false;
             }
         }
-        return Exec("INSERT INTO qv_meta (key, value) VALUES ('schema_version', $1)", error,
-                    {std::to_string(kLogSchemaVersion)});
+        return Exec(
+            "INSERT INTO qv_meta (key, value) VALUES ('schema_version', $1), ($2, $3),"
+            " ($4, $5)",
+            error,
+            {std::to_string(kLogSchemaVersion), kLogIdKey, NewLogId(), kLogMadeAtKey, UtcNowIso()});
+    });
+}
+
+bool PostgresLog::ReadIdentity(LogIdentity &out, std::string &error) {
+    out = LogIdentity();
+    Result read(
+        Run("SELECT key, value FROM qv_meta WHERE key IN ($1, $2)", {kLogIdKey, kLogMadeAtKey}));
+    if (!read.Ok()) {
+        return Fail(error, "the production log cannot be read");
+    }
+    for (int row = 0; row < read.Rows(); ++row) {
+        (read.Text(row, 0) == kLogIdKey ? out.id : out.madeAt) = read.Text(row, 1);
+    }
+    return true;
+}
+
+bool PostgresLog::Identity(LogIdentity &out, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error.clear();
+    return Connected(error) && ReadIdentity(out, error);
+}
+
+bool PostgresLog::Adopt(LogIdentity &out, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A server's log has no file to be copied; only one made by an older qvprog gains an id.
+    return Transaction(error, [&] {
+        return Exec("INSERT INTO qv_meta (key, value) VALUES ($1, $2) ON CONFLICT (key) DO NOTHING",
+                    error, {kLogIdKey, NewLogId()}) &&
+               ReadIdentity(out, error);
     });
 }
 
@@ -366,7 +405,8 @@ void IgnoreNotice(void *, const char *) {}
 
 } // namespace
 
-std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, std::string &error) {
+std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, std::string &error,
+                                               LogOpening opening) {
     if (LoadLibPq(error) == nullptr) {
         error = ShownLogLocation(conninfo) + ": " + error;
         return nullptr;
@@ -397,7 +437,7 @@ std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, std:
     // "relation already exists, skipping" and the like are not for the user.
     Pq().setNoticeProcessor(conn, IgnoreNotice, nullptr);
     auto log = std::make_unique<PostgresLog>(conn, shown, password);
-    if (!log->Prepare(error)) {
+    if (!log->Prepare(opening, error)) {
         return nullptr;
     }
     return log;

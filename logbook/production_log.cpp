@@ -146,14 +146,15 @@ std::string SchemaVersionProblem(const std::string &shown, const std::string &ve
     return "";
 }
 
-std::unique_ptr<ProductionLog> OpenProductionLog(const std::string &where, std::string &error) {
+std::unique_ptr<ProductionLog> OpenProductionLog(const std::string &where, std::string &error,
+                                                 LogOpening opening) {
     error.clear();
     if (where.empty()) {
         error = "no production log given";
         return nullptr;
     }
     if (IsServerLog(where)) {
-        return OpenPostgresLog(where, error);
+        return OpenPostgresLog(where, error, opening);
     }
-    return OpenSqliteLog(where, error);
+    return OpenSqliteLog(where, error, opening);
 }

@@ -40,6 +40,23 @@ struct SerialEntry {
 // "taken", "used", "spoiled".
 const char *SerialStateName(SerialState state);
 
+// Who a log is. Its id is made once, when the log is made, and a job records it; an SQLite log
+// also keeps its home, the file it was made in or last adopted in (path, device and inode), so
+// that a copy of the file, which would hand out the same numbers again, or a move of it is told
+// apart from the log in its place.
+struct LogIdentity {
+    std::string id;       // 32 lower-case hexadecimal digits; "" for a log made before logs had one
+    std::string madeAt;   // UTC, ISO 8601; "" for such a log
+    std::string home;     // the absolute path of its home; "" on a server
+    std::string homeFile; // "DEVICE:INODE" of its home
+    std::string place;    // where it is open now; "" on a server
+    std::string placeFile; // "DEVICE:INODE" of the file open now
+};
+
+// Whether opening a log may make one. Reading a log, or running a job that records its log,
+// never does: a log that is not there is said to be missing, not started again.
+enum class LogOpening { MakeIfMissing, Existing };
+
 // One database. Every call is one transaction; a failed call changes nothing and says why in
 // `error`. Safe to call from several threads at once (the ports of a gang), and several processes
 // (stations) may share one database: they queue for it, with a bound on the wait.
@@ -65,12 +82,28 @@ public:
     // Every number `counter` has handed out, in the order taken.
     virtual bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                          std::string &error) = 0;
+
+    virtual bool Identity(LogIdentity &out, std::string &error) = 0;
+    // Makes the place the log is open at its home, and gives a log made before logs had ids one:
+    // the explicit act of taking up a log that was moved, copied or made by an older qvprog.
+    virtual bool Adopt(LogIdentity &out, std::string &error) = 0;
 };
 
 // Opens the log at `where`: "postgresql://..." or "postgres://..." is a PostgreSQL connection
 // string; anything else is the path of an SQLite file, created if new. The schema is made on
 // first use. nullptr with `error` set when it cannot be opened; no message shows a password.
-std::unique_ptr<ProductionLog> OpenProductionLog(const std::string &where, std::string &error);
+std::unique_ptr<ProductionLog> OpenProductionLog(const std::string &where, std::string &error,
+                                                 LogOpening opening = LogOpening::MakeIfMissing);
+
+// Why the log `found` at `shown` is not the log `expectedId` a job records ("" when it is). A
+// job with no id, a log of an older qvprog, another log, a copy and a move each say so and what
+// would take them up.
+std::string LogIdentityProblem(const std::string &expectedId, const LogIdentity &found,
+                               const std::string &shown);
+// A new log's id: 128 random bits.
+std::string NewLogId();
+// Whether `text` is an id as NewLogId makes them.
+bool IsLogId(const std::string &text);
 
 // Whether `where` names a PostgreSQL server rather than an SQLite file.
 bool IsServerLog(const std::string &where);

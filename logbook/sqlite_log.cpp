@@ -3,7 +3,10 @@
 // queue for the file instead of failing.
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 
 #include "logbook/log_backend.h"
@@ -92,6 +95,20 @@ int WaitForLog(void *context, int looks) {
     return 1;
 }
 
+// Where a file is, as a log's home is kept: its absolute path with links and dots resolved, and
+// "DEVICE:INODE", which a copy of the file does not share.
+void PlaceOf(const std::string &path, std::string &place, std::string &file) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ec);
+    place = (ec ? absolute : canonical).lexically_normal().string();
+    struct stat info {};
+    file = stat(path.c_str(), &info) == 0
+               ? std::to_string(static_cast<unsigned long long>(info.st_dev)) + ":" +
+                     std::to_string(static_cast<unsigned long long>(info.st_ino))
+               : "";
+}
+
 class SqliteLog final : public ProductionLog {
 public:
     SqliteLog(sqlite3 *db, std::string path) : db_(db), path_(std::move(path)) {
@@ -99,7 +116,7 @@ public:
     }
     ~SqliteLog() override { sqlite3_close(db_); }
 
-    bool Prepare(std::string &error);
+    bool Prepare(LogOpening opening, std::string &error);
     bool TakeSerial(const std::string &counter, std::uint64_t first, std::uint64_t step,
                     std::uint64_t &serial, std::string &error) override;
     bool SettleSerial(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
@@ -109,8 +126,12 @@ public:
                  std::string &error) override;
     bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                  std::string &error) override;
+    bool Identity(LogIdentity &out, std::string &error) override;
+    bool Adopt(LogIdentity &out, std::string &error) override;
 
 private:
+    bool ReadIdentity(LogIdentity &out, std::string &error);
+    bool SetMeta(const char *key, const std::string &value, std::string &error);
     bool Exec(const char *sql, std::string &error);
     bool Fail(std::string &error, const std::string &what);
     // Runs `body` between BEGIN IMMEDIATE and COMMIT; a false from it, or a failed commit, rolls
@@ -149,7 +170,29 @@ template <typename Body> bool SqliteLog::Transaction(std::string &error, Body bo
     return true;
 }
 
-bool SqliteLog::Prepare(std::string &error) {
+bool SqliteLog::SetMeta(const char *key, const std::string &value, std::string &error) {
+    Statement set(db_, "INSERT INTO qv_meta (key, value) VALUES (?1, ?2)"
+                       " ON CONFLICT (key) DO UPDATE SET value = ?2");
+    set.Bind(1, std::string(key)).Bind(2, value);
+    return set.Step() == SQLITE_DONE || Fail(error, "the production log cannot be written");
+}
+
+bool SqliteLog::Prepare(LogOpening opening, std::string &error) {
+    Statement meta(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'qv_meta'");
+    const int found = meta.ok() ? meta.Step() : SQLITE_ERROR;
+    if (found != SQLITE_ROW && found != SQLITE_DONE) {
+        return Fail(error, "the production log cannot be read");
+    }
+    if (opening == LogOpening::Existing) {
+        // Nothing is written: an archived log that is read-only can still be read.
+        Statement read(db_, "SELECT value FROM qv_meta WHERE key = 'schema_version'");
+        if (found == SQLITE_DONE || !read.ok() || read.Step() != SQLITE_ROW) {
+            error = NoProductionLogText(path_);
+            return false;
+        }
+        error = SchemaVersionProblem(path_, read.Text(0));
+        return error.empty();
+    }
     return Transaction(error, [&] {
         if (!Exec("CREATE TABLE IF NOT EXISTS qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
                   error)) {
@@ -172,9 +215,56 @@ bool SqliteLog::Prepare(std::string &error) {
                 return false;
             }
         }
-        Statement version(db_, "INSERT INTO qv_meta (key, value) VALUES ('schema_version', ?1)");
-        version.Bind(1, std::to_string(kLogSchemaVersion));
-        return version.Step() == SQLITE_DONE || Fail(error, "the production log cannot be made");
+        std::string home, homeFile;
+        PlaceOf(path_, home, homeFile);
+        return SetMeta("schema_version", std::to_string(kLogSchemaVersion), error) &&
+               SetMeta(kLogIdKey, NewLogId(), error) &&
+               SetMeta(kLogMadeAtKey, UtcNowIso(), error) && SetMeta(kLogHomeKey, home, error) &&
+               SetMeta(kLogHomeFileKey, homeFile, error);
+    });
+}
+
+bool SqliteLog::ReadIdentity(LogIdentity &out, std::string &error) {
+    out = LogIdentity();
+    Statement read(db_, "SELECT key, value FROM qv_meta");
+    int step;
+    while ((step = read.Step()) == SQLITE_ROW) {
+        const std::string key = read.Text(0);
+        std::string *field = key == kLogIdKey         ? &out.id
+                             : key == kLogMadeAtKey   ? &out.madeAt
+                             : key == kLogHomeKey     ? &out.home
+                             : key == kLogHomeFileKey ? &out.homeFile
+                                                      : nullptr;
+        if (field != nullptr) {
+            *field = read.Text(1);
+        }
+    }
+    PlaceOf(path_, out.place, out.placeFile);
+    return step == SQLITE_DONE || Fail(error, "the production log cannot be read");
+}
+
+bool SqliteLog::Identity(LogIdentity &out, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error.clear();
+    return ReadIdentity(out, error);
+}
+
+bool SqliteLog::Adopt(LogIdentity &out, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Transaction(error, [&] {
+        if (!ReadIdentity(out, error)) {
+            return false;
+        }
+        if (out.id.empty()) {
+            out.id = NewLogId();
+            if (!SetMeta(kLogIdKey, out.id, error)) {
+                return false;
+            }
+        }
+        out.home = out.place;
+        out.homeFile = out.placeFile;
+        return SetMeta(kLogHomeKey, out.home, error) &&
+               SetMeta(kLogHomeFileKey, out.homeFile, error);
     });
 }
 
@@ -339,11 +429,17 @@ bool SqliteLog::Serials(const std::string &counter, std::vector<SerialEntry> &ou
 
 } // namespace
 
-std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::string &error) {
+std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::string &error,
+                                             LogOpening opening) {
+    struct stat info {};
+    if (opening == LogOpening::Existing && stat(path.c_str(), &info) != 0) {
+        error = "no production log at " + path;
+        return nullptr;
+    }
     sqlite3 *db = nullptr;
-    const int opened =
-        sqlite3_open_v2(path.c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int create = opening == LogOpening::MakeIfMissing ? SQLITE_OPEN_CREATE : 0;
+    const int opened = sqlite3_open_v2(
+        path.c_str(), &db, SQLITE_OPEN_READWRITE | create | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {
         error = path + ": the production log cannot be opened: " +
                 (db ? sqlite3_errmsg(db) : sqlite3_errstr(opened));
@@ -351,7 +447,7 @@ std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::strin
         return nullptr;
     }
     auto log = std::make_unique<SqliteLog>(db, path);
-    if (!log->Prepare(error)) {
+    if (!log->Prepare(opening, error)) {
         return nullptr;
     }
     return log;
