@@ -291,13 +291,19 @@ const std::vector<CommandEntry> Table = {
      CommandCompare,
      true},
     {"job",
-     "write a production job file, or show one",
-     " (new JOB --model MODEL -d NAME --file FILE [options] | show JOB)",
+     "write a production job file, show one, or tie it to its production log",
+     " (new JOB --model MODEL -d NAME --file FILE [options] | show JOB | new-log JOB [--log WHERE]"
+     " | adopt-log JOB [--log WHERE])",
      "new writes JOB: the programmer model, the device, the range, the data file, the steps for\n"
      "every chip, a serial number rule and where the production log is. The job expects the\n"
      "CRC-32, SHA-256 and 16-bit sum of the image range as FILE loads now; qvprog run writes\n"
-     "nothing while the data file gives other checksums. show prints JOB as it is understood,\n"
-     "with the checksums it expects and those of the image as its data file loads now.\n",
+     "nothing while the data file gives other checksums. new also makes the job's log (or takes\n"
+     "the one there) and records its identity in JOB: run uses that log only, never a missing,\n"
+     "copied, moved or other one. show prints JOB as it is understood, with the checksums it\n"
+     "expects and those of the image as its data file loads now, and checks its log.\n"
+     "new-log makes a new log for JOB where it names none or none is left (its serial numbers\n"
+     "start again at the first); adopt-log makes the log at WHERE (or the job's) the job's own,\n"
+     "a log moved on purpose or one of an older qvprog (its numbering goes on).\n",
      {&JobNewOptions},
      "JOB is a text file of sections and Key=Value lines (; starts a comment); see the user\n"
      "guide, \"Production jobs\". Addresses are hexadecimal, serial numbers decimal.\n",
@@ -309,7 +315,7 @@ const std::vector<CommandEntry> Table = {
      RunJobCommand,
      0,
      false,
-     "new show"},
+     "new show new-log adopt-log"},
     {"run",
      "program chips as a job file says, with serial numbers and a production log",
      " JOB",

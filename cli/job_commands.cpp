@@ -13,6 +13,7 @@
 #include "cli/exit_codes.h"
 #include "cli/image_file.h"
 #include "cli/job_load.h"
+#include "cli/job_log.h"
 #include "cli/option_parser.h"
 #include "cli/terminal_text.h"
 #include "files/file_formats.h"
@@ -37,7 +38,8 @@ std::string Utf8Text(const std::filesystem::path &path) {
     return std::string(text.begin(), text.end());
 }
 
-// The data file as the job names it: from the job file's folder.
+} // namespace
+
 std::string PathFromJob(const std::string &jobPath, const std::string &file) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -49,7 +51,6 @@ std::string PathFromJob(const std::string &jobPath, const std::string &file) {
     return Utf8Text(relative);
 }
 
-// Writes `text` to `path` whole or not at all: into PATH.part, then put in its place.
 bool WriteJobFile(const std::string &path, const std::string &text) {
     const std::string part = path + ".part";
     DataFileHandle file = CreateDataFile(part);
@@ -62,6 +63,8 @@ bool WriteJobFile(const std::string &path, const std::string &text) {
     RemoveDataFile(part);
     return false;
 }
+
+namespace {
 
 // Sets one of job new's options; false with `error` for a value it does not take.
 bool SetJobOption(const ParsedOption &p, ProductionJob &job, SerialRule &serial, bool &haveSerial,
@@ -250,6 +253,14 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
     job.sha256 = DigestText(sums.sha256);
     job.sum16 = sums.sum16;
 
+    // The log the job's numbers come from is made now, or the one there taken, and recorded in
+    // the job, so that a run never starts a log of its own.
+    std::string logNote = "this qvprog opens no production log: the job records none yet, and "
+                          "\"qvprog job adopt-log\" or \"job new-log\" on the station ties it";
+    if (ProductionLogsAvailable() &&
+        !TieNewJobToLog(JobLogLocation(jobPath, job), job, logNote, error))
+        return ErrorExit(ExitFailure, error + "; the job was not written");
+
     // The job as it will be read, through every check a run makes.
     const std::string text = WriteJobText(job);
     JobRead read = ReadJobText(text, jobPath);
@@ -268,6 +279,8 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
                     static_cast<unsigned>(range->deviceStart),
                     static_cast<unsigned>(range->deviceEnd), HexText(range->bufferStart).c_str(),
                     HexText(range->bufferEnd).c_str(), ChecksumText(sums).c_str());
+    if (!quiet)
+        std::printf("%s\n", logNote.c_str());
     return ExitSuccess;
 }
 
@@ -319,7 +332,16 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
                     j.serial->prefix.empty() ? "" : " after the prefix ", j.serial->prefix.c_str(),
                     static_cast<unsigned long long>(j.serial->first),
                     static_cast<unsigned long long>(j.serial->step));
-    std::printf("Log:      %s\n", JobLogLocation(l.path, j).c_str());
+    // The log a run would use, checked as the run checks it before any port.
+    const std::string where = JobLogLocation(l.path, j);
+    std::unique_ptr<ProductionLog> log;
+    std::string logProblem;
+    const bool logReady =
+        !ProductionLogsAvailable() || OpenRunLog(l, where, log, logProblem) == ExitSuccess;
+    std::printf("Log:      %s%s\n", where.c_str(),
+                j.logId.empty() ? " (no log identity recorded)" : (", log " + j.logId).c_str());
+    if (!logReady)
+        std::printf("%s\n", logProblem.c_str());
     const ImageChecksums &a = l.gate.actual;
     std::printf("Expected: CRC-32 %s  SHA-256 %s\n", j.crc32 ? Crc32Text(*j.crc32).c_str() : "-",
                 j.sha256 ? j.sha256->c_str() : "-");
@@ -330,7 +352,7 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
         return ExitFailure;
     }
     std::printf("The image has the checksums the job expects.\n");
-    return ExitSuccess;
+    return logReady ? ExitSuccess : ExitFailure;
 }
 } // namespace
 
@@ -346,10 +368,14 @@ int RunJobCommand(const CommandEntry &command, const std::vector<std::string> &a
             return ExitSuccess;
         }
     if (operands.empty())
-        return UsageError(command.name, "give new or show");
+        return UsageError(command.name, "give new, show, new-log or adopt-log");
     if (operands[0] == "new")
         return JobNew(command, options, operands);
     if (operands[0] == "show")
         return JobShow(command, options, operands);
-    return UsageError(command.name, "'" + operands[0] + "' is not new or show");
+    if (operands[0] == "new-log")
+        return JobNewLog(command, options, operands);
+    if (operands[0] == "adopt-log")
+        return JobAdoptLog(command, options, operands);
+    return UsageError(command.name, "'" + operands[0] + "' is not new, show, new-log or adopt-log");
 }

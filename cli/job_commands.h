@@ -5,7 +5,12 @@
 
 struct CommandEntry;
 
-// qvprog job new JOB ... and qvprog job show JOB.
+// A file as a job names it: from the job file's folder, where it lies below it.
+std::string PathFromJob(const std::string &jobPath, const std::string &file);
+// Writes `text` to `path` whole or not at all: into PATH.part, then put in its place.
+bool WriteJobFile(const std::string &path, const std::string &text);
+
+// qvprog job new JOB ..., job show JOB, job new-log JOB and job adopt-log JOB.
 int RunJobCommand(const CommandEntry &command, const std::vector<std::string> &args);
 // qvprog run JOB: every chip of a job through the programmers.
 int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args);

@@ -9,6 +9,7 @@
 #include "cli/job_chip.h"
 #include "cli/job_commands.h"
 #include "cli/job_load.h"
+#include "cli/job_log.h"
 #include "cli/option_parser.h"
 #include "cli/terminal_text.h"
 #include "link/port_setup.h"
@@ -168,9 +169,11 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
     if (o.log.empty())
         o.log = JobLogLocation(o.job, job.job);
     std::string error;
-    std::unique_ptr<ProductionLog> log = OpenProductionLog(o.log, error);
-    if (!log)
-        return ErrorExit(ExitFailure, "production log " + ShownLogLocation(o.log) + ": " + error);
+    // The job's own log or nothing: a missing, copied, moved or other log would hand out numbers
+    // that chips of this job already carry.
+    std::unique_ptr<ProductionLog> log;
+    if (int exit = OpenRunLog(job, o.log, log, message); exit != ExitSuccess)
+        return ErrorExit(exit, message);
     if (!job.gate.passed) {
         // Nothing goes to any programmer; the refusal is kept in the log once.
         if (!log->Append(GateRecord(job), error))

@@ -18,3 +18,7 @@ std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &, std::string 
                                                LogOpening) {
     return Refused(error);
 }
+
+bool ProductionLogsAvailable() {
+    return false;
+}

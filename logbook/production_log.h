@@ -105,6 +105,8 @@ std::string NewLogId();
 // Whether `text` is an id as NewLogId makes them.
 bool IsLogId(const std::string &text);
 
+// Whether this qvprog can open a production log at all (the Windows one cannot yet).
+bool ProductionLogsAvailable();
 // Whether `where` names a PostgreSQL server rather than an SQLite file.
 bool IsServerLog(const std::string &where);
 // `where` as it may be shown: a connection string's password replaced by "****".

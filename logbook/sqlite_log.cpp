@@ -452,3 +452,7 @@ std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::strin
     }
     return log;
 }
+
+bool ProductionLogsAvailable() {
+    return true;
+}

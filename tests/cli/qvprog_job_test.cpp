@@ -220,7 +220,7 @@ TEST_F(QvprogJobs, ABrokenJobIsRefusedBeforeAnyPort) {
         {"missing data file", noFile, 1, "the data file '" + dir + "/gone.bin' does not exist"},
         {"unknown key", badKey, 2,
          job + ":" + std::to_string(std::count(text.begin(), text.end(), '\n') + 1) +
-             ": unknown key Colour= in [Serial]"},
+             ": unknown key Colour= in [Log]"},
     };
     std::string port = Programmer(dir + "/x.chip");
     for (const Case &c : cases) {
@@ -291,6 +291,123 @@ TEST_F(QvprogJobs, ALogNamedAtJobNewIsKeptBesideTheJob) {
     logFile = dir + "/logs/station.qvlog";
     ASSERT_EQ(1u, Records().size());
     EXPECT_EQ(41u, Records()[0].serial.value_or(0));
+}
+
+bool Exists(const std::string &path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+// The numbers of `log`'s counter "boot", in the order taken.
+std::vector<std::uint64_t> NumbersIn(const std::string &log) {
+    std::string error;
+    std::unique_ptr<ProductionLog> opened = OpenProductionLog(log, error, LogOpening::Existing);
+    std::vector<SerialEntry> serials;
+    if (opened) {
+        EXPECT_TRUE(opened->Serials("boot", serials, error)) << error;
+    }
+    std::vector<std::uint64_t> numbers;
+    for (const SerialEntry &e : serials)
+        numbers.push_back(e.number);
+    return numbers;
+}
+
+// A job folder copied to a second station, with its log or without it, hands out no number
+// there: only the log in its place counts.
+TEST_F(QvprogJobs, CopiesOfAJobFolderNeverHandOutANumber) {
+    NewJob();
+    std::string port = Programmer(dir + "/c.chip");
+    ASSERT_EQ(0, Qvprog("run -q " + job + " -p " + port).code);
+    const std::string withLog = dir + "-copy", withoutLog = dir + "-bare";
+    ASSERT_EQ(0, std::system(("cp -a " + dir + " " + withLog + " && cp -a " + dir + " " +
+                              withoutLog + " && rm " + withoutLog + "/boot.qvlog")
+                                 .c_str()));
+    const struct {
+        std::string job;
+        std::string says;
+    } copies[] = {
+        {withLog + "/boot.qvjob", " is a copy of log "},
+        {withoutLog + "/boot.qvjob", "production log " + withoutLog + "/boot.qvlog: missing"},
+    };
+    const std::string wire = ReadWholeFile(dir + "/c.chip.wire");
+    for (const auto &c : copies) {
+        SCOPED_TRACE(c.job);
+        Outcome o = Qvprog("run " + c.job + " -p " + port);
+        EXPECT_EQ(1, o.code) << o.out << o.err;
+        EXPECT_NE(std::string::npos, o.err.find(c.says)) << o.err;
+        EXPECT_NE(std::string::npos, o.err.find("Nothing was sent to any programmer")) << o.err;
+        Outcome shown = Qvprog("job show " + c.job);
+        EXPECT_EQ(1, shown.code) << shown.out;
+        EXPECT_NE(std::string::npos, shown.out.find(c.says)) << shown.out;
+    }
+    EXPECT_EQ(wire, ReadWholeFile(dir + "/c.chip.wire")) << "the copies reached the programmer";
+    EXPECT_FALSE(Exists(withoutLog + "/boot.qvlog"));
+    EXPECT_EQ(std::vector<std::uint64_t>{41}, NumbersIn(withLog + "/boot.qvlog"));
+    ASSERT_EQ(0, Qvprog("run -q " + job + " -p " + port).code);
+    EXPECT_EQ((std::vector<std::uint64_t>{41, 42}), NumbersIn(logFile));
+}
+
+// A log moved to an archive is missing to its job, and found elsewhere it is a moved log: the
+// run stops until the move is adopted, and the numbering then goes on from the log.
+TEST_F(QvprogJobs, AMovedLogIsTakenUpOnlyOnPurpose) {
+    NewJob();
+    std::string port = Programmer(dir + "/m.chip");
+    ASSERT_EQ(0, Qvprog("run -q " + job + " -p " + port).code);
+    mkdir((dir + "/archive").c_str(), 0700);
+    const std::string moved = dir + "/archive/boot.qvlog";
+    ASSERT_EQ(0, rename(logFile.c_str(), moved.c_str()));
+    Outcome missing = Qvprog("run " + job + " -p " + port);
+    EXPECT_EQ(1, missing.code);
+    EXPECT_NE(std::string::npos, missing.err.find("missing; the job expects log ")) << missing.err;
+    EXPECT_NE(std::string::npos, missing.err.find("job adopt-log " + job)) << missing.err;
+    EXPECT_FALSE(Exists(logFile)) << "a run made a new log";
+    Outcome elsewhere = Qvprog("run " + job + " --log " + moved + " -p " + port);
+    EXPECT_EQ(1, elsewhere.code);
+    EXPECT_NE(std::string::npos, elsewhere.err.find(" was moved: its home is " + logFile))
+        << elsewhere.err;
+
+    Outcome adopted = Qvprog("job adopt-log " + job + " --log " + moved);
+    ASSERT_EQ(0, adopted.code) << adopted.out << adopted.err;
+    EXPECT_NE(std::string::npos, adopted.out.find("goes on: 1 number taken, the next is 42"))
+        << adopted.out;
+    EXPECT_NE(std::string::npos, ReadWholeFile(job).find("Where=archive/boot.qvlog\n"));
+    Outcome run = Qvprog("run " + job + " -p " + port);
+    ASSERT_EQ(0, run.code) << run.out << run.err;
+    EXPECT_EQ((std::vector<std::uint64_t>{41, 42}), NumbersIn(moved));
+}
+
+// A job from before jobs recorded their log runs once it is tied to one on purpose; a new log is
+// made only where there is none, and says that the numbering starts again.
+TEST_F(QvprogJobs, AJobWithoutALogIdentityIsTiedToOneOnPurpose) {
+    NewJob();
+    std::string port = Programmer(dir + "/o.chip");
+    ASSERT_EQ(0, Qvprog("run -q " + job + " -p " + port).code);
+    std::string text = ReadWholeFile(job);
+    const std::size_t at = text.find("Identity=");
+    ASSERT_NE(std::string::npos, at);
+    const std::string tied = text;
+    text.erase(at, text.find('\n', at) + 1 - at);
+    WriteWholeFile(job, text);
+    Outcome old = Qvprog("run " + job + " -p " + port);
+    EXPECT_EQ(1, old.code);
+    EXPECT_NE(std::string::npos, old.err.find("the job records no log identity")) << old.err;
+
+    Outcome refused = Qvprog("job new-log " + job);
+    EXPECT_EQ(1, refused.code);
+    EXPECT_NE(std::string::npos, refused.err.find("a new log is not made over it")) << refused.err;
+    Outcome adopted = Qvprog("job adopt-log " + job);
+    ASSERT_EQ(0, adopted.code) << adopted.err;
+    EXPECT_EQ(tied, ReadWholeFile(job)) << "adoption changed more than the identity";
+    ASSERT_EQ(0, Qvprog("run -q " + job + " -p " + port).code);
+    EXPECT_EQ((std::vector<std::uint64_t>{41, 42}), NumbersIn(logFile));
+
+    ASSERT_EQ(0, unlink(logFile.c_str()));
+    Outcome made = Qvprog("job new-log " + job);
+    ASSERT_EQ(0, made.code) << made.err;
+    EXPECT_NE(std::string::npos, made.out.find("serial counter \"boot\" starts again at 41"))
+        << made.out;
+    EXPECT_EQ(std::string::npos, ReadWholeFile(job).find(tied.substr(at, 41)));
+    ASSERT_EQ(0, Qvprog("run -q " + job + " -p " + port).code);
+    EXPECT_EQ(std::vector<std::uint64_t>{41}, NumbersIn(logFile));
 }
 
 TEST_F(QvprogJobs, AChipThatFailsVerifySpoilsItsNumber) {

@@ -1,0 +1,215 @@
+// The job's log: checked before any port, made with the job, and tied again on purpose only.
+#include "cli/job_log.h"
+
+#include <filesystem>
+
+#include "cli/command_table.h"
+#include "cli/exit_codes.h"
+#include "cli/job_commands.h"
+#include "cli/option_parser.h"
+#include "jobs/job_checks.h"
+#include "jobs/job_log_entries.h"
+
+namespace {
+std::string NewLogCommand(const std::string &jobPath) {
+    return "\"qvprog job new-log " + jobPath + "\"";
+}
+std::string AdoptCommand(const std::string &jobPath) {
+    return "\"qvprog job adopt-log " + jobPath + " --log WHERE\"";
+}
+
+// What starting the numbering again means for this job.
+std::string RestartText(const ProductionJob &job) {
+    if (!job.serial)
+        return "the job gives no serial numbers";
+    return "serial counter \"" + job.name + "\" starts again at " +
+           std::to_string(job.serial->first) +
+           ": numbers the job handed out from another log can be handed out again";
+}
+
+// The job's text and what it says; false with the exit code and message.
+bool ReadJob(const std::string &path, std::string &text, JobRead &read, int &exit,
+             std::string &message) {
+    if (!ReadWholeFile(path, text)) {
+        exit = ExitFailure;
+        message = "cannot read the job file '" + path + "'";
+        return false;
+    }
+    read = ReadJobText(text, path);
+    for (const JobError &e : read.errors)
+        message += (message.empty() ? "" : "\n") + JobErrorText(e);
+    exit = ExitUsage;
+    return read.errors.empty();
+}
+
+// new-log and adopt-log take --log only; "" when the options are theirs.
+std::string ForeignOption(const std::vector<ParsedOption> &options) {
+    for (const ParsedOption &p : options)
+        if (p.name != "log" && p.name != "quiet")
+            return "option --" + p.name + " is not one of job new-log's or adopt-log's";
+    return "";
+}
+
+// The log a sub-command works on: --log (kept in the job as job new keeps it) or the job's.
+std::string LogFromOptions(const std::vector<ParsedOption> &options, const std::string &jobPath,
+                           JobRead &read, std::optional<std::string> &whereKey) {
+    for (const ParsedOption &p : options)
+        if (p.name == "log") {
+            whereKey = IsLocationUrl(p.value) ? p.value : PathFromJob(jobPath, p.value);
+            read.job.log = *whereKey;
+        }
+    return JobLogLocation(jobPath, read.job);
+}
+
+int WriteTiedJob(const std::string &jobPath, const std::string &text, const std::string &id,
+                 const std::optional<std::string> &whereKey) {
+    if (!WriteJobFile(jobPath, WithLogEntries(text, id, whereKey)))
+        return ErrorExit(ExitFailure, "cannot write the job '" + jobPath + "'");
+    return ExitSuccess;
+}
+} // namespace
+
+int OpenRunLog(const LoadedJob &job, const std::string &where, std::unique_ptr<ProductionLog> &log,
+               std::string &message) {
+    const std::string shown = ShownLogLocation(where);
+    const std::string head = "production log " + shown + ": ";
+    const std::string &expected = job.job.logId;
+    std::string error;
+    log = OpenProductionLog(where, error, LogOpening::Existing);
+    if (!log) {
+        if (!IsServerLog(where) && !std::filesystem::exists(std::filesystem::path(where))) {
+            message = head + "missing; the job expects " +
+                      (expected.empty() ? "a log" : "log " + expected) +
+                      " there, and a new one would hand out its numbers again. Nothing was sent "
+                      "to any programmer. A log moved on purpose is taken up by " +
+                      AdoptCommand(job.path) + "; " + NewLogCommand(job.path) +
+                      " starts a new log (" + RestartText(job.job) + ")";
+        } else {
+            message = head + error;
+        }
+        return ExitFailure;
+    }
+    LogIdentity found;
+    if (!log->Identity(found, error)) {
+        message = head + error;
+        log.reset();
+        return ExitFailure;
+    }
+    const std::string problem = LogIdentityProblem(expected, found, shown);
+    if (!problem.empty()) {
+        message = head + problem + ". Nothing was sent to any programmer.";
+        log.reset();
+        return ExitFailure;
+    }
+    return ExitSuccess;
+}
+
+bool TieNewJobToLog(const std::string &where, ProductionJob &job, std::string &note,
+                    std::string &error) {
+    const std::string shown = ShownLogLocation(where);
+    const bool existed =
+        IsServerLog(where) || std::filesystem::exists(std::filesystem::path(where));
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error);
+    LogIdentity found;
+    if (!log || !log->Identity(found, error)) {
+        error = "production log " + shown + ": " + error;
+        return false;
+    }
+    if (found.id.empty()) {
+        // A log of an older qvprog where the new job's log is: the job is written to it on purpose.
+        if (!log->Adopt(found, error)) {
+            error = "production log " + shown + ": " + error;
+            return false;
+        }
+        note = "production log " + shown + " (made by an older qvprog) is now log " + found.id;
+    } else if (std::string problem = LogIdentityProblem(found.id, found, shown); !problem.empty()) {
+        error = "production log " + problem;
+        return false;
+    } else {
+        note = std::string(existed ? "production log " : "new production log ") + shown + " (log " +
+               found.id + ")";
+    }
+    job.logId = found.id;
+    return true;
+}
+
+int JobNewLog(const CommandEntry &command, const std::vector<ParsedOption> &options,
+              const std::vector<std::string> &operands) {
+    if (operands.size() != 2)
+        return UsageError(command.name,
+                          operands.size() < 2 ? "JOB is needed" : "too many operands");
+    if (std::string foreign = ForeignOption(options); !foreign.empty())
+        return UsageError(command.name, foreign);
+    const std::string &jobPath = operands[1];
+    std::string text, message, error;
+    JobRead read;
+    int exit = ExitSuccess;
+    if (!ReadJob(jobPath, text, read, exit, message))
+        return ErrorExit(exit, message);
+    std::optional<std::string> whereKey;
+    const std::string where = LogFromOptions(options, jobPath, read, whereKey);
+    const std::string shown = ShownLogLocation(where);
+    if (IsServerLog(where)) {
+        if (OpenProductionLog(where, error, LogOpening::Existing))
+            return ErrorExit(ExitFailure, shown + " holds a production log already; " +
+                                              AdoptCommand(jobPath) + " takes it up");
+    } else if (std::filesystem::exists(std::filesystem::path(where))) {
+        return ErrorExit(ExitFailure, where + " exists: a new log is not made over it; " +
+                                          AdoptCommand(jobPath) +
+                                          " takes it up, or move it away first");
+    }
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error);
+    LogIdentity made;
+    if (!log || !log->Identity(made, error))
+        return ErrorExit(ExitFailure, "production log " + shown + ": " + error);
+    if (int written = WriteTiedJob(jobPath, text, made.id, whereKey); written != ExitSuccess)
+        return written;
+    std::printf("job '%s': new production log %s (log %s); %s\n", read.job.name.c_str(),
+                shown.c_str(), made.id.c_str(), RestartText(read.job).c_str());
+    return ExitSuccess;
+}
+
+int JobAdoptLog(const CommandEntry &command, const std::vector<ParsedOption> &options,
+                const std::vector<std::string> &operands) {
+    if (operands.size() != 2)
+        return UsageError(command.name,
+                          operands.size() < 2 ? "JOB is needed" : "too many operands");
+    if (std::string foreign = ForeignOption(options); !foreign.empty())
+        return UsageError(command.name, foreign);
+    const std::string &jobPath = operands[1];
+    std::string text, message, error;
+    JobRead read;
+    int exit = ExitSuccess;
+    if (!ReadJob(jobPath, text, read, exit, message))
+        return ErrorExit(exit, message);
+    std::optional<std::string> whereKey;
+    const std::string where = LogFromOptions(options, jobPath, read, whereKey);
+    const std::string shown = ShownLogLocation(where);
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error, LogOpening::Existing);
+    LogIdentity before, after;
+    if (!log || !log->Identity(before, error) || !log->Adopt(after, error))
+        return ErrorExit(ExitFailure, "production log " + shown + ": " + error);
+    std::vector<SerialEntry> serials;
+    if (read.job.serial && !log->Serials(read.job.name, serials, error))
+        return ErrorExit(ExitFailure, "production log " + shown + ": " + error);
+    if (int written = WriteTiedJob(jobPath, text, after.id, whereKey); written != ExitSuccess)
+        return written;
+    std::printf("job '%s' takes its numbers from log %s at %s\n", read.job.name.c_str(),
+                after.id.c_str(), shown.c_str());
+    if (read.job.serial) {
+        const std::uint64_t next = serials.empty() ? read.job.serial->first
+                                                   : serials.back().number + read.job.serial->step;
+        std::printf("serial counter \"%s\" goes on: %zu number%s taken, the next is %llu\n",
+                    read.job.name.c_str(), serials.size(), serials.size() == 1 ? "" : "s",
+                    static_cast<unsigned long long>(next));
+    }
+    if (!read.job.logId.empty() && read.job.logId != after.id)
+        std::printf("the job took its numbers from log %s before; that log's counter is left as it "
+                    "is\n",
+                    read.job.logId.c_str());
+    if (!before.place.empty() && before.placeFile != before.homeFile)
+        std::printf("%s was a copy of the log at %s: if that one is still run, both hand out the "
+                    "same numbers; run one of them only\n",
+                    shown.c_str(), before.home.c_str());
+    return ExitSuccess;
+}
