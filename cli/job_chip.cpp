@@ -114,12 +114,6 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
                      (i >= exits.size()         ? "not-run"
                       : exits[i] == ExitSuccess ? "ok"
                                                 : "failed");
-    if (run.serial && !log.SettleSerial(j.name, *run.serial,
-                                        run.result.exit == ExitSuccess ? SerialOutcome::Used
-                                                                       : SerialOutcome::Spoiled,
-                                        error))
-        run.logError = error;
-
     ChipRecord rec = JobRecord(job);
     rec.port = port;
     if (run.result.linked) {
@@ -131,7 +125,12 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
     rec.bytes = run.result.bytes;
     rec.seconds = run.result.seconds;
     rec.exitCode = run.result.exit;
-    if (!log.Append(rec, error))
+    // The number settles with its chip's record or not at all, so that no number is ever used
+    // with no record of the chip that carries it.
+    const SerialOutcome outcome =
+        run.result.exit == ExitSuccess ? SerialOutcome::Used : SerialOutcome::Spoiled;
+    if (run.serial ? !log.SettleWithRecord(j.name, *run.serial, outcome, rec, error)
+                   : !log.Append(rec, error))
         run.logError = error;
     return run;
 }

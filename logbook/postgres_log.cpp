@@ -98,6 +98,8 @@ public:
     bool SettleSerial(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
                       std::string &error) override;
     bool Append(const ChipRecord &record, std::string &error) override;
+    bool SettleWithRecord(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
+                          const ChipRecord &record, std::string &error) override;
     bool Records(const std::string &job, const std::string &sinceIso, std::vector<ChipRecord> &out,
                  std::string &error) override;
     bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
@@ -106,6 +108,10 @@ public:
     bool Adopt(LogIdentity &out, std::string &error) override;
 
 private:
+    // The statements of a settle and of a record, inside a transaction the caller holds.
+    bool SettleIn(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
+                  std::string &error);
+    bool AppendIn(const ChipRecord &record, std::string &error);
     bool ReadIdentity(LogIdentity &out, std::string &error);
     // Runs `sql` with its parameters as text, never spliced into it.
     PGresult *Run(const char *sql, const std::vector<std::string> &params = {});
@@ -274,41 +280,54 @@ bool PostgresLog::TakeSerial(const std::string &counter, std::uint64_t first, st
 bool PostgresLog::SettleSerial(const std::string &counter, std::uint64_t serial,
                                SerialOutcome outcome, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
+    return Transaction(error, [&] { return SettleIn(counter, serial, outcome, error); });
+}
+
+bool PostgresLog::SettleWithRecord(const std::string &counter, std::uint64_t serial,
+                                   SerialOutcome outcome, const ChipRecord &record,
+                                   std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
     return Transaction(error, [&] {
-        const std::string shown =
-            "serial number " + std::to_string(serial) + " of counter \"" + counter + "\"";
-        if (serial > kLargestSerial) {
-            error = shown + " was never taken";
-            return false;
-        }
-        Result read(Run("SELECT state FROM qv_serials WHERE counter = $1 AND number = $2"
-                        " FOR UPDATE",
-                        {counter, std::to_string(serial)}));
-        if (!read.Ok()) {
-            return Fail(error, "the serial numbers cannot be read");
-        }
-        if (read.Rows() == 0) {
-            error = shown + " was never taken";
-            return false;
-        }
-        if (read.Text(0, 0) != SerialStateKey(SerialState::Taken)) {
-            error = shown + " is already " + read.Text(0, 0);
-            return false;
-        }
-        const SerialState state =
-            outcome == SerialOutcome::Used ? SerialState::Used : SerialState::Spoiled;
-        return Exec("UPDATE qv_serials SET state = $3, settled_at = $4"
-                    " WHERE counter = $1 AND number = $2",
-                    error, {counter, std::to_string(serial), SerialStateKey(state), UtcNowIso()});
+        return SettleIn(counter, serial, outcome, error) && AppendIn(record, error);
     });
+}
+
+bool PostgresLog::SettleIn(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
+                           std::string &error) {
+    const std::string shown =
+        "serial number " + std::to_string(serial) + " of counter \"" + counter + "\"";
+    if (serial > kLargestSerial) {
+        error = shown + " was never taken";
+        return false;
+    }
+    Result read(Run("SELECT state FROM qv_serials WHERE counter = $1 AND number = $2"
+                    " FOR UPDATE",
+                    {counter, std::to_string(serial)}));
+    if (!read.Ok()) {
+        return Fail(error, "the serial numbers cannot be read");
+    }
+    if (read.Rows() == 0) {
+        error = shown + " was never taken";
+        return false;
+    }
+    if (read.Text(0, 0) != SerialStateKey(SerialState::Taken)) {
+        error = shown + " is already " + read.Text(0, 0);
+        return false;
+    }
+    const SerialState state =
+        outcome == SerialOutcome::Used ? SerialState::Used : SerialState::Spoiled;
+    return Exec("UPDATE qv_serials SET state = $3, settled_at = $4"
+                " WHERE counter = $1 AND number = $2",
+                error, {counter, std::to_string(serial), SerialStateKey(state), UtcNowIso()});
 }
 
 bool PostgresLog::Append(const ChipRecord &record, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
     error.clear();
-    if (!Connected(error)) {
-        return false;
-    }
+    return Connected(error) && AppendIn(record, error);
+}
+
+bool PostgresLog::AppendIn(const ChipRecord &record, std::string &error) {
     char seconds[40];
     std::snprintf(seconds, sizeof seconds, "%.17g", record.seconds);
     std::vector<std::string> params = {record.time,       record.station,

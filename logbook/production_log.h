@@ -75,6 +75,12 @@ public:
                               SerialOutcome outcome, std::string &error) = 0;
 
     virtual bool Append(const ChipRecord &record, std::string &error) = 0;
+    // Settles `serial` and appends the record of the chip that carries it in one transaction:
+    // a number is never settled without its record, nor a record left of a number still taken.
+    // A failed call, or a process killed in it, leaves the number taken and no record.
+    virtual bool SettleWithRecord(const std::string &counter, std::uint64_t serial,
+                                  SerialOutcome outcome, const ChipRecord &record,
+                                  std::string &error) = 0;
     // The records of `job` ("" for every job) at or after `sinceIso` ("" for all; a date
     // "2026-12-15" or a full time), oldest first.
     virtual bool Records(const std::string &job, const std::string &sinceIso,

@@ -122,6 +122,8 @@ public:
     bool SettleSerial(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
                       std::string &error) override;
     bool Append(const ChipRecord &record, std::string &error) override;
+    bool SettleWithRecord(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
+                          const ChipRecord &record, std::string &error) override;
     bool Records(const std::string &job, const std::string &sinceIso, std::vector<ChipRecord> &out,
                  std::string &error) override;
     bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
@@ -130,6 +132,10 @@ public:
     bool Adopt(LogIdentity &out, std::string &error) override;
 
 private:
+    // The statements of a settle and of a record, inside a transaction the caller holds.
+    bool SettleIn(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
+                  std::string &error);
+    bool AppendIn(const ChipRecord &record, std::string &error);
     bool ReadIdentity(LogIdentity &out, std::string &error);
     bool SetMeta(const char *key, const std::string &value, std::string &error);
     bool Exec(const char *sql, std::string &error);
@@ -316,62 +322,75 @@ bool SqliteLog::TakeSerial(const std::string &counter, std::uint64_t first, std:
 bool SqliteLog::SettleSerial(const std::string &counter, std::uint64_t serial,
                              SerialOutcome outcome, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return Transaction(error, [&] {
-        const std::string shown =
-            "serial number " + std::to_string(serial) + " of counter \"" + counter + "\"";
-        Statement read(db_, "SELECT state FROM qv_serials WHERE counter = ?1 AND number = ?2");
-        read.Bind(1, counter).Bind(2, static_cast<std::int64_t>(serial));
-        const int found = serial > kLargestSerial ? SQLITE_DONE : read.Step();
-        if (found == SQLITE_DONE) {
-            error = shown + " was never taken";
-            return false;
-        }
-        if (found != SQLITE_ROW) {
-            return Fail(error, "the serial numbers cannot be read");
-        }
-        if (read.Text(0) != SerialStateKey(SerialState::Taken)) {
-            error = shown + " is already " + read.Text(0);
-            return false;
-        }
-        Statement settle(db_, "UPDATE qv_serials SET state = ?3, settled_at = ?4"
-                              " WHERE counter = ?1 AND number = ?2");
-        settle.Bind(1, counter)
-            .Bind(2, static_cast<std::int64_t>(serial))
-            .Bind(3,
-                  std::string(SerialStateKey(
-                      outcome == SerialOutcome::Used ? SerialState::Used : SerialState::Spoiled)))
-            .Bind(4, UtcNowIso());
-        return settle.Step() == SQLITE_DONE || Fail(error, "the serial number cannot be settled");
-    });
+    return Transaction(error, [&] { return SettleIn(counter, serial, outcome, error); });
 }
 
 bool SqliteLog::Append(const ChipRecord &record, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
+    return Transaction(error, [&] { return AppendIn(record, error); });
+}
+
+bool SqliteLog::SettleWithRecord(const std::string &counter, std::uint64_t serial,
+                                 SerialOutcome outcome, const ChipRecord &record,
+                                 std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
     return Transaction(error, [&] {
-        Statement insert(db_, "INSERT INTO qv_chips (time, station, job, port, model, firmware,"
-                              " device, data_file, data_sha256, serial, steps, bytes, seconds,"
-                              " exit_code) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11,"
-                              " ?12, ?13, ?14)");
-        insert.Bind(1, record.time)
-            .Bind(2, record.station)
-            .Bind(3, record.job)
-            .Bind(4, record.port)
-            .Bind(5, record.model)
-            .Bind(6, record.firmware)
-            .Bind(7, record.device)
-            .Bind(8, record.dataFile)
-            .Bind(9, record.dataSha256)
-            .Bind(11, record.steps)
-            .Bind(12, static_cast<std::int64_t>(record.bytes))
-            .Bind(13, record.seconds)
-            .Bind(14, static_cast<std::int64_t>(record.exitCode));
-        if (record.serial) {
-            insert.Bind(10, static_cast<std::int64_t>(*record.serial));
-        } else {
-            insert.BindNull(10);
-        }
-        return insert.Step() == SQLITE_DONE || Fail(error, "the record cannot be written");
+        return SettleIn(counter, serial, outcome, error) && AppendIn(record, error);
     });
+}
+
+bool SqliteLog::SettleIn(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
+                         std::string &error) {
+    const std::string shown =
+        "serial number " + std::to_string(serial) + " of counter \"" + counter + "\"";
+    Statement read(db_, "SELECT state FROM qv_serials WHERE counter = ?1 AND number = ?2");
+    read.Bind(1, counter).Bind(2, static_cast<std::int64_t>(serial));
+    const int found = serial > kLargestSerial ? SQLITE_DONE : read.Step();
+    if (found == SQLITE_DONE) {
+        error = shown + " was never taken";
+        return false;
+    }
+    if (found != SQLITE_ROW) {
+        return Fail(error, "the serial numbers cannot be read");
+    }
+    if (read.Text(0) != SerialStateKey(SerialState::Taken)) {
+        error = shown + " is already " + read.Text(0);
+        return false;
+    }
+    Statement settle(db_, "UPDATE qv_serials SET state = ?3, settled_at = ?4"
+                          " WHERE counter = ?1 AND number = ?2");
+    settle.Bind(1, counter)
+        .Bind(2, static_cast<std::int64_t>(serial))
+        .Bind(3, std::string(SerialStateKey(outcome == SerialOutcome::Used ? SerialState::Used
+                                                                           : SerialState::Spoiled)))
+        .Bind(4, UtcNowIso());
+    return settle.Step() == SQLITE_DONE || Fail(error, "the serial number cannot be settled");
+}
+
+bool SqliteLog::AppendIn(const ChipRecord &record, std::string &error) {
+    Statement insert(db_, "INSERT INTO qv_chips (time, station, job, port, model, firmware,"
+                          " device, data_file, data_sha256, serial, steps, bytes, seconds,"
+                          " exit_code) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11,"
+                          " ?12, ?13, ?14)");
+    insert.Bind(1, record.time)
+        .Bind(2, record.station)
+        .Bind(3, record.job)
+        .Bind(4, record.port)
+        .Bind(5, record.model)
+        .Bind(6, record.firmware)
+        .Bind(7, record.device)
+        .Bind(8, record.dataFile)
+        .Bind(9, record.dataSha256)
+        .Bind(11, record.steps)
+        .Bind(12, static_cast<std::int64_t>(record.bytes))
+        .Bind(13, record.seconds)
+        .Bind(14, static_cast<std::int64_t>(record.exitCode));
+    if (record.serial) {
+        insert.Bind(10, static_cast<std::int64_t>(*record.serial));
+    } else {
+        insert.BindNull(10);
+    }
+    return insert.Step() == SQLITE_DONE || Fail(error, "the record cannot be written");
 }
 
 bool SqliteLog::Records(const std::string &job, const std::string &sinceIso,
