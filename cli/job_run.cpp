@@ -10,6 +10,7 @@
 #include "cli/job_commands.h"
 #include "cli/job_load.h"
 #include "cli/job_log.h"
+#include "cli/member_beat.h"
 #include "cli/option_parser.h"
 #include "cli/terminal_text.h"
 #include "link/port_setup.h"
@@ -102,6 +103,21 @@ std::vector<std::string> MemberArgs(const RunOptions &o, const std::string &port
     a.push_back("--");
     a.push_back(o.job);
     return a;
+}
+
+// A member stopped for silence wrote no record: the parent writes its chip as a link fault and
+// spoils the number it announced, in one transaction. A member that got as far as its own record
+// has settled the number already, and that is left as it is.
+void RecordStoppedMember(const LoadedJob &job, const GangMemberResult &member, ProductionLog &log) {
+    ChipRecord rec = StoppedMemberRecord(job, member.port);
+    rec.serial = AnnouncedSerial(member.output);
+    std::string error;
+    const bool recorded = rec.serial ? log.SettleWithRecord(job.job.name, *rec.serial,
+                                                            SerialOutcome::Spoiled, rec, error)
+                                     : log.Append(rec, error);
+    if (!recorded && error.find(" is already ") == std::string::npos)
+        std::fprintf(stderr, "qvprog: %s: production log: %s\n", member.port.c_str(),
+                     error.c_str());
 }
 
 // Reads the command line; the exit code when the command ends here.
@@ -205,6 +221,8 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
             for (const GangMemberResult &m : results) {
                 (m.exit == ExitSuccess ? good : failed) += 1;
                 refused = refused || m.exit == ExitFailure;
+                if (m.stopped)
+                    RecordStoppedMember(job, m, *log);
             }
             if (exit != ExitSuccess)
                 lastFailure = exit;

@@ -554,6 +554,31 @@ TEST_F(QvprogJobs, RepeatAsksForEachChipAndCounts) {
     EXPECT_EQ(SerialState::Used, serials[2].state);
 }
 
+// A gang member stopped for silence has taken a number and touched its chip: the chip is
+// recorded as a link fault with that number, spoiled, so that no number is left without a record.
+TEST_F(QvprogJobs, AStalledGangMemberIsRecordedAndItsNumberSpoiled) {
+    NewJob();
+    std::string good = Programmer(dir + "/g.chip");
+    // Silent from the program command on: the member waits there in a long reply.
+    std::string silent = Programmer(dir + "/s.chip", {"--silent-after", "6"});
+    Outcome run = Qvprog(
+        "run --reply-timeout 600 --stall-limit 3 " + job + " -p " + good + " -p " + silent, 120);
+    EXPECT_EQ(5, run.code) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("1 of 2 programmers succeeded")) << run.out;
+    std::vector<SerialEntry> serials = Serials();
+    std::vector<ChipRecord> records = Records();
+    ASSERT_EQ(2u, serials.size());
+    ASSERT_EQ(2u, records.size()) << "the stopped member's chip has no record";
+    const ChipRecord &stopped = records[0].port == silent ? records[0] : records[1];
+    EXPECT_EQ(silent, stopped.port);
+    EXPECT_EQ(4, stopped.exitCode);
+    EXPECT_EQ("erase=stopped program=stopped", stopped.steps);
+    ASSERT_TRUE(stopped.serial.has_value());
+    for (const SerialEntry &e : serials)
+        EXPECT_EQ(e.number == *stopped.serial ? SerialState::Spoiled : SerialState::Used, e.state)
+            << e.number;
+}
+
 // One Enter is one more chip, whatever line end the operator's side sends; a CR LF is not two.
 TEST_F(QvprogJobs, ALineEndIsOneAnswerAtTheNextChipQuestion) {
     NewJob();
