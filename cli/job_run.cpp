@@ -49,8 +49,32 @@ std::string WithJobFields(const std::string &json, const LoadedJob &job, const C
     return "{" + fields + json.substr(1);
 }
 
-// One chip on the one port of this process; prints its result; its exit code.
-int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log) {
+// Whether a chip's steps ("erase=ok program=not-run") show that any of them ran: a run none of
+// whose steps ran was refused before the chip was touched and is no chip of the yield.
+bool StepsTouchedChip(const std::string &steps) {
+    std::size_t at = 0;
+    while ((at = steps.find('=', at)) != std::string::npos) {
+        ++at;
+        if (steps.compare(at, 7, "not-run") != 0)
+            return true;
+    }
+    return false;
+}
+
+// The steps a gang member's JSON result gives; "" when it gives none.
+std::string MemberSteps(const std::string &json) {
+    const std::string key = "\"steps\":\"";
+    const std::size_t at = json.find(key);
+    if (at == std::string::npos)
+        return "";
+    const std::size_t end = json.find('"', at + key.size());
+    return end == std::string::npos ? "" : json.substr(at + key.size(), end - at - key.size());
+}
+
+// One chip on the one port of this process; prints its result; its exit code. `touched` tells
+// whether any of the job's steps ran.
+int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log,
+                bool *touched = nullptr) {
     const std::string &port = o.link.ports.front();
     const DeviceRunContext &l = o.link;
     ProgressStyle style = l.quiet || l.gangMember ? ProgressStyle::None
@@ -58,6 +82,8 @@ int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log) {
                                                   : ProgressStyle::Lines;
     DeviceUi ui(style, l.yes, l.gangMember ? port + ": " : "");
     ChipRun chip = RunJobChip(job, l, port, ui, log);
+    if (touched != nullptr)
+        *touched = StepsTouchedChip(chip.steps);
     CloseProgrammerPort();
     SetUi(nullptr);
     PortResult &r = chip.result;
@@ -118,6 +144,13 @@ void RecordStoppedMember(const LoadedJob &job, const GangMemberResult &member, P
     if (!recorded && error.find(" is already ") == std::string::npos)
         std::fprintf(stderr, "qvprog: %s: production log: %s\n", member.port.c_str(),
                      error.c_str());
+}
+
+std::string RefusalsText(unsigned refusals) {
+    if (refusals == 0)
+        return "";
+    return "; " + std::to_string(refusals) + (refusals == 1 ? " run" : " runs") +
+           " refused before any chip was touched";
 }
 
 // Reads the command line; the exit code when the command ends here.
@@ -206,7 +239,8 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
     if (o.link.gangMember)
         return RunChipHere(job, o, *log);
     const bool gang = o.link.ports.size() > 1;
-    unsigned good = 0, failed = 0;
+    // Refusals are counted apart: no chip was touched, so they are no part of the yield.
+    unsigned good = 0, failed = 0, refusals = 0;
     int lastFailure = ExitSuccess;
     // A refusal before any chip was touched (another model, a number that no longer fits, the
     // log) would refuse the next chip too.
@@ -219,7 +253,8 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
                 o.link.json, o.link.quiet, StallLimitMs(o.link.replyTimeoutMs, o.link.stallLimitMs),
                 &results);
             for (const GangMemberResult &m : results) {
-                (m.exit == ExitSuccess ? good : failed) += 1;
+                const bool touched = m.stopped || StepsTouchedChip(MemberSteps(m.json));
+                (m.exit == ExitSuccess ? good : touched ? failed : refusals) += 1;
                 refused = refused || m.exit == ExitFailure;
                 if (m.stopped)
                     RecordStoppedMember(job, m, *log);
@@ -227,15 +262,17 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
             if (exit != ExitSuccess)
                 lastFailure = exit;
         } else {
-            int exit = RunChipHere(job, o, *log);
-            (exit == ExitSuccess ? good : failed) += 1;
+            bool touched = false;
+            int exit = RunChipHere(job, o, *log, &touched);
+            (exit == ExitSuccess ? good : touched ? failed : refusals) += 1;
             refused = exit == ExitFailure;
             if (exit != ExitSuccess)
                 lastFailure = exit;
         }
         if (!o.repeat)
             break;
-        std::fprintf(stderr, "Chips so far: %u good, %u failed\n", good, failed);
+        std::fprintf(stderr, "Chips so far: %u good, %u failed%s\n", good, failed,
+                     RefusalsText(refusals).c_str());
         if (refused) {
             std::fprintf(stderr, "qvprog run: stopped: the next chip would be refused too\n");
             break;
@@ -244,8 +281,8 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
             break;
     }
     if (o.repeat)
-        std::fprintf(stderr, "qvprog run: job '%s': %u chip%s, %u good, %u failed\n",
+        std::fprintf(stderr, "qvprog run: job '%s': %u chip%s, %u good, %u failed%s\n",
                      job.job.name.c_str(), good + failed, good + failed == 1 ? "" : "s", good,
-                     failed);
-    return failed == 0 ? ExitSuccess : lastFailure;
+                     failed, RefusalsText(refusals).c_str());
+    return failed == 0 && refusals == 0 ? ExitSuccess : lastFailure;
 }

@@ -671,7 +671,10 @@ TEST_F(QvprogJobs, ANumberThatNoLongerFitsStopsTheRun) {
     EXPECT_EQ(1, t.Wait(Deadline)) << t.Seen();
     EXPECT_NE(std::string::npos, t.Seen().find("serial number 10 does not fit in 1 byte"))
         << t.Seen();
-    EXPECT_NE(std::string::npos, t.Seen().find("2 chips, 1 good, 1 failed")) << t.Seen();
+    // The number was taken and spoiled, but no chip was touched: a refusal, not a failed chip.
+    EXPECT_NE(std::string::npos,
+              t.Seen().find("1 chip, 1 good, 0 failed; 1 run refused before any chip was touched"))
+        << t.Seen();
     std::string want = Image(1);
     want[0x10] = '9';
     EXPECT_TRUE(SameChip(want, dump));
