@@ -14,6 +14,7 @@
 #include "cli/image_file.h"
 #include "cli/job_load.h"
 #include "cli/job_log.h"
+#include "cli/job_prerun.h"
 #include "cli/option_parser.h"
 #include "cli/terminal_text.h"
 #include "files/file_formats.h"
@@ -342,6 +343,10 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
                 j.logId.empty() ? " (no log identity recorded)" : (", log " + j.logId).c_str());
     if (!logReady)
         std::printf("%s\n", logProblem.c_str());
+    // What a run would refuse before opening a port.
+    const std::vector<std::string> problems = log ? PreRunProblems(l, *log, 1) : JobProblems(l);
+    for (const std::string &p : problems)
+        std::printf("Problem:  %s\n", p.c_str());
     const ImageChecksums &a = l.gate.actual;
     std::printf("Expected: CRC-32 %s  SHA-256 %s\n", j.crc32 ? Crc32Text(*j.crc32).c_str() : "-",
                 j.sha256 ? j.sha256->c_str() : "-");
@@ -352,7 +357,7 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
         return ExitFailure;
     }
     std::printf("The image has the checksums the job expects.\n");
-    return logReady ? ExitSuccess : ExitFailure;
+    return logReady && problems.empty() ? ExitSuccess : ExitFailure;
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "cli/job_commands.h"
 #include "cli/job_load.h"
 #include "cli/job_log.h"
+#include "cli/job_prerun.h"
 #include "cli/member_beat.h"
 #include "cli/option_parser.h"
 #include "cli/terminal_text.h"
@@ -146,6 +147,13 @@ void RecordStoppedMember(const LoadedJob &job, const GangMemberResult &member, P
                      error.c_str());
 }
 
+std::string Joined(const std::vector<std::string> &problems) {
+    std::string all;
+    for (const std::string &p : problems)
+        all += (all.empty() ? "" : "\n") + p;
+    return all;
+}
+
 std::string RefusalsText(unsigned refusals) {
     if (refusals == 0)
         return "";
@@ -238,9 +246,14 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
     }
     if (o.link.gangMember)
         return RunChipHere(job, o, *log);
+    // A job that would fail on the programmer is refused while no number is spoiled.
+    if (std::string problems = Joined(PreRunProblems(job, *log, o.link.ports.size()));
+        !problems.empty())
+        return ErrorExit(ExitFailure, problems + "\nNothing was sent to any programmer.");
     const bool gang = o.link.ports.size() > 1;
     // Refusals are counted apart: no chip was touched, so they are no part of the yield.
     unsigned good = 0, failed = 0, refusals = 0;
+    bool stoppedEarly = false;
     int lastFailure = ExitSuccess;
     // A refusal before any chip was touched (another model, a number that no longer fits, the
     // log) would refuse the next chip too.
@@ -279,10 +292,18 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
         }
         if (StopRequested() || !AskForNextChip(gang))
             break;
+        if (std::string problems = Joined(PreRunProblems(job, *log, o.link.ports.size()));
+            !problems.empty()) {
+            std::fprintf(stderr, "qvprog run: stopped before the next chip: %s\n",
+                         problems.c_str());
+            lastFailure = ExitFailure;
+            stoppedEarly = true;
+            break;
+        }
     }
     if (o.repeat)
         std::fprintf(stderr, "qvprog run: job '%s': %u chip%s, %u good, %u failed%s\n",
                      job.job.name.c_str(), good + failed, good + failed == 1 ? "" : "s", good,
                      failed, RefusalsText(refusals).c_str());
-    return failed == 0 && refusals == 0 ? ExitSuccess : lastFailure;
+    return failed == 0 && refusals == 0 && !stoppedEarly ? ExitSuccess : lastFailure;
 }

@@ -104,6 +104,7 @@ public:
                  std::string &error) override;
     bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                  std::string &error) override;
+    bool CheckWritable(std::string &error) override;
     bool Identity(LogIdentity &out, std::string &error) override;
     bool Adopt(LogIdentity &out, std::string &error) override;
 
@@ -220,6 +221,20 @@ bool PostgresLog::ReadIdentity(LogIdentity &out, std::string &error) {
         (read.Text(row, 0) == kLogIdKey ? out.id : out.madeAt) = read.Text(row, 1);
     }
     return true;
+}
+
+bool PostgresLog::CheckWritable(std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error.clear();
+    const bool ok =
+        Connected(error) && Exec("BEGIN", error) &&
+        Exec("UPDATE qv_meta SET value = value WHERE key = 'schema_version'", error) &&
+        Exec("INSERT INTO qv_chips (time, station, job, port, model, firmware, device, data_file,"
+             " data_sha256, steps, bytes, seconds, exit_code) VALUES ('', '', '', '', '', '', '',"
+             " '', '', '', 0, 0, 0)",
+             error);
+    Result(Pq().exec(conn_, "ROLLBACK"));
+    return ok;
 }
 
 bool PostgresLog::Identity(LogIdentity &out, std::string &error) {

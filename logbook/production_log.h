@@ -89,6 +89,10 @@ public:
     virtual bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                          std::string &error) = 0;
 
+    // Whether a chip's record could be written now: a write tried and rolled back, so that a
+    // read-only file, folder, database or role is found before any chip is touched.
+    virtual bool CheckWritable(std::string &error) = 0;
+
     virtual bool Identity(LogIdentity &out, std::string &error) = 0;
     // Makes the place the log is open at its home, and gives a log made before logs had ids one:
     // the explicit act of taking up a log that was moved, copied or made by an older qvprog.

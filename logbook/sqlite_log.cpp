@@ -128,6 +128,7 @@ public:
                  std::string &error) override;
     bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                  std::string &error) override;
+    bool CheckWritable(std::string &error) override;
     bool Identity(LogIdentity &out, std::string &error) override;
     bool Adopt(LogIdentity &out, std::string &error) override;
 
@@ -247,6 +248,16 @@ bool SqliteLog::ReadIdentity(LogIdentity &out, std::string &error) {
     }
     PlaceOf(path_, out.place, out.placeFile);
     return step == SQLITE_DONE || Fail(error, "the production log cannot be read");
+}
+
+bool SqliteLog::CheckWritable(std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error.clear();
+    // A page changed and its journal made, then nothing kept.
+    const bool ok = Exec("BEGIN IMMEDIATE", error) &&
+                    Exec("UPDATE qv_meta SET value = value WHERE key = 'schema_version'", error);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return ok;
 }
 
 bool SqliteLog::Identity(LogIdentity &out, std::string &error) {

@@ -14,8 +14,11 @@
 #include <pty.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <sqlite3.h>
 
 #include "logbook/production_log.h"
 #include "tests/cli/qvprog_run.h"
@@ -658,6 +661,8 @@ TEST_F(QvprogJobs, AWordDeviceJobGivesEveryChipItsByteOrder) {
     EXPECT_NE(std::string::npos, bytes.err.find("ByteOrder= is for 16-bit devices")) << bytes.err;
 }
 
+// The counter passing its field is seen before the next chip: the run stops with no number
+// taken for nothing; a first number that never fits is refused by job show and before any port.
 TEST_F(QvprogJobs, ANumberThatNoLongerFitsStopsTheRun) {
     Outcome made = Qvprog("job new " + job + " --model 33 -d MBM28C64 --file " + data +
                           " --serial-at 10 --serial-length 1 --serial-encoding decimal "
@@ -669,19 +674,73 @@ TEST_F(QvprogJobs, ANumberThatNoLongerFitsStopsTheRun) {
     ASSERT_TRUE(t.WaitFor(Prompt, 1, Deadline)) << t.Seen();
     t.Type("\n");
     EXPECT_EQ(1, t.Wait(Deadline)) << t.Seen();
-    EXPECT_NE(std::string::npos, t.Seen().find("serial number 10 does not fit in 1 byte"))
+    EXPECT_NE(std::string::npos, t.Seen().find("stopped before the next chip: the last number of "
+                                               "this round: serial number 10 does not fit in 1 "
+                                               "byte"))
         << t.Seen();
-    // The number was taken and spoiled, but no chip was touched: a refusal, not a failed chip.
-    EXPECT_NE(std::string::npos,
-              t.Seen().find("1 chip, 1 good, 0 failed; 1 run refused before any chip was touched"))
-        << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("1 chip, 1 good, 0 failed")) << t.Seen();
+    EXPECT_EQ(std::string::npos, t.Seen().find("refused")) << t.Seen();
     std::string want = Image(1);
     want[0x10] = '9';
     EXPECT_TRUE(SameChip(want, dump));
     std::vector<SerialEntry> serials = Serials();
-    ASSERT_EQ(2u, serials.size());
+    ASSERT_EQ(1u, serials.size());
     EXPECT_EQ(SerialState::Used, serials[0].state);
-    EXPECT_EQ(SerialState::Spoiled, serials[1].state);
+    // A gang of two would hand out 10 as its second number: refused before either port.
+    const std::string wire = ReadWholeFile(dump + ".wire");
+    Outcome shown = Qvprog("job show " + job);
+    EXPECT_EQ(1, shown.code);
+    EXPECT_NE(std::string::npos, shown.out.find("Problem:  the last number of this round"))
+        << shown.out;
+    EXPECT_EQ(wire, ReadWholeFile(dump + ".wire"));
+}
+
+// What the job and its log say already, before any programmer: the numbers fit, a UV EPROM is
+// not erased by the programmer, the log can be written.
+TEST_F(QvprogJobs, WhatFailsWithoutAProgrammerIsRefusedBeforeAnyPort) {
+    std::string port = Programmer(dir + "/p.chip");
+    const struct {
+        const char *what;
+        std::string options;
+        const char *says;
+    } cases[] = {
+        {"first number too large",
+         "-d MBM28C64 --serial-at 10 --serial-length 2 "
+         "--serial-encoding decimal --serial-first 100",
+         "the first number: serial number 100 does not fit in 2 bytes"},
+        {"erase on a UV EPROM", "-d 27C64 --erase", "is a UV EPROM: it is erased by ultraviolet"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(logFile.c_str());
+        Outcome made =
+            Qvprog("job new " + job + " --force --model 33 --file " + data + " " + c.options);
+        ASSERT_EQ(0, made.code) << made.err;
+        Outcome shown = Qvprog("job show " + job);
+        EXPECT_EQ(1, shown.code);
+        EXPECT_NE(std::string::npos, shown.out.find(c.says)) << shown.out;
+        Outcome run = Qvprog("run " + job + " -p " + port + " -p " + port + "x");
+        EXPECT_EQ(1, run.code);
+        EXPECT_NE(std::string::npos, run.err.find(c.says)) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("Nothing was sent to any programmer")) << run.err;
+    }
+    // A log that can no longer be written (as a read-only medium refuses every change; a trigger
+    // stands in for it, since root writes to read-only files).
+    unlink(logFile.c_str());
+    NewJob("--force");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(logFile.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                      "CREATE TRIGGER frozen BEFORE UPDATE ON qv_meta BEGIN SELECT"
+                                      " RAISE(ABORT, 'the medium is read-only'); END",
+                                      nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+    Outcome run = Qvprog("run " + job + " -p " + port);
+    EXPECT_EQ(1, run.code);
+    EXPECT_NE(std::string::npos, run.err.find("the medium is read-only")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("Nothing was sent to any programmer")) << run.err;
+    EXPECT_TRUE(Serials().empty());
+    EXPECT_EQ(std::string::npos, sims.back()->ReadLog().find("CMD")) << sims.back()->ReadLog();
 }
 
 TEST_F(QvprogJobs, CtrlCAtThePromptStopsCleanly) {
