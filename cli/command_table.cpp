@@ -169,6 +169,8 @@ const OptionGroup LogOptions = {
      "                    postgresql://USER@HOST/DATABASE (default: the job's own log)\n"},
     {0, "job", true,
      "      --job NAME    the job's name, to read a log without its job file (with --log)\n"},
+    {0, "other-tables", false,
+     "      --other-tables  read a log whose database holds tables of others too\n"},
     {0, "since", true,
      "      --since DATE  only the chips from DATE on: YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], UTC\n"},
     {0, "csv", false,

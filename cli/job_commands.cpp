@@ -181,7 +181,8 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
     ProductionJob job;
     job.model = 0;
     SerialRule serial;
-    bool haveSerial = false, haveEnd = false, force = false, yes = false, quiet = false;
+    bool haveSerial = false, haveEnd = false, force = false, yes = false, quiet = false,
+         otherTables = false;
     std::string file, error;
     for (const ParsedOption &p : options) {
         if (p.name == "file")
@@ -192,6 +193,8 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
             yes = true;
         else if (p.name == "quiet")
             quiet = true;
+        else if (p.name == "other-tables")
+            otherTables = true;
         else if (!SetJobOption(p, job, serial, haveSerial, haveEnd, error))
             return UsageError(name, error);
     }
@@ -259,7 +262,7 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
     std::string logNote = "this qvprog opens no production log: the job records none yet, and "
                           "\"qvprog job adopt-log\" or \"job new-log\" on the station ties it";
     if (ProductionLogsAvailable() &&
-        !TieNewJobToLog(JobLogLocation(jobPath, job), job, logNote, error))
+        !TieNewJobToLog(JobLogLocation(jobPath, job), otherTables, job, logNote, error))
         return ErrorExit(ExitFailure, error + "; the job was not written");
 
     // The job as it will be read, through every check a run makes.

@@ -45,7 +45,7 @@ bool ReadJob(const std::string &path, std::string &text, JobRead &read, int &exi
 // new-log and adopt-log take --log only; "" when the options are theirs.
 std::string ForeignOption(const std::vector<ParsedOption> &options) {
     for (const ParsedOption &p : options)
-        if (p.name != "log" && p.name != "quiet")
+        if (p.name != "log" && p.name != "quiet" && p.name != "other-tables")
             return "option --" + p.name + " is not one of job new-log's or adopt-log's";
     return "";
 }
@@ -104,12 +104,14 @@ int OpenRunLog(const LoadedJob &job, const std::string &where, std::unique_ptr<P
     return ExitSuccess;
 }
 
-bool TieNewJobToLog(const std::string &where, ProductionJob &job, std::string &note,
-                    std::string &error) {
+bool TieNewJobToLog(const std::string &where, bool amongOtherTables, ProductionJob &job,
+                    std::string &note, std::string &error) {
     const std::string shown = ShownLogLocation(where);
     const bool existed =
         IsServerLog(where) || std::filesystem::exists(std::filesystem::path(where));
-    std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error);
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(
+        where, error,
+        amongOtherTables ? LogOpening::MakeAmongOtherTables : LogOpening::MakeIfMissing);
     LogIdentity found;
     if (!log || !log->Identity(found, error)) {
         error = "production log " + shown + ": " + error;
@@ -158,7 +160,11 @@ int JobNewLog(const CommandEntry &command, const std::vector<ParsedOption> &opti
                                           AdoptCommand(jobPath) +
                                           " takes it up, or move it away first");
     }
-    std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error);
+    bool amongOthers = false;
+    for (const ParsedOption &p : options)
+        amongOthers = amongOthers || p.name == "other-tables";
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(
+        where, error, amongOthers ? LogOpening::MakeAmongOtherTables : LogOpening::MakeIfMissing);
     LogIdentity made;
     if (!log || !log->Identity(made, error))
         return ErrorExit(ExitFailure, "production log " + shown + ": " + error);

@@ -20,8 +20,8 @@ int OpenRunLog(const LoadedJob &job, const std::string &where, std::unique_ptr<P
 
 // For job new: makes the job's log at `where` or opens the one there, and records its identity
 // in `job`. False with `error` when it cannot, or when the log there is a copy or a move.
-bool TieNewJobToLog(const std::string &where, ProductionJob &job, std::string &note,
-                    std::string &error);
+bool TieNewJobToLog(const std::string &where, bool amongOtherTables, ProductionJob &job,
+                    std::string &note, std::string &error);
 
 // qvprog job new-log JOB and qvprog job adopt-log JOB.
 int JobNewLog(const CommandEntry &command, const std::vector<ParsedOption> &options,

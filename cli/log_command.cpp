@@ -43,13 +43,15 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
         return usage(error);
     }
     std::string where, name, since;
-    bool csv = false, json = false;
+    bool csv = false, json = false, otherTables = false;
     for (const ParsedOption &o : options) {
         if (o.name == "help") {
             PrintCommandHelp(command);
             return ExitSuccess;
         }
-        if (o.name == "log") {
+        if (o.name == "other-tables") {
+            otherTables = true;
+        } else if (o.name == "log") {
             where = o.value;
         } else if (o.name == "job") {
             name = o.value;
@@ -98,7 +100,14 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
     if (!IsServerLog(where) && !LogFileExists(where)) {
         return ErrorExit(ExitFailure, "no production log at " + where);
     }
-    std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error);
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error, LogOpening::Existing);
+    // Someone else's database is not read as ours by a mistyped --log unless told.
+    std::vector<std::string> others;
+    if (log && !otherTables && log->OtherTables(others, error) && !others.empty()) {
+        return ErrorExit(ExitFailure, ShownLogLocation(where) + " holds tables that are not a "
+                                                                "production log's; --other-tables "
+                                                                "reads its log all the same");
+    }
     LogReport report{name, since, {}, {}};
     if (!log || !log->Records(name, since, report.records, error) ||
         !log->Serials(name, report.serials, error)) {

@@ -35,6 +35,8 @@ constexpr const char *kLogHomeKey = "home";
 constexpr const char *kLogHomeFileKey = "home_file";
 
 std::string NoProductionLogText(const std::string &shown);
+// Why a log is not made among `others` ("" when there are none).
+std::string OtherTablesProblem(const std::string &shown, const std::vector<std::string> &others);
 
 std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::string &error,
                                              LogOpening opening);

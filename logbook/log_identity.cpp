@@ -24,6 +24,21 @@ std::string NoProductionLogText(const std::string &shown) {
     return shown + " holds no production log";
 }
 
+std::string OtherTablesProblem(const std::string &shown, const std::vector<std::string> &others) {
+    if (others.empty()) {
+        return "";
+    }
+    std::string names;
+    for (std::size_t i = 0; i < others.size() && i < 5; ++i) {
+        names += (i ? ", " : "") + others[i];
+    }
+    if (others.size() > 5) {
+        names += ", ...";
+    }
+    return shown + " holds tables that are not a production log's (" + names +
+           "): give the log a database of its own, or --other-tables to use this one";
+}
+
 std::string LogIdentityProblem(const std::string &expectedId, const LogIdentity &found,
                                const std::string &shown) {
     const std::string adopt = "qvprog job adopt-log JOB";

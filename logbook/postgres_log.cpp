@@ -33,6 +33,11 @@ const char *const kSchema[] = {
 // Taken by every station that makes the schema, so that two first uses do not collide.
 constexpr const char *kSchemaLock = "SELECT pg_advisory_xact_lock(7451203318)";
 
+// The tables and views in the log's schema that are not ours.
+constexpr const char *kOtherTables =
+    "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()"
+    " AND table_name NOT LIKE 'qv\\_%' ORDER BY table_name";
+
 // The password of a connection string, so that no message of the server's can show it.
 std::string PasswordOf(const std::string &conninfo) {
     std::string password;
@@ -105,6 +110,7 @@ public:
     bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                  std::string &error) override;
     bool CheckWritable(std::string &error) override;
+    bool OtherTables(std::vector<std::string> &names, std::string &error) override;
     bool Identity(LogIdentity &out, std::string &error) override;
     bool Adopt(LogIdentity &out, std::string &error) override;
 
@@ -197,6 +203,20 @@ bool PostgresLog::Prepare(LogOpening opening, std::string &error) {
             error = NoProductionLogText(shown_);
             return false;
         }
+        if (opening != LogOpening::MakeAmongOtherTables) {
+            Result others(Run(kOtherTables));
+            if (!others.Ok()) {
+                return Fail(error, "the production log cannot be read");
+            }
+            std::vector<std::string> names;
+            for (int row = 0; row < others.Rows(); ++row) {
+                names.push_back(others.Text(row, 0));
+            }
+            error = OtherTablesProblem(shown_, names);
+            if (!error.empty()) {
+                return false;
+            }
+        }
         for (const char *sql : kSchema) {
             if (!Exec(sql, error)) {
                 return false;
@@ -219,6 +239,23 @@ bool PostgresLog::ReadIdentity(LogIdentity &out, std::string &error) {
     }
     for (int row = 0; row < read.Rows(); ++row) {
         (read.Text(row, 0) == kLogIdKey ? out.id : out.madeAt) = read.Text(row, 1);
+    }
+    return true;
+}
+
+bool PostgresLog::OtherTables(std::vector<std::string> &names, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error.clear();
+    names.clear();
+    if (!Connected(error)) {
+        return false;
+    }
+    Result read(Run(kOtherTables));
+    if (!read.Ok()) {
+        return Fail(error, "the production log cannot be read");
+    }
+    for (int row = 0; row < read.Rows(); ++row) {
+        names.push_back(read.Text(row, 0));
     }
     return true;
 }

@@ -55,7 +55,9 @@ struct LogIdentity {
 
 // Whether opening a log may make one. Reading a log, or running a job that records its log,
 // never does: a log that is not there is said to be missing, not started again.
-enum class LogOpening { MakeIfMissing, Existing };
+// A log is made only in a database of its own unless told (MakeAmongOtherTables): our tables
+// are not put into someone else's database by a mistyped path.
+enum class LogOpening { MakeIfMissing, MakeAmongOtherTables, Existing };
 
 // One database. Every call is one transaction; a failed call changes nothing and says why in
 // `error`. Safe to call from several threads at once (the ports of a gang), and several processes
@@ -92,6 +94,9 @@ public:
     // Whether a chip's record could be written now: a write tried and rolled back, so that a
     // read-only file, folder, database or role is found before any chip is touched.
     virtual bool CheckWritable(std::string &error) = 0;
+
+    // The tables of the database that are not the log's.
+    virtual bool OtherTables(std::vector<std::string> &names, std::string &error) = 0;
 
     virtual bool Identity(LogIdentity &out, std::string &error) = 0;
     // Makes the place the log is open at its home, and gives a log made before logs had ids one:

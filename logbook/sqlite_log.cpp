@@ -129,6 +129,7 @@ public:
     bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                  std::string &error) override;
     bool CheckWritable(std::string &error) override;
+    bool OtherTables(std::vector<std::string> &names, std::string &error) override;
     bool Identity(LogIdentity &out, std::string &error) override;
     bool Adopt(LogIdentity &out, std::string &error) override;
 
@@ -217,6 +218,19 @@ bool SqliteLog::Prepare(LogOpening opening, std::string &error) {
         if (step != SQLITE_DONE) {
             return Fail(error, "the production log cannot be read");
         }
+        if (opening != LogOpening::MakeAmongOtherTables) {
+            Statement others(db_, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"
+                                  " AND name NOT LIKE 'qv\\_%' ESCAPE '\\'"
+                                  " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+            std::vector<std::string> names;
+            while (others.Step() == SQLITE_ROW) {
+                names.push_back(others.Text(0));
+            }
+            error = OtherTablesProblem(path_, names);
+            if (!error.empty()) {
+                return false;
+            }
+        }
         for (const char *sql : kSchema) {
             if (!Exec(sql, error)) {
                 return false;
@@ -247,6 +261,20 @@ bool SqliteLog::ReadIdentity(LogIdentity &out, std::string &error) {
         }
     }
     PlaceOf(path_, out.place, out.placeFile);
+    return step == SQLITE_DONE || Fail(error, "the production log cannot be read");
+}
+
+bool SqliteLog::OtherTables(std::vector<std::string> &names, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error.clear();
+    names.clear();
+    Statement read(db_, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"
+                        " AND name NOT LIKE 'qv\\_%' ESCAPE '\\' AND name NOT LIKE 'sqlite\\_%'"
+                        " ESCAPE '\\' ORDER BY name");
+    int step;
+    while ((step = read.Step()) == SQLITE_ROW) {
+        names.push_back(read.Text(0));
+    }
     return step == SQLITE_DONE || Fail(error, "the production log cannot be read");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "log_test_support.h"
@@ -130,6 +131,36 @@ TEST_P(LogIdentityTest, OpeningAnExistingLogNeverMakesOne) {
     // Nothing of ours was left behind: a second look says the same.
     EXPECT_EQ(nullptr, OpenProductionLog(where_, error, LogOpening::Existing));
     EXPECT_NE(std::string::npos, error.find("holds no production log")) << error;
+}
+
+// A database that holds tables of others gets no log of ours unless told, and a log among them
+// is not read as one by `qvprog log` unless told.
+TEST_P(LogIdentityTest, ADatabaseOfOthersGetsNoLogUnlessTold) {
+    if (GetParam() == "SQLite") {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(where_.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE parts (id INTEGER)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    } else {
+        ASSERT_EQ(logtest::ServerExec(where_, "CREATE TABLE parts (id INTEGER)"), "");
+    }
+    std::string error;
+    EXPECT_EQ(nullptr, OpenProductionLog(where_, error));
+    EXPECT_NE(std::string::npos, error.find("holds tables that are not a production log's (parts)"))
+        << error;
+    EXPECT_EQ(nullptr, OpenProductionLog(where_, error, LogOpening::Existing));
+    std::unique_ptr<ProductionLog> log =
+        OpenProductionLog(where_, error, LogOpening::MakeAmongOtherTables);
+    ASSERT_NE(log, nullptr) << error;
+    std::vector<std::string> others;
+    ASSERT_TRUE(log->OtherTables(others, error)) << error;
+    EXPECT_EQ(std::vector<std::string>{"parts"}, others);
+    log.reset();
+
+    const std::string command = std::string(QVPROG_PATH) + " log --job boot --log '" + where_ + "'";
+    EXPECT_NE(0, std::system((command + " >/dev/null 2>&1").c_str()));
+    EXPECT_EQ(0, std::system((command + " --other-tables >/dev/null 2>&1").c_str()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LogIdentityTest, ::testing::Values("SQLite", "PostgreSQL"),
