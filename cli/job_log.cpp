@@ -77,7 +77,8 @@ int OpenRunLog(const LoadedJob &job, const std::string &where, std::unique_ptr<P
     std::string error;
     log = OpenProductionLog(where, error, LogOpening::Existing);
     if (!log) {
-        if (!IsServerLog(where) && !std::filesystem::exists(std::filesystem::path(where))) {
+        if (ProductionLogsAvailable() && !IsServerLog(where) &&
+            !std::filesystem::exists(std::filesystem::path(where))) {
             message = head + "missing; the job expects " +
                       (expected.empty() ? "a log" : "log " + expected) +
                       " there, and a new one would hand out its numbers again. Nothing was sent "
