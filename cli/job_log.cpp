@@ -61,6 +61,32 @@ std::string LogFromOptions(const std::vector<ParsedOption> &options, const std::
     return JobLogLocation(jobPath, read.job);
 }
 
+// What new-log and adopt-log work on: the job as read, and the log named for it.
+struct TieRequest {
+    std::string jobPath, text, where, shown;
+    JobRead read;
+    std::optional<std::string> whereKey; // Where= to write, when --log was given
+};
+
+// Reads the request from the command line and the job; the exit code when the command ends here.
+std::optional<int> ReadTieRequest(const CommandEntry &command,
+                                  const std::vector<ParsedOption> &options,
+                                  const std::vector<std::string> &operands, TieRequest &r) {
+    if (operands.size() != 2)
+        return UsageError(command.name,
+                          operands.size() < 2 ? "JOB is needed" : "too many operands");
+    if (std::string foreign = ForeignOption(options); !foreign.empty())
+        return UsageError(command.name, foreign);
+    r.jobPath = operands[1];
+    std::string message;
+    int exit = ExitSuccess;
+    if (!ReadJob(r.jobPath, r.text, r.read, exit, message))
+        return ErrorExit(exit, message);
+    r.where = LogFromOptions(options, r.jobPath, r.read, r.whereKey);
+    r.shown = ShownLogLocation(r.where);
+    return std::nullopt;
+}
+
 int WriteTiedJob(const std::string &jobPath, const std::string &text, const std::string &id,
                  const std::optional<std::string> &whereKey) {
     if (!WriteJobFile(jobPath, WithLogEntries(text, id, whereKey)))
@@ -138,85 +164,66 @@ bool TieNewJobToLog(const std::string &where, bool amongOtherTables, ProductionJ
 
 int JobNewLog(const CommandEntry &command, const std::vector<ParsedOption> &options,
               const std::vector<std::string> &operands) {
-    if (operands.size() != 2)
-        return UsageError(command.name,
-                          operands.size() < 2 ? "JOB is needed" : "too many operands");
-    if (std::string foreign = ForeignOption(options); !foreign.empty())
-        return UsageError(command.name, foreign);
-    const std::string &jobPath = operands[1];
-    std::string text, message, error;
-    JobRead read;
-    int exit = ExitSuccess;
-    if (!ReadJob(jobPath, text, read, exit, message))
-        return ErrorExit(exit, message);
-    std::optional<std::string> whereKey;
-    const std::string where = LogFromOptions(options, jobPath, read, whereKey);
-    const std::string shown = ShownLogLocation(where);
-    if (IsServerLog(where)) {
-        if (OpenProductionLog(where, error, LogOpening::Existing))
-            return ErrorExit(ExitFailure, shown + " holds a production log already; " +
-                                              AdoptCommand(jobPath) + " takes it up");
-    } else if (std::filesystem::exists(std::filesystem::path(where))) {
-        return ErrorExit(ExitFailure, where + " exists: a new log is not made over it; " +
-                                          AdoptCommand(jobPath) +
+    TieRequest r;
+    if (std::optional<int> ended = ReadTieRequest(command, options, operands, r))
+        return *ended;
+    std::string error;
+    if (IsServerLog(r.where)) {
+        if (OpenProductionLog(r.where, error, LogOpening::Existing))
+            return ErrorExit(ExitFailure, r.shown + " holds a production log already; " +
+                                              AdoptCommand(r.jobPath) + " takes it up");
+    } else if (std::filesystem::exists(std::filesystem::path(r.where))) {
+        return ErrorExit(ExitFailure, r.where + " exists: a new log is not made over it; " +
+                                          AdoptCommand(r.jobPath) +
                                           " takes it up, or move it away first");
     }
     bool amongOthers = false;
     for (const ParsedOption &p : options)
         amongOthers = amongOthers || p.name == "other-tables";
     std::unique_ptr<ProductionLog> log = OpenProductionLog(
-        where, error, amongOthers ? LogOpening::MakeAmongOtherTables : LogOpening::MakeIfMissing);
+        r.where, error, amongOthers ? LogOpening::MakeAmongOtherTables : LogOpening::MakeIfMissing);
     LogIdentity made;
     if (!log || !log->Identity(made, error))
-        return ErrorExit(ExitFailure, "production log " + shown + ": " + error);
-    if (int written = WriteTiedJob(jobPath, text, made.id, whereKey); written != ExitSuccess)
+        return ErrorExit(ExitFailure, "production log " + r.shown + ": " + error);
+    if (int written = WriteTiedJob(r.jobPath, r.text, made.id, r.whereKey); written != ExitSuccess)
         return written;
-    std::printf("job '%s': new production log %s (log %s); %s\n", read.job.name.c_str(),
-                shown.c_str(), made.id.c_str(), RestartText(read.job).c_str());
+    std::printf("job '%s': new production log %s (log %s); %s\n", r.read.job.name.c_str(),
+                r.shown.c_str(), made.id.c_str(), RestartText(r.read.job).c_str());
     return ExitSuccess;
 }
 
 int JobAdoptLog(const CommandEntry &command, const std::vector<ParsedOption> &options,
                 const std::vector<std::string> &operands) {
-    if (operands.size() != 2)
-        return UsageError(command.name,
-                          operands.size() < 2 ? "JOB is needed" : "too many operands");
-    if (std::string foreign = ForeignOption(options); !foreign.empty())
-        return UsageError(command.name, foreign);
-    const std::string &jobPath = operands[1];
-    std::string text, message, error;
-    JobRead read;
-    int exit = ExitSuccess;
-    if (!ReadJob(jobPath, text, read, exit, message))
-        return ErrorExit(exit, message);
-    std::optional<std::string> whereKey;
-    const std::string where = LogFromOptions(options, jobPath, read, whereKey);
-    const std::string shown = ShownLogLocation(where);
-    std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error, LogOpening::Existing);
+    TieRequest r;
+    if (std::optional<int> ended = ReadTieRequest(command, options, operands, r))
+        return *ended;
+    std::string error;
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(r.where, error, LogOpening::Existing);
     LogIdentity before, after;
     if (!log || !log->Identity(before, error) || !log->Adopt(after, error))
-        return ErrorExit(ExitFailure, "production log " + shown + ": " + error);
+        return ErrorExit(ExitFailure, "production log " + r.shown + ": " + error);
     std::vector<SerialEntry> serials;
-    if (read.job.serial && !log->Serials(read.job.name, serials, error))
-        return ErrorExit(ExitFailure, "production log " + shown + ": " + error);
-    if (int written = WriteTiedJob(jobPath, text, after.id, whereKey); written != ExitSuccess)
+    if (r.read.job.serial && !log->Serials(r.read.job.name, serials, error))
+        return ErrorExit(ExitFailure, "production log " + r.shown + ": " + error);
+    if (int written = WriteTiedJob(r.jobPath, r.text, after.id, r.whereKey); written != ExitSuccess)
         return written;
-    std::printf("job '%s' takes its numbers from log %s at %s\n", read.job.name.c_str(),
-                after.id.c_str(), shown.c_str());
-    if (read.job.serial) {
-        const std::uint64_t next = serials.empty() ? read.job.serial->first
-                                                   : serials.back().number + read.job.serial->step;
+    std::printf("job '%s' takes its numbers from log %s at %s\n", r.read.job.name.c_str(),
+                after.id.c_str(), r.shown.c_str());
+    if (r.read.job.serial) {
+        const std::uint64_t next = serials.empty()
+                                       ? r.read.job.serial->first
+                                       : serials.back().number + r.read.job.serial->step;
         std::printf("serial counter \"%s\" goes on: %zu number%s taken, the next is %llu\n",
-                    read.job.name.c_str(), serials.size(), serials.size() == 1 ? "" : "s",
+                    r.read.job.name.c_str(), serials.size(), serials.size() == 1 ? "" : "s",
                     static_cast<unsigned long long>(next));
     }
-    if (!read.job.logId.empty() && read.job.logId != after.id)
+    if (!r.read.job.logId.empty() && r.read.job.logId != after.id)
         std::printf("the job took its numbers from log %s before; that log's counter is left as it "
                     "is\n",
-                    read.job.logId.c_str());
+                    r.read.job.logId.c_str());
     if (!before.place.empty() && before.placeFile != before.homeFile)
         std::printf("%s was a copy of the log at %s: if that one is still run, both hand out the "
                     "same numbers; run one of them only\n",
-                    shown.c_str(), before.home.c_str());
+                    r.shown.c_str(), before.home.c_str());
     return ExitSuccess;
 }

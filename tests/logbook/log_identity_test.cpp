@@ -15,17 +15,12 @@ class LogIdentityTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         dir_ = logtest::MemoryScratchDir();
-        if (GetParam() == "SQLite") {
-            where_ = dir_ + "/line.qvlog";
-            return;
-        }
         std::string skip;
-        const std::string base = logtest::ServerBase(skip);
+        where_ = logtest::BackendLog(GetParam(), dir_, skip);
         if (!skip.empty()) {
             GTEST_SKIP() << skip;
         }
-        ASSERT_FALSE(base.empty());
-        where_ = logtest::FreshDatabase(base);
+        ASSERT_FALSE(where_.empty());
     }
     void TearDown() override { logtest::RemoveDir(dir_); }
 
