@@ -57,11 +57,12 @@ ChipRecord GateRecord(const LoadedJob &job) {
     return rec;
 }
 
-ChipRecord StoppedMemberRecord(const LoadedJob &job, const std::string &port) {
+ChipRecord StoppedMemberRecord(const LoadedJob &job, const std::string &port, bool touched) {
     ChipRecord rec = JobRecord(job);
     rec.port = port;
     for (const CommandEntry *step : JobStepCommands(job.job))
-        rec.steps += std::string(rec.steps.empty() ? "" : " ") + StepName(*step) + "=stopped";
+        rec.steps += std::string(rec.steps.empty() ? "" : " ") + StepName(*step) +
+                     (touched ? "=stopped" : "=not-run");
     rec.exitCode = ExitLinkFault;
     return rec;
 }

@@ -132,12 +132,19 @@ std::vector<std::string> MemberArgs(const RunOptions &o, const std::string &port
     return a;
 }
 
+// Whether a member stopped for silence may have touched its chip: a job with serial numbers
+// takes the number just before the chip's first step, so a member that announced none had not.
+bool StoppedMemberTouched(const LoadedJob &job, const GangMemberResult &member) {
+    return !job.job.serial || AnnouncedSerial(member.output).has_value();
+}
+
 // A member stopped for silence wrote no record: the parent writes its chip as a link fault and
 // spoils the number it announced, in one transaction. A member that got as far as its own record
 // has settled the number already, and that is left as it is.
 void RecordStoppedMember(const LoadedJob &job, const GangMemberResult &member, ProductionLog &log) {
-    ChipRecord rec = StoppedMemberRecord(job, member.port);
-    rec.serial = AnnouncedSerial(member.output);
+    const std::optional<std::uint64_t> serial = AnnouncedSerial(member.output);
+    ChipRecord rec = StoppedMemberRecord(job, member.port, StoppedMemberTouched(job, member));
+    rec.serial = serial;
     std::string error;
     const bool recorded = rec.serial ? log.SettleWithRecord(job.job.name, *rec.serial,
                                                             SerialOutcome::Spoiled, rec, error)
@@ -266,7 +273,8 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
                 o.link.json, o.link.quiet, StallLimitMs(o.link.replyTimeoutMs, o.link.stallLimitMs),
                 &results);
             for (const GangMemberResult &m : results) {
-                const bool touched = m.stopped || StepsTouchedChip(MemberSteps(m.json));
+                const bool touched = m.stopped ? StoppedMemberTouched(job, m)
+                                               : StepsTouchedChip(MemberSteps(m.json));
                 (m.exit == ExitSuccess ? good : touched ? failed : refusals) += 1;
                 refused = refused || m.exit == ExitFailure;
                 if (m.stopped)

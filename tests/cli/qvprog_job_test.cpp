@@ -557,29 +557,48 @@ TEST_F(QvprogJobs, RepeatAsksForEachChipAndCounts) {
     EXPECT_EQ(SerialState::Used, serials[2].state);
 }
 
-// A gang member stopped for silence has taken a number and touched its chip: the chip is
-// recorded as a link fault with that number, spoiled, so that no number is left without a record.
+// A gang member stopped for silence is recorded: as a link fault with its number spoiled when it
+// had taken one (and so touched its chip), as a refusal when it stopped before that.
 TEST_F(QvprogJobs, AStalledGangMemberIsRecordedAndItsNumberSpoiled) {
     NewJob();
-    std::string good = Programmer(dir + "/g.chip");
-    // Silent from the program command on: the member waits there in a long reply.
-    std::string silent = Programmer(dir + "/s.chip", {"--silent-after", "6"});
-    Outcome run = Qvprog(
-        "run --reply-timeout 600 --stall-limit 3 " + job + " -p " + good + " -p " + silent, 120);
-    EXPECT_EQ(5, run.code) << run.out << run.err;
-    EXPECT_NE(std::string::npos, run.out.find("1 of 2 programmers succeeded")) << run.out;
-    std::vector<SerialEntry> serials = Serials();
-    std::vector<ChipRecord> records = Records();
-    ASSERT_EQ(2u, serials.size());
-    ASSERT_EQ(2u, records.size()) << "the stopped member's chip has no record";
-    const ChipRecord &stopped = records[0].port == silent ? records[0] : records[1];
-    EXPECT_EQ(silent, stopped.port);
-    EXPECT_EQ(4, stopped.exitCode);
-    EXPECT_EQ("erase=stopped program=stopped", stopped.steps);
-    ASSERT_TRUE(stopped.serial.has_value());
-    for (const SerialEntry &e : serials)
-        EXPECT_EQ(e.number == *stopped.serial ? SerialState::Spoiled : SerialState::Used, e.state)
-            << e.number;
+    const struct {
+        const char *when;
+        const char *silentAfter;
+        const char *steps;
+        bool numbered;
+    } cases[] = {
+        // Silent from the program command on: the member waits there in a long reply.
+        {"in the program command", "6", "erase=stopped program=stopped", true},
+        // Silent from the start: the member never got as far as its number.
+        {"before its number", "0", "erase=not-run program=not-run", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
+        std::string good = Programmer(dir + "/g.chip");
+        std::string silent = Programmer(dir + "/s.chip", {"--silent-after", c.silentAfter});
+        const std::size_t before = Records().size();
+        Outcome run = Qvprog("run --reply-timeout 600 --stall-limit 3 " + job + " -p " + good +
+                                 " -p " + silent,
+                             120);
+        EXPECT_EQ(5, run.code) << run.out << run.err;
+        std::vector<ChipRecord> records = Records();
+        ASSERT_EQ(before + 2, records.size()) << "the stopped member's chip has no record";
+        const ChipRecord &stopped =
+            records[before].port == silent ? records[before] : records[before + 1];
+        EXPECT_EQ(silent, stopped.port);
+        EXPECT_EQ(4, stopped.exitCode);
+        EXPECT_EQ(c.steps, stopped.steps);
+        EXPECT_EQ(c.numbered, stopped.serial.has_value());
+        // Spoiled are exactly the numbers of the stopped members' chips; every number has its
+        // record.
+        for (const SerialEntry &e : Serials()) {
+            auto chip = std::find_if(records.begin(), records.end(),
+                                     [&](const ChipRecord &r) { return r.serial == e.number; });
+            ASSERT_NE(records.end(), chip) << e.number;
+            EXPECT_EQ(chip->exitCode == 4 ? SerialState::Spoiled : SerialState::Used, e.state)
+                << e.number;
+        }
+    }
 }
 
 // One Enter is one more chip, whatever line end the operator's side sends; a CR LF is not two.
