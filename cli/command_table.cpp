@@ -326,13 +326,17 @@ const std::vector<CommandEntry> Table = {
      "for each port: the next serial number from the production log, the chip's own copy of\n"
      "the image with that number in place, the job's steps (erase, blank check, write or\n"
      "program, verify) as the device commands run them, and one record in the log. The number\n"
-     "is kept as used when the chip passed and as spoiled when it did not; no number is handed\n"
-     "out twice.\n",
+     "is kept as used when the chip passed and as spoiled when it did not, in one transaction\n"
+     "with the chip's record; no number is handed out twice. The log must be the one JOB\n"
+     "records: a missing, moved, copied or other log stops the run before any port (see job\n"
+     "adopt-log and job new-log), as do serial numbers that would not fit, an erase of a UV\n"
+     "EPROM and a log that cannot be written.\n",
      {&JobRunOptions},
      nullptr,
      "Exit status: as the device commands': 0 every chip good; 1 a file could not be read,\n"
      "the job's data file is missing, the checksums differ, or the run was refused before a\n"
-     "chip was touched (a UV EPROM to erase, another programmer model); 2 wrong usage or a job\n"
+     "chip was touched (a UV EPROM to erase, another programmer model, the job's log missing or\n"
+     "not its own, a number that would not fit); 2 wrong usage or a job\n"
      "file that cannot be used; 3 chip fault; 4 link fault; 5 several ports and not all\n"
      "succeeded. With --repeat: 0 when every chip was good, else the code of the last round\n"
      "that failed.\n",
