@@ -405,6 +405,52 @@ TEST(PostgreSQLLogTest, AStationKilledBetweenSettleAndRecordLeavesNoNumberUsed) 
     logtest::RemoveDir(dir);
 }
 
+// Stations killed with SIGKILL at moments of no one's choosing, over and over: whatever each
+// kill interrupts, no number is ever left settled without the record of its chip.
+TEST_P(ProductionLogTest, KilledStationsLeaveNoNumberSettledWithoutItsRecord) {
+    ASSERT_NE(Open(), nullptr);
+    const std::string go = dir_ + "/go";
+    std::ofstream(go) << "go\n";
+    unsigned seed = 7;
+    for (int round = 0; round < 12; ++round) {
+        const pid_t station =
+            StartStation({LOG_STATION_PATH, where_, "boot", "1", "1", "100000", go, "record"},
+                         dir_ + "/station.out");
+        ASSERT_GT(station, 0);
+        seed = seed * 1103515245u + 12345u;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 + (seed >> 16) % 120));
+        kill(station, SIGKILL);
+        waitpid(station, nullptr, 0);
+    }
+    if (GetParam() == "PostgreSQL") {
+        // The server ends each dead station's transaction when it sees its connection gone.
+        ASSERT_TRUE(ServerComesTo(where_, "SELECT count(*) = 0 FROM pg_stat_activity WHERE"
+                                          " datname = current_database() AND pid <>"
+                                          " pg_backend_pid()"));
+    }
+    auto log = Open();
+    ASSERT_NE(log, nullptr);
+    std::vector<SerialEntry> serials;
+    std::vector<ChipRecord> records;
+    std::string error;
+    ASSERT_TRUE(log->Serials("boot", serials, error)) << error;
+    ASSERT_TRUE(log->Records("boot", "", records, error)) << error;
+    std::set<std::uint64_t> recorded;
+    for (const ChipRecord &r : records) {
+        ASSERT_TRUE(r.serial.has_value());
+        EXPECT_TRUE(recorded.insert(*r.serial).second) << "two records of " << *r.serial;
+    }
+    std::size_t settled = 0;
+    for (const SerialEntry &e : serials) {
+        if (e.state != SerialState::Taken) {
+            ++settled;
+            EXPECT_EQ(recorded.count(e.number), 1u) << e.number << " settled without its record";
+        }
+    }
+    EXPECT_EQ(settled, recorded.size());
+    EXPECT_GT(settled, 0u) << "no station got as far as one chip";
+}
+
 TEST_P(ProductionLogTest, TheThreadsOfAGangShareOneLog) {
     auto log = Open();
     ASSERT_NE(log, nullptr);
