@@ -186,8 +186,14 @@ bool SqliteLog::SetMeta(const char *key, const std::string &value, std::string &
 }
 
 bool SqliteLog::Prepare(LogOpening opening, std::string &error) {
-    Statement meta(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'qv_meta'");
-    const int found = meta.ok() ? meta.Step() : SQLITE_ERROR;
+    // Finalized before any transaction: a statement left open holds the file's shared lock, and
+    // two processes making the log at once would each wait for the other's.
+    int found = SQLITE_ERROR;
+    {
+        Statement meta(db_,
+                       "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'qv_meta'");
+        found = meta.ok() ? meta.Step() : SQLITE_ERROR;
+    }
     if (found != SQLITE_ROW && found != SQLITE_DONE) {
         return Fail(error, "the production log cannot be read");
     }
