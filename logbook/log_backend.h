@@ -31,6 +31,7 @@ std::string SchemaVersionProblem(const std::string &shown, const std::string &ve
 // The keys of the log's identity in its qv_meta table.
 constexpr const char *kLogIdKey = "log_id";
 constexpr const char *kLogMadeAtKey = "made_at";
+constexpr const char *kLogMadeInKey = "made_in";
 constexpr const char *kLogHomeKey = "home";
 constexpr const char *kLogHomeFileKey = "home_file";
 

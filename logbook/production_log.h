@@ -47,6 +47,7 @@ const char *SerialStateName(SerialState state);
 struct LogIdentity {
     std::string id;       // 32 lower-case hexadecimal digits; "" for a log made before logs had one
     std::string madeAt;   // UTC, ISO 8601; "" for such a log
+    std::string madeIn;   // the absolute path it was made at, kept when it is adopted elsewhere
     std::string home;     // the absolute path of its home; "" on a server
     std::string homeFile; // "DEVICE:INODE" of its home
     std::string place;    // where it is open now; "" on a server

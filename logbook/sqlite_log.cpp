@@ -246,8 +246,8 @@ bool SqliteLog::Prepare(LogOpening opening, std::string &error) {
         PlaceOf(path_, home, homeFile);
         return SetMeta("schema_version", std::to_string(kLogSchemaVersion), error) &&
                SetMeta(kLogIdKey, NewLogId(), error) &&
-               SetMeta(kLogMadeAtKey, UtcNowIso(), error) && SetMeta(kLogHomeKey, home, error) &&
-               SetMeta(kLogHomeFileKey, homeFile, error);
+               SetMeta(kLogMadeAtKey, UtcNowIso(), error) && SetMeta(kLogMadeInKey, home, error) &&
+               SetMeta(kLogHomeKey, home, error) && SetMeta(kLogHomeFileKey, homeFile, error);
     });
 }
 
@@ -259,6 +259,7 @@ bool SqliteLog::ReadIdentity(LogIdentity &out, std::string &error) {
         const std::string key = read.Text(0);
         std::string *field = key == kLogIdKey         ? &out.id
                              : key == kLogMadeAtKey   ? &out.madeAt
+                             : key == kLogMadeInKey   ? &out.madeIn
                              : key == kLogHomeKey     ? &out.home
                              : key == kLogHomeFileKey ? &out.homeFile
                                                       : nullptr;

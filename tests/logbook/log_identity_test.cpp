@@ -175,6 +175,7 @@ TEST(SqliteLogHome, ACopyAndAMoveAreToldApartAndAdoptionTakesThemUp) {
         LogIdentity made;
         ASSERT_TRUE(log->Identity(made, error)) << error;
         EXPECT_EQ(fs::weakly_canonical(home).string(), made.home);
+        EXPECT_EQ(made.home, made.madeIn);
         id = made.id;
     }
     fs::copy_file(home, copy);
@@ -202,6 +203,9 @@ TEST(SqliteLogHome, ACopyAndAMoveAreToldApartAndAdoptionTakesThemUp) {
     LogIdentity found;
     ASSERT_TRUE(log->Identity(found, error)) << error;
     EXPECT_EQ("", LogIdentityProblem(id, found, moved));
+    // It lives in the archive now and still knows where it was made.
+    EXPECT_EQ(fs::weakly_canonical(moved).string(), found.home);
+    EXPECT_EQ(fs::weakly_canonical(home).string(), found.madeIn);
     logtest::RemoveDir(dir);
 }
 
