@@ -114,4 +114,19 @@ inline std::string FreshDatabase(const std::string &base) {
     return WithDatabase(base, name);
 }
 
+// A test's log on `backend`: "SQLite", a file in `dir`; "PostgreSQL", a fresh database. "" with
+// `skip` saying why when the server is not there.
+inline std::string BackendLog(const std::string &backend, const std::string &dir,
+                              std::string &skip) {
+    if (backend == "SQLite") {
+        return dir + "/line.qvlog";
+    }
+    const std::string base = ServerBase(skip);
+    if (!skip.empty()) {
+        return "";
+    }
+    EXPECT_FALSE(base.empty());
+    return base.empty() ? "" : FreshDatabase(base);
+}
+
 } // namespace logtest

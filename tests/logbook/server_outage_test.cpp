@@ -32,7 +32,8 @@ protected:
         std::string error;
         LogAccess access;
         access.callMilliseconds = boundMs;
-        std::unique_ptr<ProductionLog> log = OpenProductionLog(where_, error, access);
+        std::unique_ptr<ProductionLog> log =
+            OpenProductionLog(where_, error, LogOpening::MakeIfMissing, access);
         EXPECT_NE(log, nullptr) << error;
         return log;
     }
@@ -105,7 +106,7 @@ TEST_P(ServerOutageTest, OpeningAFrozenServerIsGivenUpWithinTheBound) {
     access.callMilliseconds = 1500;
     std::string error;
     const auto start = Clock::now();
-    EXPECT_EQ(OpenProductionLog(where_, error, access), nullptr);
+    EXPECT_EQ(OpenProductionLog(where_, error, LogOpening::MakeIfMissing, access), nullptr);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3000)) << error;
     EXPECT_NE(error.find("cannot connect"), std::string::npos) << error;
 }
