@@ -131,8 +131,9 @@ public:
     bool Adopt(LogIdentity &out, std::string &error) override;
 
 private:
-    // Every call starts its own clock; everything it waits for ends at the deadline.
-    void StartCall() { deadline_ = Clock::now() + std::chrono::milliseconds(callMilliseconds_); }
+    // Every call starts here: its own clock, which everything it waits for ends at, and a
+    // connection (made again after a failure). False with `error` when there is none.
+    bool StartCall(std::string &error);
     // Waits for the socket until the deadline; false (and `problem_` said) when it passed.
     bool Wait(short events);
     // A connection that failed once is never trusted again: libpq may still call it good after
@@ -246,6 +247,12 @@ bool PostgresLog::Connect() {
     return true;
 }
 
+bool PostgresLog::StartCall(std::string &error) {
+    error.clear();
+    deadline_ = Clock::now() + std::chrono::milliseconds(callMilliseconds_);
+    return Connected(error);
+}
+
 bool PostgresLog::Connected(std::string &error) {
     if (conn_ != nullptr && Pq().status(conn_) == CONNECTION_OK) {
         return true;
@@ -325,9 +332,7 @@ bool PostgresLog::Exec(const char *sql, std::string &error,
 }
 
 template <typename Body> bool PostgresLog::Transaction(std::string &error, Body body) {
-    error.clear();
-    StartCall();
-    if (!Connected(error) || !Exec("BEGIN", error)) {
+    if (!StartCall(error) || !Exec("BEGIN", error)) {
         return false;
     }
     if (!body() || !Exec("COMMIT", error)) {
@@ -400,10 +405,8 @@ bool PostgresLog::ReadIdentity(LogIdentity &out, std::string &error) {
 
 bool PostgresLog::OtherTables(std::vector<std::string> &names, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    error.clear();
     names.clear();
-    StartCall();
-    if (!Connected(error)) {
+    if (!StartCall(error)) {
         return false;
     }
     Result read(Run(kOtherTables));
@@ -418,10 +421,8 @@ bool PostgresLog::OtherTables(std::vector<std::string> &names, std::string &erro
 
 bool PostgresLog::CheckWritable(std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    error.clear();
-    StartCall();
     const bool ok =
-        Connected(error) && Exec("BEGIN", error) &&
+        StartCall(error) && Exec("BEGIN", error) &&
         Exec("UPDATE qv_meta SET value = value WHERE key = 'schema_version'", error) &&
         Exec("INSERT INTO qv_chips (time, station, job, port, model, firmware, device, data_file,"
              " data_sha256, steps, bytes, seconds, exit_code) VALUES ('', '', '', '', '', '', '',"
@@ -434,9 +435,7 @@ bool PostgresLog::CheckWritable(std::string &error) {
 
 bool PostgresLog::Identity(LogIdentity &out, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    error.clear();
-    StartCall();
-    return Connected(error) && ReadIdentity(out, error);
+    return StartCall(error) && ReadIdentity(out, error);
 }
 
 bool PostgresLog::Adopt(LogIdentity &out, std::string &error) {
@@ -534,9 +533,7 @@ bool PostgresLog::SettleIn(const std::string &counter, std::uint64_t serial, Ser
 
 bool PostgresLog::Append(const ChipRecord &record, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    error.clear();
-    StartCall();
-    return Connected(error) && AppendIn(record, error);
+    return StartCall(error) && AppendIn(record, error);
 }
 
 bool PostgresLog::AppendIn(const ChipRecord &record, std::string &error) {
@@ -569,10 +566,8 @@ bool PostgresLog::AppendIn(const ChipRecord &record, std::string &error) {
 
 bool PostgresLog::LogClock(std::string &iso, bool &isNow, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    error.clear();
     isNow = true;
-    StartCall();
-    if (!Connected(error)) {
+    if (!StartCall(error)) {
         return false;
     }
     Result read(Run("SELECT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')"));
@@ -586,10 +581,8 @@ bool PostgresLog::LogClock(std::string &iso, bool &isNow, std::string &error) {
 bool PostgresLog::Records(const std::string &job, const std::string &sinceIso,
                           std::vector<ChipRecord> &out, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    error.clear();
     out.clear();
-    StartCall();
-    if (!Connected(error)) {
+    if (!StartCall(error)) {
         return false;
     }
     Result read(Run("SELECT time, station, job, port, model, firmware, device, data_file,"
@@ -625,10 +618,8 @@ bool PostgresLog::Records(const std::string &job, const std::string &sinceIso,
 bool PostgresLog::Serials(const std::string &counter, std::vector<SerialEntry> &out,
                           std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    error.clear();
     out.clear();
-    StartCall();
-    if (!Connected(error)) {
+    if (!StartCall(error)) {
         return false;
     }
     Result read(Run("SELECT number, state, taken_at, settled_at FROM qv_serials"
