@@ -528,6 +528,55 @@ TEST_F(QvprogJobs, AStalledGangMemberIsRecordedAndItsNumberSpoiled) {
     }
 }
 
+// A stopped member's link fault that the log does not take waits in the journal with its number
+// still taken, and goes in, the number spoiled with it, when the next run finds the log writable.
+TEST_F(QvprogJobs, AStalledMembersRecordTheLogRefusesWaitsInTheJournal) {
+    NewJob();
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(logFile.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                      "CREATE TRIGGER full BEFORE INSERT ON qv_chips WHEN"
+                                      " NEW.steps LIKE '%stopped%' BEGIN SELECT"
+                                      " RAISE(ABORT, 'the disk is full'); END",
+                                      nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+    std::string good = Programmer(dir + "/g.chip");
+    std::string silent = Programmer(dir + "/s.chip", {"--silent-after", "6"});
+    Outcome run = Qvprog(
+        "run --reply-timeout 600 --stall-limit 3 " + job + " -p " + good + " -p " + silent, 120);
+    EXPECT_EQ(5, run.code) << run.out << run.err;
+    const std::string journal = dir + "/boot.qvjournal";
+    EXPECT_NE(std::string::npos, run.err.find("the disk is full")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("kept in " + journal)) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("1 chip waits in " + journal)) << run.err;
+    ASSERT_EQ(1u, Records().size());
+    std::vector<SerialEntry> serials = Serials();
+    ASSERT_EQ(2u, serials.size());
+    const std::uint64_t stalled =
+        serials[0].state == SerialState::Taken ? serials[0].number : serials[1].number;
+    EXPECT_EQ(1, std::count_if(serials.begin(), serials.end(),
+                               [](const SerialEntry &e) { return e.state == SerialState::Taken; }));
+
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(logFile.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "DROP TRIGGER full", nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+    Outcome next = Qvprog("run -q " + job + " -p " + Programmer(dir + "/n.chip"));
+    EXPECT_EQ(0, next.code) << next.out << next.err;
+    EXPECT_NE(std::string::npos, next.err.find("1 chip kept in " + journal)) << next.err;
+    std::vector<ChipRecord> records = Records();
+    ASSERT_EQ(3u, records.size());
+    auto kept = std::find_if(records.begin(), records.end(),
+                             [&](const ChipRecord &r) { return r.serial == stalled; });
+    ASSERT_NE(records.end(), kept);
+    EXPECT_EQ(4, kept->exitCode);
+    EXPECT_EQ("erase=stopped program=stopped", kept->steps);
+    for (const SerialEntry &e : Serials())
+        EXPECT_EQ(e.number == stalled ? SerialState::Spoiled : SerialState::Used, e.state)
+            << e.number;
+    struct stat info {};
+    EXPECT_NE(0, stat(journal.c_str(), &info)) << "the journal is empty and gone";
+}
+
 // One Enter is one more chip, whatever line end the operator's side sends; a CR LF is not two.
 TEST_F(QvprogJobs, ALineEndIsOneAnswerAtTheNextChipQuestion) {
     NewJob();
