@@ -333,7 +333,9 @@ const std::vector<CommandEntry> Table = {
      "with the chip's record; no number is handed out twice. The log must be the one JOB\n"
      "records: a missing, moved, copied or other log stops the run before any port (see job\n"
      "adopt-log and job new-log), as do serial numbers that would not fit, an erase of a UV\n"
-     "EPROM and a log that cannot be written.\n",
+     "EPROM and a log that cannot be written. A chip whose record the log does not take\n"
+     "once the run is under way waits in the journal beside JOB (boot.qvjob keeps\n"
+     "boot.qvjournal) and goes into the log when it answers.\n",
      {&JobRunOptions},
      nullptr,
      "Exit status: as the device commands': 0 every chip good; 1 a file could not be read,\n"
