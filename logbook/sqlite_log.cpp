@@ -313,8 +313,9 @@ bool SqliteLog::OtherTables(std::vector<std::string> &names, std::string &error)
 bool SqliteLog::CheckWritable(std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
     error.clear();
-    // A page changed and its journal made, then nothing kept.
-    const bool ok = Exec("BEGIN IMMEDIATE", error) &&
+    // A page changed and its journal made, then nothing kept; a file no longer at the log's
+    // path takes no write either.
+    const bool ok = StillThere(error) && Exec("BEGIN IMMEDIATE", error) &&
                     Exec("UPDATE qv_meta SET value = value WHERE key = 'schema_version'", error);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return ok;

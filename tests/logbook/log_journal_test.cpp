@@ -348,6 +348,13 @@ TEST(SqliteLogTest, ALogFileRemovedOrReplacedMidRunIsSaidNotWrittenIntoTheVoid) 
         }
         EXPECT_FALSE(log->SettleSerial("boot", n, SerialOutcome::Used, error));
         EXPECT_NE(error.find("removed or replaced"), std::string::npos) << error;
+        ChipRecord record;
+        record.job = "boot";
+        record.serial = n;
+        EXPECT_FALSE(log->SettleWithRecord("boot", n, SerialOutcome::Used, record, error));
+        EXPECT_NE(error.find("removed or replaced"), std::string::npos) << error;
+        EXPECT_FALSE(log->CheckWritable(error));
+        EXPECT_NE(error.find("removed or replaced"), std::string::npos) << error;
         std::vector<ChipRecord> records;
         EXPECT_FALSE(log->Records("boot", "", records, error));
         unlink(path.c_str());
