@@ -11,19 +11,8 @@
 
 namespace {
 
-class LogIdentityTest : public ::testing::TestWithParam<std::string> {
+class LogIdentityTest : public logtest::BackendLogTest {
 protected:
-    void SetUp() override {
-        dir_ = logtest::MemoryScratchDir();
-        std::string skip;
-        where_ = logtest::BackendLog(GetParam(), dir_, skip);
-        if (!skip.empty()) {
-            GTEST_SKIP() << skip;
-        }
-        ASSERT_FALSE(where_.empty());
-    }
-    void TearDown() override { logtest::RemoveDir(dir_); }
-
     std::unique_ptr<ProductionLog> Open(LogOpening opening = LogOpening::MakeIfMissing) {
         std::string error;
         std::unique_ptr<ProductionLog> log = OpenProductionLog(where_, error, opening);
@@ -37,20 +26,7 @@ protected:
         return found;
     }
     // The log as an older qvprog made it: no identity in its meta table.
-    void ForgetIdentity() {
-        const std::string sql = "DELETE FROM qv_meta WHERE key <> 'schema_version'";
-        if (GetParam() == "SQLite") {
-            sqlite3 *db = nullptr;
-            ASSERT_EQ(sqlite3_open(where_.c_str(), &db), SQLITE_OK);
-            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(db);
-        } else {
-            EXPECT_EQ(logtest::ServerExec(where_, sql), "");
-        }
-    }
-
-    std::string dir_;
-    std::string where_;
+    void ForgetIdentity() { ExecInLog("DELETE FROM qv_meta WHERE key <> 'schema_version'"); }
 };
 
 TEST_P(LogIdentityTest, AMadeLogKeepsItsIdentityAndIsWhereItWasMade) {

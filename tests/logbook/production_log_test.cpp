@@ -21,20 +21,8 @@ namespace {
 
 using logtest::Slurp;
 
-class ProductionLogTest : public ::testing::TestWithParam<std::string> {
+class ProductionLogTest : public logtest::BackendLogTest {
 protected:
-    void SetUp() override {
-        dir_ = logtest::MemoryScratchDir();
-        std::string skip;
-        where_ = logtest::BackendLog(GetParam(), dir_, skip);
-        if (!skip.empty()) {
-            GTEST_SKIP() << skip;
-        }
-        ASSERT_FALSE(where_.empty());
-    }
-
-    void TearDown() override { logtest::RemoveDir(dir_); }
-
     std::unique_ptr<ProductionLog> Open() {
         std::string error;
         std::unique_ptr<ProductionLog> log = OpenProductionLog(where_, error);
@@ -44,16 +32,7 @@ protected:
 
     // Sets the schema's version as a newer program would have left it.
     void SetSchemaVersion(const std::string &version) {
-        const std::string sql =
-            "UPDATE qv_meta SET value = '" + version + "' WHERE key = 'schema_version'";
-        if (GetParam() == "SQLite") {
-            sqlite3 *db = nullptr;
-            ASSERT_EQ(sqlite3_open(where_.c_str(), &db), SQLITE_OK);
-            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(db);
-        } else {
-            EXPECT_EQ(logtest::ServerExec(where_, sql), "");
-        }
+        ExecInLog("UPDATE qv_meta SET value = '" + version + "' WHERE key = 'schema_version'");
     }
 
     std::uint64_t Take(ProductionLog &log, const std::string &counter, std::uint64_t first,
@@ -63,9 +42,6 @@ protected:
         EXPECT_TRUE(log.TakeSerial(counter, first, step, serial, error)) << error;
         return serial;
     }
-
-    std::string dir_;
-    std::string where_;
 };
 
 ChipRecord Record(const std::string &job, const std::string &time,
