@@ -182,6 +182,8 @@ const OptionGroup LogOptions = {
      "                    postgresql://USER@HOST/DATABASE (default: the job's own log)\n"},
     {0, "job", true,
      "      --job NAME    the job's name, to read a log without its job file (with --log)\n"},
+    {0, "other-tables", false,
+     "      --other-tables  read a log whose database holds tables of others too\n"},
     {0, "since", true,
      "      --since DATE  only the chips from DATE on: YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], UTC\n"},
     {0, "csv", false,
@@ -304,15 +306,21 @@ const std::vector<CommandEntry> Table = {
      CommandCompare,
      true},
     {"job",
-     "write a production job file, show one, or seal one with its SHA-256",
-     " (new JOB --model MODEL -d NAME --file FILE [options] | show JOB | seal JOB)",
+     "write a production job file, show one, seal one with its SHA-256, or tie it to its log",
+     " (new JOB --model MODEL -d NAME --file FILE [options] | show JOB | seal JOB"
+     " | new-log JOB [--log WHERE] | adopt-log JOB [--log WHERE])",
      "new writes JOB: the programmer model, the device, the range, the data file, the steps for\n"
      "every chip, a serial number rule and where the production log is. The job expects the\n"
      "CRC-32, SHA-256 and 16-bit sum of the image range as FILE loads now; qvprog run writes\n"
-     "nothing while the data file gives other checksums. show prints JOB as it is understood,\n"
-     "with the checksums it expects and those of the image as its data file loads now. seal\n"
+     "nothing while the data file gives other checksums. new also makes the job's log (or takes\n"
+     "the one there) and records its identity in JOB: run uses that log only, never a missing,\n"
+     "copied, moved or other one. show prints JOB as it is understood, with the checksums it\n"
+     "expects and those of the image as its data file loads now, and checks its log. seal\n"
      "adds the SHA-256 of the image range to a JOB that lacks it (run refuses such a job), when\n"
-     "the data file gives every checksum JOB expects now.\n",
+     "the data file gives every checksum JOB expects now.\n"
+     "new-log makes a new log for JOB where it names none or none is left (its serial numbers\n"
+     "start again at the first); adopt-log makes the log at WHERE (or the job's) the job's own,\n"
+     "a log moved on purpose or one of an older qvprog (its numbering goes on).\n",
      {&JobNewOptions},
      "JOB is a text file of sections and Key=Value lines (; starts a comment); see the user\n"
      "guide, \"Production jobs\". Addresses are hexadecimal, serial numbers decimal.\n",
@@ -324,7 +332,7 @@ const std::vector<CommandEntry> Table = {
      RunJobCommand,
      0,
      false,
-     "new show seal"},
+     "new show seal new-log adopt-log"},
     {"run",
      "program chips as a job file says, with serial numbers and a production log",
      " JOB",
@@ -333,13 +341,19 @@ const std::vector<CommandEntry> Table = {
      "for each port: the next serial number from the production log, the chip's own copy of\n"
      "the image with that number in place, the job's steps (erase, blank check, write or\n"
      "program, verify) as the device commands run them, and one record in the log. The number\n"
-     "is kept as used when the chip passed and as spoiled when it did not; no number is handed\n"
-     "out twice.\n",
+     "is kept as used when the chip passed and as spoiled when it did not, in one transaction\n"
+     "with the chip's record; no number is handed out twice. The log must be the one JOB\n"
+     "records: a missing, moved, copied or other log stops the run before any port (see job\n"
+     "adopt-log and job new-log), as do serial numbers that would not fit, an erase of a UV\n"
+     "EPROM and a log that cannot be written. A chip whose record the log does not take\n"
+     "once the run is under way waits in the journal beside JOB (boot.qvjob keeps\n"
+     "boot.qvjournal) and goes into the log when it answers.\n",
      {&JobRunOptions},
      nullptr,
      "Exit status: as the device commands': 0 every chip good; 1 a file could not be read,\n"
      "the job's data file is missing, the checksums differ, or the run was refused before a\n"
-     "chip was touched (a UV EPROM to erase, another programmer model); 2 wrong usage or a job\n"
+     "chip was touched (a UV EPROM to erase, another programmer model, the job's log missing or\n"
+     "not its own, a number that would not fit); 2 wrong usage or a job\n"
      "file that cannot be used; 3 chip fault; 4 link fault; 5 several ports and not all\n"
      "succeeded. With --repeat: 0 when every chip was good, else the code of the last round\n"
      "that failed.\n",

@@ -24,6 +24,8 @@ void ParentsResult(GangMemberResult &result, int exit, const std::string &text) 
 GangMemberResult Finish(const std::string &port, const SelfCopyEnd &end, long stallLimitMs) {
     GangMemberResult result;
     result.port = port;
+    result.stopped = end.stopped;
+    result.output = end.output;
     if (!end.started) {
         ParentsResult(result, ExitFailure, "cannot start a process: " + end.output);
         return result;

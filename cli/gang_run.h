@@ -14,6 +14,8 @@ struct GangMemberResult {
     int exit = 0;
     std::string json;
     std::string line;
+    bool stopped = false; // it showed no sign of life for the stall limit and was stopped
+    std::string output;   // all it wrote, signs of life included
 };
 
 // Starts `childArgs(port)` (arguments after the program name) for every port at once, prints each

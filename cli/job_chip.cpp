@@ -7,6 +7,7 @@
 #include "buffer/image_buffer.h"
 #include "cli/command_table.h"
 #include "cli/exit_codes.h"
+#include "cli/member_beat.h"
 #include "cli/port_run.h"
 #include "devices/device_selection.h"
 #include "link/link_state.h"
@@ -84,6 +85,16 @@ ChipRecord GateRecord(const LoadedJob &job) {
     return rec;
 }
 
+ChipRecord StoppedMemberRecord(const LoadedJob &job, const std::string &port, bool touched) {
+    ChipRecord rec = JobRecord(job);
+    rec.port = port;
+    for (const CommandEntry *step : JobStepCommands(job.job))
+        rec.steps += std::string(rec.steps.empty() ? "" : " ") + StepName(*step) +
+                     (touched ? "=stopped" : "=not-run");
+    rec.exitCode = ExitLinkFault;
+    return rec;
+}
+
 ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std::string &port,
                    DeviceUi &ui, ProductionLog &log) {
     const ProductionJob &j = job.job;
@@ -127,6 +138,8 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
                 return;
             }
             run.serial = number;
+            if (link.gangMember)
+                AnnounceMemberSerial(number);
             if (!PutSerial(*j.serial, number, job.range.bufferStart, chip, error)) {
                 r = Fail(r, ExitFailure, error);
                 return;

@@ -31,5 +31,9 @@ ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std
 
 // The record of a run the gate refused: no chip, no port.
 ChipRecord GateRecord(const LoadedJob &job);
+// The record of a chip whose gang member was stopped for silence: a link fault, each step of the
+// job "stopped", since which one it was in is not known; or "not-run" when `touched` is false
+// (the member stopped before it took its number, so before the chip).
+ChipRecord StoppedMemberRecord(const LoadedJob &job, const std::string &port, bool touched);
 // This PC's name.
 std::string StationName();

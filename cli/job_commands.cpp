@@ -13,7 +13,10 @@
 #include "cli/exit_codes.h"
 #include "cli/image_file.h"
 #include "cli/job_load.h"
+#include "cli/job_log.h"
+#include "cli/job_prerun.h"
 #include "cli/option_parser.h"
+#include "cli/station_settings.h"
 #include "cli/terminal_text.h"
 #include "files/file_formats.h"
 #include "logbook/production_log.h"
@@ -38,7 +41,8 @@ std::string Utf8Text(const std::filesystem::path &path) {
     return std::string(text.begin(), text.end());
 }
 
-// The data file as the job names it: from the job file's folder.
+} // namespace
+
 std::string PathFromJob(const std::string &jobPath, const std::string &file) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -49,6 +53,8 @@ std::string PathFromJob(const std::string &jobPath, const std::string &file) {
         return Utf8Text(data.lexically_normal());
     return Utf8Text(relative);
 }
+
+namespace {
 
 // Sets one of job new's options; false with `error` for a value it does not take.
 bool SetJobOption(const ParsedOption &p, ProductionJob &job, SerialRule &serial, bool &haveSerial,
@@ -166,7 +172,8 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
     ProductionJob job;
     job.model = 0;
     SerialRule serial;
-    bool haveSerial = false, haveEnd = false, force = false, yes = false, quiet = false;
+    bool haveSerial = false, haveEnd = false, force = false, yes = false, quiet = false,
+         otherTables = false;
     std::string file, error;
     for (const ParsedOption &p : options) {
         if (p.name == "file")
@@ -177,6 +184,8 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
             yes = true;
         else if (p.name == "quiet")
             quiet = true;
+        else if (p.name == "other-tables")
+            otherTables = true;
         else if (!SetJobOption(p, job, serial, haveSerial, haveEnd, error))
             return UsageError(name, error);
     }
@@ -239,6 +248,17 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
     job.sha256 = DigestText(sums.sha256);
     job.sum16 = sums.sum16;
 
+    // The log the job's numbers come from is made now, or the one there taken, and recorded in
+    // the job, so that a run never starts a log of its own.
+    std::string logNote = "this qvprog opens no production log: the job records none yet, and "
+                          "\"qvprog job adopt-log\" or \"job new-log\" on the station ties it";
+    // The log is the one named on this command line, or the job's own file: the station chose it.
+    const std::string where = JobLogLocation(jobPath, job);
+    if (ProductionLogsAvailable() &&
+        !TieNewJobToLog(where, StationLogAccess(ReadStationSettings(), where, true), otherTables,
+                        job, logNote, error))
+        return ErrorExit(ExitFailure, error + "; the job was not written");
+
     // The job as it will be read, through every check a run makes.
     const std::string text = WriteJobText(job);
     JobRead read = ReadJobText(text, jobPath);
@@ -262,6 +282,8 @@ int JobNew(const CommandEntry &command, const std::vector<ParsedOption> &options
                     job.model, static_cast<unsigned>(range->deviceStart),
                     static_cast<unsigned>(range->deviceEnd), HexText(range->bufferStart).c_str(),
                     HexText(range->bufferEnd).c_str(), ChecksumText(sums).c_str());
+    if (!quiet)
+        std::printf("%s\n", logNote.c_str());
     return ExitSuccess;
 }
 
@@ -317,7 +339,24 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
                     VisibleText(j.serial->prefix).c_str(),
                     static_cast<unsigned long long>(j.serial->first),
                     static_cast<unsigned long long>(j.serial->step));
-    std::printf("Log:      %s\n", ShownLogLocation(JobLogLocation(l.path, j)).c_str());
+    // The log a run would use, checked as the run checks it before any port; its location shown
+    // without a password.
+    const std::string where = JobLogLocation(l.path, j);
+    const StationSettings station = ReadStationSettings();
+    const LogAccess access = StationLogAccess(station, where, false);
+    std::unique_ptr<ProductionLog> log;
+    std::string logProblem;
+    const bool logReady = !ProductionLogsAvailable() ||
+                          OpenRunLog(l, where, access, UntrustedServerHint(station, where, access),
+                                     log, logProblem) == ExitSuccess;
+    std::printf("Log:      %s%s\n", ShownLogLocation(where).c_str(),
+                j.logId.empty() ? " (no log identity recorded)" : (", log " + j.logId).c_str());
+    if (!logReady)
+        std::printf("%s\n", VisibleLines(logProblem).c_str());
+    // What a run would refuse before opening a port.
+    const std::vector<std::string> problems = log ? PreRunProblems(l, *log, 1) : JobProblems(l);
+    for (const std::string &p : problems)
+        std::printf("Problem:  %s\n", VisibleText(p).c_str());
     const ImageChecksums &a = l.gate.actual;
     std::printf("Expected: CRC-32 %s  SHA-256 %s\n", j.crc32 ? Crc32Text(*j.crc32).c_str() : "-",
                 j.sha256 ? j.sha256->c_str() : "-");
@@ -328,8 +367,9 @@ int JobShow(const CommandEntry &command, const std::vector<ParsedOption> &option
         return ExitFailure;
     }
     std::printf("The image has the checksums the job expects.\n");
-    return ExitSuccess;
+    return logReady && problems.empty() ? ExitSuccess : ExitFailure;
 }
+
 // job seal JOB: the SHA-256 of the image range written into a job that lacks it, when the data
 // file as it loads now gives every checksum the job expects; the rest of the file is kept line
 // for line. The new line stands after File=.
@@ -407,12 +447,17 @@ int RunJobCommand(const CommandEntry &command, const std::vector<std::string> &a
             return ExitSuccess;
         }
     if (operands.empty())
-        return UsageError(command.name, "give new, show or seal");
+        return UsageError(command.name, "give new, show, seal, new-log or adopt-log");
     if (operands[0] == "new")
         return JobNew(command, options, operands);
     if (operands[0] == "show")
         return JobShow(command, options, operands);
     if (operands[0] == "seal")
         return JobSeal(command, options, operands);
-    return UsageError(command.name, "'" + operands[0] + "' is not new, show or seal");
+    if (operands[0] == "new-log")
+        return JobNewLog(command, options, operands);
+    if (operands[0] == "adopt-log")
+        return JobAdoptLog(command, options, operands);
+    return UsageError(command.name,
+                      "'" + operands[0] + "' is not new, show, seal, new-log or adopt-log");
 }

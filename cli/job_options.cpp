@@ -55,6 +55,8 @@ const OptionGroup JobNewOptions = {
      "      --log WHERE         the production log: an SQLite file (the job names it from its\n"
      "                          own folder), or a postgresql:// connection string (default:\n"
      "                          JOB's name with .qvlog, beside it)\n"},
+    {0, "other-tables", false,
+     "      --other-tables      make the log in a database that holds tables of others too\n"},
     {0, "force", false, "      --force             replace an existing JOB\n"},
     {'y', "yes", false, "  -y, --yes               answer Yes to the file readers' questions\n"},
     {'q', "quiet", false, "  -q, --quiet             print nothing when it succeeds\n"},

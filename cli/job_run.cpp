@@ -9,6 +9,9 @@
 #include "cli/job_chip.h"
 #include "cli/job_commands.h"
 #include "cli/job_load.h"
+#include "cli/job_log.h"
+#include "cli/job_prerun.h"
+#include "cli/member_beat.h"
 #include "cli/option_parser.h"
 #include "cli/station_settings.h"
 #include "cli/terminal_text.h"
@@ -73,8 +76,32 @@ std::string WithJobFields(const std::string &json, const LoadedJob &job, const C
     return "{" + fields + json.substr(1);
 }
 
-// One chip on the one port of this process; prints its result; its exit code.
-int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log) {
+// Whether a chip's steps ("erase=ok program=not-run") show that any of them ran: a run none of
+// whose steps ran was refused before the chip was touched and is no chip of the yield.
+bool StepsTouchedChip(const std::string &steps) {
+    std::size_t at = 0;
+    while ((at = steps.find('=', at)) != std::string::npos) {
+        ++at;
+        if (steps.compare(at, 7, "not-run") != 0)
+            return true;
+    }
+    return false;
+}
+
+// The steps a gang member's JSON result gives; "" when it gives none.
+std::string MemberSteps(const std::string &json) {
+    const std::string key = "\"steps\":\"";
+    const std::size_t at = json.find(key);
+    if (at == std::string::npos)
+        return "";
+    const std::size_t end = json.find('"', at + key.size());
+    return end == std::string::npos ? "" : json.substr(at + key.size(), end - at - key.size());
+}
+
+// One chip on the one port of this process; prints its result; its exit code. `touched` tells
+// whether any of the job's steps ran.
+int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log,
+                bool *touched = nullptr) {
     const std::string &port = o.link.ports.front();
     const DeviceRunContext &l = o.link;
     ProgressStyle style = l.quiet || l.gangMember ? ProgressStyle::None
@@ -82,6 +109,8 @@ int RunChipHere(const LoadedJob &job, const RunOptions &o, ProductionLog &log) {
                                                   : ProgressStyle::Lines;
     DeviceUi ui(style, l.yes, l.gangMember ? port + ": " : "");
     ChipRun chip = RunJobChip(job, l, port, ui, log);
+    if (touched != nullptr)
+        *touched = StepsTouchedChip(chip.steps);
     CloseProgrammerPort();
     SetUi(nullptr);
     PortResult &r = chip.result;
@@ -132,6 +161,51 @@ std::vector<std::string> MemberArgs(const RunOptions &o, const std::string &port
     a.push_back("--");
     a.push_back(o.job);
     return a;
+}
+
+// Whether a member stopped for silence may have touched its chip: a job with serial numbers
+// takes the number just before the chip's first step, so a member that announced none had not.
+bool StoppedMemberTouched(const LoadedJob &job, const GangMemberResult &member) {
+    return !job.job.serial || AnnouncedSerial(member.output).has_value();
+}
+
+// A member stopped for silence wrote no record: the parent writes its chip as a link fault and
+// spoils the number it announced, in one transaction, or keeps it in the journal while the log
+// does not take it. A member that got as far as its own record has settled the number already,
+// and that is left as it is.
+void RecordStoppedMember(const LoadedJob &job, const GangMemberResult &member, ProductionLog &log) {
+    DoneChip done;
+    done.log = log.Shown();
+    done.record = StoppedMemberRecord(job, member.port, StoppedMemberTouched(job, member));
+    done.record.serial = AnnouncedSerial(member.output);
+    done.counter = done.record.serial ? job.job.name : "";
+    done.outcome = SerialOutcome::Spoiled;
+    std::string error, kept;
+    if (WriteDoneChip(log, done, error) || error.find(" is already ") != std::string::npos)
+        return;
+    const std::string journal = JournalPath(job.path);
+    if (KeepInJournal(journal, done, kept))
+        std::fprintf(stderr, "qvprog: %s: production log: %s; the chip's record is kept in %s\n",
+                     VisibleText(member.port).c_str(), VisibleText(error).c_str(),
+                     VisibleText(journal).c_str());
+    else
+        std::fprintf(stderr, "qvprog: %s: production log: %s; nor can it be kept: %s\n",
+                     VisibleText(member.port).c_str(), VisibleText(error).c_str(),
+                     VisibleText(kept).c_str());
+}
+
+std::string Joined(const std::vector<std::string> &problems) {
+    std::string all;
+    for (const std::string &p : problems)
+        all += (all.empty() ? "" : "\n") + p;
+    return all;
+}
+
+std::string RefusalsText(unsigned refusals) {
+    if (refusals == 0)
+        return "";
+    return "; " + std::to_string(refusals) + (refusals == 1 ? " run" : " runs") +
+           " refused before any chip was touched";
 }
 
 // Reads the command line; the exit code when the command ends here.
@@ -206,17 +280,13 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
     if (o.logFromParent && !ReadHandedLog(o, access))
         return ErrorExit(ExitFailure, "the gang's parent handed over no production log");
     std::string error;
-    std::unique_ptr<ProductionLog> log = OpenProductionLog(o.log, error, access);
-    if (!log) {
-        const std::string hint = UntrustedServerHint(station, o.log, access);
-        // The backends' messages begin with the log's location already.
-        const std::string shown = ShownLogLocation(o.log);
-        const std::string said = WithoutLogPassword(error, o.log);
-        return ErrorExit(ExitFailure,
-                         "production log " +
-                             (said.rfind(shown + ": ", 0) == 0 ? said : shown + ": " + said) +
-                             (hint.empty() ? "" : "\n" + hint));
-    }
+    // The job's own log or nothing: a missing, copied, moved or other log would hand out numbers
+    // that chips of this job already carry.
+    std::unique_ptr<ProductionLog> log;
+    if (int exit = OpenRunLog(job, o.log, access, UntrustedServerHint(station, o.log, access), log,
+                              message);
+        exit != ExitSuccess)
+        return ErrorExit(exit, message);
     if (!o.link.gangMember) {
         // Chips kept while the log did not answer go in before any new one.
         const std::string journal = JournalPath(o.job);
@@ -253,8 +323,14 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
         if (!skew.empty())
             std::fprintf(stderr, "qvprog run: warning: %s\n", skew.c_str());
     }
+    // A job that would fail on the programmer is refused while no number is spoiled.
+    if (std::string problems = Joined(PreRunProblems(job, *log, o.link.ports.size()));
+        !problems.empty())
+        return ErrorExit(ExitFailure, problems + "\nNothing was sent to any programmer.");
     const bool gang = o.link.ports.size() > 1;
-    unsigned good = 0, failed = 0;
+    // Refusals are counted apart: no chip was touched, so they are no part of the yield.
+    unsigned good = 0, failed = 0, refusals = 0;
+    bool stoppedEarly = false;
     int lastFailure = ExitSuccess;
     // A refusal before any chip was touched (another model, a number that no longer fits, the
     // log) would refuse the next chip too.
@@ -267,32 +343,46 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
                 o.link.json, o.link.quiet, StallLimitMs(o.link.replyTimeoutMs, o.link.stallLimitMs),
                 &results, HandedLog(o.log, access));
             for (const GangMemberResult &m : results) {
-                (m.exit == ExitSuccess ? good : failed) += 1;
+                const bool touched = m.stopped ? StoppedMemberTouched(job, m)
+                                               : StepsTouchedChip(MemberSteps(m.json));
+                (m.exit == ExitSuccess ? good : touched ? failed : refusals) += 1;
                 refused = refused || m.exit == ExitFailure;
+                if (m.stopped)
+                    RecordStoppedMember(job, m, *log);
             }
             if (exit != ExitSuccess)
                 lastFailure = exit;
         } else {
-            int exit = RunChipHere(job, o, *log);
-            (exit == ExitSuccess ? good : failed) += 1;
+            bool touched = false;
+            int exit = RunChipHere(job, o, *log, &touched);
+            (exit == ExitSuccess ? good : touched ? failed : refusals) += 1;
             refused = exit == ExitFailure;
             if (exit != ExitSuccess)
                 lastFailure = exit;
         }
         if (!o.repeat)
             break;
-        std::fprintf(stderr, "Chips so far: %u good, %u failed\n", good, failed);
+        std::fprintf(stderr, "Chips so far: %u good, %u failed%s\n", good, failed,
+                     RefusalsText(refusals).c_str());
         if (refused) {
             std::fprintf(stderr, "qvprog run: stopped: the next chip would be refused too\n");
             break;
         }
         if (StopRequested() || !AskForNextChip(gang))
             break;
+        if (std::string problems = Joined(NextRoundProblems(job, *log, o.link.ports.size()));
+            !problems.empty()) {
+            std::fprintf(stderr, "qvprog run: stopped before the next chip: %s\n",
+                         VisibleLines(problems).c_str());
+            lastFailure = ExitFailure;
+            stoppedEarly = true;
+            break;
+        }
     }
     if (o.repeat)
-        std::fprintf(stderr, "qvprog run: job '%s': %u chip%s, %u good, %u failed\n",
+        std::fprintf(stderr, "qvprog run: job '%s': %u chip%s, %u good, %u failed%s\n",
                      VisibleText(job.job.name).c_str(), good + failed,
-                     good + failed == 1 ? "" : "s", good, failed);
+                     good + failed == 1 ? "" : "s", good, failed, RefusalsText(refusals).c_str());
     // The operator leaves knowing that some chips are not in the log yet.
     std::vector<DoneChip> waiting;
     std::size_t unreadable = 0;
@@ -302,5 +392,5 @@ int RunJobRun(const CommandEntry &command, const std::vector<std::string> &args)
                      "writes %s when the log answers\n",
                      waiting.size(), waiting.size() == 1 ? "" : "s", waiting.size() == 1 ? "s" : "",
                      JournalPath(o.job).c_str(), waiting.size() == 1 ? "it" : "them");
-    return failed == 0 ? ExitSuccess : lastFailure;
+    return failed == 0 && refusals == 0 && !stoppedEarly ? ExitSuccess : lastFailure;
 }

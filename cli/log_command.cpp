@@ -64,13 +64,15 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
         return usage(error);
     }
     std::string where, name, since, journal;
-    bool csv = false, json = false, givenHere = false;
+    bool csv = false, json = false, givenHere = false, otherTables = false;
     for (const ParsedOption &o : options) {
         if (o.name == "help") {
             PrintCommandHelp(command);
             return ExitSuccess;
         }
-        if (o.name == "log") {
+        if (o.name == "other-tables") {
+            otherTables = true;
+        } else if (o.name == "log") {
             where = o.value;
             givenHere = true;
         } else if (o.name == "job") {
@@ -124,10 +126,18 @@ int RunLogCommand(const CommandEntry &command, const std::vector<std::string> &a
     const std::string waiting = journal.empty() ? "" : JournalText(journal, name);
     const StationSettings station = ReadStationSettings();
     const LogAccess access = StationLogAccess(station, where, givenHere);
-    std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error, access);
+    std::unique_ptr<ProductionLog> log =
+        OpenProductionLog(where, error, LogOpening::Existing, access);
     const std::string hint = log ? "" : UntrustedServerHint(station, where, access);
     if (!hint.empty()) {
         error += "\n" + hint;
+    }
+    // Someone else's database is not read as ours by a mistyped --log unless told.
+    std::vector<std::string> others;
+    if (log && !otherTables && log->OtherTables(others, error) && !others.empty()) {
+        return ErrorExit(ExitFailure, ShownLogLocation(where) + " holds tables that are not a "
+                                                                "production log's; --other-tables "
+                                                                "reads its log all the same");
     }
     LogReport report{name, since, {}, {}};
     if (!log || !log->Records(name, since, report.records, error) ||

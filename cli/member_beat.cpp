@@ -3,12 +3,17 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "link/connection.h"
 #include "platform/port.h"
 
 namespace {
+// Begins the line of an announced number; no result line of a member begins so.
+constexpr const char *SerialLine = "+serial ";
+
 class BeatingPort final : public SerialPort {
 public:
     explicit BeatingPort(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {}
@@ -68,10 +73,40 @@ void BeatOnPortTraffic() {
     SetPortOpener(OpenBeatingPort);
 }
 
+void AnnounceMemberSerial(std::uint64_t serial) {
+    std::printf("%s%llu\n", SerialLine, static_cast<unsigned long long>(serial));
+    std::fflush(stdout);
+}
+
+std::optional<std::uint64_t> AnnouncedSerial(const std::string &output) {
+    for (std::size_t at = 0; at < output.size();) {
+        std::size_t end = output.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        const std::string line = output.substr(at, end - at);
+        if (line.rfind(SerialLine, 0) == 0) {
+            const std::string digits = line.substr(std::strlen(SerialLine));
+            if (!digits.empty() && digits.size() <= 20 &&
+                digits.find_first_not_of("0123456789") == std::string::npos)
+                return std::strtoull(digits.c_str(), nullptr, 10);
+        }
+        if (line != MemberBeatLine && line.rfind(SerialLine, 0) != 0)
+            break; // the member's result: nothing was announced before it
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
 std::string WithoutBeats(const std::string &output) {
-    const std::string beat = std::string(MemberBeatLine) + "\n";
     std::size_t at = 0;
-    while (output.compare(at, beat.size(), beat) == 0)
-        at += beat.size();
+    for (;;) {
+        std::size_t end = output.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        const std::string line = output.substr(at, end - at);
+        if (line != MemberBeatLine && line.rfind(SerialLine, 0) != 0)
+            break;
+        at = end + 1;
+    }
     return output.substr(at);
 }

@@ -3,6 +3,8 @@
 // gang's parent can tell a member at work from one that has stopped or only takes babble.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // The line a member writes as a sign of life; its parent drops these before reading its result.
@@ -18,5 +20,11 @@ inline constexpr std::size_t MemberBeatBlockBytes = 256;
 // limit allows for it.
 void BeatOnPortTraffic();
 
-// `output` without the signs of life at its start.
+// Written by a member of a job run once it has taken a serial number, before its chip is touched:
+// should the member be stopped, its parent settles the number and records the chip.
+void AnnounceMemberSerial(std::uint64_t serial);
+// The number a member announced in `output`, if it did.
+std::optional<std::uint64_t> AnnouncedSerial(const std::string &output);
+
+// `output` without the signs of life and the announced number at its start.
 std::string WithoutBeats(const std::string &output);

@@ -96,7 +96,7 @@ const struct {
     {"Steps",
      {"Erase", "BlankCheck", "Write", "Verify", "CheckBeforeWrite", "ListDifferences", "ReadBack"}},
     {"Serial", {"Address", "Length", "Encoding", "Prefix", "First", "Step"}},
-    {"Log", {"Where"}},
+    {"Log", {"Where", "Identity"}},
 };
 
 struct Entry {
@@ -299,6 +299,12 @@ void ReadEntries(Reader &r, JobRead &out) {
         ReadSerial(r, out);
     if (const Entry *e = r.Find("Log", "Where"))
         job.log = e->value;
+    if (const Entry *e = r.Find("Log", "Identity")) {
+        job.logId = Lower(e->value);
+        if (job.logId.size() != 32 ||
+            job.logId.find_first_not_of("0123456789abcdef") != std::string::npos)
+            r.Bad(*e, "Identity", "a log's identity (32 hexadecimal digits)");
+    }
 }
 } // namespace
 
@@ -483,7 +489,11 @@ std::string WriteJobText(const ProductionJob &job) {
             t += "Prefix=\"" + r.prefix + "\"\n";
         t += "First=" + std::to_string(r.first) + "\nStep=" + std::to_string(r.step) + "\n";
     }
+    if (!j.log.empty() || !j.logId.empty())
+        t += "\n[Log]\n";
     if (!j.log.empty())
-        t += "\n[Log]\nWhere=" + j.log + "\n";
+        t += "Where=" + j.log + "\n";
+    if (!j.logId.empty())
+        t += "Identity=" + j.logId + "\n";
     return t;
 }

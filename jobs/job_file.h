@@ -44,6 +44,9 @@ struct ProductionJob {
     JobSteps steps;
     std::optional<SerialRule> serial;
     std::string log; // "" for the default beside the job file
+    // The identity of the log the job's numbers come from, recorded when the log is made or
+    // adopted; "" in a job written before jobs recorded it, which runs only once adopted.
+    std::string logId;
 };
 
 // What kind of fault a job has: a job that cannot be used as written, or a data file that is

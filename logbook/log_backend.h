@@ -25,10 +25,21 @@ const char *SerialStateKey(SerialState state);
 bool SerialStateFromKey(const std::string &key, SerialState &state);
 std::string SchemaVersionProblem(const std::string &shown, const std::string &version);
 
-std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, const LogAccess &access,
-                                             std::string &error);
-std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, const LogAccess &access,
-                                               std::string &error);
+// The keys of the log's identity in its qv_meta table.
+constexpr const char *kLogIdKey = "log_id";
+constexpr const char *kLogMadeAtKey = "made_at";
+constexpr const char *kLogMadeInKey = "made_in";
+constexpr const char *kLogHomeKey = "home";
+constexpr const char *kLogHomeFileKey = "home_file";
+
+std::string NoProductionLogText(const std::string &shown);
+// Why a log is not made among `others` ("" when there are none).
+std::string OtherTablesProblem(const std::string &shown, const std::vector<std::string> &others);
+
+std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::string &error,
+                                             LogOpening opening, const LogAccess &access);
+std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, std::string &error,
+                                               LogOpening opening, const LogAccess &access);
 // The hosts (or hostaddrs, where given) and ports a connection string connects to, one
 // "host:port" each ("host:" for the default port); false when it cannot be parsed. Nothing is
 // taken from the environment.

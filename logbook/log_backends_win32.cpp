@@ -11,14 +11,18 @@ std::unique_ptr<ProductionLog> Refused(std::string &error) {
 }
 } // namespace
 
-std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &, const LogAccess &,
-                                             std::string &error) {
+std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &, std::string &error, LogOpening,
+                                             const LogAccess &) {
     return Refused(error);
 }
 
-std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &, const LogAccess &,
-                                               std::string &error) {
+std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &, std::string &error, LogOpening,
+                                               const LogAccess &) {
     return Refused(error);
+}
+
+bool ProductionLogsAvailable() {
+    return false;
 }
 
 bool ConnectionTargets(const std::string &, std::vector<std::string> &) {

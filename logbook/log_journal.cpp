@@ -287,14 +287,17 @@ bool SameRecord(const ChipRecord &a, const ChipRecord &b) {
 
 bool WriteDoneChip(ProductionLog &log, const DoneChip &chip, std::string &error) {
     const ChipRecord &r = chip.record;
-    return (!r.serial || log.SettleSerial(chip.counter, *r.serial, chip.outcome, error)) &&
-           log.Append(r, error);
+    return r.serial ? log.SettleWithRecord(chip.counter, *r.serial, chip.outcome, r, error)
+                    : log.Append(r, error);
 }
 
 bool WriteKeptChip(ProductionLog &log, const DoneChip &chip, std::string &error) {
     const ChipRecord &r = chip.record;
-    if (r.serial && !log.SettleSerial(chip.counter, *r.serial, chip.outcome, error)) {
-        // Settled before, by this chip's own first write whose answer was lost?
+    if (r.serial && log.SettleWithRecord(chip.counter, *r.serial, chip.outcome, r, error))
+        return true;
+    if (r.serial) {
+        // Settled before: by this chip's own first write whose answer was lost, or by an older
+        // qvprog that settled the number and wrote the record apart and stopped between the two.
         std::vector<SerialEntry> serials;
         std::string unused;
         const SerialState wanted =
@@ -308,6 +311,7 @@ bool WriteKeptChip(ProductionLog &log, const DoneChip &chip, std::string &error)
         if (!settled) {
             return false;
         }
+        error.clear();
     }
     std::vector<ChipRecord> there;
     if (!log.Records(r.job, r.time, there, error)) {

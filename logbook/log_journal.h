@@ -17,11 +17,12 @@ struct DoneChip {
     ChipRecord record; // record.serial is the chip's number
 };
 
-// Writes the chip to the log: its number settled, then its record.
+// Writes the chip to the log: its number settled with its record in one transaction, or the
+// record alone for a chip without a number.
 bool WriteDoneChip(ProductionLog &log, const DoneChip &chip, std::string &error);
-// The same for a chip from the journal, whose first write may have failed half-way or lost its
-// answer: a number already settled the same way, and a record already there with every field
-// alike, are taken as written.
+// The same for a chip from the journal, whose first write may have lost its answer (or an older
+// qvprog's, settled apart from its record, stopped half-way): a number already settled the same
+// way, and a record already there with every field alike, are taken as written.
 bool WriteKeptChip(ProductionLog &log, const DoneChip &chip, std::string &error);
 
 // The journal of the job at `jobPath`: boot.qvjob keeps boot.qvjournal.

@@ -80,20 +80,52 @@ std::vector<SerialEntry> SerialsSince(const std::vector<SerialEntry> &entries,
     return out;
 }
 
+bool IsRefusal(const ChipRecord &record) {
+    // "gate=failed", or every step "not-run".
+    std::istringstream steps(record.steps);
+    for (std::string step; steps >> step;) {
+        const std::size_t eq = step.find('=');
+        if (step.compare(0, eq, "gate") != 0 && step.compare(eq + 1, std::string::npos, "not-run"))
+            return false;
+    }
+    return true;
+}
+
 std::vector<DeviceYield> YieldByDevice(const std::vector<ChipRecord> &records) {
     std::vector<DeviceYield> out;
     for (const ChipRecord &r : records) {
-        auto it = std::find_if(out.begin(), out.end(),
-                               [&](const DeviceYield &y) { return y.device == r.device; });
+        auto it = std::find_if(out.begin(), out.end(), [&](const DeviceYield &y) {
+            return y.device == r.device && y.dataSha256 == r.dataSha256;
+        });
         if (it == out.end()) {
-            out.push_back(DeviceYield{r.device});
+            out.push_back(DeviceYield{r.device, r.dataSha256, r.dataFile});
             it = out.end() - 1;
         }
-        (r.exitCode == 0 ? it->good : it->failed)++;
+        (IsRefusal(r) ? it->refused : r.exitCode == 0 ? it->good : it->failed)++;
     }
     for (DeviceYield &y : out) {
-        y.percent = 100.0 * y.good / (y.good + y.failed);
+        y.percent = y.good + y.failed == 0 ? 0 : 100.0 * y.good / (y.good + y.failed);
     }
+    return out;
+}
+
+std::vector<std::uint64_t> SettledWithoutRecord(const std::vector<SerialEntry> &serials,
+                                                const std::vector<ChipRecord> &records) {
+    std::vector<std::uint64_t> recorded;
+    for (const ChipRecord &r : records) {
+        if (r.serial) {
+            recorded.push_back(*r.serial);
+        }
+    }
+    std::sort(recorded.begin(), recorded.end());
+    std::vector<std::uint64_t> out;
+    for (const SerialEntry &e : serials) {
+        if (e.state != SerialState::Taken &&
+            !std::binary_search(recorded.begin(), recorded.end(), e.number)) {
+            out.push_back(e.number);
+        }
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -287,16 +319,35 @@ std::string ReportText(const LogReport &report) {
         << "\n";
     const std::vector<DeviceYield> yields = YieldByDevice(report.records);
     if (!yields.empty()) {
+        // The refusals and the data files get columns only where there is something to tell
+        // apart.
+        bool refusals = false, severalData = false;
         std::size_t width = 6;
         for (const DeviceYield &y : yields) {
             width = std::max(width, VisibleText(y.device).size());
+            refusals = refusals || y.refused > 0;
+            severalData = severalData || y.dataSha256 != yields[0].dataSha256;
         }
-        out << "\n" << Padded("Device", width) << "  Good  Failed  Yield\n";
+        out << "\n"
+            << Padded("Device", width) << "  Good  Failed  Yield" << (refusals ? "  Refused" : "")
+            << (severalData ? "  Data" : "") << "\n";
         for (const DeviceYield &y : yields) {
-            char counts[48];
+            char counts[64];
             std::snprintf(counts, sizeof counts, "  %4d  %6d  %5s%%", y.good, y.failed,
-                          Percent(y.percent).c_str());
-            out << Padded(VisibleText(y.device), width) << counts << "\n";
+                          y.good + y.failed == 0 ? "    -" : Percent(y.percent).c_str());
+            out << Padded(VisibleText(y.device), width) << counts;
+            if (refusals) {
+                std::snprintf(counts, sizeof counts, "  %7d", y.refused);
+                out << counts;
+            }
+            if (severalData) {
+                out << "  " << VisibleText(y.dataFile) << " (SHA-256 " << y.dataSha256.substr(0, 16)
+                    << ")";
+            }
+            out << "\n";
+        }
+        if (severalData) {
+            out << "Warning: the chips of this job were given different data files\n";
         }
     }
     if (!report.serials.empty()) {
@@ -308,6 +359,12 @@ std::string ReportText(const LogReport &report) {
             << "\n";
         out << "  unsettled: " << (s.unsettled.empty() ? "none" : SerialRuns(s.unsettled, step))
             << "\n";
+        const std::vector<std::uint64_t> lost =
+            SettledWithoutRecord(report.serials, report.records);
+        if (!lost.empty()) {
+            out << "  WITHOUT A RECORD: " << SerialRuns(lost, step)
+                << " (settled, but no chip record carries them)\n";
+        }
     }
     if (!report.records.empty()) {
         // One row per chip under a header, each column as wide as its widest cell; the steps
@@ -373,12 +430,16 @@ std::string ReportJson(const LogReport &report) {
     for (std::size_t i = 0; i < yields.size(); ++i) {
         const DeviceYield &y = yields[i];
         out << (i ? "," : "") << "{\"device\":" << JsonQuoted(y.device) << ",\"good\":" << y.good
-            << ",\"failed\":" << y.failed << ",\"yield_percent\":" << Percent(y.percent) << "}";
+            << ",\"failed\":" << y.failed << ",\"yield_percent\":" << Percent(y.percent)
+            << ",\"refused\":" << y.refused << ",\"data_file\":" << JsonQuoted(y.dataFile)
+            << ",\"data_sha256\":" << JsonQuoted(y.dataSha256) << "}";
     }
     const SerialSummary s = SummariseSerials(report.serials);
     out << "],\"serials\":{\"used\":" << JsonNumbers(s.used)
         << ",\"spoiled\":" << JsonNumbers(s.spoiled)
-        << ",\"unsettled\":" << JsonNumbers(s.unsettled) << "},\"records\":[";
+        << ",\"unsettled\":" << JsonNumbers(s.unsettled) << "}"
+        << ",\"serials_without_record\":"
+        << JsonNumbers(SettledWithoutRecord(report.serials, report.records)) << ",\"records\":[";
     for (std::size_t i = 0; i < report.records.size(); ++i) {
         const ChipRecord &r = report.records[i];
         out << (i ? "," : "") << "{\"time\":" << JsonQuoted(r.time)

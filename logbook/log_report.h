@@ -9,13 +9,26 @@
 
 struct DeviceYield {
     std::string device;
+    std::string dataSha256; // the data its chips were given
+    std::string dataFile;   // as the first of its records names it
     int good = 0;
     int failed = 0;
-    double percent = 0; // good of all, 0 to 100
+    int refused = 0;    // runs refused before any chip was touched: not chips, not in the yield
+    double percent = 0; // good of the chips attempted, 0 to 100
 };
 
-// One line per device, in the order each first appears; a chip is good when its exit code is 0.
+// Whether a record is of a run refused before any chip was touched (the checksum gate, a serial
+// counter's refusal, a link that never came up): no step of the job ran.
+bool IsRefusal(const ChipRecord &record);
+
+// One line per device and data file, in the order each first appears; a chip is good when its
+// exit code is 0, so that two data files under one job name are never summed as one.
 std::vector<DeviceYield> YieldByDevice(const std::vector<ChipRecord> &records);
+
+// The numbers settled (used or spoiled) with no record of a chip that carries them: a log that
+// lost a record, or one written by a qvprog that settled and recorded apart. Ascending.
+std::vector<std::uint64_t> SettledWithoutRecord(const std::vector<SerialEntry> &serials,
+                                                const std::vector<ChipRecord> &records);
 
 struct SerialSummary {
     std::vector<std::uint64_t> used, spoiled, unsettled; // each ascending

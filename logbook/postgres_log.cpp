@@ -39,6 +39,11 @@ const char *const kSchema[] = {
 // Taken by every station that makes the schema, so that two first uses do not collide.
 constexpr const char *kSchemaLock = "SELECT pg_advisory_xact_lock(7451203318)";
 
+// The tables and views in the log's schema that are not ours.
+constexpr const char *kOtherTables =
+    "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()"
+    " AND table_name NOT LIKE 'qv\\_%' ORDER BY table_name";
+
 // The password of a connection string, so that no message of the server's can show it.
 std::string PasswordOf(const std::string &conninfo) {
     std::string password;
@@ -105,23 +110,30 @@ public:
           password_(std::move(password)), callMilliseconds_(callMilliseconds) {}
     ~PostgresLog() override { Drop(); }
 
-    // The first connection, its bounds set and the schema made or checked.
-    bool Open(std::string &error);
+    // The first connection, its bounds set and the schema made or checked, as `opening` allows.
+    bool Open(LogOpening opening, std::string &error);
     bool TakeSerial(const std::string &counter, std::uint64_t first, std::uint64_t step,
                     std::uint64_t &serial, std::string &error) override;
     bool SettleSerial(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
                       std::string &error) override;
     bool Append(const ChipRecord &record, std::string &error) override;
+    bool SettleWithRecord(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
+                          const ChipRecord &record, std::string &error) override;
     bool Records(const std::string &job, const std::string &sinceIso, std::vector<ChipRecord> &out,
                  std::string &error) override;
     bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                  std::string &error) override;
     bool LogClock(std::string &iso, bool &isNow, std::string &error) override;
     std::string Shown() const override { return shown_; }
+    bool CheckWritable(std::string &error) override;
+    bool OtherTables(std::vector<std::string> &names, std::string &error) override;
+    bool Identity(LogIdentity &out, std::string &error) override;
+    bool Adopt(LogIdentity &out, std::string &error) override;
 
 private:
-    // Every call starts its own clock; everything it waits for ends at the deadline.
-    void StartCall() { deadline_ = Clock::now() + std::chrono::milliseconds(callMilliseconds_); }
+    // Every call starts here: its own clock, which everything it waits for ends at, and a
+    // connection (made again after a failure). False with `error` when there is none.
+    bool StartCall(std::string &error);
     // Waits for the socket until the deadline; false (and `problem_` said) when it passed.
     bool Wait(short events);
     // A connection that failed once is never trusted again: libpq may still call it good after
@@ -130,6 +142,11 @@ private:
     void Drop();
     bool Connect();
     bool Connected(std::string &error);
+    // The statements of a settle and of a record, inside a transaction the caller holds.
+    bool SettleIn(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
+                  std::string &error);
+    bool AppendIn(const ChipRecord &record, std::string &error);
+    bool ReadIdentity(LogIdentity &out, std::string &error);
     // Runs `sql` with its parameters as text (nullptr is NULL), never spliced into it; nullptr
     // when it failed, the connection then dropped and `problem_` saying why.
     PGresult *Run(const char *sql, const std::vector<const char *> &values);
@@ -230,6 +247,12 @@ bool PostgresLog::Connect() {
     return true;
 }
 
+bool PostgresLog::StartCall(std::string &error) {
+    error.clear();
+    deadline_ = Clock::now() + std::chrono::milliseconds(callMilliseconds_);
+    return Connected(error);
+}
+
 bool PostgresLog::Connected(std::string &error) {
     if (conn_ != nullptr && Pq().status(conn_) == CONNECTION_OK) {
         return true;
@@ -309,9 +332,7 @@ bool PostgresLog::Exec(const char *sql, std::string &error,
 }
 
 template <typename Body> bool PostgresLog::Transaction(std::string &error, Body body) {
-    error.clear();
-    StartCall();
-    if (!Connected(error) || !Exec("BEGIN", error)) {
+    if (!StartCall(error) || !Exec("BEGIN", error)) {
         return false;
     }
     if (!body() || !Exec("COMMIT", error)) {
@@ -322,7 +343,7 @@ template <typename Body> bool PostgresLog::Transaction(std::string &error, Body 
     return true;
 }
 
-bool PostgresLog::Open(std::string &error) {
+bool PostgresLog::Open(LogOpening opening, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
     return Transaction(error, [&] {
         if (!Exec(kSchemaLock, error) ||
@@ -338,13 +359,92 @@ bool PostgresLog::Open(std::string &error) {
             error = SchemaVersionProblem(shown_, read.Text(0, 0));
             return error.empty();
         }
+        if (opening == LogOpening::Existing) {
+            error = NoProductionLogText(shown_);
+            return false;
+        }
+        if (opening != LogOpening::MakeAmongOtherTables) {
+            Result others(Run(kOtherTables));
+            if (!others.Ok()) {
+                return Fail(error, "the production log cannot be read");
+            }
+            std::vector<std::string> names;
+            for (int row = 0; row < others.Rows(); ++row) {
+                names.push_back(others.Text(row, 0));
+            }
+            error = OtherTablesProblem(shown_, names);
+            if (!error.empty()) {
+                return false;
+            }
+        }
         for (const char *sql : kSchema) {
             if (!Exec(sql, error)) {
                 return false;
             }
         }
-        return Exec("INSERT INTO qv_meta (key, value) VALUES ('schema_version', $1)", error,
-                    {std::to_string(kLogSchemaVersion)});
+        return Exec(
+            "INSERT INTO qv_meta (key, value) VALUES ('schema_version', $1), ($2, $3),"
+            " ($4, $5)",
+            error,
+            {std::to_string(kLogSchemaVersion), kLogIdKey, NewLogId(), kLogMadeAtKey, UtcNowIso()});
+    });
+}
+
+bool PostgresLog::ReadIdentity(LogIdentity &out, std::string &error) {
+    out = LogIdentity();
+    Result read(Run("SELECT key, value FROM qv_meta WHERE key IN ($1, $2)",
+                    std::vector<std::string>{kLogIdKey, kLogMadeAtKey}));
+    if (!read.Ok()) {
+        return Fail(error, "the production log cannot be read");
+    }
+    for (int row = 0; row < read.Rows(); ++row) {
+        (read.Text(row, 0) == kLogIdKey ? out.id : out.madeAt) = read.Text(row, 1);
+    }
+    return true;
+}
+
+bool PostgresLog::OtherTables(std::vector<std::string> &names, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    names.clear();
+    if (!StartCall(error)) {
+        return false;
+    }
+    Result read(Run(kOtherTables));
+    if (!read.Ok()) {
+        return Fail(error, "the production log cannot be read");
+    }
+    for (int row = 0; row < read.Rows(); ++row) {
+        names.push_back(read.Text(row, 0));
+    }
+    return true;
+}
+
+bool PostgresLog::CheckWritable(std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool ok =
+        StartCall(error) && Exec("BEGIN", error) &&
+        Exec("UPDATE qv_meta SET value = value WHERE key = 'schema_version'", error) &&
+        Exec("INSERT INTO qv_chips (time, station, job, port, model, firmware, device, data_file,"
+             " data_sha256, steps, bytes, seconds, exit_code) VALUES ('', '', '', '', '', '', '',"
+             " '', '', '', 0, 0, 0)",
+             error);
+    // Nothing kept; on a connection dropped for a failure there is nothing to roll back.
+    Result(Run("ROLLBACK"));
+    return ok;
+}
+
+bool PostgresLog::Identity(LogIdentity &out, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return StartCall(error) && ReadIdentity(out, error);
+}
+
+bool PostgresLog::Adopt(LogIdentity &out, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A server's log has no file to be copied; only one made by an older qvprog gains an id.
+    return Transaction(error, [&] {
+        return Exec("INSERT INTO qv_meta (key, value) VALUES ($1, $2) ON CONFLICT (key) DO NOTHING",
+                    error, {kLogIdKey, NewLogId()}) &&
+               ReadIdentity(out, error);
     });
 }
 
@@ -390,42 +490,53 @@ bool PostgresLog::TakeSerial(const std::string &counter, std::uint64_t first, st
 bool PostgresLog::SettleSerial(const std::string &counter, std::uint64_t serial,
                                SerialOutcome outcome, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
+    return Transaction(error, [&] { return SettleIn(counter, serial, outcome, error); });
+}
+
+bool PostgresLog::SettleWithRecord(const std::string &counter, std::uint64_t serial,
+                                   SerialOutcome outcome, const ChipRecord &record,
+                                   std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
     return Transaction(error, [&] {
-        const std::string shown =
-            "serial number " + std::to_string(serial) + " of counter \"" + counter + "\"";
-        if (serial > kLargestSerial) {
-            error = shown + " was never taken";
-            return false;
-        }
-        Result read(Run("SELECT state FROM qv_serials WHERE counter = $1 AND number = $2"
-                        " FOR UPDATE",
-                        {counter, std::to_string(serial)}));
-        if (!read.Ok()) {
-            return Fail(error, "the serial numbers cannot be read");
-        }
-        if (read.Rows() == 0) {
-            error = shown + " was never taken";
-            return false;
-        }
-        if (read.Text(0, 0) != SerialStateKey(SerialState::Taken)) {
-            error = shown + " is already " + read.Text(0, 0);
-            return false;
-        }
-        const SerialState state =
-            outcome == SerialOutcome::Used ? SerialState::Used : SerialState::Spoiled;
-        return Exec("UPDATE qv_serials SET state = $3, settled_at = $4"
-                    " WHERE counter = $1 AND number = $2",
-                    error, {counter, std::to_string(serial), SerialStateKey(state), UtcNowIso()});
+        return SettleIn(counter, serial, outcome, error) && AppendIn(record, error);
     });
+}
+
+bool PostgresLog::SettleIn(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
+                           std::string &error) {
+    const std::string shown =
+        "serial number " + std::to_string(serial) + " of counter \"" + counter + "\"";
+    if (serial > kLargestSerial) {
+        error = shown + " was never taken";
+        return false;
+    }
+    Result read(Run("SELECT state FROM qv_serials WHERE counter = $1 AND number = $2"
+                    " FOR UPDATE",
+                    {counter, std::to_string(serial)}));
+    if (!read.Ok()) {
+        return Fail(error, "the serial numbers cannot be read");
+    }
+    if (read.Rows() == 0) {
+        error = shown + " was never taken";
+        return false;
+    }
+    if (read.Text(0, 0) != SerialStateKey(SerialState::Taken)) {
+        error = shown + " is already " + read.Text(0, 0);
+        return false;
+    }
+    const SerialState state =
+        outcome == SerialOutcome::Used ? SerialState::Used : SerialState::Spoiled;
+    return Exec("UPDATE qv_serials SET state = $3, settled_at = $4"
+                " WHERE counter = $1 AND number = $2",
+                error, {counter, std::to_string(serial), SerialStateKey(state), UtcNowIso()});
 }
 
 bool PostgresLog::Append(const ChipRecord &record, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    error.clear();
-    StartCall();
-    if (!Connected(error)) {
-        return false;
-    }
+    return StartCall(error) && AppendIn(record, error);
+}
+
+bool PostgresLog::AppendIn(const ChipRecord &record, std::string &error) {
     char seconds[40];
     std::snprintf(seconds, sizeof seconds, "%.17g", record.seconds);
     std::vector<std::string> params = {record.time,       record.station,
@@ -455,9 +566,8 @@ bool PostgresLog::Append(const ChipRecord &record, std::string &error) {
 
 bool PostgresLog::LogClock(std::string &iso, bool &isNow, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    error.clear();
     isNow = true;
-    if (!Connected(error)) {
+    if (!StartCall(error)) {
         return false;
     }
     Result read(Run("SELECT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')"));
@@ -471,10 +581,8 @@ bool PostgresLog::LogClock(std::string &iso, bool &isNow, std::string &error) {
 bool PostgresLog::Records(const std::string &job, const std::string &sinceIso,
                           std::vector<ChipRecord> &out, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    error.clear();
     out.clear();
-    StartCall();
-    if (!Connected(error)) {
+    if (!StartCall(error)) {
         return false;
     }
     Result read(Run("SELECT time, station, job, port, model, firmware, device, data_file,"
@@ -510,10 +618,8 @@ bool PostgresLog::Records(const std::string &job, const std::string &sinceIso,
 bool PostgresLog::Serials(const std::string &counter, std::vector<SerialEntry> &out,
                           std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    error.clear();
     out.clear();
-    StartCall();
-    if (!Connected(error)) {
+    if (!StartCall(error)) {
         return false;
     }
     Result read(Run("SELECT number, state, taken_at, settled_at FROM qv_serials"
@@ -585,8 +691,8 @@ bool ConnectionTargets(const std::string &conninfo, std::vector<std::string> &ta
     return true;
 }
 
-std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, const LogAccess &access,
-                                               std::string &error) {
+std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, std::string &error,
+                                               LogOpening opening, const LogAccess &access) {
     if (LoadLibPq(error) == nullptr) {
         error = ShownLogLocation(conninfo) + ": " + error;
         return nullptr;
@@ -638,7 +744,7 @@ std::unique_ptr<ProductionLog> OpenPostgresLog(const std::string &conninfo, cons
     }
     auto log = std::make_unique<PostgresLog>(std::move(keywords), std::move(values), shown,
                                              password, access.callMilliseconds);
-    if (!log->Open(error)) {
+    if (!log->Open(opening, error)) {
         return nullptr;
     }
     return log;

@@ -329,14 +329,14 @@ std::string SchemaVersionProblem(const std::string &shown, const std::string &ve
 }
 
 std::unique_ptr<ProductionLog> OpenProductionLog(const std::string &where, std::string &error,
-                                                 const LogAccess &access) {
+                                                 LogOpening opening, const LogAccess &access) {
     error.clear();
     if (where.empty()) {
         error = "no production log given";
         return nullptr;
     }
     if (IsServerLog(where)) {
-        return OpenPostgresLog(where, access, error);
+        return OpenPostgresLog(where, error, opening, access);
     }
-    return OpenSqliteLog(where, access, error);
+    return OpenSqliteLog(where, error, opening, access);
 }

@@ -40,6 +40,26 @@ struct SerialEntry {
 // "taken", "used", "spoiled".
 const char *SerialStateName(SerialState state);
 
+// Who a log is. Its id is made once, when the log is made, and a job records it; an SQLite log
+// also keeps its home, the file it was made in or last adopted in (path, device and inode), so
+// that a copy of the file, which would hand out the same numbers again, or a move of it is told
+// apart from the log in its place.
+struct LogIdentity {
+    std::string id;       // 32 lower-case hexadecimal digits; "" for a log made before logs had one
+    std::string madeAt;   // UTC, ISO 8601; "" for such a log
+    std::string madeIn;   // the absolute path it was made at, kept when it is adopted elsewhere
+    std::string home;     // the absolute path of its home; "" on a server
+    std::string homeFile; // "DEVICE:INODE" of its home
+    std::string place;    // where it is open now; "" on a server
+    std::string placeFile; // "DEVICE:INODE" of the file open now
+};
+
+// Whether opening a log may make one. Reading a log, or running a job that records its log,
+// never does: a log that is not there is said to be missing, not started again.
+// A log is made only in a database of its own unless told (MakeAmongOtherTables): our tables
+// are not put into someone else's database by a mistyped path.
+enum class LogOpening { MakeIfMissing, MakeAmongOtherTables, Existing };
+
 // One database. Every call is one transaction; a failed call changes nothing and says why in
 // `error`. Safe to call from several threads at once (the ports of a gang), and several processes
 // (stations) may share one database: they queue for it, with a bound on the wait.
@@ -58,6 +78,12 @@ public:
                               SerialOutcome outcome, std::string &error) = 0;
 
     virtual bool Append(const ChipRecord &record, std::string &error) = 0;
+    // Settles `serial` and appends the record of the chip that carries it in one transaction:
+    // a number is never settled without its record, nor a record left of a number still taken.
+    // A failed call, or a process killed in it, leaves the number taken and no record.
+    virtual bool SettleWithRecord(const std::string &counter, std::uint64_t serial,
+                                  SerialOutcome outcome, const ChipRecord &record,
+                                  std::string &error) = 0;
     // The records of `job` ("" for every job) at or after `sinceIso` ("" for all; a date
     // "2026-12-15" or a full time), oldest first.
     virtual bool Records(const std::string &job, const std::string &sinceIso,
@@ -70,6 +96,18 @@ public:
     virtual bool LogClock(std::string &iso, bool &isNow, std::string &error) = 0;
     // Where the log is, as it may be shown (no password); a journal keeps its chips by it.
     virtual std::string Shown() const = 0;
+
+    // Whether a chip's record could be written now: a write tried and rolled back, so that a
+    // read-only file, folder, database or role is found before any chip is touched.
+    virtual bool CheckWritable(std::string &error) = 0;
+
+    // The tables of the database that are not the log's.
+    virtual bool OtherTables(std::vector<std::string> &names, std::string &error) = 0;
+
+    virtual bool Identity(LogIdentity &out, std::string &error) = 0;
+    // Makes the place the log is open at its home, and gives a log made before logs had ids one:
+    // the explicit act of taking up a log that was moved, copied or made by an older qvprog.
+    virtual bool Adopt(LogIdentity &out, std::string &error) = 0;
 };
 
 // How far a station's clock may stand from the log's before it is warned: record times that
@@ -95,11 +133,24 @@ struct LogAccess {
 
 // Opens the log at `where`: a PostgreSQL connection string ("postgresql://...",
 // "postgres://..." or "host=... dbname=..."), or else the path of an SQLite file, created if
-// new. The schema is made on first use. nullptr with `error` set when it cannot be opened; no
-// message shows a password.
+// new and `opening` allows it. The schema is made on first use. nullptr with `error` set when it
+// cannot be opened; no message shows a password.
 std::unique_ptr<ProductionLog> OpenProductionLog(const std::string &where, std::string &error,
+                                                 LogOpening opening = LogOpening::MakeIfMissing,
                                                  const LogAccess &access = {});
 
+// Why the log `found` at `shown` is not the log `expectedId` a job records ("" when it is). A
+// job with no id, a log of an older qvprog, another log, a copy and a move each say so and what
+// would take them up.
+std::string LogIdentityProblem(const std::string &expectedId, const LogIdentity &found,
+                               const std::string &shown);
+// A new log's id: 128 random bits.
+std::string NewLogId();
+// Whether `text` is an id as NewLogId makes them.
+bool IsLogId(const std::string &text);
+
+// Whether this qvprog can open a production log at all (the Windows one cannot yet).
+bool ProductionLogsAvailable();
 // Whether `where` names a PostgreSQL server rather than an SQLite file.
 bool IsServerLog(const std::string &where);
 // `where` as it may be shown: a connection string's password replaced by "****", in the URL's

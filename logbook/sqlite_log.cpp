@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 
 #include "logbook/log_backend.h"
@@ -95,6 +96,20 @@ int WaitForLog(void *context, int looks) {
     return 1;
 }
 
+// Where a file is, as a log's home is kept: its absolute path with links and dots resolved, and
+// "DEVICE:INODE", which a copy of the file does not share.
+void PlaceOf(const std::string &path, std::string &place, std::string &file) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ec);
+    place = (ec ? absolute : canonical).lexically_normal().string();
+    struct stat info {};
+    file = stat(path.c_str(), &info) == 0
+               ? std::to_string(static_cast<unsigned long long>(info.st_dev)) + ":" +
+                     std::to_string(static_cast<unsigned long long>(info.st_ino))
+               : "";
+}
+
 class SqliteLog final : public ProductionLog {
 public:
     SqliteLog(sqlite3 *db, std::string path, int callMilliseconds)
@@ -109,20 +124,32 @@ public:
     }
     ~SqliteLog() override { sqlite3_close(db_); }
 
-    bool Prepare(std::string &error);
+    bool Prepare(LogOpening opening, std::string &error);
     bool TakeSerial(const std::string &counter, std::uint64_t first, std::uint64_t step,
                     std::uint64_t &serial, std::string &error) override;
     bool SettleSerial(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
                       std::string &error) override;
     bool LogClock(std::string &iso, bool &isNow, std::string &error) override;
     bool Append(const ChipRecord &record, std::string &error) override;
+    bool SettleWithRecord(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
+                          const ChipRecord &record, std::string &error) override;
     bool Records(const std::string &job, const std::string &sinceIso, std::vector<ChipRecord> &out,
                  std::string &error) override;
     bool Serials(const std::string &counter, std::vector<SerialEntry> &out,
                  std::string &error) override;
     std::string Shown() const override { return path_; }
+    bool CheckWritable(std::string &error) override;
+    bool OtherTables(std::vector<std::string> &names, std::string &error) override;
+    bool Identity(LogIdentity &out, std::string &error) override;
+    bool Adopt(LogIdentity &out, std::string &error) override;
 
 private:
+    // The statements of a settle and of a record, inside a transaction the caller holds.
+    bool SettleIn(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
+                  std::string &error);
+    bool AppendIn(const ChipRecord &record, std::string &error);
+    bool ReadIdentity(LogIdentity &out, std::string &error);
+    bool SetMeta(const char *key, const std::string &value, std::string &error);
     bool Exec(const char *sql, std::string &error);
     bool Fail(std::string &error, const std::string &what);
     // Runs `body` between BEGIN IMMEDIATE and COMMIT; a false from it, or a failed commit, rolls
@@ -176,7 +203,35 @@ template <typename Body> bool SqliteLog::Transaction(std::string &error, Body bo
     return true;
 }
 
-bool SqliteLog::Prepare(std::string &error) {
+bool SqliteLog::SetMeta(const char *key, const std::string &value, std::string &error) {
+    Statement set(db_, "INSERT INTO qv_meta (key, value) VALUES (?1, ?2)"
+                       " ON CONFLICT (key) DO UPDATE SET value = ?2");
+    set.Bind(1, std::string(key)).Bind(2, value);
+    return set.Step() == SQLITE_DONE || Fail(error, "the production log cannot be written");
+}
+
+bool SqliteLog::Prepare(LogOpening opening, std::string &error) {
+    // Finalized before any transaction: a statement left open holds the file's shared lock, and
+    // two processes making the log at once would each wait for the other's.
+    int found = SQLITE_ERROR;
+    {
+        Statement meta(db_,
+                       "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'qv_meta'");
+        found = meta.ok() ? meta.Step() : SQLITE_ERROR;
+    }
+    if (found != SQLITE_ROW && found != SQLITE_DONE) {
+        return Fail(error, "the production log cannot be read");
+    }
+    if (opening == LogOpening::Existing) {
+        // Nothing is written: an archived log that is read-only can still be read.
+        Statement read(db_, "SELECT value FROM qv_meta WHERE key = 'schema_version'");
+        if (found == SQLITE_DONE || !read.ok() || read.Step() != SQLITE_ROW) {
+            error = NoProductionLogText(path_);
+            return false;
+        }
+        error = SchemaVersionProblem(path_, read.Text(0));
+        return error.empty();
+    }
     return Transaction(error, [&] {
         if (!Exec("CREATE TABLE IF NOT EXISTS qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
                   error)) {
@@ -194,14 +249,100 @@ bool SqliteLog::Prepare(std::string &error) {
         if (step != SQLITE_DONE) {
             return Fail(error, "the production log cannot be read");
         }
+        if (opening != LogOpening::MakeAmongOtherTables) {
+            Statement others(db_, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"
+                                  " AND name NOT LIKE 'qv\\_%' ESCAPE '\\'"
+                                  " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+            std::vector<std::string> names;
+            while (others.Step() == SQLITE_ROW) {
+                names.push_back(others.Text(0));
+            }
+            error = OtherTablesProblem(path_, names);
+            if (!error.empty()) {
+                return false;
+            }
+        }
         for (const char *sql : kSchema) {
             if (!Exec(sql, error)) {
                 return false;
             }
         }
-        Statement version(db_, "INSERT INTO qv_meta (key, value) VALUES ('schema_version', ?1)");
-        version.Bind(1, std::to_string(kLogSchemaVersion));
-        return version.Step() == SQLITE_DONE || Fail(error, "the production log cannot be made");
+        std::string home, homeFile;
+        PlaceOf(path_, home, homeFile);
+        return SetMeta("schema_version", std::to_string(kLogSchemaVersion), error) &&
+               SetMeta(kLogIdKey, NewLogId(), error) &&
+               SetMeta(kLogMadeAtKey, UtcNowIso(), error) && SetMeta(kLogMadeInKey, home, error) &&
+               SetMeta(kLogHomeKey, home, error) && SetMeta(kLogHomeFileKey, homeFile, error);
+    });
+}
+
+bool SqliteLog::ReadIdentity(LogIdentity &out, std::string &error) {
+    out = LogIdentity();
+    Statement read(db_, "SELECT key, value FROM qv_meta");
+    int step;
+    while ((step = read.Step()) == SQLITE_ROW) {
+        const std::string key = read.Text(0);
+        std::string *field = key == kLogIdKey         ? &out.id
+                             : key == kLogMadeAtKey   ? &out.madeAt
+                             : key == kLogMadeInKey   ? &out.madeIn
+                             : key == kLogHomeKey     ? &out.home
+                             : key == kLogHomeFileKey ? &out.homeFile
+                                                      : nullptr;
+        if (field != nullptr) {
+            *field = read.Text(1);
+        }
+    }
+    PlaceOf(path_, out.place, out.placeFile);
+    return step == SQLITE_DONE || Fail(error, "the production log cannot be read");
+}
+
+bool SqliteLog::OtherTables(std::vector<std::string> &names, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error.clear();
+    names.clear();
+    Statement read(db_, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"
+                        " AND name NOT LIKE 'qv\\_%' ESCAPE '\\' AND name NOT LIKE 'sqlite\\_%'"
+                        " ESCAPE '\\' ORDER BY name");
+    int step;
+    while ((step = read.Step()) == SQLITE_ROW) {
+        names.push_back(read.Text(0));
+    }
+    return step == SQLITE_DONE || Fail(error, "the production log cannot be read");
+}
+
+bool SqliteLog::CheckWritable(std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error.clear();
+    // A page changed and its journal made, then nothing kept; a file no longer at the log's
+    // path takes no write either.
+    const bool ok = StillThere(error) && Exec("BEGIN IMMEDIATE", error) &&
+                    Exec("UPDATE qv_meta SET value = value WHERE key = 'schema_version'", error);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return ok;
+}
+
+bool SqliteLog::Identity(LogIdentity &out, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error.clear();
+    return ReadIdentity(out, error);
+}
+
+bool SqliteLog::Adopt(LogIdentity &out, std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Transaction(error, [&] {
+        if (!ReadIdentity(out, error)) {
+            return false;
+        }
+        if (out.id.empty()) {
+            out.id = NewLogId();
+            if (!SetMeta(kLogIdKey, out.id, error)) {
+                return false;
+            }
+        }
+        out.home = out.place;
+        out.homeFile = out.placeFile;
+        return SetMeta(kLogHomeKey, out.home, error) &&
+               SetMeta(kLogHomeFileKey, out.homeFile, error);
     });
 }
 
@@ -253,61 +394,20 @@ bool SqliteLog::TakeSerial(const std::string &counter, std::uint64_t first, std:
 bool SqliteLog::SettleSerial(const std::string &counter, std::uint64_t serial,
                              SerialOutcome outcome, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return Transaction(error, [&] {
-        const std::string shown =
-            "serial number " + std::to_string(serial) + " of counter \"" + counter + "\"";
-        Statement read(db_, "SELECT state FROM qv_serials WHERE counter = ?1 AND number = ?2");
-        read.Bind(1, counter).Bind(2, static_cast<std::int64_t>(serial));
-        const int found = serial > kLargestSerial ? SQLITE_DONE : read.Step();
-        if (found == SQLITE_DONE) {
-            error = shown + " was never taken";
-            return false;
-        }
-        if (found != SQLITE_ROW) {
-            return Fail(error, "the serial numbers cannot be read");
-        }
-        if (read.Text(0) != SerialStateKey(SerialState::Taken)) {
-            error = shown + " is already " + read.Text(0);
-            return false;
-        }
-        Statement settle(db_, "UPDATE qv_serials SET state = ?3, settled_at = ?4"
-                              " WHERE counter = ?1 AND number = ?2");
-        settle.Bind(1, counter)
-            .Bind(2, static_cast<std::int64_t>(serial))
-            .Bind(3,
-                  std::string(SerialStateKey(
-                      outcome == SerialOutcome::Used ? SerialState::Used : SerialState::Spoiled)))
-            .Bind(4, UtcNowIso());
-        return settle.Step() == SQLITE_DONE || Fail(error, "the serial number cannot be settled");
-    });
+    return Transaction(error, [&] { return SettleIn(counter, serial, outcome, error); });
 }
 
 bool SqliteLog::Append(const ChipRecord &record, std::string &error) {
     std::lock_guard<std::mutex> lock(mutex_);
+    return Transaction(error, [&] { return AppendIn(record, error); });
+}
+
+bool SqliteLog::SettleWithRecord(const std::string &counter, std::uint64_t serial,
+                                 SerialOutcome outcome, const ChipRecord &record,
+                                 std::string &error) {
+    std::lock_guard<std::mutex> lock(mutex_);
     return Transaction(error, [&] {
-        Statement insert(db_, "INSERT INTO qv_chips (time, station, job, port, model, firmware,"
-                              " device, data_file, data_sha256, serial, steps, bytes, seconds,"
-                              " exit_code) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11,"
-                              " ?12, ?13, ?14)");
-        insert.Bind(1, record.time)
-            .Bind(2, record.station)
-            .Bind(3, record.job)
-            .Bind(4, record.port)
-            .Bind(5, record.model)
-            .Bind(6, record.firmware)
-            .Bind(7, record.device)
-            .Bind(8, record.dataFile)
-            .Bind(9, record.dataSha256)
-            .Bind(11, record.steps)
-            .Bind(12, static_cast<std::int64_t>(record.bytes))
-            .Bind(13, record.seconds)
-            .Bind(14, static_cast<std::int64_t>(record.exitCode));
-        if (record.serial) {
-            insert.Bind(10, static_cast<std::int64_t>(*record.serial));
-        } else {
-            insert.BindNull(10);
-        }
-        return insert.Step() == SQLITE_DONE || Fail(error, "the record cannot be written");
+        return SettleIn(counter, serial, outcome, error) && AppendIn(record, error);
     });
 }
 
@@ -322,6 +422,60 @@ bool SqliteLog::LogClock(std::string &iso, bool &isNow, std::string &error) {
     }
     iso = read.Text(0);
     return true;
+}
+
+bool SqliteLog::SettleIn(const std::string &counter, std::uint64_t serial, SerialOutcome outcome,
+                         std::string &error) {
+    const std::string shown =
+        "serial number " + std::to_string(serial) + " of counter \"" + counter + "\"";
+    Statement read(db_, "SELECT state FROM qv_serials WHERE counter = ?1 AND number = ?2");
+    read.Bind(1, counter).Bind(2, static_cast<std::int64_t>(serial));
+    const int found = serial > kLargestSerial ? SQLITE_DONE : read.Step();
+    if (found == SQLITE_DONE) {
+        error = shown + " was never taken";
+        return false;
+    }
+    if (found != SQLITE_ROW) {
+        return Fail(error, "the serial numbers cannot be read");
+    }
+    if (read.Text(0) != SerialStateKey(SerialState::Taken)) {
+        error = shown + " is already " + read.Text(0);
+        return false;
+    }
+    Statement settle(db_, "UPDATE qv_serials SET state = ?3, settled_at = ?4"
+                          " WHERE counter = ?1 AND number = ?2");
+    settle.Bind(1, counter)
+        .Bind(2, static_cast<std::int64_t>(serial))
+        .Bind(3, std::string(SerialStateKey(outcome == SerialOutcome::Used ? SerialState::Used
+                                                                           : SerialState::Spoiled)))
+        .Bind(4, UtcNowIso());
+    return settle.Step() == SQLITE_DONE || Fail(error, "the serial number cannot be settled");
+}
+
+bool SqliteLog::AppendIn(const ChipRecord &record, std::string &error) {
+    Statement insert(db_, "INSERT INTO qv_chips (time, station, job, port, model, firmware,"
+                          " device, data_file, data_sha256, serial, steps, bytes, seconds,"
+                          " exit_code) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11,"
+                          " ?12, ?13, ?14)");
+    insert.Bind(1, record.time)
+        .Bind(2, record.station)
+        .Bind(3, record.job)
+        .Bind(4, record.port)
+        .Bind(5, record.model)
+        .Bind(6, record.firmware)
+        .Bind(7, record.device)
+        .Bind(8, record.dataFile)
+        .Bind(9, record.dataSha256)
+        .Bind(11, record.steps)
+        .Bind(12, static_cast<std::int64_t>(record.bytes))
+        .Bind(13, record.seconds)
+        .Bind(14, static_cast<std::int64_t>(record.exitCode));
+    if (record.serial) {
+        insert.Bind(10, static_cast<std::int64_t>(*record.serial));
+    } else {
+        insert.BindNull(10);
+    }
+    return insert.Step() == SQLITE_DONE || Fail(error, "the record cannot be written");
 }
 
 bool SqliteLog::Records(const std::string &job, const std::string &sinceIso,
@@ -385,14 +539,18 @@ bool SqliteLog::Serials(const std::string &counter, std::vector<SerialEntry> &ou
 
 } // namespace
 
-std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, const LogAccess &access,
-                                             std::string &error) {
+std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, std::string &error,
+                                             LogOpening opening, const LogAccess &access) {
     // A link at the log's place would make its target the database, whatever that file is.
     if (IsSymbolicLink(path)) {
         error = path + ": the production log is a symbolic link; name the log file itself";
         return nullptr;
     }
     const PathKind kind = KindOfPath(path);
+    if (kind == PathKind::Missing && opening == LogOpening::Existing) {
+        error = "no production log at " + path;
+        return nullptr;
+    }
     if (kind != PathKind::Missing && kind != PathKind::Regular) {
         error = path + ": the production log is " + PathKindText(kind) + ", not a log file";
         return nullptr;
@@ -402,10 +560,10 @@ std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, const LogA
     // that begins "file:" is made a path, so that "file:x?mode=memory" is the file of that name
     // and never a database in memory or elsewhere.
     const std::string name = path.compare(0, 5, "file:") == 0 ? "./" + path : path;
-    const int opened = sqlite3_open_v2(name.c_str(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                           SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                                       nullptr);
+    const int create = opening == LogOpening::MakeIfMissing ? SQLITE_OPEN_CREATE : 0;
+    const int opened = sqlite3_open_v2(
+        name.c_str(), &db,
+        SQLITE_OPEN_READWRITE | create | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (opened != SQLITE_OK) {
         error = path + ": the production log cannot be opened: " +
                 (db ? sqlite3_errmsg(db) : sqlite3_errstr(opened));
@@ -413,8 +571,12 @@ std::unique_ptr<ProductionLog> OpenSqliteLog(const std::string &path, const LogA
         return nullptr;
     }
     auto log = std::make_unique<SqliteLog>(db, path, access.callMilliseconds);
-    if (!log->Prepare(error)) {
+    if (!log->Prepare(opening, error)) {
         return nullptr;
     }
     return log;
+}
+
+bool ProductionLogsAvailable() {
+    return true;
 }

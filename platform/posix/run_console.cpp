@@ -8,9 +8,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/operator_answer.h"
+
 namespace {
 volatile sig_atomic_t Requested = 0;
 const char *Notice = "";
+AnswerLineEnds LineEnds;
 
 void OnInterrupt(int) {
     if (Requested) {
@@ -52,9 +55,15 @@ bool ReadOperatorLine(std::string &line) {
         ssize_t n = ready < 0 ? -1 : read(STDIN_FILENO, &c, 1);
         if (n <= 0 || Requested)
             return false;
-        if (c == '\n' || c == '\r')
+        switch (LineEnds.Take(c)) {
+        case AnswerByte::EndOfAnswer:
             return true;
-        line += c;
+        case AnswerByte::Keep:
+            line += c;
+            break;
+        case AnswerByte::Skip:
+            break;
+        }
     }
 }
 

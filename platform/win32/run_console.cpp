@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/operator_answer.h"
 #include "platform/win32/text_codec.h"
 
 namespace {
@@ -15,6 +16,7 @@ std::atomic<bool> Requested{false};
 const char *Notice = "";
 // Set with the request, so that a wait for input ends with it instead of at its next slice.
 HANDLE RequestEvent = nullptr;
+AnswerLineEnds LineEnds;
 
 BOOL WINAPI OnControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
@@ -78,11 +80,15 @@ bool ReadStreamLine(HANDLE in, bool pipe, std::string &line) {
         DWORD n = 0;
         if (!ReadFile(in, &c, 1, &n, nullptr) || n == 0 || Requested)
             return false;
-        // A Windows line end is "\r\n": one answer, not two.
-        if (c == '\n')
+        switch (LineEnds.Take(c)) {
+        case AnswerByte::EndOfAnswer:
             return true;
-        if (c != '\r')
+        case AnswerByte::Keep:
             line += c;
+            break;
+        case AnswerByte::Skip:
+            break;
+        }
     }
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <sqlite3.h>
 
 #include "logbook/production_log.h"
 #include "tests/cli/qvprog_run.h"
@@ -221,7 +224,7 @@ TEST_F(QvprogJobs, ABrokenJobIsRefusedBeforeAnyPort) {
         {"missing data file", noFile, 1, "the data file '" + dir + "/gone.bin' does not exist"},
         {"unknown key", badKey, 2,
          job + ":" + std::to_string(std::count(text.begin(), text.end(), '\n') + 1) +
-             ": unknown key Colour= in [Serial]"},
+             ": unknown key Colour= in [Log]"},
     };
     std::string port = Programmer(dir + "/x.chip");
     for (const Case &c : cases) {
@@ -316,6 +319,123 @@ TEST_F(QvprogJobs, ALogNamedAtJobNewIsKeptBesideTheJob) {
     EXPECT_EQ(41u, Records()[0].serial.value_or(0));
 }
 
+bool Exists(const std::string &path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+// The numbers of `log`'s counter "boot", in the order taken.
+std::vector<std::uint64_t> NumbersIn(const std::string &log) {
+    std::string error;
+    std::unique_ptr<ProductionLog> opened = OpenProductionLog(log, error, LogOpening::Existing);
+    std::vector<SerialEntry> serials;
+    if (opened) {
+        EXPECT_TRUE(opened->Serials("boot", serials, error)) << error;
+    }
+    std::vector<std::uint64_t> numbers;
+    for (const SerialEntry &e : serials)
+        numbers.push_back(e.number);
+    return numbers;
+}
+
+// A job folder copied to a second station, with its log or without it, hands out no number
+// there: only the log in its place counts.
+TEST_F(QvprogJobs, CopiesOfAJobFolderNeverHandOutANumber) {
+    NewJob();
+    std::string port = Programmer(dir + "/c.chip");
+    ASSERT_EQ(0, Qvprog("run -q " + job + " -p " + port).code);
+    const std::string withLog = dir + "-copy", withoutLog = dir + "-bare";
+    ASSERT_EQ(0, std::system(("cp -a " + dir + " " + withLog + " && cp -a " + dir + " " +
+                              withoutLog + " && rm " + withoutLog + "/boot.qvlog")
+                                 .c_str()));
+    const struct {
+        std::string job;
+        std::string says;
+    } copies[] = {
+        {withLog + "/boot.qvjob", " is a copy of log "},
+        {withoutLog + "/boot.qvjob", "production log " + withoutLog + "/boot.qvlog: missing"},
+    };
+    const std::string wire = ReadWholeFile(dir + "/c.chip.wire");
+    for (const auto &c : copies) {
+        SCOPED_TRACE(c.job);
+        Outcome o = Qvprog("run " + c.job + " -p " + port);
+        EXPECT_EQ(1, o.code) << o.out << o.err;
+        EXPECT_NE(std::string::npos, o.err.find(c.says)) << o.err;
+        EXPECT_NE(std::string::npos, o.err.find("Nothing was sent to any programmer")) << o.err;
+        Outcome shown = Qvprog("job show " + c.job);
+        EXPECT_EQ(1, shown.code) << shown.out;
+        EXPECT_NE(std::string::npos, shown.out.find(c.says)) << shown.out;
+    }
+    EXPECT_EQ(wire, ReadWholeFile(dir + "/c.chip.wire")) << "the copies reached the programmer";
+    EXPECT_FALSE(Exists(withoutLog + "/boot.qvlog"));
+    EXPECT_EQ(std::vector<std::uint64_t>{41}, NumbersIn(withLog + "/boot.qvlog"));
+    ASSERT_EQ(0, Qvprog("run -q " + job + " -p " + port).code);
+    EXPECT_EQ((std::vector<std::uint64_t>{41, 42}), NumbersIn(logFile));
+}
+
+// A log moved to an archive is missing to its job, and found elsewhere it is a moved log: the
+// run stops until the move is adopted, and the numbering then goes on from the log.
+TEST_F(QvprogJobs, AMovedLogIsTakenUpOnlyOnPurpose) {
+    NewJob();
+    std::string port = Programmer(dir + "/m.chip");
+    ASSERT_EQ(0, Qvprog("run -q " + job + " -p " + port).code);
+    mkdir((dir + "/archive").c_str(), 0700);
+    const std::string moved = dir + "/archive/boot.qvlog";
+    ASSERT_EQ(0, rename(logFile.c_str(), moved.c_str()));
+    Outcome missing = Qvprog("run " + job + " -p " + port);
+    EXPECT_EQ(1, missing.code);
+    EXPECT_NE(std::string::npos, missing.err.find("missing; the job expects log ")) << missing.err;
+    EXPECT_NE(std::string::npos, missing.err.find("job adopt-log " + job)) << missing.err;
+    EXPECT_FALSE(Exists(logFile)) << "a run made a new log";
+    Outcome elsewhere = Qvprog("run " + job + " --log " + moved + " -p " + port);
+    EXPECT_EQ(1, elsewhere.code);
+    EXPECT_NE(std::string::npos, elsewhere.err.find(" was moved: its home is " + logFile))
+        << elsewhere.err;
+
+    Outcome adopted = Qvprog("job adopt-log " + job + " --log " + moved);
+    ASSERT_EQ(0, adopted.code) << adopted.out << adopted.err;
+    EXPECT_NE(std::string::npos, adopted.out.find("goes on: 1 number taken, the next is 42"))
+        << adopted.out;
+    EXPECT_NE(std::string::npos, ReadWholeFile(job).find("Where=archive/boot.qvlog\n"));
+    Outcome run = Qvprog("run " + job + " -p " + port);
+    ASSERT_EQ(0, run.code) << run.out << run.err;
+    EXPECT_EQ((std::vector<std::uint64_t>{41, 42}), NumbersIn(moved));
+}
+
+// A job from before jobs recorded their log runs once it is tied to one on purpose; a new log is
+// made only where there is none, and says that the numbering starts again.
+TEST_F(QvprogJobs, AJobWithoutALogIdentityIsTiedToOneOnPurpose) {
+    NewJob();
+    std::string port = Programmer(dir + "/o.chip");
+    ASSERT_EQ(0, Qvprog("run -q " + job + " -p " + port).code);
+    std::string text = ReadWholeFile(job);
+    const std::size_t at = text.find("Identity=");
+    ASSERT_NE(std::string::npos, at);
+    const std::string tied = text;
+    text.erase(at, text.find('\n', at) + 1 - at);
+    WriteWholeFile(job, text);
+    Outcome old = Qvprog("run " + job + " -p " + port);
+    EXPECT_EQ(1, old.code);
+    EXPECT_NE(std::string::npos, old.err.find("the job records no log identity")) << old.err;
+
+    Outcome refused = Qvprog("job new-log " + job);
+    EXPECT_EQ(1, refused.code);
+    EXPECT_NE(std::string::npos, refused.err.find("a new log is not made over it")) << refused.err;
+    Outcome adopted = Qvprog("job adopt-log " + job);
+    ASSERT_EQ(0, adopted.code) << adopted.err;
+    EXPECT_EQ(tied, ReadWholeFile(job)) << "adoption changed more than the identity";
+    ASSERT_EQ(0, Qvprog("run -q " + job + " -p " + port).code);
+    EXPECT_EQ((std::vector<std::uint64_t>{41, 42}), NumbersIn(logFile));
+
+    ASSERT_EQ(0, unlink(logFile.c_str()));
+    Outcome made = Qvprog("job new-log " + job);
+    ASSERT_EQ(0, made.code) << made.err;
+    EXPECT_NE(std::string::npos, made.out.find("serial counter \"boot\" starts again at 41"))
+        << made.out;
+    EXPECT_EQ(std::string::npos, ReadWholeFile(job).find(tied.substr(at, 41)));
+    ASSERT_EQ(0, Qvprog("run -q " + job + " -p " + port).code);
+    EXPECT_EQ(std::vector<std::uint64_t>{41}, NumbersIn(logFile));
+}
+
 TEST_F(QvprogJobs, AChipThatFailsVerifySpoilsItsNumber) {
     NewJob();
     std::string dump = dir + "/v.chip";
@@ -386,6 +506,119 @@ TEST_F(QvprogJobs, RepeatAsksForEachChipAndCounts) {
     EXPECT_EQ(SerialState::Used, serials[2].state);
 }
 
+// A gang member stopped for silence is recorded: as a link fault with its number spoiled when it
+// had taken one (and so touched its chip), as a refusal when it stopped before that.
+TEST_F(QvprogJobs, AStalledGangMemberIsRecordedAndItsNumberSpoiled) {
+    NewJob();
+    const struct {
+        const char *when;
+        const char *silentAfter;
+        const char *steps;
+        bool numbered;
+    } cases[] = {
+        // Silent from the program command on: the member waits there in a long reply.
+        {"in the program command", "6", "erase=stopped program=stopped", true},
+        // Silent from the start: the member never got as far as its number.
+        {"before its number", "0", "erase=not-run program=not-run", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
+        std::string good = Programmer(dir + "/g.chip");
+        std::string silent = Programmer(dir + "/s.chip", {"--silent-after", c.silentAfter});
+        const std::size_t before = Records().size();
+        Outcome run = Qvprog("run --reply-timeout 600 --stall-limit 3 " + job + " -p " + good +
+                                 " -p " + silent,
+                             120);
+        EXPECT_EQ(5, run.code) << run.out << run.err;
+        std::vector<ChipRecord> records = Records();
+        ASSERT_EQ(before + 2, records.size()) << "the stopped member's chip has no record";
+        const ChipRecord &stopped =
+            records[before].port == silent ? records[before] : records[before + 1];
+        EXPECT_EQ(silent, stopped.port);
+        EXPECT_EQ(4, stopped.exitCode);
+        EXPECT_EQ(c.steps, stopped.steps);
+        EXPECT_EQ(c.numbered, stopped.serial.has_value());
+        // Spoiled are exactly the numbers of the stopped members' chips; every number has its
+        // record.
+        for (const SerialEntry &e : Serials()) {
+            auto chip = std::find_if(records.begin(), records.end(),
+                                     [&](const ChipRecord &r) { return r.serial == e.number; });
+            ASSERT_NE(records.end(), chip) << e.number;
+            EXPECT_EQ(chip->exitCode == 4 ? SerialState::Spoiled : SerialState::Used, e.state)
+                << e.number;
+        }
+    }
+}
+
+// A stopped member's link fault that the log does not take waits in the journal with its number
+// still taken, and goes in, the number spoiled with it, when the next run finds the log writable.
+TEST_F(QvprogJobs, AStalledMembersRecordTheLogRefusesWaitsInTheJournal) {
+    NewJob();
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(logFile.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                      "CREATE TRIGGER full BEFORE INSERT ON qv_chips WHEN"
+                                      " NEW.steps LIKE '%stopped%' BEGIN SELECT"
+                                      " RAISE(ABORT, 'the disk is full'); END",
+                                      nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+    std::string good = Programmer(dir + "/g.chip");
+    std::string silent = Programmer(dir + "/s.chip", {"--silent-after", "6"});
+    Outcome run = Qvprog(
+        "run --reply-timeout 600 --stall-limit 3 " + job + " -p " + good + " -p " + silent, 120);
+    EXPECT_EQ(5, run.code) << run.out << run.err;
+    const std::string journal = dir + "/boot.qvjournal";
+    EXPECT_NE(std::string::npos, run.err.find("the disk is full")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("kept in " + journal)) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("1 chip waits in " + journal)) << run.err;
+    ASSERT_EQ(1u, Records().size());
+    std::vector<SerialEntry> serials = Serials();
+    ASSERT_EQ(2u, serials.size());
+    const std::uint64_t stalled =
+        serials[0].state == SerialState::Taken ? serials[0].number : serials[1].number;
+    EXPECT_EQ(1, std::count_if(serials.begin(), serials.end(),
+                               [](const SerialEntry &e) { return e.state == SerialState::Taken; }));
+
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(logFile.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "DROP TRIGGER full", nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+    Outcome next = Qvprog("run -q " + job + " -p " + Programmer(dir + "/n.chip"));
+    EXPECT_EQ(0, next.code) << next.out << next.err;
+    EXPECT_NE(std::string::npos, next.err.find("1 chip kept in " + journal)) << next.err;
+    std::vector<ChipRecord> records = Records();
+    ASSERT_EQ(3u, records.size());
+    auto kept = std::find_if(records.begin(), records.end(),
+                             [&](const ChipRecord &r) { return r.serial == stalled; });
+    ASSERT_NE(records.end(), kept);
+    EXPECT_EQ(4, kept->exitCode);
+    EXPECT_EQ("erase=stopped program=stopped", kept->steps);
+    for (const SerialEntry &e : Serials())
+        EXPECT_EQ(e.number == stalled ? SerialState::Spoiled : SerialState::Used, e.state)
+            << e.number;
+    struct stat info {};
+    EXPECT_NE(0, stat(journal.c_str(), &info)) << "the journal is empty and gone";
+}
+
+// One Enter is one more chip, whatever line end the operator's side sends; a CR LF is not two.
+TEST_F(QvprogJobs, ALineEndIsOneAnswerAtTheNextChipQuestion) {
+    NewJob();
+    const std::string dump = dir + "/e.chip";
+    std::string port = Programmer(dump);
+    const std::string errPath = dir + "/answers.err";
+    for (const char *answers : {"\\r\\nq\\r\\n", "\\rq\\r", "\\nq\\n"}) {
+        SCOPED_TRACE(answers);
+        const int before = static_cast<int>(Records().size());
+        const std::string command = std::string("printf '") + answers + "' | timeout -s KILL 60 " +
+                                    QVPROG_PATH + " run --repeat -q " + job + " -p " + port +
+                                    " >/dev/null 2>" + errPath;
+        EXPECT_EQ(0, std::system(command.c_str()));
+        const std::string err = ReadWholeFile(errPath);
+        EXPECT_NE(std::string::npos, err.find("2 chips, 2 good, 0 failed")) << err;
+        EXPECT_EQ(before + 2, static_cast<int>(Records().size()));
+    }
+    EXPECT_EQ(6u, Serials().size());
+}
+
 // A job that writes from 0x100 blank-checks every chip from there: the second chip's check is
 // the first one's, not what the first chip's write left behind.
 TEST_F(QvprogJobs, EveryChipIsBlankCheckedFromTheJobsStart) {
@@ -445,6 +678,8 @@ TEST_F(QvprogJobs, AWordDeviceJobGivesEveryChipItsByteOrder) {
     EXPECT_NE(std::string::npos, bytes.err.find("ByteOrder= is for 16-bit devices")) << bytes.err;
 }
 
+// The counter passing its field is seen before the next chip: the run stops with no number
+// taken for nothing; a first number that never fits is refused by job show and before any port.
 TEST_F(QvprogJobs, ANumberThatNoLongerFitsStopsTheRun) {
     Outcome made = Qvprog("job new " + job + " --model 33 -d MBM28C64 --file " + data +
                           " --serial-at 10 --serial-length 1 --serial-encoding decimal "
@@ -456,16 +691,73 @@ TEST_F(QvprogJobs, ANumberThatNoLongerFitsStopsTheRun) {
     ASSERT_TRUE(t.WaitFor(Prompt, 1, Deadline)) << t.Seen();
     t.Type("\n");
     EXPECT_EQ(1, t.Wait(Deadline)) << t.Seen();
-    EXPECT_NE(std::string::npos, t.Seen().find("serial number 10 does not fit in 1 byte"))
+    EXPECT_NE(std::string::npos, t.Seen().find("stopped before the next chip: the last number of "
+                                               "this round: serial number 10 does not fit in 1 "
+                                               "byte"))
         << t.Seen();
-    EXPECT_NE(std::string::npos, t.Seen().find("2 chips, 1 good, 1 failed")) << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("1 chip, 1 good, 0 failed")) << t.Seen();
+    EXPECT_EQ(std::string::npos, t.Seen().find("refused")) << t.Seen();
     std::string want = Image(1);
     want[0x10] = '9';
     EXPECT_TRUE(SameChip(want, dump));
     std::vector<SerialEntry> serials = Serials();
-    ASSERT_EQ(2u, serials.size());
+    ASSERT_EQ(1u, serials.size());
     EXPECT_EQ(SerialState::Used, serials[0].state);
-    EXPECT_EQ(SerialState::Spoiled, serials[1].state);
+    // A gang of two would hand out 10 as its second number: refused before either port.
+    const std::string wire = ReadWholeFile(dump + ".wire");
+    Outcome shown = Qvprog("job show " + job);
+    EXPECT_EQ(1, shown.code);
+    EXPECT_NE(std::string::npos, shown.out.find("Problem:  the last number of this round"))
+        << shown.out;
+    EXPECT_EQ(wire, ReadWholeFile(dump + ".wire"));
+}
+
+// What the job and its log say already, before any programmer: the numbers fit, a UV EPROM is
+// not erased by the programmer, the log can be written.
+TEST_F(QvprogJobs, WhatFailsWithoutAProgrammerIsRefusedBeforeAnyPort) {
+    std::string port = Programmer(dir + "/p.chip");
+    const struct {
+        const char *what;
+        std::string options;
+        const char *says;
+    } cases[] = {
+        {"first number too large",
+         "-d MBM28C64 --serial-at 10 --serial-length 2 "
+         "--serial-encoding decimal --serial-first 100",
+         "the first number: serial number 100 does not fit in 2 bytes"},
+        {"erase on a UV EPROM", "-d 27C64 --erase", "is a UV EPROM: it is erased by ultraviolet"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(logFile.c_str());
+        Outcome made =
+            Qvprog("job new " + job + " --force --model 33 --file " + data + " " + c.options);
+        ASSERT_EQ(0, made.code) << made.err;
+        Outcome shown = Qvprog("job show " + job);
+        EXPECT_EQ(1, shown.code);
+        EXPECT_NE(std::string::npos, shown.out.find(c.says)) << shown.out;
+        Outcome run = Qvprog("run " + job + " -p " + port + " -p " + port + "x");
+        EXPECT_EQ(1, run.code);
+        EXPECT_NE(std::string::npos, run.err.find(c.says)) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("Nothing was sent to any programmer")) << run.err;
+    }
+    // A log that can no longer be written (as a read-only medium refuses every change; a trigger
+    // stands in for it, since root writes to read-only files).
+    unlink(logFile.c_str());
+    NewJob("--force");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(logFile.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                      "CREATE TRIGGER frozen BEFORE UPDATE ON qv_meta BEGIN SELECT"
+                                      " RAISE(ABORT, 'the medium is read-only'); END",
+                                      nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+    Outcome run = Qvprog("run " + job + " -p " + port);
+    EXPECT_EQ(1, run.code);
+    EXPECT_NE(std::string::npos, run.err.find("the medium is read-only")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("Nothing was sent to any programmer")) << run.err;
+    EXPECT_TRUE(Serials().empty());
+    EXPECT_EQ(std::string::npos, sims.back()->ReadLog().find("CMD")) << sims.back()->ReadLog();
 }
 
 TEST_F(QvprogJobs, CtrlCAtThePromptStopsCleanly) {

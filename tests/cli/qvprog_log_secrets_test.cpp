@@ -156,6 +156,18 @@ protected:
                               "/boot.bin --log '" + where + "' " + more);
         ASSERT_EQ(0, made.code) << made.out << made.err;
     }
+    // A job whose log is the server at `where`, written without reaching it (job new ties a job
+    // only to a log it can open, and these servers never let a station in): the job's own log
+    // beside it, then its [Log] section naming the server instead.
+    void JobNamingServer(const std::string &where) {
+        Outcome made = Qvprog("job new " + job + " --force --model 33 -d MBM28C64 --file " + dir +
+                              "/boot.bin");
+        ASSERT_EQ(0, made.code) << made.out << made.err;
+        const std::string text = ReadWholeFile(job);
+        const std::size_t log = text.find("[Log]\n");
+        ASSERT_NE(std::string::npos, log) << text;
+        WriteWholeFile(job, text.substr(0, log) + "[Log]\nWhere=" + where + "\n");
+    }
     void Station(const std::string &text) { std::ofstream(dir + "/qvprog/station.ini") << text; }
     std::string dir, job;
 };
@@ -189,7 +201,7 @@ TEST_F(LogSecrets, AJobsServerGetsAPasswordOnlyWhenTheStationTrustsIt) {
     };
     std::size_t before = 0;
     for (const Case &c : cases) {
-        NewJob(c.where);
+        JobNamingServer(c.where);
         Station(c.station);
         unsetenv("PGPASSWORD");
         unsetenv("PGPASSFILE");
@@ -221,10 +233,14 @@ TEST_F(LogSecrets, JobShowMasksEveryFormOfPassword) {
     for (const std::string &where :
          {std::string("postgresql://line:Show1Secret@db.example/prod"),
           std::string("host=db.example dbname=prod password=Show1Secret")}) {
-        NewJob(where);
+        JobNamingServer(where);
         Outcome shown = Qvprog("job show " + job);
-        EXPECT_EQ(0, shown.code) << shown.err;
+        // The log is checked as a run checks it, and this server cannot be reached: its problem
+        // is shown, masked too.
+        EXPECT_EQ(1, shown.code) << shown.err;
+        EXPECT_NE(std::string::npos, shown.out.find("cannot connect")) << shown.out;
         EXPECT_EQ(std::string::npos, shown.out.find("Show1Secret")) << shown.out;
+        EXPECT_EQ(std::string::npos, shown.err.find("Show1Secret")) << shown.err;
         EXPECT_NE(std::string::npos, shown.out.find("****")) << shown.out;
         // A key=value string is the server's location, not a file beside the job.
         EXPECT_EQ(std::string::npos, shown.out.find(dir + "/host=")) << shown.out;

@@ -19,8 +19,8 @@ namespace {
 
 using logtest::Slurp;
 
-// A real SQLite log that can be made to fail: all of it (`down`), or its Append after `appends`
-// more have succeeded.
+// A real SQLite log that can be made to fail: all of it (`down`), or every write of a record
+// after `appendsLeft` more have succeeded (a record settled with its number fails as a whole).
 class FlakyLog final : public ProductionLog {
 public:
     explicit FlakyLog(std::unique_ptr<ProductionLog> log) : log_(std::move(log)) {}
@@ -37,15 +37,11 @@ public:
         return Up(e) && log_->SettleSerial(c, n, o, e);
     }
     bool Append(const ChipRecord &r, std::string &e) override {
-        ++appendsTried;
-        if (appendsLeft == 0) {
-            e = "the record cannot be written: disk full";
-            return false;
-        }
-        if (appendsLeft > 0) {
-            --appendsLeft;
-        }
-        return Up(e) && log_->Append(r, e);
+        return RecordTaken(e) && Up(e) && log_->Append(r, e);
+    }
+    bool SettleWithRecord(const std::string &c, std::uint64_t n, SerialOutcome o,
+                          const ChipRecord &r, std::string &e) override {
+        return RecordTaken(e) && Up(e) && log_->SettleWithRecord(c, n, o, r, e);
     }
     bool Records(const std::string &j, const std::string &s, std::vector<ChipRecord> &o,
                  std::string &e) override {
@@ -58,8 +54,27 @@ public:
     bool LogClock(std::string &iso, bool &isNow, std::string &e) override {
         return log_->LogClock(iso, isNow, e);
     }
+    bool CheckWritable(std::string &e) override { return Up(e) && log_->CheckWritable(e); }
+    bool OtherTables(std::vector<std::string> &names, std::string &e) override {
+        return Up(e) && log_->OtherTables(names, e);
+    }
+    bool Identity(LogIdentity &out, std::string &e) override {
+        return Up(e) && log_->Identity(out, e);
+    }
+    bool Adopt(LogIdentity &out, std::string &e) override { return Up(e) && log_->Adopt(out, e); }
 
 private:
+    bool RecordTaken(std::string &error) {
+        ++appendsTried;
+        if (appendsLeft == 0) {
+            error = "the record cannot be written: disk full";
+            return false;
+        }
+        if (appendsLeft > 0) {
+            --appendsLeft;
+        }
+        return true;
+    }
     bool Up(std::string &error) {
         if (down) {
             error = "the server did not answer within 30 s";
@@ -171,21 +186,34 @@ TEST_F(LogJournalTest, ChipsKeptWhileTheLogIsDownAreWrittenWhenItAnswers) {
 TEST_F(LogJournalTest, AChipWrittenHalfWayOrTwiceEndsInTheLogOnce) {
     const DoneChip chip = Chip(Take(), 0, "/dev/ttyUSB0");
     std::string error;
-    // The number settled, then the record refused: the journal's second try settles nothing
-    // again and writes the record.
+    // The record refused: its number is not settled either, and the journal's try writes both.
     log_->appendsLeft = 0;
     EXPECT_FALSE(WriteDoneChip(*log_, chip, error));
+    std::vector<SerialEntry> serials;
+    ASSERT_TRUE(log_->Serials("boot", serials, error)) << error;
+    ASSERT_EQ(serials.size(), 1u);
+    EXPECT_EQ(serials[0].state, SerialState::Taken);
+    EXPECT_TRUE(Records().empty());
     log_->appendsLeft = -1;
     ASSERT_TRUE(WriteKeptChip(*log_, chip, error)) << error;
     // And a write whose answer was lost, tried again, leaves one record.
     ASSERT_TRUE(WriteKeptChip(*log_, chip, error)) << error;
     EXPECT_EQ(Records().size(), 1u);
+    ASSERT_TRUE(log_->Serials("boot", serials, error)) << error;
+    EXPECT_EQ(serials[0].state, SerialState::Used);
+    // A number an older qvprog settled before its record, which it never wrote: the journal's try
+    // writes the record and settles nothing again.
+    const DoneChip older = Chip(Take(), 3, "/dev/ttyUSB1");
+    ASSERT_TRUE(log_->SettleSerial("boot", *older.record.serial, SerialOutcome::Spoiled, error))
+        << error;
+    ASSERT_TRUE(WriteKeptChip(*log_, older, error)) << error;
+    EXPECT_EQ(Records().size(), 2u);
     // A chip of the same second on the same port that differs only in its seconds is another.
     DoneChip next = Chip(std::nullopt, 0, "/dev/ttyUSB0");
     next.record.time = chip.record.time;
     next.record.seconds = chip.record.seconds + 0.001;
     ASSERT_TRUE(WriteKeptChip(*log_, next, error)) << error;
-    EXPECT_EQ(Records().size(), 2u);
+    EXPECT_EQ(Records().size(), 3u);
 
     // A number settled the other way is no chip of this journal's: refused, not overwritten.
     DoneChip other = chip;
@@ -320,6 +348,13 @@ TEST(SqliteLogTest, ALogFileRemovedOrReplacedMidRunIsSaidNotWrittenIntoTheVoid) 
         }
         EXPECT_FALSE(log->SettleSerial("boot", n, SerialOutcome::Used, error));
         EXPECT_NE(error.find("removed or replaced"), std::string::npos) << error;
+        ChipRecord record;
+        record.job = "boot";
+        record.serial = n;
+        EXPECT_FALSE(log->SettleWithRecord("boot", n, SerialOutcome::Used, record, error));
+        EXPECT_NE(error.find("removed or replaced"), std::string::npos) << error;
+        EXPECT_FALSE(log->CheckWritable(error));
+        EXPECT_NE(error.find("removed or replaced"), std::string::npos) << error;
         std::vector<ChipRecord> records;
         EXPECT_FALSE(log->Records("boot", "", records, error));
         unlink(path.c_str());
@@ -336,7 +371,7 @@ TEST(SqliteLogTest, AFileAnotherProcessKeepsLockedIsGivenUpWithinTheStationsBoun
     LogAccess access;
     access.callMilliseconds = 400;
     std::string error;
-    auto log = OpenProductionLog(path, error, access);
+    auto log = OpenProductionLog(path, error, LogOpening::MakeIfMissing, access);
     ASSERT_NE(log, nullptr) << error;
     sqlite3 *other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);

@@ -67,6 +67,56 @@ TEST(LogReportTest, YieldPerDeviceInTheOrderDevicesFirstAppear) {
     EXPECT_TRUE(YieldByDevice({}).empty());
 }
 
+// Refusals (the gate, a counter's refusal, a link that never came up) are no chips: they are
+// counted apart, outside the yield; and two data files under one job name are two lines.
+TEST(LogReportTest, RefusalsAndOtherDataAreToldApart) {
+    LogReport report = Fixture();
+    report.records.push_back(Chip("2026-12-15T09:00:00Z", "27C64", std::nullopt, 1, "gate=failed"));
+    report.records.push_back(
+        Chip("2026-12-15T09:01:00Z", "27C64", 14, 1, "blank=not-run write=not-run verify=not-run"));
+    report.records.push_back(
+        Chip("2026-12-15T09:02:00Z", "27C64", 15, 4, "blank=stopped write=stopped verify=stopped"));
+    ChipRecord other = Chip("2026-12-15T09:03:00Z", "27C64", 16, 0, "blank=ok write=ok verify=ok");
+    other.dataFile = "boot-rev3.hex";
+    other.dataSha256 = "cd02";
+    report.records.push_back(other);
+    const std::vector<DeviceYield> yields = YieldByDevice(report.records);
+    ASSERT_EQ(yields.size(), 3u);
+    EXPECT_EQ(yields[0].good, 2);
+    EXPECT_EQ(yields[0].failed, 2); // the verify failure and the stopped member's link fault
+    EXPECT_EQ(yields[0].refused, 2);
+    EXPECT_DOUBLE_EQ(yields[0].percent, 50.0);
+    EXPECT_EQ(yields[2].dataSha256, "cd02");
+    EXPECT_EQ(yields[2].good, 1);
+    const std::string text = ReportText(report);
+    EXPECT_NE(text.find("Device  Good  Failed  Yield  Refused  Data\n"
+                        "27C64      2       2   50.0%        2  boot.hex (SHA-256 ab01)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("27C64      1       0  100.0%        0  boot-rev3.hex (SHA-256 cd02)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("were given different data files"), std::string::npos) << text;
+    EXPECT_NE(ReportJson(report).find("\"refused\":2,\"data_file\":\"boot.hex\""),
+              std::string::npos);
+}
+
+// A number settled without the record of its chip is flagged wherever the serials are shown.
+TEST(LogReportTest, ANumberSettledWithoutARecordIsFlagged) {
+    LogReport report = Fixture();
+    report.serials.push_back(Serial(14, SerialState::Used));
+    report.serials.push_back(Serial(15, SerialState::Spoiled));
+    report.serials.push_back(Serial(16, SerialState::Taken));
+    EXPECT_EQ(SettledWithoutRecord(report.serials, report.records),
+              (std::vector<std::uint64_t>{14, 15}));
+    EXPECT_NE(ReportText(report).find("  WITHOUT A RECORD: 14-15 (settled, but no chip record"),
+              std::string::npos)
+        << ReportText(report);
+    EXPECT_NE(ReportJson(report).find("\"serials_without_record\":[14,15]"), std::string::npos);
+    EXPECT_EQ(ReportText(Fixture()).find("WITHOUT A RECORD"), std::string::npos);
+    EXPECT_NE(ReportJson(Fixture()).find("\"serials_without_record\":[]"), std::string::npos);
+}
+
 TEST(LogReportTest, SerialNumbersAsRuns) {
     struct Case {
         std::vector<std::uint64_t> numbers;
@@ -233,7 +283,7 @@ TEST(LogReportTest, JsonIsOneObjectWithEscapedStrings) {
     const std::string json = ReportJson(report);
     const std::string start =
         "{\"job\":\"boot\",\"since\":\"2026-12-15\",\"summary\":[{\"device\":\"27C64\","
-        "\"good\":2,\"failed\":1,\"yield_percent\":66.7},{\"device\":\"28C256\",";
+        "\"good\":2,\"failed\":1,\"yield_percent\":66.7,\"refused\":0,\"data_file\":";
     EXPECT_EQ(json.substr(0, start.size()), start);
     EXPECT_NE(json.find("\"serials\":{\"used\":[10,12],\"spoiled\":[11],\"unsettled\":[13]}"),
               std::string::npos)

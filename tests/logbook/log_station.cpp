@@ -1,6 +1,7 @@
 // A station for the production-log tests: opens a log, waits for the go file, then takes COUNT
-// serial numbers from one counter, settling each as used, and prints each number on a line.
-// usage: log_station WHERE COUNTER FIRST STEP COUNT GO_FILE
+// serial numbers from one counter, settling each as used, and prints each number on a line. With
+// "record" after them, each number is settled together with a chip record of its own.
+// usage: log_station WHERE COUNTER FIRST STEP COUNT GO_FILE [record]
 #include <sys/stat.h>
 
 #include <chrono>
@@ -12,8 +13,10 @@
 #include "logbook/production_log.h"
 
 int main(int argc, char **argv) {
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: log_station WHERE COUNTER FIRST STEP COUNT GO_FILE\n");
+    const bool withRecord = argc == 8 && std::string(argv[7]) == "record";
+    if (argc != 7 && !withRecord) {
+        std::fprintf(stderr,
+                     "usage: log_station WHERE COUNTER FIRST STEP COUNT GO_FILE [record]\n");
         return 2;
     }
     std::string error;
@@ -38,8 +41,17 @@ int main(int argc, char **argv) {
     }
     for (int i = 0; i < count; ++i) {
         std::uint64_t serial = 0;
-        if (!log->TakeSerial(counter, first, step, serial, error) ||
-            !log->SettleSerial(counter, serial, SerialOutcome::Used, error)) {
+        ChipRecord record;
+        record.time = UtcNowIso();
+        record.station = "bench-9";
+        record.job = counter;
+        if (!log->TakeSerial(counter, first, step, serial, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        record.serial = serial;
+        if (withRecord ? !log->SettleWithRecord(counter, serial, SerialOutcome::Used, record, error)
+                       : !log->SettleSerial(counter, serial, SerialOutcome::Used, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }

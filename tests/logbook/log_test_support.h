@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -113,5 +114,52 @@ inline std::string FreshDatabase(const std::string &base) {
     EXPECT_EQ(ServerExec(base, "CREATE DATABASE " + name), "");
     return WithDatabase(base, name);
 }
+
+// A test's log on `backend`: "SQLite", a file in `dir`; "PostgreSQL", a fresh database. "" with
+// `skip` saying why when the server is not there.
+inline std::string BackendLog(const std::string &backend, const std::string &dir,
+                              std::string &skip) {
+    if (backend == "SQLite") {
+        return dir + "/line.qvlog";
+    }
+    const std::string base = ServerBase(skip);
+    if (!skip.empty()) {
+        return "";
+    }
+    EXPECT_FALSE(base.empty());
+    return base.empty() ? "" : FreshDatabase(base);
+}
+
+// A test of both backends (its parameter names one): a fresh log's place in `where_`, the
+// scratch folder `dir_` removed after it; skipped where the server is not there.
+class BackendLogTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        dir_ = MemoryScratchDir();
+        std::string skip;
+        where_ = BackendLog(GetParam(), dir_, skip);
+        if (!skip.empty()) {
+            GTEST_SKIP() << skip;
+        }
+        ASSERT_FALSE(where_.empty());
+    }
+    void TearDown() override { RemoveDir(dir_); }
+
+    // Runs `sql` on the log's database behind the log's back, as another program would.
+    void ExecInLog(const std::string &sql) {
+        if (GetParam() == "SQLite") {
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(where_.c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        } else {
+            EXPECT_EQ(ServerExec(where_, sql), "");
+        }
+    }
+
+    std::string dir_;
+    std::string where_;
+};
 
 } // namespace logtest

@@ -21,25 +21,8 @@ namespace {
 
 using logtest::Slurp;
 
-class ProductionLogTest : public ::testing::TestWithParam<std::string> {
+class ProductionLogTest : public logtest::BackendLogTest {
 protected:
-    void SetUp() override {
-        dir_ = logtest::MemoryScratchDir();
-        if (GetParam() == "SQLite") {
-            where_ = dir_ + "/line.qvlog";
-            return;
-        }
-        std::string skip;
-        const std::string base = logtest::ServerBase(skip);
-        if (!skip.empty()) {
-            GTEST_SKIP() << skip;
-        }
-        ASSERT_FALSE(base.empty());
-        where_ = logtest::FreshDatabase(base);
-    }
-
-    void TearDown() override { logtest::RemoveDir(dir_); }
-
     std::unique_ptr<ProductionLog> Open() {
         std::string error;
         std::unique_ptr<ProductionLog> log = OpenProductionLog(where_, error);
@@ -49,16 +32,7 @@ protected:
 
     // Sets the schema's version as a newer program would have left it.
     void SetSchemaVersion(const std::string &version) {
-        const std::string sql =
-            "UPDATE qv_meta SET value = '" + version + "' WHERE key = 'schema_version'";
-        if (GetParam() == "SQLite") {
-            sqlite3 *db = nullptr;
-            ASSERT_EQ(sqlite3_open(where_.c_str(), &db), SQLITE_OK);
-            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(db);
-        } else {
-            EXPECT_EQ(logtest::ServerExec(where_, sql), "");
-        }
+        ExecInLog("UPDATE qv_meta SET value = '" + version + "' WHERE key = 'schema_version'");
     }
 
     std::uint64_t Take(ProductionLog &log, const std::string &counter, std::uint64_t first,
@@ -68,9 +42,6 @@ protected:
         EXPECT_TRUE(log.TakeSerial(counter, first, step, serial, error)) << error;
         return serial;
     }
-
-    std::string dir_;
-    std::string where_;
 };
 
 ChipRecord Record(const std::string &job, const std::string &time,
@@ -340,6 +311,122 @@ TEST_P(ProductionLogTest, TwoStationsTakingAtOnceNeverShareANumber) {
                             [](const SerialEntry &e) { return e.state == SerialState::Used; }));
 }
 
+// The first cell `sql` gives on `conninfo`, "" when none.
+std::string ServerValue(const std::string &conninfo, const std::string &sql) {
+    PGconn *conn = PQconnectdb(conninfo.c_str());
+    std::string value;
+    if (PQstatus(conn) == CONNECTION_OK) {
+        PGresult *result = PQexec(conn, sql.c_str());
+        if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0) {
+            value = PQgetvalue(result, 0, 0);
+        }
+        PQclear(result);
+    }
+    PQfinish(conn);
+    return value;
+}
+
+// Waits up to 20 s for `sql` to give "t".
+bool ServerComesTo(const std::string &conninfo, const std::string &sql) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ServerValue(conninfo, sql) != "t") {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A station killed with SIGKILL after its number was settled and while its chip's record was
+// being written: the server is held in the record's insert so that the kill lands just there.
+TEST(PostgreSQLLogTest, AStationKilledBetweenSettleAndRecordLeavesNoNumberUsed) {
+    std::string skip;
+    const std::string base = logtest::ServerBase(skip);
+    if (!skip.empty()) {
+        GTEST_SKIP() << skip;
+    }
+    const std::string where = logtest::FreshDatabase(base), dir = logtest::MemoryScratchDir();
+    std::string error;
+    ASSERT_NE(OpenProductionLog(where, error), nullptr) << error;
+    ASSERT_EQ(logtest::ServerExec(where, "CREATE FUNCTION hold() RETURNS trigger LANGUAGE plpgsql"
+                                         " AS $$ BEGIN PERFORM pg_sleep(2); RETURN NEW; END $$;"
+                                         " CREATE TRIGGER hold BEFORE INSERT ON qv_chips FOR EACH"
+                                         " ROW EXECUTE FUNCTION hold()"),
+              "");
+    const std::string go = dir + "/go";
+    std::ofstream(go) << "go\n";
+    const pid_t station = StartStation(
+        {LOG_STATION_PATH, where, "boot", "1", "1", "1", go, "record"}, dir + "/station.out");
+    ASSERT_GT(station, 0);
+    const bool held = ServerComesTo(where, "SELECT count(*) > 0 FROM pg_stat_activity WHERE"
+                                           " query LIKE 'INSERT INTO qv_chips%' AND state ="
+                                           " 'active'");
+    kill(station, SIGKILL);
+    waitpid(station, nullptr, 0);
+    ASSERT_TRUE(held) << "the station never reached its record";
+    // The server ends the dead station's transaction once the insert is done.
+    ASSERT_TRUE(ServerComesTo(where,
+                              "SELECT count(*) = 0 FROM pg_stat_activity WHERE query LIKE"
+                              " 'INSERT INTO qv_chips%' OR state LIKE 'idle in transaction%'"));
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(where, error);
+    ASSERT_NE(log, nullptr) << error;
+    std::vector<SerialEntry> serials;
+    std::vector<ChipRecord> records;
+    ASSERT_TRUE(log->Serials("boot", serials, error)) << error;
+    ASSERT_TRUE(log->Records("boot", "", records, error)) << error;
+    ASSERT_EQ(serials.size(), 1u);
+    EXPECT_EQ(serials[0].state, SerialState::Taken);
+    EXPECT_TRUE(records.empty());
+    logtest::RemoveDir(dir);
+}
+
+// Stations killed with SIGKILL at moments of no one's choosing, over and over: whatever each
+// kill interrupts, no number is ever left settled without the record of its chip.
+TEST_P(ProductionLogTest, KilledStationsLeaveNoNumberSettledWithoutItsRecord) {
+    ASSERT_NE(Open(), nullptr);
+    const std::string go = dir_ + "/go";
+    std::ofstream(go) << "go\n";
+    unsigned seed = 7;
+    for (int round = 0; round < 12; ++round) {
+        const pid_t station =
+            StartStation({LOG_STATION_PATH, where_, "boot", "1", "1", "100000", go, "record"},
+                         dir_ + "/station.out");
+        ASSERT_GT(station, 0);
+        seed = seed * 1103515245u + 12345u;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 + (seed >> 16) % 120));
+        kill(station, SIGKILL);
+        waitpid(station, nullptr, 0);
+    }
+    if (GetParam() == "PostgreSQL") {
+        // The server ends each dead station's transaction when it sees its connection gone.
+        ASSERT_TRUE(ServerComesTo(where_, "SELECT count(*) = 0 FROM pg_stat_activity WHERE"
+                                          " datname = current_database() AND pid <>"
+                                          " pg_backend_pid()"));
+    }
+    auto log = Open();
+    ASSERT_NE(log, nullptr);
+    std::vector<SerialEntry> serials;
+    std::vector<ChipRecord> records;
+    std::string error;
+    ASSERT_TRUE(log->Serials("boot", serials, error)) << error;
+    ASSERT_TRUE(log->Records("boot", "", records, error)) << error;
+    std::set<std::uint64_t> recorded;
+    for (const ChipRecord &r : records) {
+        ASSERT_TRUE(r.serial.has_value());
+        EXPECT_TRUE(recorded.insert(*r.serial).second) << "two records of " << *r.serial;
+    }
+    std::size_t settled = 0;
+    for (const SerialEntry &e : serials) {
+        if (e.state != SerialState::Taken) {
+            ++settled;
+            EXPECT_EQ(recorded.count(e.number), 1u) << e.number << " settled without its record";
+        }
+    }
+    EXPECT_EQ(settled, recorded.size());
+    EXPECT_GT(settled, 0u) << "no station got as far as one chip";
+}
+
 TEST_P(ProductionLogTest, TheThreadsOfAGangShareOneLog) {
     auto log = Open();
     ASSERT_NE(log, nullptr);
@@ -462,6 +549,48 @@ TEST(ClockSkew, WarnedBeyondFiveMinutes) {
             EXPECT_NE(warning.find(c.says), std::string::npos) << warning;
         }
     }
+}
+
+// A record that cannot be written takes its number's settling with it: the number stays taken,
+// never used without the record of its chip.
+TEST_P(ProductionLogTest, ANumberSettlesWithItsRecordOrNotAtAll) {
+    std::unique_ptr<ProductionLog> log = Open();
+    ASSERT_TRUE(log);
+    std::string error;
+    const std::uint64_t good = Take(*log, "boot", 1, 1);
+    ASSERT_TRUE(log->SettleWithRecord("boot", good, SerialOutcome::Used,
+                                      Record("boot", "2026-12-15T10:00:00Z", good, 0), error))
+        << error;
+    // The record's table refuses every row, as a full disk or a broken server would.
+    if (GetParam() == "SQLite") {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(where_.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER refuse BEFORE INSERT ON qv_chips"
+                               " BEGIN SELECT RAISE(ABORT, 'no room'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    } else {
+        EXPECT_EQ(logtest::ServerExec(where_, "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE"
+                                              " plpgsql AS $$ BEGIN RAISE EXCEPTION 'no room';"
+                                              " END $$; CREATE TRIGGER refuse BEFORE INSERT ON"
+                                              " qv_chips FOR EACH ROW EXECUTE FUNCTION refuse()"),
+                  "");
+    }
+    const std::uint64_t lost = Take(*log, "boot", 1, 1);
+    EXPECT_FALSE(log->SettleWithRecord("boot", lost, SerialOutcome::Used,
+                                       Record("boot", "2026-12-15T10:01:00Z", lost, 0), error));
+    EXPECT_NE(error.find("no room"), std::string::npos) << error;
+    std::vector<SerialEntry> serials;
+    std::vector<ChipRecord> records;
+    ASSERT_TRUE(log->Serials("boot", serials, error)) << error;
+    ASSERT_TRUE(log->Records("boot", "", records, error)) << error;
+    ASSERT_EQ(serials.size(), 2u);
+    EXPECT_EQ(serials[0].state, SerialState::Used);
+    EXPECT_EQ(serials[1].state, SerialState::Taken);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].serial, good);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProductionLogTest, ::testing::Values("SQLite", "PostgreSQL"),

@@ -1,11 +1,13 @@
 // A PostgreSQL log whose server goes away mid-run, over its Unix socket and over TCP: a frozen
 // server (SIGSTOP) is given up within the call's bound, and a stopped and restarted one is used
-// again by the very next call; another station's lock is waited for within the bound too.
+// again by the very next call; another station's lock is waited for within the bound too; and
+// every call's bound is its own, counted from its start.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "logbook/production_log.h"
 #include "private_pg_server.h"
@@ -32,7 +34,8 @@ protected:
         std::string error;
         LogAccess access;
         access.callMilliseconds = boundMs;
-        std::unique_ptr<ProductionLog> log = OpenProductionLog(where_, error, access);
+        std::unique_ptr<ProductionLog> log =
+            OpenProductionLog(where_, error, LogOpening::MakeIfMissing, access);
         EXPECT_NE(log, nullptr) << error;
         return log;
     }
@@ -53,15 +56,25 @@ TEST_P(ServerOutageTest, AFrozenServerIsGivenUpWithinTheBoundAndUsedAgainWhenItA
     // Each kind of call, and each gives up on its own within the bound.
     std::vector<ChipRecord> records;
     std::vector<SerialEntry> serials;
+    std::vector<std::string> tables;
     ChipRecord record;
     record.job = "boot";
     record.time = UtcNowIso();
+    std::string iso;
+    bool isNow = false;
+    LogIdentity identity;
     const std::vector<std::pair<const char *, std::function<bool()>>> calls = {
         {"take", [&] { return log->TakeSerial("boot", 1, 1, serial, error); }},
         {"settle", [&] { return log->SettleSerial("boot", 1, SerialOutcome::Used, error); }},
         {"append", [&] { return log->Append(record, error); }},
+        {"settle with record",
+         [&] { return log->SettleWithRecord("boot", 1, SerialOutcome::Used, record, error); }},
         {"records", [&] { return log->Records("boot", "", records, error); }},
         {"serials", [&] { return log->Serials("boot", serials, error); }},
+        {"clock", [&] { return log->LogClock(iso, isNow, error); }},
+        {"identity", [&] { return log->Identity(identity, error); }},
+        {"other tables", [&] { return log->OtherTables(tables, error); }},
+        {"check writable", [&] { return log->CheckWritable(error); }},
     };
     for (const auto &[name, call] : calls) {
         const auto start = Clock::now();
@@ -78,6 +91,30 @@ TEST_P(ServerOutageTest, AFrozenServerIsGivenUpWithinTheBoundAndUsedAgainWhenItA
     ASSERT_TRUE(log->TakeSerial("boot", 1, 1, serial, error)) << error;
     EXPECT_EQ(serial, 2u) << "the frozen take never reached the server, so 2 is next";
     EXPECT_TRUE(log->SettleSerial("boot", serial, SerialOutcome::Used, error)) << error;
+}
+
+// Each call has its own bound, counted from its start: one made long after the last (an operator
+// at the next-chip question) is not given up for the time that passed before it.
+TEST_P(ServerOutageTest, EveryCallHasItsOwnBoundHoweverLongAfterTheLast) {
+    auto log = Open(300);
+    ASSERT_NE(log, nullptr);
+    std::string error, iso;
+    bool isNow = false;
+    LogIdentity identity;
+    std::vector<std::string> tables;
+    std::vector<SerialEntry> serials;
+    const std::vector<std::pair<const char *, std::function<bool()>>> calls = {
+        {"clock", [&] { return log->LogClock(iso, isNow, error); }},
+        {"identity", [&] { return log->Identity(identity, error); }},
+        {"other tables", [&] { return log->OtherTables(tables, error); }},
+        {"check writable", [&] { return log->CheckWritable(error); }},
+        {"serials", [&] { return log->Serials("boot", serials, error); }},
+    };
+    for (const auto &[name, call] : calls) {
+        // Time passing is what is tested here, not a condition waited for.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_TRUE(call()) << name << ": " << error;
+    }
 }
 
 TEST_P(ServerOutageTest, AServerStoppedAndRestartedIsUsedByTheNextCall) {
@@ -105,7 +142,7 @@ TEST_P(ServerOutageTest, OpeningAFrozenServerIsGivenUpWithinTheBound) {
     access.callMilliseconds = 1500;
     std::string error;
     const auto start = Clock::now();
-    EXPECT_EQ(OpenProductionLog(where_, error, access), nullptr);
+    EXPECT_EQ(OpenProductionLog(where_, error, LogOpening::MakeIfMissing, access), nullptr);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3000)) << error;
     EXPECT_NE(error.find("cannot connect"), std::string::npos) << error;
 }

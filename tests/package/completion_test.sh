@@ -60,13 +60,13 @@ for command in $commands; do
     expect "qvprog $command -" $options
 done
 # Sub-commands, as the command's usage line names them, before any file; then files again.
-subs=$("$qvprog" job --help | head -n 1 | grep -oE '(\(| \| )[a-z]+ ' | tr -d '(| ')
-[ "$(echo $subs)" = "new show seal" ] || fail "job --help names the sub-commands [$(echo $subs)]"
+subs=$("$qvprog" job --help | head -n 1 | grep -oE '(\(| \| )[a-z-]+ ' | tr -d '(| ')
+[ "$(echo $subs)" = "new show seal new-log adopt-log" ] || fail "job --help names the sub-commands [$(echo $subs)]"
 # shellcheck disable=SC2086
 expect "qvprog job " $subs
 expect "qvprog job s" seal show
 expect "qvprog job se" seal
-expect "qvprog job --force n" new
+expect "qvprog job --force n" new new-log
 expect "qvprog job new --model " 11 22 33
 
 # Options by command, not one list for all: read takes no --force, write does.
