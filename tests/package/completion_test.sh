@@ -60,7 +60,7 @@ for command in $commands; do
     expect "qvprog $command -" $options
 done
 # Sub-commands, as the command's usage line names them, before any file; then files again.
-subs=$("$qvprog" job --help | head -n 1 | grep -oE '(\(| \| )[a-z-]+ ' | tr -d '(| ')
+subs=$("$qvprog" job --help | sed -n 1p | grep -oE '(\(| \| )[a-z-]+ ' | tr -d '(| ')
 [ "$(echo $subs)" = "new show seal new-log adopt-log" ] || fail "job --help names the sub-commands [$(echo $subs)]"
 # shellcheck disable=SC2086
 expect "qvprog job " $subs

@@ -68,7 +68,7 @@ programs)
     text=$(MANWIDTH=200 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/qvprog.1.gz")
     while read -r command _; do
         grep -q "^   $command\$" <<<"$text" || fail "qvprog.1 has no section for $command"
-        usage=$("$bin/qvprog" "$command" --help | head -n 1)
+        usage=$("$bin/qvprog" "$command" --help | sed -n 1p)
         grep -qF -- "$usage" <<<"$text" || fail "qvprog.1 lacks '$usage'"
     done < <("$bin/qvprog" --completion-table)
     # The qvsim page lists every switch of its help under OPTIONS, each with its text on a line
@@ -80,7 +80,7 @@ programs)
         grep -qxF -- "       $switch" <<<"$options" ||
             fail "qvsim.1's OPTIONS lack '$switch' on a line of its own"
     done < <("$bin/qvsim" --help | grep -- '^  --')
-    grep -A2 '^SYNOPSIS' <<<"$text" | grep -q 'qvsim \[options\]' || fail "qvsim.1's SYNOPSIS: $text"
+    grep -A2 '^SYNOPSIS' <<<"$text" | grep 'qvsim \[options\]' >/dev/null || fail "qvsim.1's SYNOPSIS: $text"
     ;;
 
 contents)
@@ -98,7 +98,7 @@ contents)
     exe=$root/usr/lib/quorvel/quorvel.exe
     if [ -f "$exe" ]; then
         [ "$(head -c 2 "$exe")" = MZ ] || fail "quorvel.exe is not a Windows program"
-        x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug' &&
+        x86_64-w64-mingw32-objdump -h "$exe" | grep '\.debug' >/dev/null &&
             fail "quorvel.exe keeps debug sections"
         [ "$(stat -c %s "$exe")" -le "$(stat -c %s "$win/quorvel.exe")" ] ||
             fail "quorvel.exe is larger than the build's"
@@ -119,7 +119,7 @@ contents)
     fi
     for size in 32 64; do
         icon=$root/usr/share/icons/hicolor/${size}x$size/apps/quorvel.png
-        [ -f "$icon" ] && { file "$icon" | grep -q "PNG image data, $size x $size" ||
+        [ -f "$icon" ] && { file "$icon" | grep "PNG image data, $size x $size" >/dev/null ||
             fail "$icon is not a $size x $size PNG: $(file "$icon")"; }
     done
     # The guide: every chapter of the source, every picture it shows beside it.
@@ -245,7 +245,7 @@ lintian)
         flags=$(readelf -d -h "$root/usr/bin/$program")
         grep -q 'DYN (Position-Independent Executable' <<<"$flags" || fail "$program is not PIE"
         grep -q 'BIND_NOW' <<<"$flags" || fail "$program is not bound at start (BIND_NOW)"
-        readelf -l "$root/usr/bin/$program" | grep -q GNU_RELRO || fail "$program has no RELRO"
+        readelf -l "$root/usr/bin/$program" | grep GNU_RELRO >/dev/null || fail "$program has no RELRO"
         symbols=$(readelf --dyn-syms -W "$root/usr/bin/$program")
         grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
         grep -q '_chk@' <<<"$symbols" || fail "$program uses no fortified call"
