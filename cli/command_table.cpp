@@ -111,6 +111,15 @@ const OptionGroup DifferenceOptions = {
      "                          a compare stream); a difference ends with exit 3\n"},
 };
 
+// A read believed only when a second reading agrees with it.
+const OptionGroup ReadBackOptions = {
+    {0, "read-back", false,
+     "      --read-back         read the chip a second time and compare it with the first\n"
+     "                          reading in the PC (a Quorvel-11 runs a compare stream); catches\n"
+     "                          damage on the line that no check sum shows; a difference ends\n"
+     "                          with exit 4 and nothing saved\n"},
+};
+
 const OptionGroup ChecksumOptions = {
     {'r', "range", true,
      "  -r, --range START:END   checksum of FILE: the image range, both ends included\n"},
@@ -248,7 +257,7 @@ const std::vector<CommandEntry> Table = {
      "and saves that part of the image to FILE (format by its extension or --format). With\n"
      "several ports each programmer's chip goes to its own file: FILE with the port's name\n"
      "before the extension (chip.hex on /dev/ttyUSB1: chip-ttyUSB1.hex).\n",
-     {&LinkOptions, &DeviceChoiceOptions, &RangeOptions},
+     {&LinkOptions, &DeviceChoiceOptions, &RangeOptions, &ReadBackOptions},
      DeviceNotes,
      DeviceExitStatus,
      "qvprog read -p /dev/ttyUSB0 -d 27C256 chip.hex",

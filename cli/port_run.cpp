@@ -199,7 +199,11 @@ PortResult RunOperation(const CommandEntry &command, const DeviceRunContext &o, 
     const bool writes = command.commandId == CommandWrite || command.commandId == CommandProgram;
     CheckChipBeforeWrite = writes && o.checkBeforeWrite ? 1 : 0;
     ListEveryDifference = (writes || command.commandId == CommandCompare) && o.listDifferences;
-    VerifyByReadBack = (writes || command.commandId == CommandCompare) && o.readBack ? 1 : 0;
+    VerifyByReadBack =
+        (writes || command.commandId == CommandCompare || command.commandId == CommandRead) &&
+                o.readBack
+            ? 1
+            : 0;
     LastUnwritable = {};
     LastDifferences = {};
     SetDifferenceListShower(KeepDifferenceList);

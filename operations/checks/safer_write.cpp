@@ -47,6 +47,9 @@ OperationWorker Wrapped = nullptr;
 std::string WrappedText;
 // What the verify that reads back runs first: the wrapped worker with the other checks around it.
 OperationWorker BeforeReadBack = nullptr;
+// Whether that worker read the chip into the image: then a difference is the line's, not the
+// chip's, since one of the two readings was damaged.
+bool ReadBackOfARead = false;
 
 // Runs the wrapped worker, and after a chip fault reads the chip back and lists every difference;
 // the finish waits until the list is read.
@@ -196,6 +199,12 @@ void WriteThenReadBack(WindowRef mainWindow) {
         LastOperation.message = text;
         return;
     }
+    if (ReadBackOfARead && outcome == OperationOutcome::ChipFault) {
+        const std::string text = std::string(ReadTwiceDifferMessage) + differs;
+        OperationBox(mainWindow, text, MbOk | MbIconWarning);
+        EndOperationResult(OperationOutcome::LinkFault, text);
+        return;
+    }
     OperationBox(mainWindow, differs, MbOk | MbIconWarning);
     EndOperationResult(outcome, differs);
 }
@@ -221,7 +230,9 @@ OperationWorker SaferWorker(int commandId, OperationWorker plainWorker,
     const bool verifies = writes || commandId == CommandCompare;
     const bool check = writes && CheckChipBeforeWrite;
     const bool list = verifies && ListEveryDifference;
-    const bool readBack = verifies && VerifyByReadBack;
+    const bool reads = commandId == CommandRead;
+    const bool readBack = (verifies || reads) && VerifyByReadBack;
+    ReadBackOfARead = reads;
     if (!plainWorker || (!check && !list && !readBack))
         return plainWorker;
     Wrapped = plainWorker;

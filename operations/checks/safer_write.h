@@ -43,6 +43,9 @@ inline constexpr const char *ReadBackFailedMessage =
 // After a verify that reads back found the chip other than the image; the difference lines follow.
 inline constexpr const char *ReadBackDifferMessage = "The chip read back differs from the image.\n";
 // After a verify that reads back found the chip as the image.
+// A read whose second reading differs from the first: damage on the line, so neither is believed.
+inline constexpr const char *ReadTwiceDifferMessage =
+    "The chip read a second time differs from the first reading: the line damaged one of them.\n";
 inline constexpr const char *ReadBackAgreedNote = "\n\nRead back: the chip holds the image.";
 // The title of the difference list.
 inline constexpr const char *DifferenceListTitle = "Differences";

@@ -15,6 +15,7 @@
 #include "link/connection.h"
 #include "link/link_state.h"
 #include "link/port_setup.h"
+#include "operations/checks/safer_write.h"
 #include "sim/sim_devices.h"
 #include "sim/sim_port.h"
 #include "tests/operations/sim_command_rig.h"
@@ -295,7 +296,21 @@ TEST_F(LineNoiseCases, DISABLED_CommandRangeGarbled) {
 }
 
 // 6. Two errors that cancel inside one 8-bit block check: the same bit up in one byte and down
-// in another (data bytes 0 and 10 of the first upload block, after its six-byte header).
+// in another (data bytes 0 and 10 of the first upload block, after its six-byte header). They
+// cancel in the 16-bit sums too, so only a second reading finds them: the read's --read-back.
+TEST_F(LineNoiseCases, TwoCancellingErrorsInOneBlockAreFoundByASecondReading) {
+    VerifyByReadBack = 1;
+    ExpectSound({"SX bytes 0 and 10, bit 80, read twice",
+                 "33 block",
+                 Op::Read,
+                 0,
+                 0xFF,
+                 "SX",
+                 {At('t', SimNoiseKind::Flip, 7, 0x80), At('t', SimNoiseKind::Flip, 17, 0x80)}});
+    VerifyByReadBack = 0;
+}
+
+// Without the second reading nothing on the line can tell: kept to show what --read-back is for.
 TEST_F(LineNoiseCases, DISABLED_TwoCancellingErrorsInOneBlock) {
     // The chip holds a*13+1: byte 0 is 01, byte 10 is 83; bit 80 goes up in one, down in the other.
     ExpectSound({"SX bytes 0 and 10, bit 80",
