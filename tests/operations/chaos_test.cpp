@@ -670,15 +670,11 @@ TEST_F(Chaos, RandomSeeds) {
 
 // The same cases with line noise instead of a fault. QV_CHAOS_NOISE_ALL=1 runs the seeds below too.
 TEST_F(Chaos, NoiseSeeds) {
-    // Seeds of 1 to 300 where the program still takes noise for success or blames the chip:
-    // a damaged LB byte unnoticed (42, 174, 183, 187, 255; 42 and 183 then blame the chip with
-    // a verify error); a damaged or doubled SB byte (61, 165, 218); an error status read from a
-    // reply whose first digit flipped (89); a command garbled into another (24, 281: the erase
-    // command answered 22 shows "Erase Error"), or into another range (192, 283); a set-up
-    // reply's field taken as it came (127: TS's last address doubled); two flips that cancel in
-    // a block's check, or doubled bytes the block check missed (92, 128).
-    static const std::vector<unsigned> failingToday = {24,  42,  61,  89,  92,  127, 128, 165,
-                                                       174, 183, 187, 192, 218, 255, 281, 283};
+    // Seeds of 1 to 300 where the program still takes noise for success: two flips of one bit,
+    // up in one byte and down in another of one block, that cancel in the block's check and in
+    // every 16-bit sum alike (128: a block read), which only a second reading or a read-back
+    // finds (--read-back; LineNoiseCases.TwoCancellingErrorsInOneBlockAreFoundByASecondReading).
+    static const std::vector<unsigned> failingToday = {128};
     RunSeeds(SeedsOfRun(EnvNumber("QV_CHAOS_NOISE_ALL", 0) != 0 ? std::vector<unsigned>()
                                                                 : failingToday),
              true);
