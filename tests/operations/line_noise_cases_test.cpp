@@ -195,7 +195,7 @@ TEST_F(LineNoiseCases, DamagedBlockDownloadByteIsSentAgain) {
 
 // 1. A damaged byte of a raw download: the programmer's sum of what it received differs from the
 // file's.
-TEST_F(LineNoiseCases, DISABLED_DamagedRawDownloadByte) {
+TEST_F(LineNoiseCases, DamagedRawDownloadByte) {
     const long line = LineBytes("LB256");
     for (const Op op : {Op::Write, Op::Program, Op::Compare})
         ExpectSound({"LB byte 10 flipped",
@@ -209,7 +209,7 @@ TEST_F(LineNoiseCases, DISABLED_DamagedRawDownloadByte) {
 
 // 2. A flipped or doubled byte of a raw upload: the bytes received do not sum to the programmer's
 // sum of the range.
-TEST_F(LineNoiseCases, DISABLED_FlippedOrDoubledRawUploadByte) {
+TEST_F(LineNoiseCases, FlippedOrDoubledRawUploadByte) {
     ExpectSound({"SB byte 10 flipped",
                  "33 raw",
                  Op::Read,
@@ -227,7 +227,7 @@ TEST_F(LineNoiseCases, DISABLED_FlippedOrDoubledRawUploadByte) {
 }
 
 // 3. The version reply of the re-confirmation garbled: "00::1.58", "00:1*58".
-TEST_F(LineNoiseCases, DISABLED_GarbledVersionInReconfirmation) {
+TEST_F(LineNoiseCases, GarbledVersionInReconfirmation) {
     for (const Op op : {Op::Write, Op::Read}) {
         ExpectSound({"VR colon doubled",
                      "33 block",
@@ -248,7 +248,7 @@ TEST_F(LineNoiseCases, DISABLED_GarbledVersionInReconfirmation) {
 
 // 4. An error status whose first digit flipped to 0 or to another character: a write error that
 // reads as success; and a success that reads as an error of the chip.
-TEST_F(LineNoiseCases, DISABLED_ErrorStatusFirstDigitFlipped) {
+TEST_F(LineNoiseCases, ErrorStatusFirstDigitFlipped) {
     ExpectSound({"WT 11 arrives as 01",
                  "33 raw",
                  Op::Write,
@@ -277,7 +277,7 @@ TEST_F(LineNoiseCases, DISABLED_ErrorStatusFirstDigitFlipped) {
 }
 
 // 5. A command's range garbled on its way: the programmer works on another range.
-TEST_F(LineNoiseCases, DISABLED_CommandRangeGarbled) {
+TEST_F(LineNoiseCases, CommandRangeGarbled) {
     // WT0,FF,0 arrives as WT5,FF,0; RD0,FF,0 as RD0,F,0.
     ExpectSound({"WT start 0 arrives as 5",
                  "33 raw",
