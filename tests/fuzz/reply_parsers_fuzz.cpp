@@ -170,8 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const Reply reply = LinkReadReply(nullptr);
             FUZZ_CHECK(ReplyComplete == 1);
             FUZZ_CHECK(std::memchr(ReplyBuffer, '\0', sizeof ReplyBuffer) != nullptr);
-            // The value and the globals the programmer logic reads tell the same reply.
-            FUZZ_CHECK(reply.text == ReplyBuffer);
+            // The value and the globals the programmer logic reads tell the same reply, every
+            // byte of it (a NUL included), with the NUL after it.
+            FUZZ_CHECK(reply.text.size() < sizeof ReplyBuffer);
+            FUZZ_CHECK(std::memcmp(reply.text.data(), ReplyBuffer, reply.text.size()) == 0);
+            FUZZ_CHECK(ReplyBuffer[reply.text.size()] == '\0');
             FUZZ_CHECK(reply.Complete() == (ReplyFailed == 0));
             FUZZ_CHECK(reply.Status() == ReplyStatus(ReplyBuffer));
             ParseEverywhere(reply.text.c_str());
