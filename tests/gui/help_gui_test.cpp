@@ -21,6 +21,7 @@ const unsigned WM_KEYUP = 0x0101;
 const unsigned EM_GETSEL = 0x00B0;
 const unsigned EM_GETFIRSTVISIBLELINE = 0x00CE;
 const unsigned EM_EXLINEFROMCHAR = 0x0436;
+const unsigned EM_LINEFROMCHAR = 0x00C9;
 const unsigned LB_GETCOUNT = 0x018B;
 const unsigned LB_GETCURSEL = 0x0188;
 const int HelpContentsId = 3101;
@@ -142,13 +143,18 @@ protected:
         return {};
     }
     void OpenProgram() { Start({.settings = Settings, .startup = Startup::Dismiss}); }
-    long Selection(const Window &text) {
-        return static_cast<long>(SendMessageTo(text, EM_GETSEL, 0, 0) & 0xFFFF);
+    // EM_GETSEL packs the caret into 16 bits, and the guide is longer than that: its low word
+    // and the caret's line (EM_LINEFROMCHAR of -1) together tell where the caret is.
+    bool CaretAt(const Window &text, long offset) {
+        const long low = static_cast<long>(SendMessageTo(text, EM_GETSEL, 0, 0) & 0xFFFF);
+        const long line = static_cast<long>(SendMessageTo(text, EM_LINEFROMCHAR, -1, 0));
+        return low == (offset & 0xFFFF) &&
+               line == static_cast<long>(SendMessageTo(text, EM_EXLINEFROMCHAR, 0, offset));
     }
     // The control shows `section`: its caret is at the heading, the heading's line is the first
     // one shown (unless the text ends before it could be), and the heading's words are there.
     void ExpectShown(const Window &text, const HelpSection &section) {
-        WaitUntil([&] { return Selection(text) == section.offset; },
+        WaitUntil([&] { return CaretAt(text, section.offset); },
                   "the caret at \"" + section.title + "\"");
         long line = static_cast<long>(SendMessageTo(text, EM_EXLINEFROMCHAR, 0, section.offset));
         long first = static_cast<long>(SendMessageTo(text, EM_GETFIRSTVISIBLELINE, 0, 0));
