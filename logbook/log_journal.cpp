@@ -261,6 +261,15 @@ void SyncFolderOf(const std::string &path) {
 
 // Splits the journal's text into its lines; a last line without its end was cut off by a crash
 // mid-write and is not a chip.
+// Opens and locks the journal and reads it whole; `text` stays empty when there is none.
+bool ReadLocked(const std::string &journal, LockedJournal &file, std::string &text,
+                std::string &error) {
+    if (!file.Open(journal, false, error)) {
+        return false;
+    }
+    return file.fd() < 0 || file.ReadAll(journal, text, error);
+}
+
 std::vector<std::string> Lines(const std::string &text) {
     std::vector<std::string> lines;
     std::size_t from = 0;
@@ -364,13 +373,7 @@ bool ReadJournal(const std::string &journal, std::vector<DoneChip> &chips, std::
     unreadable = 0;
     LockedJournal file;
     std::string text;
-    if (!file.Open(journal, false, error)) {
-        return false;
-    }
-    if (file.fd() < 0) {
-        return true;
-    }
-    if (!file.ReadAll(journal, text, error)) {
+    if (!ReadLocked(journal, file, text, error)) {
         return false;
     }
     for (const std::string &line : Lines(text)) {
@@ -389,13 +392,7 @@ bool WriteJournalToLog(const std::string &journal, ProductionLog &log, const std
     written = 0;
     LockedJournal file;
     std::string text;
-    if (!file.Open(journal, false, error)) {
-        return false;
-    }
-    if (file.fd() < 0) {
-        return true;
-    }
-    if (!file.ReadAll(journal, text, error)) {
+    if (!ReadLocked(journal, file, text, error)) {
         return false;
     }
     std::string kept;
