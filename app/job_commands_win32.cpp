@@ -128,8 +128,17 @@ void LoadJobData(HWND window, const JobOpenPlan &plan) {
 
 void OnOpenJob(HWND window) {
     std::string path;
-    if (!ChooseJobFile(window, false, path))
-        return;
+    if (ChooseJobFile(window, false, path))
+        OpenJobFile(window, path);
+}
+
+bool NamesJobFile(const std::wstring &path) {
+    const std::wstring extension = L".qvjob";
+    return path.size() > extension.size() &&
+           _wcsicmp(path.c_str() + path.size() - extension.size(), extension.c_str()) == 0;
+}
+
+void OpenJobFile(HWND window, const std::string &path) {
     std::string text, error, why;
     if (!ReadJobFileText(path, text, why)) {
         ShowJobBox(window, JobUnreadableText(Shown(path)));

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 // Posted by the worker of a job's data file load: wParam 1 when the file loaded whole.
 inline constexpr UINT WM_JOB_DATA_LOADED = WM_APP + 20;
 
@@ -10,6 +12,11 @@ inline constexpr UINT WM_JOB_DATA_LOADED = WM_APP + 20;
 // set as Device Select, the range dialog and File > Open would set them. The job is open once its
 // data file has loaded (WM_JOB_DATA_LOADED); any failure shows one box and leaves no job open.
 void OnOpenJob(HWND mainWindow);
+// Open Job's steps after the dialog, for the job file at `path` (UTF-8): the command line names
+// one so when Explorer opens a job with the program.
+void OpenJobFile(HWND mainWindow, const std::string &path);
+// Whether `path` names a job file (.qvjob, in any case) rather than a data file.
+bool NamesJobFile(const std::wstring &path);
 void OnJobDataLoaded(HWND mainWindow, WPARAM loadedWhole);
 // The job ends: none is open (nor loading), the title drops its name, Close Job is greyed and
 // Write and Program are no longer gated. Close Job, and any load of another data file.

@@ -35,6 +35,7 @@
 #include "operations/frame/worker_win32.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
+#include "platform/win32/text_codec.h"
 #include "resources/resource_ids.h"
 
 HINSTANCE AppInstance = nullptr;
@@ -289,6 +290,11 @@ int OpenFileByName(HWND window, const std::wstring &path) {
     // While a dialog or an operation has the main window disabled, no command reaches it.
     if (path.empty() || !IsWindowEnabled(window) || WorkerBusy)
         return 0;
+    // A job opened from Explorer opens as Open Job opens it, not as a data file.
+    if (NamesJobFile(path)) {
+        OpenJobFile(window, WideToUtf8(path));
+        return 1;
+    }
     if (!SavePromptAllowsContinuing(window))
         return 0;
     std::string keptPath = CurrentFilePath;

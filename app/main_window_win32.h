@@ -17,5 +17,5 @@ void EnableBufferEditCommand(bool enable);
 // Opens the data file at full path `path` as Open does once a file is chosen: the save prompt,
 // the LOADFILE dialog and the load's own checks and messages. 0 without a word for an empty path
 // and while the main window is disabled (a dialog or an operation has it), as no menu command
-// reaches it then.
+// reaches it then. A job file (.qvjob) opens as Open Job opens the one it chose.
 int OpenFileByName(HWND window, const std::wstring &path);

@@ -217,6 +217,24 @@ TEST_F(JobsGui, OpenJobSelectsTheDeviceSetsTheRangeLoadsTheFileAndAWriteOfItPass
     EXPECT_EQ(std::string(0x4000, '\xFF'), chip.substr(0x4000));
 }
 
+// Explorer opens a job with the program as "Open with" does, the file on its command line: it
+// opens as Open Job opens it (the device selected, the range set, the data file loaded), not as a
+// data file; the extension is told in any case, and a blank in the name is kept.
+TEST_F(JobsGui, AJobNamedOnTheCommandLineOpensAsOpenJobOpensIt) {
+    const std::string job = dir + "/line 2.QvJob";
+    WriteJob(job, JobFor(data, "fw/boot.bin"));
+    Start({.simulator = {"--model", "33", "--speed", "9600", "--dump", dump},
+           .settings = ConnectionSettings(33),
+           .arguments = {WindowsPath(job)}});
+    ASSERT_FALSE(HasFatalFailure());
+    WaitForTitle(BootJobTitle);
+    main = WaitForMainWindow(60s);
+    EXPECT_FALSE(CloseJobGreyed());
+    EXPECT_EQ(" AMD  Am27C256", StatusTexts(main).at(0));
+    // The job's gate stands: the image is the job's own, so Write goes on to its range dialog.
+    ExpectWriteNotGated();
+}
+
 TEST_F(JobsGui, AnEditKeepsTheJobAndItsGateRefusesTheWriteUntilCloseJob) {
     const ProductionJob job = JobFor(data, "fw/boot.bin");
     WriteJob(dir + "/boot.qvjob", job);
