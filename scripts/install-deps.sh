@@ -20,6 +20,8 @@ packages=(
     help2man python3-markdown dpkg-dev lintian man-db
     # ... and what the package tests look into it with: ELF headers, pictures, the menu entry.
     binutils file desktop-file-utils
+    # The Windows installer: NSIS's makensis, which CPack runs.
+    nsis
 )
 
 missing=()
