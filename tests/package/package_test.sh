@@ -218,7 +218,17 @@ WINE
     ;;
 
 zip)
-    for f in quorvel.exe user-guide.html; do expect_file "$zipdir/$f"; done
+    for f in quorvel.exe user-guide.html README.txt LICENSE.txt; do expect_file "$zipdir/$f"; done
+    # The README and the licence as Notepad shows them: CR LF line ends, the licence whole.
+    if [ -f "$zipdir/LICENSE.txt" ]; then
+        cmp -s "$zipdir/LICENSE.txt" <(sed 's/$/\r/' "$QV_SOURCE_DIR/packaging/copyright") ||
+            fail "LICENSE.txt is not packaging/copyright with CR LF line ends"
+    fi
+    if [ -f "$zipdir/README.txt" ]; then
+        grep -qv $'\r$' "$zipdir/README.txt" && fail "README.txt has lines without CR LF"
+        head -n 1 "$zipdir/README.txt" | grep -qF "Quorvel for Win32 $QV_VERSION" ||
+            fail "README.txt does not open with the program and its version"
+    fi
     for picture in $(grep -o '<img [^>]*src="[^"]*"' "$zipdir/user-guide.html" |
         sed 's/.*src="//;s/"$//'); do
         expect_file "$zipdir/$picture"
