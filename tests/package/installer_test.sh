@@ -85,6 +85,7 @@ files() {
 # Waits (60 s at most) until the program's main window shows `title`, enabled and with no dialog.
 wait_for_main_title() {
     local end=$((SECONDS + 60)) row
+    FOUND=
     while [ $SECONDS -lt $end ]; do
         call windows
         for row in "${ANSWER[@]}"; do
@@ -106,13 +107,17 @@ launch() {
     coproc DRIVER { exec wine "$win/tests/gui/driver/qvdriver.exe" 2>"$work/driver.log"; }
     driver=$DRIVER_PID
 }
-# Ends the program as File > Exit does and waits (30 s at most) for it and for the driver.
+# Ends the program as File > Exit does (when its main window was found) and waits (30 s at most)
+# for it and for the driver; a program that stays is a failure, and Wine's processes are ended.
 finish() {
-    call command "$FOUND" 14 # IDM_EXIT
-    echo quit >&"${DRIVER[1]}"
+    [ -n "$FOUND" ] && call command "$FOUND" 14 # IDM_EXIT
+    { echo quit >&"${DRIVER[1]}"; } 2>/dev/null || true
     local end=$((SECONDS + 30))
     while kill -0 "$program" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.2; done
-    kill -0 "$program" 2>/dev/null && fail "the program did not end after File > Exit"
+    if kill -0 "$program" 2>/dev/null; then
+        fail "the program did not end after File > Exit"
+        timeout 20 wineserver -k || true
+    fi
     wait "$program" 2>/dev/null || true
     program=
     wait "$driver" 2>/dev/null || true
@@ -151,7 +156,7 @@ run_case() {
         [ "$installed" = "$before_path;C:\Program Files\Quorvel for Win32\bin" ] ||
             fail "/PATH=1: the machine's PATH is '$installed'"
         # The tool is found by its name on that PATH.
-        version=$(cd "$work" && timeout 60 wine cmd /c 'qvprog --version' 2>/dev/null | tr -d '\r')
+        version=$(cd "$work" && timeout 60 wine cmd /c 'qvprog --version' 2>/dev/null | tr -d '\r') || true
         [ "$version" = "qvprog $QV_VERSION" ] || fail "qvprog on the PATH says '$version'"
     else
         [ "$installed" = "$before_path" ] || fail "a silent install changed the PATH: '$installed'"
@@ -160,9 +165,11 @@ run_case() {
     # The program from its Start menu entry, up to its main window, then a job opened as
     # Explorer opens a double-clicked one.
     launch "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Quorvel for Win32\\Quorvel for Win32.lnk"
-    wait_for_main_title 'Quorvel for Win32 - Nothing' && finish
+    wait_for_main_title 'Quorvel for Win32 - Nothing' || true
+    finish
     launch /unix "$jobs/boot.qvjob"
-    wait_for_main_title "$job_title" && finish
+    wait_for_main_title "$job_title" || true
+    finish
 
     echo "--- uninstall /S"
     installed_registry=$(registry)
