@@ -123,6 +123,13 @@ finish() {
     wait "$driver" 2>/dev/null || true
 }
 
+# The uninstaller, silently. It goes on in a copy of itself in the temporary folder; that copy has
+# ended when every Wine process of the prefix has (registry waits for them).
+uninstall() {
+    timeout 60 wine 'C:\Program Files\Quorvel for Win32\Uninstall.exe' /S >/dev/null 2>&1 ||
+        fail "the uninstaller exits with $?"
+}
+
 run_case() {
     local path_option=$1 before_registry before_files installed
     echo "--- install /S $path_option"
@@ -173,10 +180,7 @@ run_case() {
 
     echo "--- uninstall /S"
     installed_registry=$(registry)
-    timeout 60 wine 'C:\Program Files\Quorvel for Win32\Uninstall.exe' /S >/dev/null 2>&1 ||
-        fail "the uninstaller exits with $?"
-    # It goes on in a copy of itself in the temporary folder; that copy has ended when every Wine
-    # process of the prefix has (registry waits for them).
+    uninstall
     after_registry=$(registry)
     local added removed left
     added=$(LC_ALL=C comm -13 <(echo "$before_registry") <(echo "$installed_registry"))
@@ -193,6 +197,23 @@ run_case() {
 
 run_case /PATH=1
 run_case ""
+
+# A PATH longer than the installer reads whole is left as it is, and the install goes on.
+echo "--- install /S /PATH=1 beside a long PATH"
+long=$(value "$environment" PATH)
+for i in $(seq 1 60); do long+=";C:\Tools\folder number $i"; done
+timeout 60 wine reg add "$environment" /v PATH /t REG_EXPAND_SZ /d "$long" /f >/dev/null 2>&1
+[ "$(value "$environment" PATH)" = "$long" ] || fail "the long PATH was not set"
+timeout 120 wine "$setup" /S /PATH=1 >"$work/setup.log" 2>&1 ||
+    fail "the installer exits with $? beside a long PATH: $(cat "$work/setup.log")"
+[ -f "$folder/bin/qvprog.exe" ] || fail "nothing installed beside a long PATH"
+now=$(value "$environment" PATH)
+[ "$now" = "$long" ] || fail "the installer changed a long PATH to '$now'"
+expect_value "$uninstall_key" DoNotAddToPath 1
+uninstall
+timeout 60 wineserver -w
+[ "$(value "$environment" PATH)" = "$long" ] || fail "the uninstaller changed a long PATH"
+[ -e "$folder" ] && fail "the uninstaller left $folder"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "package installer: ok"
