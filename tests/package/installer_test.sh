@@ -3,7 +3,8 @@
 # by cpack, installed silently, its files, Start menu entries and registry entries present, the
 # program started from its Start menu entry, a production job opened through the .qvjob
 # association, and the uninstaller taking away everything the install added. Twice: with /PATH=1
-# (bin\ on the machine's PATH) and without (the PATH left as it was).
+# (bin\ on the machine's PATH, and installed again over itself) and without (the PATH left as
+# it was); then beside a PATH too long to change safely.
 # CTest passes the folders in the environment.
 set -euo pipefail
 : "${QV_BINARY_DIR:?}" "${QV_SOURCE_DIR:?}" "${QV_INSTALLER_OUT:?}" "${QV_VERSION:?}"
@@ -165,6 +166,14 @@ run_case() {
         # The tool is found by its name on that PATH.
         version=$(cd "$work" && timeout 60 wine cmd /c 'qvprog --version' 2>/dev/null | tr -d '\r') || true
         [ "$version" = "qvprog $QV_VERSION" ] || fail "qvprog on the PATH says '$version'"
+        # Installed again over itself: the earlier one is uninstalled first, and bin\ stays on
+        # the PATH once.
+        timeout 120 wine "$setup" /S $path_option >"$work/setup.log" 2>&1 ||
+            fail "the installer over an installed one exits with $?: $(cat "$work/setup.log")"
+        [ -f "$folder/bin/quorvel.exe" ] || fail "quorvel.exe is gone after installing again"
+        installed=$(value "$environment" PATH)
+        [ "$installed" = "$before_path;C:\Program Files\Quorvel for Win32\bin" ] ||
+            fail "/PATH=1 again: the machine's PATH is '$installed'"
     else
         [ "$installed" = "$before_path" ] || fail "a silent install changed the PATH: '$installed'"
     fi
