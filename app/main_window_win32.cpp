@@ -30,7 +30,7 @@
 #include "files/load_save_win32.h"
 #include "link/connection.h"
 #include "link/link_state.h"
-#include "operations/frame/launch_win32.h"
+#include "operations/launch/launch_win32.h"
 #include "operations/checks/safer_write_win32.h"
 #include "operations/frame/worker_win32.h"
 #include "platform/settings_store.h"

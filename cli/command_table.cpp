@@ -7,7 +7,7 @@
 #include "cli/job_commands.h"
 #include "cli/job_options.h"
 #include "cli/log_command.h"
-#include "operations/frame/launch_plan.h"
+#include "operations/launch/launch_plan.h"
 #include "platform/console.h"
 #include "platform/visible_text.h"
 
