@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -257,6 +258,10 @@ const Case Cases[] = {
 
     {"CloseJob", FileCommand::CloseJob, Facts(true), {}, {S::EndJob, S::Finished}},
 };
+
+void PrintTo(const Case &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class FileCommandSteps : public testing::TestWithParam<Case> {};
 
