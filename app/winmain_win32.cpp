@@ -119,6 +119,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
 
     InstallKeyboardHook();
     ToolbarWindow = CreateMainToolbar(window);
+    // The buttons are made enabled; the rows say which of them start otherwise.
     ShowCommandAvailability(window);
     ShowWindow(window, showCommand);
     ShowWindow(ToolbarWindow, SW_RESTORE);
