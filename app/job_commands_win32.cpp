@@ -1,5 +1,5 @@
-// Open Job, Save Job, Close Job and the gate, run on the GUI thread through the dialogs' own
-// steps.
+// Open Job's steps, Save Job, the end of a job and the gate, run on the GUI thread through the
+// dialogs' own steps.
 #include "app/job_commands_win32.h"
 
 #include <commdlg.h>

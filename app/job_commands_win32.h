@@ -1,5 +1,5 @@
-// File > Open Job, Save Job and Close Job, the open job's gate before Write and Program, and the
-// end of a job the user has departed from, as the main window runs them.
+// File > Open Job's steps (file_commands.h orders them), Save Job, the end of a job (Close Job and
+// one the user has departed from) and the open job's gate before Write and Program.
 #pragma once
 #include <windows.h>
 
