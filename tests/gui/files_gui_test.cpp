@@ -60,6 +60,23 @@ protected:
     void WaitForTitle(const std::string &title) {
         WaitUntil([&] { return Refresh(main).title == title; }, "title " + title);
     }
+    // Open of `unixPath` with LOADFILE's offset and buffer start typed in, up to its title.
+    void OpenWithOffset(const std::string &unixPath, const char *offset, const char *bufferStart) {
+        ChooseInDialog(IDM_OPEN, "Open", unixPath);
+        Window load = WaitForDialogWith(6100);
+        SetText(Child(load, "Edit", 801), offset);
+        SetText(Child(load, "Edit", 802), bufferStart);
+        PressButton(load, "OK");
+        WaitForWindowGone(load);
+        main = WaitForMainWindow();
+        WaitForTitle("Quorvel for Win32 - " + std::filesystem::path(unixPath).filename().string());
+    }
+    // SAVEFILE's offset, start and end typed in.
+    void TypeSaveRange(const Window &save, const char *offset, const char *start, const char *end) {
+        SetText(Child(save, "Edit", 801), offset);
+        SetText(Child(save, "Edit", 802), start);
+        SetText(Child(save, "Edit", 803), end);
+    }
 };
 
 TEST_F(FilesGui, LoadfilePreselectsByFirstByteAndCancelChangesNothing) {
@@ -140,14 +157,7 @@ TEST_F(FilesGui, BytesBelowTheOffsetAreIgnoredWithoutAWord) {
     std::string in = dir + "/below.hex";
     WriteWholeFile(in, ":107FF800404142434445464748494A4B4C4D4E4F01\r\n:00000001FF\r\n");
     Start();
-    ChooseInDialog(IDM_OPEN, "Open", in);
-    Window load = WaitForDialogWith(6100);
-    SetText(Child(load, "Edit", 801), "8000");
-    SetText(Child(load, "Edit", 802), "100");
-    PressButton(load, "OK");
-    WaitForWindowGone(load);
-    main = WaitForMainWindow();
-    WaitForTitle("Quorvel for Win32 - below.hex");
+    OpenWithOffset(in, "8000", "100");
     for (const Window &w : TopLevelWindows())
         EXPECT_FALSE(w.visible && w.className == "#32770") << "unexpected " << w.title;
     std::string out = dir + "/below.bin";
@@ -213,15 +223,8 @@ TEST_F(FilesGui, SavePromptYesSavesFirstAndACancelledSaveStopsNew) {
     const std::string original = ":01801000ABC4\r\n:00000001FF\r\n";
     WriteWholeFile(in, original);
     Start();
-    ChooseInDialog(IDM_OPEN, "Open", in);
-    Window load = WaitForDialogWith(6100);
     // Moved by the load, the image is no copy of the file: New asks first.
-    SetText(Child(load, "Edit", 801), "8000");
-    SetText(Child(load, "Edit", 802), "100");
-    PressButton(load, "OK");
-    WaitForWindowGone(load);
-    main = WaitForMainWindow();
-    WaitForTitle("Quorvel for Win32 - in.hex");
+    OpenWithOffset(in, "8000", "100");
 
     Command(main, IDM_NEW);
     EXPECT_EQ(Answer("Yes").text, "Save current changes in in.hex?");
@@ -235,9 +238,7 @@ TEST_F(FilesGui, SavePromptYesSavesFirstAndACancelledSaveStopsNew) {
     Command(main, IDM_NEW);
     EXPECT_EQ(Answer("Yes").text, "Save current changes in in.hex?") << "the changes are kept";
     save = WaitForDialogWith(803);
-    SetText(Child(save, "Edit", 801), "0");
-    SetText(Child(save, "Edit", 802), "110");
-    SetText(Child(save, "Edit", 803), "110");
+    TypeSaveRange(save, "0", "110", "110");
     PressButton(save, "OK");
     WaitForWindowGone(save);
     main = WaitForMainWindow();
