@@ -98,8 +98,14 @@ TEST_F(LinkGui, FirstRunAsksForThePortAndConnectsOnOk) {
 }
 
 TEST_F(LinkGui, ThePortDialogOffersThePortsOfThisPcAndUsesTheOneChosen) {
-    // A USB adapter arrives as COM12: no button stands for it.
-    Start({.simulator = Programmer(33, 9600), .port = 12, .startup = Startup::None});
+    // A USB adapter arrives as COM12: no button stands for it. Wine lists it among the PC's
+    // ports once the prefix boots with it mapped.
+    StartSimulator(Programmer(33, 9600));
+    ASSERT_FALSE(HasFatalFailure());
+    MapComPort(12, sim.TerminalPath());
+    RestartWine();
+    MapComPort(12, sim.TerminalPath());
+    Launch(Startup::None);
     Answer(); // the settings file notice
     Window dialog = WaitForWindow("#32770", "Comm Port");
     Window names = Child(dialog, "ComboBox", PortNameBox);
@@ -148,6 +154,7 @@ TEST_F(LinkGui, ATypedPortNameIsTakenAndAnEmptyOneRefused) {
     SendMessageTo(ChildByText(dialog, "Button", "OK"), BM_CLICK_, 0, 0);
     EXPECT_TRUE(Refresh(dialog).visible);
     SetText(names, " com23 ");
+    EXPECT_EQ(Text(Refresh(names)), " com23 ");
     PressButton(dialog, "OK");
     WaitForWindowGone(dialog);
     main = WaitForMainWindow();
