@@ -5,9 +5,12 @@
 # every font installed (a Courier New Bold one pixel taller, a dialog face without "～" or "％").
 #   - the fonts themselves are linked into the prefix's font folder, where Wine reads them whatever
 #     fontconfig is told;
-#   - the faces the program names but no Debian font has are replaced by name: the Japanese
-#     Gothic faces by the IPA Gothics (one proportional, one fixed, as theirs are), Fixedsys (the
-#     progress window's face, which on a Japanese system is a fixed Gothic) by IPA Gothic, Courier
+#   - the faces the program names but no Debian font has are replaced by name: the proportional
+#     Japanese Gothic of most dialogs by Liberation Sans Narrow, whose Latin letters are as narrow
+#     as that face's, for which the dialogs were laid out (in a Latin face of normal width, or in
+#     IPA P Gothic, the option dialog's radio buttons lose the end of "Normal  Mode"); the fixed
+#     Japanese Gothic and Fixedsys (the progress window's face, on a Japanese system a fixed
+#     Gothic) by IPA Gothic, whose half-width letters are half its height as theirs are; Courier
 #     New by Liberation Mono and Arial by Liberation Sans (drawn to those faces' widths). The hex
 #     view asks for "Courier New Bold", a full name rather than a family, which Wine would
 #     otherwise take from whichever fixed-pitch font comes first;
@@ -25,6 +28,7 @@ mkdir -p "$fonts"
 
 ipa=/usr/share/fonts/opentype/ipafont-gothic
 liberation=/usr/share/fonts/truetype/liberation2
+narrow=/usr/share/fonts/truetype/liberation
 wine_fonts=/usr/share/wine/fonts
 # Debian's Wine does not find the fonts it ships (it draws the caption buttons as the letters
 # "0 1 r" without Marlett, and takes Tahoma from fontconfig's fallbacks); links to them in the
@@ -32,6 +36,7 @@ wine_fonts=/usr/share/wine/fonts
 for file in "$ipa/ipag.ttf" "$ipa/ipagp.ttf" \
     "$liberation"/LiberationMono-{Regular,Bold,Italic,BoldItalic}.ttf \
     "$liberation"/LiberationSans-{Regular,Bold,Italic,BoldItalic}.ttf \
+    "$narrow"/LiberationSansNarrow-{Regular,Bold,Italic,BoldItalic}.ttf \
     "$wine_fonts/marlett.ttf" "$wine_fonts/tahoma.ttf" "$wine_fonts/tahomabd.ttf"; do
     if [ -f "$file" ]; then
         ln -sfn "$file" "$fonts/$(basename "$file")"
@@ -47,17 +52,19 @@ replacements="$prefix/qv-font-replacements.reg"
 {
     printf 'Windows Registry Editor Version 5.00\n\n'
     printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\n'
-    printf '"%s"="%s"\n' 'ＭＳ Ｐゴシック' IPAPGothic 'MS PGothic' IPAPGothic \
+    printf '"%s"="%s"\n' 'ＭＳ Ｐゴシック' 'Liberation Sans Narrow' 'MS PGothic' 'Liberation Sans Narrow' \
         'ＭＳ ゴシック' IPAGothic 'MS Gothic' IPAGothic \
         Fixedsys IPAGothic \
         'Courier New' 'Liberation Mono' 'Courier New Bold' 'Liberation Mono' \
         Courier 'Liberation Mono' Arial 'Liberation Sans'
 } | sed 's/$/\r/' | iconv -f UTF-8 -t UTF-16 >"$replacements"
-wine regedit /S "$(winepath -w "$replacements" 2>/dev/null)" >/dev/null 2>&1
+# Wine's drive Z: is the Unix root.
+wine regedit /S "Z:${replacements//\//\\}" >/dev/null 2>&1
 rm -f "$replacements"
 
 link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
-for face in Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2' 'MS Sans Serif' Arial 'Liberation Sans'; do
+for face in Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2' 'MS Sans Serif' Arial 'Liberation Sans' \
+    'Liberation Sans Narrow'; do
     add "$link" /v "$face" /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic'
 done
 for face in 'Courier New' 'Courier New Bold' Courier 'Liberation Mono'; do
