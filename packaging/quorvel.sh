@@ -14,8 +14,10 @@ Usage: quorvel [--port DEVICE | --sim [QVSIM OPTIONS...]]
 Starts the Quorvel-11/22/33 programmer program (quorvel.exe) under Wine.
 
 The program runs in a Wine prefix of its own, made on the first start (which takes
-about half a minute), with Japanese fonts linked so that the program's texts show
-as they should. Its settings file stays in that prefix between runs.
+about half a minute), with each font the program asks for mapped to a Debian font
+of its size and characters, so that its texts and dialogs show as they should
+whatever other fonts the machine has. Its settings file stays in that prefix
+between runs.
 
 Options:
   --port DEVICE  make the program's COM port the serial device DEVICE (for
