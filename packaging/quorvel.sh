@@ -80,7 +80,7 @@ export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$prefix"
 # What the prefix holds: raise it when the setup below changes, so that existing prefixes take it.
-ready=2
+ready=3
 if [ "$(cat "$prefix/.quorvel-ready" 2>/dev/null)" != "$ready" ]; then
     echo "quorvel: preparing the Wine prefix $prefix (the first time takes about half a minute)..."
     [ -f "$prefix/system.reg" ] || wineboot -i >/dev/null 2>&1 || true

@@ -67,6 +67,8 @@ for face in Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2' 'MS Sans Serif' Arial 'Libera
     'Liberation Sans Narrow'; do
     add "$link" /v "$face" /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic'
 done
-for face in 'Courier New' 'Courier New Bold' Courier 'Liberation Mono'; do
+# Fixedsys too, for a Wine that finds its own Fixedsys, which has no Japanese glyphs, and so
+# leaves the name unreplaced.
+for face in 'Courier New' 'Courier New Bold' Courier 'Liberation Mono' Fixedsys; do
     add "$link" /v "$face" /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic'
 done

@@ -8,7 +8,7 @@ set -euo pipefail
 prefix=${1:?usage: wine-prefix.sh PREFIX [--tests]}
 tests=${2:-}
 # Raise this when the settings below change, so that existing prefixes take them.
-version="6${tests:+ tests}"
+version="7${tests:+ tests}"
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
