@@ -20,8 +20,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <set>
 #include <vector>
 
+#include <sqlite3.h>
+
+#include "logbook/production_log.h"
 #include "tests/sim/sim_process.h"
 
 extern char **environ;
@@ -124,6 +128,12 @@ Outcome RunCommand(const std::vector<std::string> &args,
 
 Outcome Qvprog(std::vector<std::string> args) {
     args.insert(args.begin(), {"wine", QvprogExe});
+    return RunCommand(args);
+}
+
+// The Linux qvprog on the same files, as a Linux station beside the Windows one runs it.
+Outcome LinuxQvprog(std::vector<std::string> args) {
+    args.insert(args.begin(), QVPROG_PATH);
     return RunCommand(args);
 }
 
@@ -350,13 +360,18 @@ TEST_F(QvprogWine, JobNewAndShowWithWindowsPathsAndARunThatNeedsTheLog) {
     EXPECT_NE(shown.out.find("Log:      " + WindowsPath(dir) + "\\boot.qvlog"), std::string::npos)
         << shown.out;
 
-    // Every chip of a run is recorded, and no log can be opened here: refused before any port.
+    // The job's log is made beside it, and a run takes it up; a port with nothing behind it is
+    // a link fault, recorded in that log.
     Outcome run = Qvprog({"run", WindowsPath(job), "-p", "COM9"});
-    EXPECT_EQ(run.code, 1) << run.out << run.err;
-    EXPECT_NE(run.err.find("the production log and serial numbers need the Linux qvprog for now"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.err.find("COM9"), std::string::npos) << "no port is opened: " << run.err;
+    EXPECT_EQ(run.code, 4) << run.out << run.err;
+    std::string error;
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(dir + "/boot.qvlog", error);
+    ASSERT_TRUE(log) << error;
+    std::vector<ChipRecord> records;
+    ASSERT_TRUE(log->Records("boot", "", records, error)) << error;
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].port, "COM9");
+    EXPECT_EQ(records[0].exitCode, 4);
 }
 
 TEST_F(QvprogWine, JobNewAndShowUnderJapaneseNames) {
@@ -382,4 +397,209 @@ TEST_F(QvprogWine, JobNewAndShowUnderJapaneseNames) {
         << shown.out;
     EXPECT_NE(shown.out.find("The image has the checksums the job expects."), std::string::npos)
         << shown.out;
+}
+
+namespace {
+// An 8 KiB EEPROM image with no two neighbouring bytes alike.
+std::string EepromImage() {
+    return Pattern(0x2000, 9);
+}
+
+// The serial numbers a run's output announces ("serial SN0041").
+std::vector<unsigned> AnnouncedSerials(const std::string &out) {
+    std::vector<unsigned> serials;
+    for (std::size_t at = 0; (at = out.find("serial SN", at)) != std::string::npos; at += 9)
+        serials.push_back(static_cast<unsigned>(std::stoul(out.substr(at + 9, 4))));
+    return serials;
+}
+
+// The job's log as a Linux station reads it.
+std::vector<SerialEntry> LogSerials(const std::string &logFile) {
+    std::string error;
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(logFile, error);
+    std::vector<SerialEntry> out;
+    EXPECT_TRUE(log) << error;
+    if (log) {
+        EXPECT_TRUE(log->Serials("boot", out, error)) << error;
+    }
+    return out;
+}
+} // namespace
+
+// Production stations on one log, some of them Windows ones: each chip's number handed out once
+// whichever qvprog takes it, and the log read and continued from either side.
+class QvprogWineLog : public QvprogWine {
+protected:
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    std::string dir, data, job, logFile;
+
+    void SetUp() override {
+        static int count = 0;
+        dir = SimTempPath("winlog" + std::to_string(++count));
+        mkdir(dir.c_str(), 0755);
+        data = dir + "/boot.bin";
+        job = dir + "/boot.qvjob";
+        logFile = dir + "/boot.qvlog";
+        Spill(data, EepromImage());
+    }
+    void TearDown() override {
+        for (auto &sim : sims)
+            sim->Stop();
+    }
+    // A simulated Quorvel-33 that keeps its chip in `dump`; its terminal.
+    std::string Programmer(const std::string &dump) {
+        sims.push_back(std::make_unique<SimProcess>());
+        EXPECT_TRUE(sims.back()->Start({"--model", "33", "--dump", dump}, dump + ".wire"))
+            << sims.back()->Error();
+        return sims.back()->TerminalPath();
+    }
+    // The EEPROM job: erase, program, a six-byte "SN" number at 1FF0 from 41; made by the Windows
+    // or the Linux qvprog, which makes its log.
+    void NewJob(bool onWindows) {
+        const std::vector<std::string> rest = {"--model", "33",
+                                               "-d",      "MBM28C64",
+                                               "--erase", "--serial-at",
+                                               "1FF0",    "--serial-length",
+                                               "6",       "--serial-encoding",
+                                               "decimal", "--serial-prefix",
+                                               "SN",      "--serial-first",
+                                               "41"};
+        std::vector<std::string> args = {"job", "new", onWindows ? WindowsPath(job) : job, "--file",
+                                         onWindows ? WindowsPath(data) : data};
+        args.insert(args.end(), rest.begin(), rest.end());
+        Outcome made = onWindows ? Qvprog(args) : LinuxQvprog(args);
+        ASSERT_EQ(made.code, 0) << made.out << made.err;
+    }
+    // The image a chip with number `n` holds.
+    std::string WithSerial(unsigned n) {
+        std::string want = EepromImage();
+        char text[8];
+        std::snprintf(text, sizeof text, "SN%04u", n);
+        want.replace(0x1FF0, 6, text);
+        return want;
+    }
+};
+
+TEST_F(QvprogWineLog, TwoWindowsRunsAtOnceTakeDistinctNumbersAndLinuxGoesOn) {
+    NewJob(true);
+    const std::string dumpA = dir + "/a.chip", dumpB = dir + "/b.chip";
+    MapComPorts({{3, Programmer(dumpA)}, {4, Programmer(dumpB)}});
+    // Two stations, each running chip after chip, both at once on the one log.
+    constexpr int kChips = 4;
+    std::vector<Outcome> runs[2];
+    auto station = [&](int which) {
+        for (int i = 0; i < kChips; ++i)
+            runs[which].push_back(
+                Qvprog({"run", WindowsPath(job), "-p", which == 0 ? "COM3" : "COM4"}));
+    };
+    std::thread other(station, 1);
+    station(0);
+    other.join();
+    std::set<unsigned> taken;
+    for (int which = 0; which < 2; ++which) {
+        for (const Outcome &run : runs[which]) {
+            EXPECT_EQ(run.code, 0) << run.out << run.err;
+            for (unsigned n : AnnouncedSerials(run.out))
+                EXPECT_TRUE(taken.insert(n).second) << "number " << n << " handed out twice";
+        }
+    }
+    EXPECT_EQ(taken.size(), 2u * kChips);
+    const std::vector<SerialEntry> serials = LogSerials(logFile);
+    ASSERT_EQ(serials.size(), 2u * kChips);
+    for (unsigned i = 0; i < serials.size(); ++i) {
+        EXPECT_EQ(serials[i].number, 41u + i);
+        EXPECT_EQ(serials[i].state, SerialState::Used);
+        EXPECT_EQ(taken.count(41u + i), 1u) << 41u + i;
+    }
+    // Each programmer's chip holds the last number its station announced.
+    ASSERT_FALSE(AnnouncedSerials(runs[0].back().out).empty());
+    EXPECT_TRUE(Slurp(dumpA).substr(0, 0x2000) ==
+                WithSerial(AnnouncedSerials(runs[0].back().out)[0]));
+
+    // The log the Windows stations wrote, read on Linux and continued there with the next number.
+    Outcome report = LinuxQvprog({"log", job});
+    EXPECT_EQ(report.code, 0) << report.out << report.err;
+    EXPECT_NE(report.out.find("Job boot: 8 chips"), std::string::npos) << report.out;
+    EXPECT_NE(report.out.find("COM3"), std::string::npos) << report.out;
+    const std::string dumpC = dir + "/c.chip";
+    Outcome linux = LinuxQvprog({"run", job, "-p", Programmer(dumpC)});
+    EXPECT_EQ(linux.code, 0) << linux.out << linux.err;
+    EXPECT_EQ(AnnouncedSerials(linux.out), std::vector<unsigned>{41 + 2 * kChips}) << linux.out;
+    EXPECT_TRUE(Slurp(dumpC).substr(0, 0x2000) == WithSerial(41 + 2 * kChips));
+}
+
+TEST_F(QvprogWineLog, ALinuxLogGoesOnUnderWindowsAndBack) {
+    NewJob(false);
+    const std::string dumpL = dir + "/linux.chip", dumpW = dir + "/windows.chip";
+    const std::string linuxPort = Programmer(dumpL);
+    MapComPorts({{3, Programmer(dumpW)}});
+    const struct {
+        bool windows;
+        unsigned serial;
+    } chips[] = {{false, 41}, {true, 42}, {true, 43}, {false, 44}, {true, 45}};
+    for (const auto &c : chips) {
+        Outcome run = c.windows ? Qvprog({"run", WindowsPath(job), "-p", "COM3"})
+                                : LinuxQvprog({"run", job, "-p", linuxPort});
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        EXPECT_EQ(AnnouncedSerials(run.out), std::vector<unsigned>{c.serial}) << run.out;
+        EXPECT_TRUE(Slurp(c.windows ? dumpW : dumpL).substr(0, 0x2000) == WithSerial(c.serial))
+            << c.serial;
+    }
+    // Either side's report counts the chips of both.
+    for (bool windows : {false, true}) {
+        Outcome report = windows ? Qvprog({"log", WindowsPath(job)}) : LinuxQvprog({"log", job});
+        EXPECT_EQ(report.code, 0) << report.out << report.err;
+        EXPECT_NE(report.out.find("Job boot: 5 chips"), std::string::npos) << report.out;
+        EXPECT_NE(report.out.find("COM3"), std::string::npos) << report.out;
+        EXPECT_NE(report.out.find(linuxPort), std::string::npos) << report.out;
+    }
+}
+
+TEST_F(QvprogWineLog, ACopyOfTheLogInItsPlaceIsRefusedBeforeAnyPort) {
+    NewJob(true);
+    MapComPorts({{3, Programmer(dir + "/a.chip")}});
+    Outcome first = Qvprog({"run", WindowsPath(job), "-p", "COM3"});
+    ASSERT_EQ(first.code, 0) << first.out << first.err;
+    // The log copied aside and the copy put in its place: the same path, another file, whose
+    // counter would hand out numbers the original may hand out again.
+    const std::string copy = dir + "/copy.qvlog";
+    Spill(copy, Slurp(logFile));
+    ASSERT_EQ(rename(copy.c_str(), logFile.c_str()), 0);
+    const std::size_t wireBefore = sims.back()->ReadLog().size();
+    Outcome run = Qvprog({"run", WindowsPath(job), "-p", "COM3"});
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("is a copy of log"), std::string::npos) << run.err;
+    EXPECT_EQ(sims.back()->ReadLog().size(), wireBefore) << "nothing goes to the programmer";
+    // Taken up on purpose, the copy is the log and its numbering goes on.
+    Outcome adopt = Qvprog({"job", "adopt-log", WindowsPath(job)});
+    ASSERT_EQ(adopt.code, 0) << adopt.out << adopt.err;
+    Outcome again = Qvprog({"run", WindowsPath(job), "-p", "COM3"});
+    EXPECT_EQ(again.code, 0) << again.out << again.err;
+    EXPECT_EQ(AnnouncedSerials(again.out), std::vector<unsigned>{42}) << again.out;
+}
+
+TEST_F(QvprogWineLog, ALinuxWriterHoldingTheLogMakesAWindowsRunWaitWithinItsBound) {
+    NewJob(true);
+    MapComPorts({{3, Programmer(dir + "/a.chip")}});
+    // A Linux process in the middle of a write: its lock must hold off the Windows one, which
+    // gives up after the log's bound (30 s) and touches no chip.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(logFile.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::size_t wireBefore = sims.back()->ReadLog().size();
+    const auto start = Clock::now();
+    Outcome held = Qvprog({"run", WindowsPath(job), "-p", "COM3"});
+    const auto waited = Clock::now() - start;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(held.code, 1) << held.out << held.err;
+    EXPECT_NE(held.err.find("database is locked"), std::string::npos) << held.err;
+    EXPECT_GE(waited, milliseconds(kLogCallMilliseconds));
+    EXPECT_LT(waited, milliseconds(kLogCallMilliseconds + 20000));
+    EXPECT_EQ(sims.back()->ReadLog().size(), wireBefore) << "nothing goes to the programmer";
+    EXPECT_TRUE(LogSerials(logFile).empty()) << "no number was taken under another's lock";
+    // Let go, the log takes the chip.
+    Outcome run = Qvprog({"run", WindowsPath(job), "-p", "COM3"});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(AnnouncedSerials(run.out), std::vector<unsigned>{41}) << run.out;
 }
