@@ -603,3 +603,19 @@ TEST_F(QvprogWineLog, ALinuxWriterHoldingTheLogMakesAWindowsRunWaitWithinItsBoun
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_EQ(AnnouncedSerials(run.out), std::vector<unsigned>{41}) << run.out;
 }
+
+TEST_F(QvprogWineLog, APostgresLogIsRefusedWithWhatItNeedsBeforeAnyPort) {
+    NewJob(true);
+    MapComPorts({{3, Programmer(dir + "/a.chip")}});
+    const std::size_t wireBefore = sims.back()->ReadLog().size();
+    for (const std::string where :
+         {"postgresql://qv:secret@127.0.0.1:1/production", "host=127.0.0.1 dbname=production"}) {
+        Outcome run = Qvprog({"run", WindowsPath(job), "-p", "COM3", "--log", where});
+        EXPECT_EQ(run.code, 1) << where << "\n" << run.out << run.err;
+        EXPECT_NE(run.err.find("a PostgreSQL log needs the Linux qvprog"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("secret"), std::string::npos) << "no password shown: " << run.err;
+    }
+    EXPECT_EQ(sims.back()->ReadLog().size(), wireBefore) << "nothing goes to the programmer";
+    EXPECT_TRUE(LogSerials(logFile).empty());
+}
