@@ -26,12 +26,21 @@ if(EXISTS "${package}")
 endif()
 if(NOT have_package)
     message(STATUS "Fetching the SQLite source: ${QV_SQLITE_PACKAGE_URL}")
+    # The sum is checked here rather than by file(DOWNLOAD), which stops at a failed fetch with
+    # the empty file's sum and no word of what to do.
     file(DOWNLOAD "${QV_SQLITE_PACKAGE_URL}" "${package}.part" TLS_VERIFY ON STATUS status
-         EXPECTED_HASH SHA256=${QV_SQLITE_PACKAGE_SHA256} INACTIVITY_TIMEOUT 60 TIMEOUT 600)
+         INACTIVITY_TIMEOUT 60 TIMEOUT 600)
     list(GET status 0 code)
+    list(GET status 1 why)
+    if(code EQUAL 0)
+        file(SHA256 "${package}.part" sum)
+        if(NOT sum STREQUAL QV_SQLITE_PACKAGE_SHA256)
+            set(code 1)
+            set(why "it came with SHA-256 ${sum}")
+        endif()
+    endif()
     if(NOT code EQUAL 0)
         file(REMOVE "${package}.part")
-        list(GET status 1 why)
         message(FATAL_ERROR "qvprog.exe's production log needs the SQLite source, which could "
                             "not be fetched from ${QV_SQLITE_PACKAGE_URL} (${why}). Put that "
                             "file (SHA-256 ${QV_SQLITE_PACKAGE_SHA256}) in ${QV_DOWNLOAD_DIR}, "
