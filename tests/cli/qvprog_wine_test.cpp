@@ -480,52 +480,78 @@ protected:
     }
 };
 
-TEST_F(QvprogWineLog, TwoWindowsRunsAtOnceTakeDistinctNumbersAndLinuxGoesOn) {
+TEST_F(QvprogWineLog, WindowsAndLinuxRunsAtOnceTakeDistinctNumbers) {
     NewJob(true);
-    const std::string dumpA = dir + "/a.chip", dumpB = dir + "/b.chip";
+    const std::string dumpA = dir + "/a.chip", dumpB = dir + "/b.chip", dumpL = dir + "/l.chip";
     MapComPorts({{3, Programmer(dumpA)}, {4, Programmer(dumpB)}});
-    // Two stations, each running chip after chip, both at once on the one log.
-    constexpr int kChips = 4;
-    std::vector<Outcome> runs[2];
-    auto station = [&](int which) {
-        for (int i = 0; i < kChips; ++i)
-            runs[which].push_back(
-                Qvprog({"run", WindowsPath(job), "-p", which == 0 ? "COM3" : "COM4"}));
+    const std::string linuxPort = Programmer(dumpL);
+    // Two Windows stations and a Linux one, each running chip after chip, all at once on the one
+    // log.
+    constexpr unsigned kStations = 3, kChips = 4;
+    struct Run {
+        Outcome outcome;
+        Clock::time_point start, end;
     };
-    std::thread other(station, 1);
+    std::vector<Run> runs[kStations];
+    auto station = [&](unsigned which) {
+        for (unsigned i = 0; i < kChips; ++i) {
+            Run run;
+            run.start = Clock::now();
+            run.outcome =
+                which == 2 ? LinuxQvprog({"run", job, "-p", linuxPort})
+                           : Qvprog({"run", WindowsPath(job), "-p", which == 0 ? "COM3" : "COM4"});
+            run.end = Clock::now();
+            runs[which].push_back(run);
+        }
+    };
+    std::thread second(station, 1), third(station, 2);
     station(0);
-    other.join();
+    second.join();
+    third.join();
     std::set<unsigned> taken;
-    for (int which = 0; which < 2; ++which) {
-        for (const Outcome &run : runs[which]) {
-            EXPECT_EQ(run.code, 0) << run.out << run.err;
-            for (unsigned n : AnnouncedSerials(run.out))
+    for (unsigned which = 0; which < kStations; ++which) {
+        for (const Run &run : runs[which]) {
+            EXPECT_EQ(run.outcome.code, 0) << run.outcome.out << run.outcome.err;
+            for (unsigned n : AnnouncedSerials(run.outcome.out))
                 EXPECT_TRUE(taken.insert(n).second) << "number " << n << " handed out twice";
         }
     }
-    EXPECT_EQ(taken.size(), 2u * kChips);
+    // The two Windows stations did run at once.
+    bool overlapped = false;
+    for (const Run &a : runs[0])
+        for (const Run &b : runs[1])
+            overlapped = overlapped || (a.start < b.end && b.start < a.end);
+    EXPECT_TRUE(overlapped);
+    EXPECT_EQ(taken.size(), kStations * kChips);
     const std::vector<SerialEntry> serials = LogSerials(logFile);
-    ASSERT_EQ(serials.size(), 2u * kChips);
+    ASSERT_EQ(serials.size(), kStations * kChips);
     for (unsigned i = 0; i < serials.size(); ++i) {
         EXPECT_EQ(serials[i].number, 41u + i);
         EXPECT_EQ(serials[i].state, SerialState::Used);
         EXPECT_EQ(taken.count(41u + i), 1u) << 41u + i;
     }
     // Each programmer's chip holds the last number its station announced.
-    ASSERT_FALSE(AnnouncedSerials(runs[0].back().out).empty());
-    EXPECT_TRUE(Slurp(dumpA).substr(0, 0x2000) ==
-                WithSerial(AnnouncedSerials(runs[0].back().out)[0]));
+    for (unsigned which = 0; which < kStations; ++which) {
+        const std::vector<unsigned> last = AnnouncedSerials(runs[which].back().outcome.out);
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_TRUE(Slurp(which == 0   ? dumpA
+                          : which == 1 ? dumpB
+                                       : dumpL)
+                        .substr(0, 0x2000) == WithSerial(last[0]))
+            << which;
+    }
 
-    // The log the Windows stations wrote, read on Linux and continued there with the next number.
+    // The log, read on Linux and continued there with the next number.
     Outcome report = LinuxQvprog({"log", job});
     EXPECT_EQ(report.code, 0) << report.out << report.err;
-    EXPECT_NE(report.out.find("Job boot: 8 chips"), std::string::npos) << report.out;
+    EXPECT_NE(report.out.find("Job boot: 12 chips"), std::string::npos) << report.out;
     EXPECT_NE(report.out.find("COM3"), std::string::npos) << report.out;
-    const std::string dumpC = dir + "/c.chip";
-    Outcome linux = LinuxQvprog({"run", job, "-p", Programmer(dumpC)});
+    EXPECT_NE(report.out.find("COM4"), std::string::npos) << report.out;
+    Outcome linux = LinuxQvprog({"run", job, "-p", linuxPort});
     EXPECT_EQ(linux.code, 0) << linux.out << linux.err;
-    EXPECT_EQ(AnnouncedSerials(linux.out), std::vector<unsigned>{41 + 2 * kChips}) << linux.out;
-    EXPECT_TRUE(Slurp(dumpC).substr(0, 0x2000) == WithSerial(41 + 2 * kChips));
+    EXPECT_EQ(AnnouncedSerials(linux.out), std::vector<unsigned>{41 + kStations * kChips})
+        << linux.out;
+    EXPECT_TRUE(Slurp(dumpL).substr(0, 0x2000) == WithSerial(41 + kStations * kChips));
 }
 
 TEST_F(QvprogWineLog, ALinuxLogGoesOnUnderWindowsAndBack) {
