@@ -571,14 +571,21 @@ TEST_F(QvprogWineLog, ALinuxLogGoesOnUnderWindowsAndBack) {
         EXPECT_TRUE(Slurp(c.windows ? dumpW : dumpL).substr(0, 0x2000) == WithSerial(c.serial))
             << c.serial;
     }
-    // Either side's report counts the chips of both.
-    for (bool windows : {false, true}) {
-        Outcome report = windows ? Qvprog({"log", WindowsPath(job)}) : LinuxQvprog({"log", job});
-        EXPECT_EQ(report.code, 0) << report.out << report.err;
-        EXPECT_NE(report.out.find("Job boot: 5 chips"), std::string::npos) << report.out;
-        EXPECT_NE(report.out.find("COM3"), std::string::npos) << report.out;
-        EXPECT_NE(report.out.find(linuxPort), std::string::npos) << report.out;
+    // Either side's report counts the chips of both, in the same words and numbers.
+    for (const char *form : {"--text", "--csv", "--json"}) {
+        std::vector<std::string> args = {"log", job};
+        if (std::string(form) != "--text")
+            args.push_back(form);
+        Outcome onLinux = LinuxQvprog(args);
+        args[1] = WindowsPath(job);
+        Outcome onWindows = Qvprog(args);
+        EXPECT_EQ(onLinux.code, 0) << onLinux.out << onLinux.err;
+        EXPECT_EQ(onWindows.code, 0) << onWindows.out << onWindows.err;
+        EXPECT_EQ(onWindows.out, onLinux.out) << form;
+        EXPECT_NE(onLinux.out.find("COM3"), std::string::npos) << onLinux.out;
+        EXPECT_NE(onLinux.out.find(linuxPort), std::string::npos) << onLinux.out;
     }
+    EXPECT_NE(LinuxQvprog({"log", job}).out.find("Job boot: 5 chips"), std::string::npos);
 }
 
 TEST_F(QvprogWineLog, ACopyOfTheLogInItsPlaceIsRefusedBeforeAnyPort) {
