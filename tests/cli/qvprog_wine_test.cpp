@@ -652,3 +652,19 @@ TEST_F(QvprogWineLog, APostgresLogIsRefusedWithWhatItNeedsBeforeAnyPort) {
     EXPECT_EQ(sims.back()->ReadLog().size(), wireBefore) << "nothing goes to the programmer";
     EXPECT_TRUE(LogSerials(logFile).empty());
 }
+
+TEST_F(QvprogWineLog, AWindowsGangTakesOneNumberForEachChip) {
+    NewJob(true);
+    const std::string dumpA = dir + "/a.chip", dumpB = dir + "/b.chip";
+    MapComPorts({{3, Programmer(dumpA)}, {4, Programmer(dumpB)}});
+    Outcome gang = Qvprog({"run", WindowsPath(job), "-p", "COM3", "-p", "COM4"});
+    ASSERT_EQ(gang.code, 0) << gang.out << gang.err;
+    EXPECT_NE(gang.out.find("2 of 2 programmers succeeded"), std::string::npos) << gang.out;
+    const std::string a = Slurp(dumpA).substr(0, 0x2000), b = Slurp(dumpB).substr(0, 0x2000);
+    EXPECT_TRUE((a == WithSerial(41) && b == WithSerial(42)) ||
+                (a == WithSerial(42) && b == WithSerial(41)));
+    const std::vector<SerialEntry> serials = LogSerials(logFile);
+    ASSERT_EQ(serials.size(), 2u);
+    EXPECT_EQ(serials[0].state, SerialState::Used);
+    EXPECT_EQ(serials[1].state, SerialState::Used);
+}
