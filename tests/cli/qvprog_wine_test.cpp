@@ -2,6 +2,7 @@
 // pseudo-terminals mapped to the prefix's COM ports, with Windows port names and file paths.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -667,4 +669,56 @@ TEST_F(QvprogWineLog, AWindowsGangTakesOneNumberForEachChip) {
     ASSERT_EQ(serials.size(), 2u);
     EXPECT_EQ(serials[0].state, SerialState::Used);
     EXPECT_EQ(serials[1].state, SerialState::Used);
+}
+
+// A chip whose record the log refuses after its number was taken waits in the journal beside the
+// job, and goes in with its number settled when the log takes records again.
+TEST_F(QvprogWineLog, ARecordTheLogRefusesWaitsInTheJournal) {
+    NewJob(true);
+    MapComPorts({{3, Programmer(dir + "/a.chip")}});
+    auto sql = [&](const char *statement) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(logFile.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << statement;
+        sqlite3_close(db);
+    };
+    sql("CREATE TRIGGER full BEFORE INSERT ON qv_chips BEGIN"
+        " SELECT RAISE(ABORT, 'the disk is full'); END");
+    const std::string journal = dir + "/boot.qvjournal";
+    for (unsigned serial : {41u, 42u}) {
+        Outcome run = Qvprog({"run", WindowsPath(job), "-p", "COM3"});
+        EXPECT_NE(run.err.find("the disk is full"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("kept in " + WindowsPath(journal)), std::string::npos) << run.err;
+        EXPECT_EQ(AnnouncedSerials(run.out), std::vector<unsigned>{serial}) << run.out;
+    }
+    const std::string kept = Slurp(journal);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 2) << kept;
+    for (const SerialEntry &e : LogSerials(logFile))
+        EXPECT_EQ(e.state, SerialState::Taken) << e.number;
+
+    // A line that is no chip stays, the journal rewritten around it.
+    Spill(journal, kept + "not a chip\n");
+    sql("DROP TRIGGER full");
+    Outcome next = Qvprog({"run", WindowsPath(job), "-p", "COM3"});
+    EXPECT_EQ(next.code, 0) << next.out << next.err;
+    EXPECT_NE(next.err.find("2 chips kept in " + WindowsPath(journal)), std::string::npos)
+        << next.err;
+    EXPECT_EQ(AnnouncedSerials(next.out), std::vector<unsigned>{43}) << next.out;
+    const std::vector<SerialEntry> serials = LogSerials(logFile);
+    ASSERT_EQ(serials.size(), 3u);
+    for (const SerialEntry &e : serials)
+        EXPECT_EQ(e.state, SerialState::Used) << e.number;
+    EXPECT_EQ(Slurp(journal), "not a chip\n");
+    // Nothing of the rewrite is left beside it.
+    std::vector<std::string> beside;
+    if (DIR *folder = opendir(dir.c_str())) {
+        while (const dirent *entry = readdir(folder))
+            if (std::string(entry->d_name).rfind("boot.qvjournal.", 0) == 0)
+                beside.push_back(entry->d_name);
+        closedir(folder);
+    }
+    EXPECT_TRUE(beside.empty()) << beside.front();
+    // The Linux qvprog reads the records the Windows journal kept.
+    Outcome report = LinuxQvprog({"log", job});
+    EXPECT_NE(report.out.find("Job boot: 3 chips"), std::string::npos) << report.out;
 }
