@@ -722,3 +722,68 @@ TEST_F(QvprogWineLog, ARecordTheLogRefusesWaitsInTheJournal) {
     Outcome report = LinuxQvprog({"log", job});
     EXPECT_NE(report.out.find("Job boot: 3 chips"), std::string::npos) << report.out;
 }
+
+// The log file replaced under a Windows run that has it open: the next chip is refused with a
+// message, never written into a file nobody reads. The operator answers on a terminal.
+TEST_F(QvprogWineLog, ALogReplacedUnderARepeatingRunStopsItsNextChip) {
+    NewJob(true);
+    MapComPorts({{3, Programmer(dir + "/a.chip")}});
+    int master = -1, terminal = -1;
+    winsize size{};
+    size.ws_row = 40;
+    size.ws_col = 160;
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, &size), 0);
+    pid_t pid = Spawn({"wine", QvprogExe, "run", "--repeat", WindowsPath(job), "-p", "COM3"},
+                      terminal, terminal, terminal, true);
+    close(terminal);
+    ASSERT_GT(pid, 0);
+    std::string seen;
+    auto drain = [&] {
+        pollfd p{master, POLLIN, 0};
+        char buffer[4096];
+        while (poll(&p, 1, 0) > 0) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            seen.append(buffer, static_cast<std::size_t>(n));
+        }
+    };
+    // Wine's console draws each character with its own escape sequences: what it showed is
+    // compared without them, and without blanks, which it draws as cursor moves.
+    auto shown = [&] {
+        std::string text;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            if (seen[i] == '\x1b' && i + 1 < seen.size() && seen[i + 1] == '[') {
+                i += 2;
+                while (i < seen.size() && !(seen[i] >= '@' && seen[i] <= '~'))
+                    ++i;
+            } else if (seen[i] != ' ' && seen[i] != '\r') {
+                text += seen[i];
+            }
+        }
+        return text;
+    };
+    const auto end = Clock::now() + milliseconds(60000);
+    while (shown().find("Putthenextchipin") == std::string::npos && Clock::now() < end) {
+        drain();
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    ASSERT_NE(shown().find("Putthenextchipin"), std::string::npos) << shown();
+    // Another file put in the log's place, as a restore from a backup would.
+    const std::string other = dir + "/other.qvlog";
+    Spill(other, Slurp(logFile));
+    ASSERT_EQ(rename(other.c_str(), logFile.c_str()), 0);
+    const std::size_t wireBefore = sims.back()->ReadLog().size();
+    EXPECT_EQ(write(master, "\r", 1), 1);
+    const int code = Reap(pid, milliseconds(60000), drain);
+    drain();
+    close(master);
+    EXPECT_NE(code, 0) << shown();
+    EXPECT_NE(shown().find("removedorreplaced"), std::string::npos) << shown();
+    // The programmer was set up for the next chip, whose number the log then refused: the
+    // chip was neither erased nor written (each chip of the job starts with its erase).
+    const std::string after = sims.back()->ReadLog().substr(wireBefore);
+    EXPECT_EQ(after.find("CMD ER"), std::string::npos) << after;
+    EXPECT_NE(shown().find("serialSN0041"), std::string::npos) << shown();
+    EXPECT_EQ(shown().find("SN0042"), std::string::npos) << shown();
+}
