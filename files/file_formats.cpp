@@ -44,7 +44,7 @@ int GuessFileFormat(int firstByte) {
 int FormatFromName(const std::string &name) {
     std::string word = Lower(name);
     for (const FileFormatEntry &entry : FileFormats)
-        if (!word.empty() && ListHas(entry.names, word))
+        if (!word.empty() && (word == entry.name || ListHas(entry.aliases, word)))
             return entry.id;
     return 0;
 }
@@ -101,10 +101,10 @@ std::string FileExtension(const std::string &path) {
 
 int ExtensionTextFormat(const std::string &path) {
     std::string extension = Lower(FileExtension(path));
-    if (extension.empty() ||
-        !ListHas("hex ihx ihex mot s19 s28 s37 srec sx tek", extension.substr(1)))
-        return 0;
-    return KnownFormatFromExtension(path);
+    for (const FileFormatEntry &entry : FileFormats)
+        if (!extension.empty() && ListHas(entry.textExtensions, extension.substr(1)))
+            return entry.id;
+    return 0;
 }
 
 std::string NameAndStartWarning(const std::string &path, int guessed, const std::string &head) {
