@@ -144,6 +144,37 @@ TEST(FormatReachCheck, EveryFormatUpToItsReach) {
     EXPECT_EQ(CheckSaveReach(NoFileFormat, 0, ImageLastAddress, 0xFFFFFFFF).reach, SaveReach::Fits);
 }
 
+// A document's text with its line ends and runs of blanks as one blank, as it reads.
+std::string DocumentText(const std::string &path) {
+    std::string text;
+    for (char c : ReadWholeFile(std::string(QV_SOURCE_DIR) + "/" + path)) {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+        if (c != ' ' || (!text.empty() && text.back() != ' '))
+            text += c;
+    }
+    return text;
+}
+
+// The user guide and the README name the formats as the table holds them, so that a new row
+// is not left out of them.
+TEST(FormatWords, TheGuideNamesEveryFormat) {
+    std::vector<std::string> names, prose;
+    for (const FileFormatEntry &entry : FileFormats) {
+        names.push_back(entry.name);
+        prose.push_back(entry.inProse);
+    }
+    std::string plainNames;
+    for (const std::string &name : names)
+        plainNames += (plainNames.empty() ? "" : ", ") + name;
+    const std::string guide = DocumentText("docs/user-guide.md");
+    for (const std::string &words :
+         {FormatNamesText(), FormatNamesText("guess"), TextExtensionsText(),
+          JoinedList(prose, "or"), "(" + plainNames + ")"})
+        EXPECT_NE(guide.find(words), std::string::npos) << words;
+    EXPECT_NE(DocumentText("README.md").find(JoinedList(prose, "or")), std::string::npos);
+}
+
 // The text of the dialogs' template between "NAME DIALOG" and its END.
 std::string DialogTemplate(const std::string &rc, const std::string &name) {
     std::size_t at = rc.find(name + " DIALOG");
