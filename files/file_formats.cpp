@@ -13,19 +13,27 @@ std::string Lower(std::string s) {
 
 // Whether `word` is one of the blank-separated words of `list`.
 bool ListHas(const char *list, const std::string &word) {
+    for (const std::string &listed : ListWords(list))
+        if (listed == word)
+            return true;
+    return false;
+}
+} // namespace
+
+std::vector<std::string> ListWords(const char *list) {
+    std::vector<std::string> words;
     std::string rest = list;
     std::size_t at = 0;
     while (at < rest.size()) {
         std::size_t end = rest.find(' ', at);
         if (end == std::string::npos)
             end = rest.size();
-        if (rest.compare(at, end - at, word) == 0)
-            return true;
+        if (end > at)
+            words.push_back(rest.substr(at, end - at));
         at = end + 1;
     }
-    return false;
+    return words;
 }
-} // namespace
 
 const FileFormatEntry *FindFileFormat(int format) {
     for (const FileFormatEntry &entry : FileFormats)

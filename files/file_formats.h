@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "files/byte_stream.h"
 #include "files/transfer_state.h"
@@ -131,6 +132,8 @@ constexpr bool FileFormatRowsComplete(std::span<const FileFormatEntry> rows) {
 }
 static_assert(FileFormatRowsComplete(FileFormats), "a row of FileFormats lacks a fact");
 
+// The blank-separated words of one of the table's lists.
+std::vector<std::string> ListWords(const char *list);
 // The table's entry for `format`; nullptr for a value that names none.
 const FileFormatEntry *FindFileFormat(int format);
 // The format a file's first byte suggests (a lower-case 's' gives the fallback too).

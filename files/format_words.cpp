@@ -6,25 +6,9 @@
 #include <vector>
 
 namespace {
-// The blank-separated words of `list`.
-std::vector<std::string> Words(const char *list) {
-    std::vector<std::string> words;
-    std::string rest = list;
-    std::size_t at = 0;
-    while (at < rest.size()) {
-        std::size_t end = rest.find(' ', at);
-        if (end == std::string::npos)
-            end = rest.size();
-        if (end > at)
-            words.push_back(rest.substr(at, end - at));
-        at = end + 1;
-    }
-    return words;
-}
-
 // The words of `list` each with a dot before it, joined by blanks, after `text`.
 void AddDottedWords(std::string &text, const char *list) {
-    for (const std::string &word : Words(list)) {
+    for (const std::string &word : ListWords(list)) {
         if (!text.empty())
             text += ' ';
         text += '.';
@@ -67,7 +51,7 @@ std::string FormatNamesText(const char *also, FormatRows formats) {
 std::string FormatNamesWithAliasesText(FormatRows formats) {
     std::vector<std::string> names;
     for (const FileFormatEntry &entry : formats) {
-        std::vector<std::string> aliases = Words(entry.helpAliases);
+        std::vector<std::string> aliases = ListWords(entry.helpAliases);
         std::string text = entry.name;
         for (std::size_t i = 0; i < aliases.size(); ++i) {
             text += i == 0 ? " (" : ", ";

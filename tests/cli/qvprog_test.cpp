@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "files/file_formats.h"
+#include "files/format_words.h"
 #include "tests/cli/qvprog_run.h"
 #include "tests/support/test_files.h"
 
@@ -206,7 +207,7 @@ TEST_F(QvprogTest, OutputFormatFromTheExtensionOrRefused) {
     for (const char *name : {"out.txt", "out"}) {
         run = Said("convert " + P("in.hex") + " " + P(name));
         EXPECT_EQ(run.code, 2) << run.out;
-        EXPECT_NE(run.out.find("-O ihex, srec, tek or bin"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("-O " + FormatNamesText()), std::string::npos) << run.out;
         EXPECT_FALSE(Exists(P(name)));
     }
     run = Said("convert -O bin " + P("in.hex") + " " + P("out.txt"));

@@ -12,7 +12,7 @@
 #include "files/format_words.h"
 
 namespace {
-// The table with a made-up fifth format behind it, as a newcomer's row would stand.
+// The table with one made-up format more, as a newcomer's row would stand.
 std::array<FileFormatEntry, FileFormatCount + 1> WithToyFormat() {
     std::array<FileFormatEntry, FileFormatCount + 1> rows{};
     for (int i = 0; i < FileFormatCount; ++i)
@@ -20,7 +20,7 @@ std::array<FileFormatEntry, FileFormatCount + 1> WithToyFormat() {
     rows[FileFormatCount] = {FileFormatCount + 1,
                              "Toy hex",
                              "toy hex",
-                             '%',
+                             '~',
                              true,
                              AddressesEndAt(0xFFFF),
                              ReadBinary,
@@ -55,18 +55,24 @@ TEST(FormatWords, TheTableSaysWhatTheHelpAlwaysSaid) {
 // A new row shows in every list, in its place, without a word written elsewhere.
 TEST(FormatWords, ANewRowShowsInEveryList) {
     const auto rows = WithToyFormat();
-    EXPECT_EQ(FormatNamesText(nullptr, rows), "ihex, srec, tek, bin or toy");
-    EXPECT_EQ(FormatNamesText("guess", rows), "ihex, srec, tek, bin, toy or guess");
-    EXPECT_EQ(FormatNamesWithAliasesText(rows),
-              "ihex (intel, hex), srec (motorola, s), tek (tektronix), bin (binary, raw) or toy "
-              "(toyhex)");
-    EXPECT_EQ(FirstByteGuessText(rows), "':' ihex, 'S' srec, '/' tek, '%' toy, anything else bin");
-    EXPECT_EQ(TextExtensionsText(rows), ".hex .ihx .ihex .mot .s19 .s28 .s37 .srec .sx .tek .toy");
-    EXPECT_NE(OutputExtensionsText(rows).find("; .bin bin; .toy .ty toy"), std::string::npos);
-    EXPECT_EQ(FormatProseText(true, rows), "Intel HEX, Motorola S and toy hex");
-    std::string filters = OpenDialogFilterText(rows);
+    auto endsWith = [](const std::string &text, const std::string &end) {
+        return text.size() >= end.size() &&
+               text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+    const std::string names = FormatNamesText(nullptr, rows);
+    for (const FileFormatEntry &entry : FileFormats)
+        EXPECT_NE(names.find(std::string(entry.name) + ", "), std::string::npos) << entry.name;
+    EXPECT_TRUE(endsWith(names, " or toy")) << names;
+    EXPECT_TRUE(endsWith(FormatNamesText("guess", rows), ", toy or guess"));
+    EXPECT_TRUE(endsWith(FormatNamesWithAliasesText(rows), " or toy (toyhex)"));
+    EXPECT_TRUE(endsWith(FirstByteGuessText(rows), std::string("'~' toy, anything else ") +
+                                                       FindFileFormat(FallbackFileFormat)->name));
+    EXPECT_EQ(TextExtensionsText(rows), TextExtensionsText() + " .toy");
+    EXPECT_EQ(OutputExtensionsText(rows), OutputExtensionsText() + "; .toy .ty toy");
+    EXPECT_TRUE(endsWith(FormatProseText(true, rows), " and toy hex"));
+    EXPECT_EQ(FormatProseText(false, rows), FormatProseText(false));
     const char toy[] = "Toy(*.toy)\0*.toy\0All Fill";
-    EXPECT_NE(filters.find(std::string(toy, sizeof toy - 1)), std::string::npos);
+    EXPECT_NE(OpenDialogFilterText(rows).find(std::string(toy, sizeof toy - 1)), std::string::npos);
     EXPECT_TRUE(FileFormatRowsComplete(rows));
 }
 
