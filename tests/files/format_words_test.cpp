@@ -59,10 +59,8 @@ TEST(FormatWords, ANewRowShowsInEveryList) {
         return text.size() >= end.size() &&
                text.compare(text.size() - end.size(), end.size(), end) == 0;
     };
-    const std::string names = FormatNamesText(nullptr, rows);
-    for (const FileFormatEntry &entry : FileFormats)
-        EXPECT_NE(names.find(std::string(entry.name) + ", "), std::string::npos) << entry.name;
-    EXPECT_TRUE(endsWith(names, " or toy")) << names;
+    // The toy's name comes last, as a word put after the table's own list would.
+    EXPECT_EQ(FormatNamesText(nullptr, rows), FormatNamesText("toy"));
     EXPECT_TRUE(endsWith(FormatNamesText("guess", rows), ", toy or guess"));
     EXPECT_TRUE(endsWith(FormatNamesWithAliasesText(rows), " or toy (toyhex)"));
     EXPECT_TRUE(endsWith(FirstByteGuessText(rows), std::string("'~' toy, anything else ") +
