@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "buffer/image_buffer.h"
+#include "files/file_formats.h"
 #include "files/file_transfer.h"
 #include "tests/support/test_files.h"
 
@@ -315,6 +316,32 @@ TEST_F(FilesGui, FailedLoadShowsItsMessagesAndRestoresTheTitle) {
     WaitForWindowGone(box);
     main = WaitForMainWindow();
     WaitForTitle("Quorvel for Win32 - good.hex");
+    Exit();
+}
+
+// The Open dialog's "Files of type" offers the filters of the format table's rows, then every
+// file, the first chosen.
+TEST_F(FilesGui, OpenDialogOffersTheTablesFilters) {
+    const unsigned CB_GETCOUNT = 0x0146, CB_SETCURSEL = 0x014E;
+    std::vector<std::string> labels;
+    for (const FileFormatEntry &entry : FileFormats) {
+        std::string filter = entry.openFilter;
+        if (!filter.empty())
+            labels.push_back(filter.substr(0, filter.find('|')));
+    }
+    labels.push_back("All Fill(*.*)");
+    Start();
+    Command(main, IDM_OPEN);
+    Window open = WaitForWindow("#32770", "Open");
+    Window types = Child(open, "ComboBox", 1136);
+    EXPECT_EQ(Text(types), labels.front());
+    ASSERT_EQ(SendMessageTo(types, CB_GETCOUNT, 0, 0), static_cast<long long>(labels.size()));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        SendMessageTo(types, CB_SETCURSEL, static_cast<long long>(i), 0);
+        EXPECT_EQ(Text(types), labels[i]);
+    }
+    PressButton(open, "Cancel");
+    WaitForWindowGone(open);
     Exit();
 }
 
