@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "buffer/image_buffer.h"
+#include "files/file_dialog_logic.h"
 #include "files/file_formats.h"
 #include "files/file_transfer.h"
 #include "tests/support/test_files.h"
@@ -41,10 +42,12 @@ protected:
         WaitForWindowGone(dialog);
     }
     int CheckedFormat(const Window &dialog) {
-        for (int id = 6100; id <= 6103; ++id)
-            if (SendMessageTo(Child(dialog, "Button", id), BM_GETCHECK, 0, 0) == 1)
-                return id - 6099;
-        return 0;
+        for (const FileFormatEntry &entry : FileFormats) {
+            Window button = Child(dialog, "Button", FormatButton(entry.id));
+            if (SendMessageTo(button, BM_GETCHECK, 0, 0) == 1)
+                return entry.id;
+        }
+        return NoFileFormat;
     }
     std::string FieldText(const Window &dialog, int id) { return Text(Child(dialog, "Edit", id)); }
     // Save As of the whole image in binary form; returns the file written.
