@@ -24,7 +24,7 @@ ProductionJob FullJob() {
     j.bufferStart = 0x100;
     j.rangeMode = 0;
     j.dataFile = "fw/boot.hex";
-    j.format = 1;
+    j.format = FormatIntelHex;
     j.offset = 0x2000;
     j.crc32 = 0x0a1b2c3d;
     j.sha256 = std::string(64, 'e');
