@@ -9,7 +9,7 @@
 #include "cli/image_file.h"
 #include "files/file_formats.h"
 #include "link/line_exchange.h"
-#include "operations/frame/launch_plan.h"
+#include "operations/launch/launch_plan.h"
 
 bool IsChecksum(const CommandEntry &command) {
     return std::string(command.name) == "checksum";

@@ -6,7 +6,7 @@
 #include "cli/image_file.h"
 #include "cli/terminal_text.h"
 #include "jobs/job_file.h"
-#include "operations/frame/launch_plan.h"
+#include "operations/launch/launch_plan.h"
 #include "link/link_state.h"
 
 PortResult Fail(PortResult r, int exit, const std::string &message) {

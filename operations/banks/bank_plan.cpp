@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "operations/banks/banks.h"
-#include "operations/banks/transfer_layout.h"
+#include "operations/frame/transfer_layout.h"
 
 int BankOf(uint8_t deviceCode, uint32_t address) {
     return static_cast<int>(

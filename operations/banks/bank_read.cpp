@@ -9,9 +9,10 @@
 #include "operations/banks/bank_read.h"
 #include "operations/banks/bank_sums.h"
 #include "operations/frame/read_destination.h"
+#include "operations/frame/sums_otherwise.h"
 #include "operations/frame/reply_fields.h"
 #include "operations/banks/transfer_form.h"
-#include "operations/frame/worker_steps.h"
+#include "operations/banks/bank_steps.h"
 #include "operations/frame/worker_texts.h"
 
 void BankReadWorker(WindowRef mainWindow) {

@@ -10,19 +10,16 @@
 #include "link/link_state.h"
 #include "operations/banks/buffer_download.h"
 #include "operations/banks/transfer_form.h"
-#include "operations/banks/transfer_layout.h"
+#include "operations/frame/transfer_layout.h"
 #include "operations/frame/read_destination.h"
 #include "operations/frame/reply_fields.h"
-#include "operations/frame/worker_steps.h"
+#include "operations/frame/sums_otherwise.h"
+#include "operations/banks/bank_steps.h"
 #include "operations/frame/worker_texts.h"
-
-int ProgrammerSumsOtherwise = 0;
 
 std::string ReadCommandLine(const BankStep &step);
 
 namespace {
-bool NoteShown = false;
-
 // A sum differed and the data agreed. Only a sum that came whole says how this programmer sums;
 // a garbled one was the line's doing.
 void SumsDifferedDataAgreed(std::optional<uint16_t> reported) {
@@ -306,16 +303,4 @@ SumSettle SettleBankCommand(WindowRef owner, const BankStep &step, int layout, i
         ++writes;
         reported = ReplyCheckSum(reply->text.c_str());
     }
-}
-
-std::string TakeSumsOtherwiseNote() {
-    if (!ProgrammerSumsOtherwise || NoteShown)
-        return "";
-    NoteShown = true;
-    return SumsOtherwiseNote;
-}
-
-void ResetSumsOtherwise() {
-    ProgrammerSumsOtherwise = 0;
-    NoteShown = false;
 }

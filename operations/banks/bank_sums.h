@@ -13,6 +13,7 @@
 #include "operations/banks/bank_plan.h"
 #include "operations/frame/operation.h"
 #include "operations/frame/programmer_errors.h"
+#include "operations/frame/sums_otherwise.h"
 #include "platform/ui.h"
 
 // How often a bank's data goes to the programmer's buffer, and how often the buffer or the chip
@@ -67,19 +68,6 @@ SumSettle SettleBankCommand(WindowRef owner, const BankStep &step, int layout, i
 // The sum of the image's bytes of the bank, in the order they travel.
 uint16_t BankImageSum(const BankStep &step, int layout);
 
-// Set once the data has agreed where only the sums differed: this programmer sums otherwise, and
-// every difference goes on being settled by the data.
-extern int ProgrammerSumsOtherwise;
-// The line that says so, the first time only (empty afterwards, and while the sums agreed); the
-// workers add it to their result box.
-std::string TakeSumsOtherwiseNote();
-// Forgets both (a test's fresh start).
-void ResetSumsOtherwise();
-
-inline constexpr const char *SumsOtherwiseNote =
-    "\n\nQuorvel's check sums are made otherwise than the PC's.\n"
-    "The data was read back and agrees; it will be proved so from now on.";
-
 // The progress text while a bank is read back from the chip.
 inline constexpr const char *ChipReadBackProgressText = "Reading the chip back...";
 // A download whose buffer, read back, never held the data: the programmer's sum (or "----" when
@@ -89,12 +77,6 @@ inline constexpr const char *DownloadSumDifferenceMessage =
     "Quorvel:%s  PC:%04X\n"
     "Sent %d times and read back %d times, the buffer did not hold the data.\n"
     "The operation was not completed.";
-// A read whose uploads never matched the programmer's sum nor one another.
-inline constexpr const char *UploadSumDifferenceMessage =
-    "The check sum of the data read from Quorvel did not agree.\n"
-    "Quorvel:%s  PC:%04X\n"
-    "Read %d times, no two readings were alike.\n"
-    "The read was not completed.";
 // A bank command whose sum differed and whose chip, read back, does not hold the image: the sums,
 // the count of differing bytes, the first one's image address with the chip's and the image's
 // byte, how often the bank was written and read back.

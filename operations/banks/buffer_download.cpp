@@ -9,9 +9,9 @@
 #include "operations/banks/block_header.h"
 #include "operations/frame/programmer_errors.h"
 #include "operations/frame/reply_fields.h"
-#include "operations/banks/transfer_layout.h"
-#include "operations/banks/transfer_progress.h"
-#include "operations/banks/transfer_wait.h"
+#include "operations/frame/transfer_layout.h"
+#include "operations/frame/transfer_progress.h"
+#include "operations/frame/transfer_wait.h"
 
 namespace {
 std::string ClosingFailure;

@@ -10,9 +10,9 @@
 #include "operations/banks/block_header.h"
 #include "operations/frame/operation.h"
 #include "operations/frame/read_destination.h"
-#include "operations/banks/transfer_layout.h"
-#include "operations/banks/transfer_progress.h"
-#include "operations/banks/transfer_wait.h"
+#include "operations/frame/transfer_layout.h"
+#include "operations/frame/transfer_progress.h"
+#include "operations/frame/transfer_wait.h"
 
 namespace {
 bool SendUploadCommand(WindowRef owner, const char *name, uint32_t programmerFirst,

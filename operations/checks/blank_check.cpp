@@ -15,7 +15,7 @@
 #include "operations/banks/banks.h"
 #include "operations/frame/operation.h"
 #include "operations/frame/programmer_errors.h"
-#include "operations/frame/worker_steps.h"
+#include "operations/banks/bank_steps.h"
 
 namespace {
 void ShowResult(WindowRef mainWindow, const std::string &text, unsigned icon) {

@@ -9,14 +9,13 @@
 #include "devices/range_dialog.h"
 #include "link/link_state.h"
 #include "operations/frame/held_finish.h"
-#include "operations/frame/launch_plan.h"
 #include "operations/frame/operation.h"
+#include "operations/frame/operation_worker.h"
 #include "operations/frame/read_destination.h"
-ChipReadback ReadChipBack(WindowRef mainWindow) {
+ChipReadback ReadChipBack(WindowRef mainWindow, OperationWorker read) {
     ChipReadback result;
     const OperationRangeState range = OperationRange;
     result.firstAddress = range.BufferStart;
-    const OperationWorker read = PlanLaunch(CommandRead, ProgrammerModel, HighSpeedMode).worker;
     // The image span as the range dialog works it out from the device range and the mode.
     const uint32_t last = range.BufferStart +
                           BufferSpan(range.DeviceStart, range.DeviceEnd, range.RangeMode,

@@ -44,6 +44,7 @@ DifferenceListShower ListShower = ShowListInBox;
 // What the wrapping workers run: a worker is a plain function of the main window, and one
 // operation runs at a time, so the wrapped worker and its text wait here.
 OperationWorker Wrapped = nullptr;
+OperationWorker WrappedRead = nullptr;
 std::string WrappedText;
 // What the verify that reads back runs first: the wrapped worker with the other checks around it.
 OperationWorker BeforeReadBack = nullptr;
@@ -69,7 +70,7 @@ void RunWithDifferenceList(WindowRef mainWindow) {
         FinishOperation(mainWindow);
         return;
     }
-    ChipReadback chip = ReadChipBack(mainWindow);
+    ChipReadback chip = ReadChipBack(mainWindow, WrappedRead);
     FinishOperation(mainWindow);
     if (!chip.ok) {
         OperationBox(mainWindow,
@@ -87,7 +88,7 @@ void RunWithDifferenceList(WindowRef mainWindow) {
 // the difference list when that is on too).
 void CheckThenWrite(WindowRef mainWindow) {
     LastUnwritable = {};
-    ChipReadback chip = ReadChipBack(mainWindow);
+    ChipReadback chip = ReadChipBack(mainWindow, WrappedRead);
     if (!chip.ok) {
         FinishOperation(mainWindow);
         const std::string text = chip.failure.empty()
@@ -152,7 +153,7 @@ std::string CompareAfterWrite(WindowRef mainWindow, OperationOutcome &outcome) {
         LastOperation.data = compared.data;
         return agreed ? "" : said.empty() ? ReadBackFailedMessage : said;
     }
-    const ChipReadback chip = ReadChipBack(mainWindow);
+    const ChipReadback chip = ReadChipBack(mainWindow, WrappedRead);
     if (!chip.ok) {
         outcome = OperationOutcome::LinkFault;
         return chip.failure.empty() ? ReadBackFailedMessage
@@ -224,7 +225,7 @@ void WriteSaferWriteSettings(SettingsStore &store) {
         WriteSettingsKeys(store, Keys);
 }
 
-OperationWorker SaferWorker(int commandId, OperationWorker plainWorker,
+OperationWorker SaferWorker(int commandId, OperationWorker plainWorker, OperationWorker readWorker,
                             const std::string &progressText) {
     const bool writes = commandId == CommandWrite || commandId == CommandProgram;
     const bool verifies = writes || commandId == CommandCompare;
@@ -236,6 +237,7 @@ OperationWorker SaferWorker(int commandId, OperationWorker plainWorker,
     if (!plainWorker || (!check && !list && !readBack))
         return plainWorker;
     Wrapped = plainWorker;
+    WrappedRead = readWorker;
     WrappedText = progressText;
     const OperationWorker first = check  ? CheckThenWrite
                                   : list ? RunWithDifferenceList

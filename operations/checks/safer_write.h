@@ -8,7 +8,7 @@
 #include <string>
 
 #include "operations/checks/chip_differences.h"
-#include "operations/frame/launch_plan.h"
+#include "operations/frame/operation_worker.h"
 #include "platform/settings_store.h"
 
 // 1 when on; both 0 unless the settings file turns them on.
@@ -28,10 +28,11 @@ void ReadSaferWriteSettings(SettingsStore &store);
 void WriteSaferWriteSettings(SettingsStore &store);
 
 // The worker that runs command `commandId` with the checks the settings ask for around
-// `plainWorker`: `plainWorker` itself when they ask for none, or when the command is not a
+// `plainWorker`, reading the chip with `readWorker` (the Read command's worker for the same
+// programmer): `plainWorker` itself when they ask for none, or when the command is not a
 // write, program or compare. `progressText` is the command's progress text, shown again when the
 // write starts after the check's read. Call it right before the worker is started.
-OperationWorker SaferWorker(int commandId, OperationWorker plainWorker,
+OperationWorker SaferWorker(int commandId, OperationWorker plainWorker, OperationWorker readWorker,
                             const std::string &progressText);
 
 // Shown before a write when the chip cannot be read for the check.

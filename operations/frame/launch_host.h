@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "operations/frame/launch_plan.h"
+#include "operations/frame/operation_worker.h"
 #include "platform/ui.h"
 
 struct LaunchHost {

@@ -1,51 +1,11 @@
-// What the write and read workers share: the bank select of the Quorvel-22/33 workers, and how a
-// worker that has finished reports.
+// What every worker shares: how a worker that has finished reports.
 #pragma once
 #include <optional>
 #include <string>
 
 #include "link/line_exchange.h"
-#include "operations/banks/bank_plan.h"
 #include "operations/frame/operation.h"
 #include "operations/frame/programmer_errors.h"
-
-// How the programmer answered a bank select.
-enum class BankSelectAnswer {
-    Selected, // a well-formed success (00 or 01)
-    Refused,  // a well-formed error code of the programmer's table: its message is the report
-    Garbled,  // a whole line in no form the program can read, or a code it does not know
-    Lost,     // not sent, or no whole line came (the link has said why)
-};
-// Sends "A0" to "A3" for bank 1 to 4 and reads its one reply line, with the reply in `reply`.
-// The select's reply carries no data the program needs, but a select that failed would put a
-// bank's words into another bank: only a success goes on.
-BankSelectAnswer SelectBank(WindowRef mainWindow, int bank, Reply *reply = nullptr);
-
-// Returns the programmer to its first bank ("A0") after an operation's work, reading its one reply
-// line within `limitMs` of silence and showing nothing: whatever happens here comes after the
-// operation's result and is told in the same box (WithClosingNote). False, with the link marked
-// in doubt so that the next command connects again, when the command could not be sent or no
-// whole line came.
-bool ReturnToFirstBank(WindowRef mainWindow, long limitMs);
-// How long ReturnToFirstBank waits for a programmer that answered everything before: as long as
-// any other bank select.
-long ClosingReplyLimit();
-// The result box's text with the line that says the programmer did not answer afterwards.
-std::string WithClosingNote(const std::string &result);
-
-// The start of a Quorvel-22/33 worker: a fresh record, the operation mutex (waited for), the bank
-// plan of the range and the device, and the attention check. False when the check failed; the
-// worker has then finished.
-bool StartBanks(WindowRef mainWindow, BankPlan &plan);
-// Selects the bank before its work; false, with the worker finished and its one report shown
-// (the programmer's refusal, the damaged reply, or the link's own), when that failed.
-bool EnterBank(WindowRef mainWindow, int bank);
-// Sends one bank's command line (RD, WT, PG or CP with its device range) and reads its reply. A
-// failure ends the operation with FinishOperation and its one report (the link's, or the
-// programmer's error), the report before the finish when `reportWhileOpen` (the read tells the
-// programmer's message with the progress window still open) and after it otherwise. The reply
-// when it is a success, nothing otherwise.
-std::optional<Reply> RunBankCommand(WindowRef mainWindow, const char *line, bool reportWhileOpen);
 
 // Shows the box, if any, and records how the worker ended.
 void ReportOutcome(WindowRef mainWindow, OperationOutcome outcome, const std::string &box,

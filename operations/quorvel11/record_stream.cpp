@@ -5,8 +5,8 @@
 
 #include "operations/frame/reply_fields.h"
 #include "operations/quorvel11/hex_record.h"
-#include "operations/banks/transfer_layout.h"
-#include "operations/banks/transfer_progress.h"
+#include "operations/frame/transfer_layout.h"
+#include "operations/frame/transfer_progress.h"
 
 bool StreamRangeFits(uint32_t deviceStart, uint32_t deviceEnd, uint32_t bufferStart) {
     return deviceStart <= deviceEnd && deviceEnd <= 0x1FFFF &&

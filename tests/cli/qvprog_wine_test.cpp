@@ -234,6 +234,33 @@ TEST_F(QvprogWine, ProbeByEveryFormOfAPortName) {
     EXPECT_NE(none.out.find("\"result\":\"link-fault\""), std::string::npos) << none.out;
 }
 
+TEST_F(QvprogWine, PortsListsTheMappedPortsInTheirOrder) {
+    // Wine's mount manager fills the system's serial port list from the port key as the prefix
+    // starts: a fresh start sees the ports mapped above.
+    RunCommand({"wineserver", "-k"}, milliseconds(20000));
+    RunCommand({"wineserver", "-w"}, milliseconds(20000));
+    Outcome run = Qvprog({"ports"});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    std::vector<std::string> lines;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    auto at = [&](const std::string &name) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i] == name)
+                return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_GE(at("COM1"), 0) << run.out;
+    ASSERT_GE(at("COM12"), 0) << run.out;
+    ASSERT_GE(at("COM2"), 0) << run.out;
+    EXPECT_LT(at("COM1"), at("COM2"));
+    EXPECT_LT(at("COM2"), at("COM12"));
+    // Every name listed is one --port takes: the first listed opens and finds the programmer.
+    Outcome probe = Qvprog({"probe", "-p", "COM12"});
+    EXPECT_EQ(probe.code, 0) << probe.out << probe.err;
+}
+
 TEST_F(QvprogWine, WriteThenReadBackEqualUnderAJapaneseName) {
     std::string data = Pattern(0x2000, 1);
     // Not in the ANSI code page of the prefix: only the wide command line brings it over whole.

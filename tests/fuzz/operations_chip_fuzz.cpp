@@ -21,7 +21,7 @@
 #include "link/link_state.h"
 #include "link/port_setup.h"
 #include "operation_run.h"
-#include "operations/banks/transfer_wait.h"
+#include "operations/frame/transfer_wait.h"
 #include "sim/sim_devices.h"
 #include "sim/sim_port.h"
 

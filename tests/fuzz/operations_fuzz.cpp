@@ -13,7 +13,7 @@
 #include "link/link_state.h"
 #include "link/port_setup.h"
 #include "operation_run.h"
-#include "operations/banks/transfer_wait.h"
+#include "operations/frame/transfer_wait.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The image around the ranges, in a pattern that shows a byte stored in the wrong place.

@@ -477,6 +477,11 @@ void GuiTest::MapComPort(int n, const std::string &target) {
         ADD_FAILURE() << "cannot link " << link;
 }
 
+void GuiTest::RestartWine() {
+    RunAndWait({"wineserver", "-k"}, Deadline(20000));
+    RunAndWait({"wineserver", "-w"}, Deadline(20000));
+}
+
 void GuiTest::UnmapComPort(int n) {
     RunAndWait({"wine", "reg", "delete", "HKLM\\Software\\Wine\\Ports", "/v",
                 "COM" + std::to_string(n), "/f"},

@@ -96,6 +96,9 @@ protected:
     void MapComPort(int n, const std::string &target);
     // Takes COM<n> out of Wine's port table again.
     void UnmapComPort(int n);
+    // Ends every Wine process of the prefix, so that the next one boots it afresh: Wine makes the
+    // system's serial port list only as the prefix boots, from the port key as it is then.
+    void RestartWine();
     // A Windows path (Z:\...) for a Unix path, for the program's file dialogs.
     static std::string WindowsPath(const std::string &unixPath);
 

@@ -13,7 +13,8 @@
 
 #include "devices/device_selection.h"
 #include "operations/banks/bank_sums.h"
-#include "operations/banks/transfer_layout.h"
+#include "operations/frame/sums_otherwise.h"
+#include "operations/frame/transfer_layout.h"
 #include "tests/operations/damaging_port.h"
 #include "tests/operations/sim_command_rig.h"
 

@@ -2,7 +2,7 @@
 // mode.
 #include <gtest/gtest.h>
 
-#include "operations/frame/launch_plan.h"
+#include "operations/launch/launch_plan.h"
 #include "operations/frame/operation.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
-#include "operations/frame/device_launch.h"
+#include "operations/launch/device_launch.h"
 #include "operations/frame/operation.h"
 #include "platform/ini_file_store.h"
 #include "tests/operations/inline_host.h"

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "buffer/image_buffer.h"
-#include "operations/frame/launch_plan.h"
+#include "operations/launch/launch_plan.h"
 #include "operations/frame/operation.h"
 #include "operations/checks/safer_write.h"
+#include "operations/banks/bank_read.h"
 #include "operations/banks/bank_write.h"
 #include "operations/quorvel11/quorvel11_write.h"
 #include "tests/operations/sim_operation_fixture.h"
@@ -35,7 +36,8 @@ protected:
     void RunCommand(int command, int kind) {
         SetKind(kind);
         const LaunchPlan plan = PlanLaunch(command, GetParam().model, 0);
-        Run(SaferWorker(command, plan.worker, plan.progressText));
+        Run(SaferWorker(command, plan.worker, PlanLaunch(CommandRead, GetParam().model, 0).worker,
+                        plan.progressText));
     }
 };
 
@@ -143,12 +145,12 @@ TEST(SaferWrite, OffLeavesEveryWorkerAsItIs) {
     CheckChipBeforeWrite = 0;
     ListEveryDifference = 0;
     for (int command : {CommandWrite, CommandProgram, CommandCompare, CommandRead})
-        EXPECT_EQ(BankWriteWorker, SaferWorker(command, BankWriteWorker, "x"));
+        EXPECT_EQ(BankWriteWorker, SaferWorker(command, BankWriteWorker, BankReadWorker, "x"));
     CheckChipBeforeWrite = 1;
     ListEveryDifference = 1;
-    EXPECT_EQ(BankWriteWorker, SaferWorker(CommandRead, BankWriteWorker, "x"));
-    EXPECT_EQ(nullptr, SaferWorker(CommandWrite, nullptr, "x"));
-    EXPECT_NE(BankWriteWorker, SaferWorker(CommandCompare, BankWriteWorker, "x"));
+    EXPECT_EQ(BankWriteWorker, SaferWorker(CommandRead, BankWriteWorker, BankReadWorker, "x"));
+    EXPECT_EQ(nullptr, SaferWorker(CommandWrite, nullptr, BankReadWorker, "x"));
+    EXPECT_NE(BankWriteWorker, SaferWorker(CommandCompare, BankWriteWorker, BankReadWorker, "x"));
     CheckChipBeforeWrite = 0;
     ListEveryDifference = 0;
 }

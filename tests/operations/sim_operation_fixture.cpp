@@ -17,7 +17,7 @@
 #include "link/port_setup.h"
 #include "link/version_reply.h"
 #include "operations/frame/operation.h"
-#include "operations/banks/transfer_wait.h"
+#include "operations/frame/transfer_wait.h"
 #include "sim/sim_options.h"
 #include "tests/support/process_state.h"
 

@@ -15,8 +15,8 @@
 #include "operations/quorvel11/record_stream.h"
 #include "operations/frame/reply_fields.h"
 #include "operations/banks/transfer_form.h"
-#include "operations/banks/transfer_layout.h"
-#include "operations/banks/transfer_progress.h"
+#include "operations/frame/transfer_layout.h"
+#include "operations/frame/transfer_progress.h"
 
 namespace {
 std::string Bytes(std::initializer_list<int> values) {

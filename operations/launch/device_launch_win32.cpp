@@ -1,9 +1,9 @@
 // The device commands of the main window: the launch logic with the program's range dialog and
 // its worker thread.
-#include "operations/frame/launch_win32.h"
+#include "operations/launch/launch_win32.h"
 
 #include "devices/range_dialog_win32.h"
-#include "operations/frame/device_launch.h"
+#include "operations/launch/device_launch.h"
 #include "operations/frame/operation.h"
 #include "operations/frame/worker_win32.h"
 

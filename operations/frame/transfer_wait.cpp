@@ -1,5 +1,5 @@
 // Bounded raw reads and whole writes on the programmer port.
-#include "operations/banks/transfer_wait.h"
+#include "operations/frame/transfer_wait.h"
 
 #include <algorithm>
 #include <chrono>

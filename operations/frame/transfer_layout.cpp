@@ -1,5 +1,5 @@
 // The six transfer layouts.
-#include "operations/banks/transfer_layout.h"
+#include "operations/frame/transfer_layout.h"
 
 #include "buffer/image_buffer.h"
 

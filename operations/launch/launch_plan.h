@@ -5,23 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui.h"
-#include "resources/resource_ids.h"
-
-// The device commands of the main window, by the menu's and toolbar's own ids.
-enum : int {
-    CommandBlankCheck = IDM_BLANK_CHECK,
-    CommandWrite = IDM_WRITE,
-    CommandRead = IDM_READ,
-    CommandProgram = IDM_PROGRAM,
-    CommandCompare = IDM_COMPARE,
-    CommandErase = IDM_ERASE,
-};
-
-// A device operation's worker: runs on its own thread (or inline in the command-line tool and
-// the tests), talks to the programmer through the link, reports through the user-interface seam,
-// and gives `mainWindow` back enabled on every way out.
-using OperationWorker = void (*)(WindowRef mainWindow);
+#include "operations/frame/operation_worker.h"
 
 // The checks a command runs before anything starts, in its own order.
 enum class LaunchStep {
@@ -47,6 +31,3 @@ struct LaunchPlan {
 // The plan of command `commandId` for a programmer of `programmerModel` in `highSpeedMode`
 // (the Quorvel-11's Normal 0 or Hi Speed 1; the other models ignore it).
 LaunchPlan PlanLaunch(int commandId, int programmerModel, int highSpeedMode);
-
-// Shown after the range dialog when the command's worker is not built yet.
-inline constexpr const char *OperationNotAvailableMessage = "This operation is not available yet.";

@@ -1,9 +1,9 @@
 // Progress texts of the transfers and streams.
-#include "operations/banks/transfer_progress.h"
+#include "operations/frame/transfer_progress.h"
 
 #include <cstdio>
 
-#include "operations/banks/transfer_layout.h"
+#include "operations/frame/transfer_layout.h"
 
 std::string TransferRangeText(uint32_t first, uint32_t last) {
     char text[40];

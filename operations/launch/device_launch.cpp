@@ -1,5 +1,5 @@
 // The launch of the device commands over the link, the user-interface seam and the launch host.
-#include "operations/frame/device_launch.h"
+#include "operations/launch/device_launch.h"
 
 #include <cstring>
 
@@ -14,6 +14,7 @@
 #include "operations/checks/erase.h"
 #include "operations/frame/operation.h"
 #include "operations/checks/safer_write.h"
+#include "operations/launch/launch_plan.h"
 
 namespace {
 void Refuse(WindowRef mainWindow, int messageCode, bool beep, OperationOutcome outcome) {
@@ -117,6 +118,7 @@ int RunDeviceCommand(WindowRef mainWindow, int commandId, const LaunchHost &host
     if (plan.longWriteTimeouts)
         SetLongWriteTimeouts(1);
     // The safer write's checks, when the user turned them on, run around the usual worker.
-    const OperationWorker worker = SaferWorker(commandId, plan.worker, plan.progressText);
+    const OperationWorker read = PlanLaunch(CommandRead, ProgrammerModel, HighSpeedMode).worker;
+    const OperationWorker worker = SaferWorker(commandId, plan.worker, read, plan.progressText);
     return host.startOperation(mainWindow, plan.progressText, worker) ? 1 : 0;
 }

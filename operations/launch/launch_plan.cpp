@@ -1,5 +1,5 @@
 // The device commands' launch plans.
-#include "operations/frame/launch_plan.h"
+#include "operations/launch/launch_plan.h"
 
 #include "operations/checks/blank_check.h"
 #include "operations/frame/operation.h"

@@ -1,0 +1,23 @@
+// A device command by its id, and the worker that carries one out: what the launch hands down and
+// the checks wrap, below both.
+#pragma once
+#include "platform/ui.h"
+#include "resources/resource_ids.h"
+
+// The device commands of the main window, by the menu's and toolbar's own ids.
+enum : int {
+    CommandBlankCheck = IDM_BLANK_CHECK,
+    CommandWrite = IDM_WRITE,
+    CommandRead = IDM_READ,
+    CommandProgram = IDM_PROGRAM,
+    CommandCompare = IDM_COMPARE,
+    CommandErase = IDM_ERASE,
+};
+
+// A device operation's worker: runs on its own thread (or inline in the command-line tool and
+// the tests), talks to the programmer through the link, reports through the user-interface seam,
+// and gives `mainWindow` back enabled on every way out.
+using OperationWorker = void (*)(WindowRef mainWindow);
+
+// Shown after the range dialog when the command's worker is not built yet.
+inline constexpr const char *OperationNotAvailableMessage = "This operation is not available yet.";
