@@ -6,16 +6,18 @@ bool Saves(FileCommand command) {
     return command == FileCommand::Save || command == FileCommand::SaveAs;
 }
 
+bool OpensJob(FileCommand command) {
+    return command == FileCommand::OpenJob || command == FileCommand::OpenNamedJob;
+}
+
 // Where a command goes once the save prompt has let it on (or was not needed).
 FileStep AfterPrompt(FileCommand command) {
     switch (command) {
     case FileCommand::New:
         // A new document is not the job's data file any more.
         return FileStep::EndJob;
-    case FileCommand::OpenJob:
-        return FileStep::WaitForEarlierWorker;
     default:
-        return FileStep::KeepName;
+        return OpensJob(command) ? FileStep::WaitForEarlierWorker : FileStep::KeepName;
     }
 }
 
@@ -28,6 +30,7 @@ FileStep AfterEndJob(FileCommand command) {
     case FileCommand::New:
         return FileStep::ClearName;
     case FileCommand::OpenJob:
+    case FileCommand::OpenNamedJob:
         return FileStep::SelectJobDevice;
     case FileCommand::Open:
     case FileCommand::OpenNamed:
@@ -61,6 +64,9 @@ FileStep FirstFileStep(FileCommand command, const FileFacts &facts) {
                                                   : Prompted(command, facts);
     case FileCommand::OpenJob:
         return FileStep::ChooseJobFile;
+    case FileCommand::OpenNamedJob:
+        // Refused without a word while held, as a named data file is; the dialog is skipped.
+        return !facts.nameGiven || facts.windowHeld ? FileStep::Stopped : FileStep::PlanJob;
     case FileCommand::CloseJob:
         return FileStep::EndJob;
     }

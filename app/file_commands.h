@@ -13,7 +13,10 @@ enum class FileCommand {
     OpenNamed,  // a file named without the open dialog: dropped, or given on the command line
     OpenRecent, // an entry of the recent list
     OpenJob,    // File > Open Job
-    CloseJob,   // File > Close Job
+    // A job file named without Open Job's dialog: on the command line, as Explorer's association
+    // gives a double-clicked one, or dropped. It opens as Open Job opens the file it chose.
+    OpenNamedJob,
+    CloseJob, // File > Close Job
 };
 
 // What the window knows as the command begins.

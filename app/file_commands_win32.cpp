@@ -14,6 +14,7 @@
 #include "operations/frame/worker.h"
 #include "operations/frame/worker_win32.h"
 #include "platform/ui.h"
+#include "platform/win32/text_codec.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -32,6 +33,13 @@ void ShowFileMessage(HWND window, const char *format) {
     char text[1024];
     wsprintfA(text, format, CurrentFileTitle.c_str());
     Ui().ShowMessageBox(window, text, AppCaption, MbOk | MbIconWarning);
+}
+
+// Whether `path` names a job file (.qvjob, in any case) rather than a data file.
+bool NamesJobFile(const std::wstring &path) {
+    const std::wstring extension = L".qvjob";
+    return path.size() > extension.size() &&
+           _wcsicmp(path.c_str() + path.size() - extension.size(), extension.c_str()) == 0;
 }
 
 StepOutcome YesIf(bool yes) {
@@ -161,6 +169,10 @@ int OpenFileByName(HWND mainWindow, const std::wstring &path) {
     FileRun run;
     run.window = mainWindow;
     run.named = path;
+    if (NamesJobFile(path)) {
+        run.jobPath = WideToUtf8(path);
+        return Walk(run, FileCommand::OpenNamedJob, GatherFacts(mainWindow, true));
+    }
     return Walk(run, FileCommand::OpenNamed, GatherFacts(mainWindow, !path.empty()));
 }
 

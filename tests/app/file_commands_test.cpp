@@ -74,7 +74,8 @@ const std::vector<FileStep> JobTail = {S::WaitForEarlierWorker, S::EndJob,      
 
 const FileCommand New = FileCommand::New, Open = FileCommand::Open, Save = FileCommand::Save,
                   SaveAs = FileCommand::SaveAs, Named = FileCommand::OpenNamed,
-                  Recent = FileCommand::OpenRecent, Job = FileCommand::OpenJob;
+                  Recent = FileCommand::OpenRecent, Job = FileCommand::OpenJob,
+                  NamedJob = FileCommand::OpenNamedJob;
 
 const Case Cases[] = {
     {"NewWithoutChanges", New, Facts(false), {}, NewTail},
@@ -256,6 +257,18 @@ const Case Cases[] = {
      {S::ChooseJobFile, S::PlanJob, S::CheckJobModel, S::WaitForEarlierWorker, S::EndJob,
       S::SelectJobDevice, S::SetJobRange, S::Stopped}},
 
+    // A job named on the command line or dropped: Open Job's steps without its dialog.
+    {"NamedJobOpens", NamedJob, Facts(false), {}, Then({S::PlanJob, S::CheckJobModel}, JobTail)},
+    {"NamedJobConnectsAndSavesFirst",
+     NamedJob,
+     Facts(true, false, false),
+     {},
+     Then({S::PlanJob, S::ConnectProgrammer, S::CheckJobModel, S::AskToSave, S::SaveFirst},
+          JobTail)},
+    {"NamedJobFileRefused", NamedJob, Facts(true), {{S::PlanJob, O::No}}, {S::PlanJob, S::Stopped}},
+    {"NamedJobWhileHeld", NamedJob, Held(), {}, {S::Stopped}},
+    {"NamedJobWithoutName", NamedJob, Unnamed(), {}, {S::Stopped}},
+
     {"CloseJob", FileCommand::CloseJob, Facts(true), {}, {S::EndJob, S::Finished}},
 };
 
@@ -275,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FileCommandSteps, testing::ValuesIn(Cases),
                              return std::string(info.param.name);
                          });
 
-const FileCommand AllCommands[] = {New,   Open,   Save, SaveAs,
-                                   Named, Recent, Job,  FileCommand::CloseJob};
+const FileCommand AllCommands[] = {
+    New, Open, Save, SaveAs, Named, Recent, Job, NamedJob, FileCommand::CloseJob};
 
 // Every run of `command` from `facts`, each way every step can end, as (step, outcome) lists.
 using StepTrail = std::vector<std::pair<FileStep, StepOutcome>>;
@@ -385,7 +398,7 @@ TEST(FileCommandRuns, ALoadThatDidNotStartLeavesTheFileBefore) {
 }
 
 TEST(FileCommandRuns, HeldWindowRefusesNamedOpensWithoutAWord) {
-    for (FileCommand command : {Named, Recent}) {
+    for (FileCommand command : {Named, Recent, NamedJob}) {
         EXPECT_EQ(FirstFileStep(command, Held()), S::Stopped);
         EXPECT_EQ(FirstFileStep(command, Unnamed()), S::Stopped);
     }
