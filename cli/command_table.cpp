@@ -4,14 +4,45 @@
 #include "cli/convert_command.h"
 #include "cli/device_commands.h"
 #include "cli/exit_codes.h"
+#include "cli/help_lines.h"
 #include "cli/job_commands.h"
 #include "cli/job_options.h"
 #include "cli/log_command.h"
+#include "files/format_words.h"
 #include "operations/launch/launch_plan.h"
 #include "platform/console.h"
 #include "platform/visible_text.h"
 
 namespace {
+// How the help names the format a file of no known extension is saved as.
+const std::string FallbackProse = FindFileFormat(FallbackFileFormat)->inProse;
+
+// The help texts that list the formats, from the format table.
+const std::string DeviceFormatHelp = HelpLines(
+    "  -I, --format FMT        ",
+    "FILE's format: " + FormatNamesText() +
+        " (default: when loading, guessed from its first byte as the program does, and a FILE "
+        "named as a text format it does not start as is refused; when saving, by its extension, " +
+        FallbackProse + " for one that names none)");
+const std::string InputFormatHelp = HelpLines(
+    "  -I, --input-format FMT    ",
+    "format of INPUT (default: guessed from its first byte as the program does, after a byte "
+    "order mark and blank lines: " +
+        FirstByteGuessText() + "; an INPUT named " + TextExtensionsText() +
+        " that does not start as that format is refused)");
+const std::string OutputFormatHelp =
+    HelpLines("  -O, --output-format FMT   ",
+              "format of OUTPUT (default: by its extension: " + OutputExtensionsText() +
+                  "; any other extension is refused)");
+const std::string ConvertSummary = "convert a data file between " + FormatProseText();
+const std::string ConvertNotes =
+    HelpLines("", "FMT is " + FormatNamesWithAliasesText() + ".") +
+    HelpLines("", "Addresses are hexadecimal, with or without 0x. " + FormatProseText(true) +
+                      " use the offsets; " + FormatProseText(false) +
+                      " ignore them, with a warning. Intel HEX output whose file addresses "
+                      "pass 0xFFFFF is written with extended linear address records (type 04); "
+                      "below that, with segment records (type 02). Intel HEX input takes both.");
+
 // The options of every device command.
 const OptionGroup LinkOptions = {
     {'p', "port", true,
@@ -65,11 +96,7 @@ const OptionGroup RangeOptions = {
     {0, "mode", true,
      "      --mode MODE         all (Normal), odd or even: every byte, or only the odd or even\n"
      "                          image bytes (default all)\n"},
-    {'I', "format", true,
-     "  -I, --format FMT        FILE's format: ihex, srec, tek or bin (default: when loading,\n"
-     "                          guessed from its first byte as the program does, and a FILE\n"
-     "                          named as a text format it does not start as is refused; when\n"
-     "                          saving, by its extension, binary for one that names none)\n"},
+    {'I', "format", true, DeviceFormatHelp.c_str()},
     {0, "offset", true,
      "      --offset ADDR       \"OffSet Address\" of the load or the save (default 0)\n"},
     {'y', "yes", false,
@@ -153,16 +180,8 @@ const OptionGroup HelpOnlyOptions = {
 };
 
 const OptionGroup ConvertOptions = {
-    {'I', "input-format", true,
-     "  -I, --input-format FMT    format of INPUT (default: guessed from its first byte as the\n"
-     "                            program does, after a byte order mark and blank lines: ':'\n"
-     "                            ihex, 'S' srec, '/' tek, anything else bin; an INPUT named\n"
-     "                            .hex .ihx .ihex .mot .s19 .s28 .s37 .srec .sx .tek that does\n"
-     "                            not start as that format is refused)\n"},
-    {'O', "output-format", true,
-     "  -O, --output-format FMT   format of OUTPUT (default: by its extension: .hex .ihx .ihex\n"
-     "                            .h86 ihex; .s .srec .s19 .s28 .s37 .mot .mhx .sx srec; .tek\n"
-     "                            .tex tek; .bin bin; any other extension is refused)\n"},
+    {'I', "input-format", true, InputFormatHelp.c_str()},
+    {'O', "output-format", true, OutputFormatHelp.c_str()},
     {0, "offset", true,
      "      --offset ADDR         \"OffSet Address\" for the load and the save (default 0)\n"},
     {0, "input-offset", true,
@@ -388,17 +407,13 @@ const std::vector<CommandEntry> Table = {
      0,
      false},
     {"convert",
-     "convert a data file between Intel HEX, Motorola S, Tektronix hex and binary",
+     ConvertSummary.c_str(),
      " INPUT OUTPUT",
      "Loads INPUT into an 8 MiB image erased to FF, exactly as the program's Open does, and\n"
      "saves a range of the image to OUTPUT exactly as its Save does. OUTPUT is replaced only\n"
      "once it has been written completely.\n",
      {&ConvertOptions},
-     "FMT is ihex (intel, hex), srec (motorola, s), tek (tektronix) or bin (binary, raw).\n"
-     "Addresses are hexadecimal, with or without 0x. Intel HEX and Motorola S use the offsets;\n"
-     "Tektronix hex and binary ignore them, with a warning. Intel HEX output whose file\n"
-     "addresses pass 0xFFFFF is written with extended linear address records (type 04); below\n"
-     "that, with segment records (type 02). Intel HEX input takes both.\n",
+     ConvertNotes.c_str(),
      "Exit status: 0 done; 1 INPUT could not be read or is malformed, part of it lies outside\n"
      "the image (without --crop), or the range cannot be written to OUTPUT (nothing is written\n"
      "then); 2 wrong usage.\n",

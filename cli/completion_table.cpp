@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/command_table.h"
+#include "files/file_formats.h"
 
 namespace {
 // An option without a help line of its own is still a user's option when another option's line
@@ -46,4 +47,10 @@ void PrintCompletionTable(FILE *out) {
             }
         std::fputc('\n', out);
     }
+}
+
+void PrintCompletionFormats(FILE *out) {
+    for (const FileFormatEntry &entry : FileFormats)
+        std::fprintf(out, &entry == FileFormats ? "%s" : " %s", entry.name);
+    std::fputc('\n', out);
 }

@@ -8,3 +8,5 @@
 // (--port,-p= --json ...). Options that are not for users (those the help leaves out) are left
 // out here too.
 void PrintCompletionTable(FILE *out);
+// The formats' own names on one line (ihex srec tek bin), the words -I and -O complete to.
+void PrintCompletionFormats(FILE *out);

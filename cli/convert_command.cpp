@@ -9,6 +9,7 @@
 #include "cli/image_file.h"
 #include "cli/option_parser.h"
 #include "files/file_formats.h"
+#include "files/format_words.h"
 #include "files/file_transfer.h"
 #include "platform/console.h"
 
@@ -73,7 +74,7 @@ int RunConvertCommand(const CommandEntry &command, const std::vector<std::string
             return usage("the name '" + output + "' says no output format" +
                          (FileExtension(output).empty() ? std::string()
                                                         : " (" + FileExtension(output) + ")") +
-                         ": give -O ihex, srec, tek or bin");
+                         ": give -O " + FormatNamesText());
     }
     // A range the image cannot hold is refused before anything is read or written.
     if (haveRange && !CheckImageRange(rangeStart, rangeEnd, error))

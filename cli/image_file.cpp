@@ -71,11 +71,10 @@ bool PrepareImage(std::string &error, ImageErase erase) {
 }
 
 namespace {
-// The command-line name of a format: the first of its names.
+// The command-line name of a format.
 std::string ShortName(int format) {
     const FileFormatEntry *entry = FindFileFormat(format);
-    std::string names = entry != nullptr ? entry->names : "";
-    return names.substr(0, names.find(' '));
+    return entry != nullptr ? entry->name : "";
 }
 
 // A guessed format that the file's name contradicts is refused: a text file taken for binary
@@ -89,7 +88,8 @@ std::string NameAndContentDisagree(const std::string &path, int guessed, const s
     std::string text = "'" + path + "' is named as " + FormatTitle(named) + " (" +
                        FileExtension(path) + ") but starts with " +
                        FileStartText(bytes, head.size()) + ", not with '" +
-                       static_cast<char>(entry->firstByte) + "'; -I bin takes it as binary data";
+                       static_cast<char>(entry->firstByte) + "'; -I " +
+                       ShortName(FallbackFileFormat) + " takes it as binary data";
     if (guessed != FallbackFileFormat)
         text += ", -I " + ShortName(guessed) + " as the " + FormatTitle(guessed) + " it looks like";
     return text;

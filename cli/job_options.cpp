@@ -1,6 +1,15 @@
 // The options of qvprog's job commands, with their lines in the help.
 #include "cli/job_options.h"
 
+#include "cli/help_lines.h"
+#include "files/format_words.h"
+
+namespace {
+const std::string JobFormatHelp =
+    HelpLines("  -I, --format FMT        ",
+              "FILE's format: " + FormatNamesText() + " (default: guessed from its first byte)");
+} // namespace
+
 const OptionGroup JobNewOptions = {
     {0, "model", true, "      --model MODEL       the programmer model: 11, 22 or 33 (needed)\n"},
     {0, "name", true,
@@ -20,9 +29,7 @@ const OptionGroup JobNewOptions = {
     {0, "mode", true, "      --mode MODE         all, odd or even (default all)\n"},
     {0, "file", true,
      "      --file FILE         the data file (needed); the job names it from the job's folder\n"},
-    {'I', "format", true,
-     "  -I, --format FMT        FILE's format: ihex, srec, tek or bin (default: guessed from\n"
-     "                          its first byte)\n"},
+    {'I', "format", true, JobFormatHelp.c_str()},
     {0, "offset", true, "      --offset ADDR       \"OffSet Address\" of the load (default 0)\n"},
     {0, "erase", false, "      --erase             erase an EEPROM or flash chip first\n"},
     {0, "blank-check", false,

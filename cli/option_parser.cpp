@@ -2,6 +2,7 @@
 #include "cli/option_parser.h"
 
 #include "cli/nearest_word.h"
+#include "files/format_words.h"
 #include "jobs/job_file.h"
 #include "link/hex_text.h"
 
@@ -125,7 +126,7 @@ std::string NoRangeText(const std::string &value) {
 }
 
 std::string UnknownFormatText(const std::string &value) {
-    return "unknown format '" + value + "' (use ihex, srec, tek or bin)";
+    return "unknown format '" + value + "' (use " + FormatNamesText() + ")";
 }
 
 std::string NoModeText(const std::string &value) {

@@ -34,6 +34,10 @@ int main(int argc, char **argv) {
         PrintCompletionTable(stdout);
         return ExitSuccess;
     }
+    if (first == "--completion-formats") {
+        PrintCompletionFormats(stdout);
+        return ExitSuccess;
+    }
     if (const CommandEntry *c = FindCommand(first))
         return c->run(*c, args);
     std::vector<std::string> names;

@@ -8,15 +8,19 @@
 
 #include "files/file_dialog_logic.h"
 #include "files/file_state.h"
+#include "files/format_words.h"
 #include "platform/win32/text_codec.h"
 
 namespace {
 // The common file dialog description; its filter and extension texts stay valid for the whole run.
 OPENFILENAMEW FileDialogRecord;
 
-const wchar_t OpenFilters[] = L"IntelHEX(*.hex)\0*.hex\0"
-                              L"MotorolaSFormat(*.s)\0*.s\0"
-                              L"All Fill(*.*)\0*.*\0";
+// The formats' filters from the format table, then every file; ASCII, so widened byte by byte.
+const wchar_t *OpenFilters() {
+    static const std::string text = OpenDialogFilterText();
+    static const std::wstring filters(text.begin(), text.end());
+    return filters.c_str();
+}
 const wchar_t SaveFilters[] = L"All Fill(*.*)\0*.*\0";
 
 // The work folder from the settings is the start folder until the first open dialog of the run
@@ -74,7 +78,7 @@ void PrepareFileDialogRecord(HWND mainWindow) {
     ZeroMemory(&FileDialogRecord, sizeof FileDialogRecord);
     FileDialogRecord.lStructSize = sizeof FileDialogRecord;
     FileDialogRecord.hwndOwner = mainWindow;
-    FileDialogRecord.lpstrFilter = OpenFilters;
+    FileDialogRecord.lpstrFilter = OpenFilters();
     FileDialogRecord.nFilterIndex = 0;
     FileDialogRecord.nMaxFile = MAX_PATH;
     FileDialogRecord.nMaxFileTitle = 512;
@@ -83,7 +87,7 @@ void PrepareFileDialogRecord(HWND mainWindow) {
 
 int ChooseOpenFile(HWND mainWindow) {
     DialogBuffers buffers;
-    PrepareRecord(mainWindow, buffers, OpenFilters, L"hex", OFN_HIDEREADONLY | OFN_CREATEPROMPT);
+    PrepareRecord(mainWindow, buffers, OpenFilters(), L"hex", OFN_HIDEREADONLY | OFN_CREATEPROMPT);
     BOOL chosen = GetOpenFileNameW(&FileDialogRecord);
     FileDialogRecord.lpstrFile = nullptr;
     FileDialogRecord.lpstrFileTitle = nullptr;

@@ -13,19 +13,27 @@ std::string Lower(std::string s) {
 
 // Whether `word` is one of the blank-separated words of `list`.
 bool ListHas(const char *list, const std::string &word) {
+    for (const std::string &listed : ListWords(list))
+        if (listed == word)
+            return true;
+    return false;
+}
+} // namespace
+
+std::vector<std::string> ListWords(const char *list) {
+    std::vector<std::string> words;
     std::string rest = list;
     std::size_t at = 0;
     while (at < rest.size()) {
         std::size_t end = rest.find(' ', at);
         if (end == std::string::npos)
             end = rest.size();
-        if (rest.compare(at, end - at, word) == 0)
-            return true;
+        if (end > at)
+            words.push_back(rest.substr(at, end - at));
         at = end + 1;
     }
-    return false;
+    return words;
 }
-} // namespace
 
 const FileFormatEntry *FindFileFormat(int format) {
     for (const FileFormatEntry &entry : FileFormats)
@@ -44,7 +52,7 @@ int GuessFileFormat(int firstByte) {
 int FormatFromName(const std::string &name) {
     std::string word = Lower(name);
     for (const FileFormatEntry &entry : FileFormats)
-        if (!word.empty() && ListHas(entry.names, word))
+        if (!word.empty() && (word == entry.name || ListHas(entry.aliases, word)))
             return entry.id;
     return 0;
 }
@@ -101,10 +109,10 @@ std::string FileExtension(const std::string &path) {
 
 int ExtensionTextFormat(const std::string &path) {
     std::string extension = Lower(FileExtension(path));
-    if (extension.empty() ||
-        !ListHas("hex ihx ihex mot s19 s28 s37 srec sx tek", extension.substr(1)))
-        return 0;
-    return KnownFormatFromExtension(path);
+    for (const FileFormatEntry &entry : FileFormats)
+        if (!extension.empty() && ListHas(entry.textExtensions, extension.substr(1)))
+            return entry.id;
+    return 0;
 }
 
 std::string NameAndStartWarning(const std::string &path, int guessed, const std::string &head) {

@@ -1,6 +1,7 @@
 // The load and save core shared by the program's flow and the command-line tool.
 #include "files/file_transfer.h"
 
+#include <bit>
 #include <cstdio>
 
 #include "files/byte_stream.h"
@@ -26,26 +27,30 @@ bool AskFileQuestion(WindowRef owner, const char *text) {
 }
 
 SaveReachCheck CheckSaveReach(int format, uint32_t start, uint32_t end, uint32_t offset) {
+    const FileFormatEntry *entry = FindFileFormat(format);
+    if (entry == nullptr)
+        return {};
+    const FormatReach &reach = entry->reach;
     // In 64 bits: an offset near the top of the 32-bit range must not wrap round to addresses
     // that look small.
     uint64_t last = uint64_t{end} + offset;
-    // Intel HEX past the segmented form's megabyte is written with linear address records.
-    uint64_t reach = format == FormatIntelHex    ? 0xFFFFFFFF
-                     : format == FormatMotorolaS ? 0xFFFFFF
-                                                 : 0;
     char text[200];
-    if (reach != 0 && last > reach) {
+    if (reach.kind == FormatReach::EndsAt && last > reach.last) {
         std::snprintf(text, sizeof text,
                       "%s files of this program reach file address 0x%llX; the range ends at "
                       "0x%llX",
-                      FormatTitle(format), static_cast<unsigned long long>(reach),
+                      entry->title, static_cast<unsigned long long>(reach.last),
                       static_cast<unsigned long long>(last));
         return {SaveReach::Cut, text};
     }
-    if (format == FormatTektronix && (start & 0xFFFFu) + uint64_t{end - start} > 0xFFFF) {
+    // The offset does not move such addresses: the range repeats them when it crosses a
+    // multiple of their reach.
+    if (reach.kind == FormatReach::Repeats &&
+        (start & reach.last) + uint64_t{end - start} > reach.last) {
         std::snprintf(text, sizeof text,
-                      "Tektronix hex addresses have 16 bits; the range 0x%lX-0x%lX would repeat "
+                      "%s addresses have %d bits; the range 0x%lX-0x%lX would repeat "
                       "addresses",
+                      entry->title, static_cast<int>(std::bit_width(reach.last)),
                       static_cast<unsigned long>(start), static_cast<unsigned long>(end));
         return {SaveReach::RepeatsAddresses, text};
     }

@@ -6,9 +6,11 @@
 
 #include "buffer/image_buffer.h"
 
+// The format values: the ids of the rows of FileFormats (files/file_formats.h), 1, 2, ... in
+// the order of the load and save dialogs' buttons.
 enum : int { FormatIntelHex = 1, FormatMotorolaS = 2, FormatTektronix = 3, FormatBinary = 4 };
 
-// 1 Intel HEX, 2 Motorola S, 3 Tektronix hex, 4 Binary.
+// The format of the next load or save.
 extern int FileFormat;
 // "OffSet Address": file address of image address LoadBufferStart on load, added to every image
 // address on save.

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "files/file_formats.h"
+#include "files/format_words.h"
 #include "files/transfer_state.h"
 
 namespace {
@@ -248,7 +249,7 @@ void ReadEntries(Reader &r, JobRead &out) {
     if (const Entry *e = r.Find("Data", "Format")) {
         job.format = Lower(e->value) == "guess" ? 0 : FormatFromName(e->value);
         if (job.format == 0 && Lower(e->value) != "guess")
-            r.Bad(*e, "Format", "ihex, srec, tek, bin or guess");
+            r.Bad(*e, "Format", FormatNamesText("guess"));
     }
     r.Hex("Data", "Offset", job.offset, 0xFFFFFFFF);
     uint64_t v = 0;
@@ -349,18 +350,12 @@ int ByteOrderFromName(const std::string &name) {
 }
 
 const char *JobFormatName(int format) {
-    switch (format) {
-    case FormatIntelHex:
-        return "ihex";
-    case FormatMotorolaS:
-        return "srec";
-    case FormatTektronix:
-        return "tek";
-    case FormatBinary:
-        return "bin";
-    default:
+    if (format == 0)
         return "guess";
-    }
+    // A value that names no format is written as such, and refused when read back, rather
+    // than turned into a guess.
+    const FileFormatEntry *entry = FindFileFormat(format);
+    return entry != nullptr ? entry->name : "unknown";
 }
 
 JobRead ReadJobText(const std::string &text, const std::string &fileName) {

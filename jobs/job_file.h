@@ -84,5 +84,5 @@ int RangeModeFromName(const std::string &name);
 // "evenlow" or "evenhigh"; and back, in any case (-1 for another word).
 const char *ByteOrderName(uint8_t order);
 int ByteOrderFromName(const std::string &name);
-// "ihex", "srec", "tek", "bin", or "guess" for 0.
+// The format's own name in the table (ihex, srec, ...), or "guess" for 0.
 const char *JobFormatName(int format);

@@ -10,6 +10,7 @@
 #include "app/job_session.h"
 #include "buffer/checksums.h"
 #include "devices/device_catalogue.h"
+#include "files/transfer_state.h"
 #include "jobs/job_texts.h"
 #include "platform/data_file.h"
 
@@ -31,7 +32,7 @@ ProductionJob Job(const std::string &device, const std::string &maker = "") {
     j.deviceEnd = 0x7FFF;
     j.bufferStart = 0x100;
     j.dataFile = "fw/boot.hex";
-    j.format = 1;
+    j.format = FormatIntelHex;
     j.offset = 0x2000;
     j.crc32 = 0x12345678;
     return j;
@@ -88,7 +89,7 @@ TEST_F(JobSession, OpeningPlansTheDialogsStepsFromTheJob) {
         EXPECT_EQ(plan.opened.range.bufferEnd, 0x100u + 0x7FFF - 0x10);
         // The data file from the job's Windows folder, with the job's format and offset.
         EXPECT_EQ(plan.dataPath, Folder + "fw/boot.hex");
-        EXPECT_EQ(plan.format, 1);
+        EXPECT_EQ(plan.format, FormatIntelHex);
         EXPECT_EQ(plan.offset, 0x2000u);
         EXPECT_EQ(plan.opened.path, Folder + "boot.qvjob");
     }
@@ -187,7 +188,7 @@ SaveJobFacts Facts() {
     f.range.RangeMode = 0;
     f.dataPath = "Z:\\line\\fw\\boot.s";
     f.dataTitle = "boot.s";
-    f.format = 2;
+    f.format = FormatMotorolaS;
     f.offset = 0x8000;
     return f;
 }
@@ -242,7 +243,7 @@ TEST_F(JobSession, ASavedJobOpensToTheSameSelectionAndItsGatePassesOnlyTheSameIm
     ASSERT_TRUE(PlanJobOpen(Folder + "boot.qvjob", WriteJobText(saved), AllExist, plan, error))
         << error;
     EXPECT_EQ(plan.dataPath, Folder + "fw/boot.s");
-    EXPECT_EQ(plan.format, 2);
+    EXPECT_EQ(plan.format, FormatMotorolaS);
     EXPECT_EQ(plan.offset, 0x8000u);
     EXPECT_EQ(EntryAt(33, plan).name, "Am27C256");
     EXPECT_EQ(plan.rangeEntry.deviceEnd, "7FFF");

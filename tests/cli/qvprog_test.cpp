@@ -7,9 +7,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/file_formats.h"
+#include "files/format_words.h"
 #include "tests/cli/qvprog_run.h"
 #include "tests/support/test_files.h"
 
@@ -76,6 +79,50 @@ TEST_F(QvprogTest, ConvertsTheExampleByteIntoEveryFormat) {
             Said(std::string("convert ") + c.extra + " " + P("in.s") + " " + P(c.output));
         EXPECT_EQ(run.code, 0) << c.output << ": " << run.out;
         EXPECT_EQ(ReadWholeFile(P(c.output)), c.expected) << c.output;
+    }
+}
+
+// Every format of the table is reached by its own name, by each alias and by each output
+// extension, and the help names them all, within the help's width.
+TEST_F(QvprogTest, EveryFormatByItsNamesAndExtensions) {
+    WriteWholeFile(P("in.s"), "S20500010012E7\r\nS804000000FB\r\n\x1A");
+    const std::string help = Said("convert --help").out + Said("read --help").out;
+    std::istringstream lines(Said("convert --help").out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 88u) << line;
+    auto words = [](const char *list) {
+        std::istringstream in(list);
+        std::vector<std::string> out;
+        for (std::string word; in >> word;)
+            out.push_back(word);
+        return out;
+    };
+    for (const FileFormatEntry &entry : FileFormats) {
+        SCOPED_TRACE(entry.name);
+        RunResult run = Said(std::string("convert -O ") + entry.name + " " + P("in.s") + " " +
+                             P(std::string("by-name.") + entry.name));
+        ASSERT_EQ(run.code, 0) << run.out;
+        const std::string expected = ReadWholeFile(P(std::string("by-name.") + entry.name));
+        for (const std::string &alias : words(entry.aliases)) {
+            run = Said("convert -O " + alias + " " + P("in.s") + " " + P("by-alias." + alias));
+            EXPECT_EQ(run.code, 0) << alias << ": " << run.out;
+            EXPECT_EQ(ReadWholeFile(P("by-alias." + alias)), expected) << alias;
+        }
+        for (const std::string &extension : words(entry.extensions)) {
+            run = Said("convert " + P("in.s") + " " + P("by-extension." + extension));
+            EXPECT_EQ(run.code, 0) << extension << ": " << run.out;
+            EXPECT_NE(run.out.find(std::string("as ") + entry.title + ", as its extension ." +
+                                   extension + " says"),
+                      std::string::npos)
+                << run.out;
+            EXPECT_EQ(ReadWholeFile(P("by-extension." + extension)), expected) << extension;
+            EXPECT_NE(help.find("." + extension + " "), std::string::npos) << extension;
+        }
+        const std::string name = entry.name;
+        EXPECT_TRUE(help.find(" " + name + " ") != std::string::npos ||
+                    help.find(" " + name + ",") != std::string::npos);
+        EXPECT_NE(Said("convert -O elf " + P("in.s") + " " + P("x")).out.find(entry.name),
+                  std::string::npos);
     }
 }
 
@@ -160,7 +207,7 @@ TEST_F(QvprogTest, OutputFormatFromTheExtensionOrRefused) {
     for (const char *name : {"out.txt", "out"}) {
         run = Said("convert " + P("in.hex") + " " + P(name));
         EXPECT_EQ(run.code, 2) << run.out;
-        EXPECT_NE(run.out.find("-O ihex, srec, tek or bin"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("-O " + FormatNamesText()), std::string::npos) << run.out;
         EXPECT_FALSE(Exists(P(name)));
     }
     run = Said("convert -O bin " + P("in.hex") + " " + P("out.txt"));

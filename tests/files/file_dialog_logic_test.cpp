@@ -69,7 +69,7 @@ TEST_F(DialogFields, SaveChecksTheRange) {
         EXPECT_EQ(refusal, "") << "the range's own faults are message 901's";
         if (!c.accepted) {
             EXPECT_EQ(SaveBufferStart, 0x55u);
-            EXPECT_EQ(FileFormat, 0);
+            EXPECT_EQ(FileFormat, NoFileFormat);
         }
     }
     char offset[128] = "10000", start[128] = "100", end[128] = "1FF";
@@ -115,7 +115,7 @@ TEST_F(DialogFields, SaveRefusesARangeTheFormatCannotAddress) {
         if (c.reason) {
             EXPECT_NE(refusal.find(c.reason), std::string::npos) << refusal;
             EXPECT_NE(refusal.find("Nothing is saved"), std::string::npos) << refusal;
-            EXPECT_EQ(FileFormat, 0);
+            EXPECT_EQ(FileFormat, NoFileFormat);
             EXPECT_EQ(SaveBufferEnd, 0u);
         } else {
             EXPECT_EQ(refusal, "");

@@ -91,7 +91,7 @@ TEST(FormatTable, TitlesAndUnknownFormats) {
     EXPECT_STREQ(FormatTitle(FormatMotorolaS), "Motorola S");
     EXPECT_STREQ(FormatTitle(FormatTektronix), "Tektronix hex");
     EXPECT_STREQ(FormatTitle(FormatBinary), "Binary");
-    for (int format : {0, 5, -1}) {
+    for (int format : {NoFileFormat, FileFormatCount + 1, -1}) {
         EXPECT_STREQ(FormatTitle(format), "unknown");
         EXPECT_EQ(FindFileFormat(format), nullptr);
         ByteSource source(std::string(":00000001FF\r\n"));

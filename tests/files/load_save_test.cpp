@@ -111,8 +111,8 @@ TEST_F(LoadSave, RoundTripEveryFormatWithOffset) {
     for (const FileFormatEntry &entry : FileFormats) {
         int format = entry.id;
         SCOPED_TRACE(format);
-        // The offset applies to Intel HEX and Motorola S; the other two ignore it.
-        uint32_t offset = format <= 2 ? 0x30000 : 0;
+        // The offset applies to the formats that take it; the others ignore it.
+        uint32_t offset = entry.usesOffset ? 0x30000 : 0;
         std::string path = dir + "/round." + std::to_string(format);
         std::copy(saved.begin(), saved.end(), ImageBuffer + 0x1F00);
         FileOffset = offset;
@@ -122,12 +122,14 @@ TEST_F(LoadSave, RoundTripEveryFormatWithOffset) {
         EXPECT_FALSE(LeftoverBeside(path));
         FillImage(0, ImageLastAddress, 0xFF);
         FileOffset = offset;
-        LoadBufferStart = format == 4 ? 0x1F00 : 0;
+        // A file of bytes alone lands at the buffer start.
+        LoadBufferStart = entry.reach.kind == FormatReach::NoAddresses ? 0x1F00 : 0;
         LoadReport report;
-        // The writer's Tektronix addresses wrap at 64 KiB: load that one into a range that
-        // does not, by its two halves' content.
+        // Addresses that repeat past 64 KiB (Tektronix): load that one into a range that does
+        // not, by its two halves' content.
         ASSERT_EQ(LoadDataFile(nullptr, path, 0, report), 1) << report.problem;
-        if (format == FormatTektronix) {
+        if (entry.reach.kind == FormatReach::Repeats) {
+            ASSERT_EQ(entry.reach.last, 0xFFFFu);
             EXPECT_TRUE(
                 std::equal(saved.begin() + (0x10000 - 0x1F00), saved.end(), ImageBuffer + 0x0000));
             continue;

@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     SetUi(&ui);
     UseFuzzImage();
     FuzzedDataProvider in(data, size);
-    int format = in.ConsumeIntegralInRange<int>(FormatIntelHex, FormatBinary);
+    const FileFormatEntry *entry =
+        &FileFormats[in.ConsumeIntegralInRange<int>(0, FileFormatCount - 1)];
+    int format = entry->id;
     bool high = in.ConsumeBool();
     uint32_t start =
         high ? in.ConsumeIntegralInRange<uint32_t>(ImageLastAddress - 0x2000, ImageLastAddress)
@@ -23,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint32_t length =
         in.ConsumeIntegralInRange<uint32_t>(1, std::min<uint32_t>(0x3000, ImageSize - start));
     uint32_t end = start + length - 1;
-    const FileFormatEntry *entry = FindFileFormat(format);
     uint32_t offset = 0;
     if (entry->usesOffset) {
         switch (in.ConsumeIntegralInRange<int>(0, 2)) {
@@ -58,9 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::fill(ImageBuffer + start, ImageBuffer + end + 1, ErasedByte);
 
     // Back to the same addresses: the offset for the formats that use it, else the buffer start
-    // (Tektronix hex holds the address modulo 64 KiB).
+    // (addresses that repeat, as Tektronix hex's past 64 KiB, hold the address modulo their
+    // reach).
+    const FormatReach &reach = entry->reach;
     FileOffset = entry->usesOffset ? offset : 0;
-    LoadBufferStart = entry->usesOffset ? 0 : format == FormatTektronix ? start & ~0xFFFFu : start;
+    LoadBufferStart = entry->usesOffset ? 0
+                      : reach.kind == FormatReach::Repeats
+                          ? start & ~static_cast<uint32_t>(reach.last)
+                          : start;
     ResetStoredExtent();
     LoadReport report;
     ByteSource source(file);

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include "buffer/image_buffer.h"
+#include "files/file_dialog_logic.h"
+#include "files/file_formats.h"
 #include "files/file_transfer.h"
 #include "tests/support/test_files.h"
 
@@ -41,10 +43,12 @@ protected:
         WaitForWindowGone(dialog);
     }
     int CheckedFormat(const Window &dialog) {
-        for (int id = 6100; id <= 6103; ++id)
-            if (SendMessageTo(Child(dialog, "Button", id), BM_GETCHECK, 0, 0) == 1)
-                return id - 6099;
-        return 0;
+        for (const FileFormatEntry &entry : FileFormats) {
+            Window button = Child(dialog, "Button", FormatButton(entry.id));
+            if (SendMessageTo(button, BM_GETCHECK, 0, 0) == 1)
+                return entry.id;
+        }
+        return NoFileFormat;
     }
     std::string FieldText(const Window &dialog, int id) { return Text(Child(dialog, "Edit", id)); }
     // Save As of the whole image in binary form; returns the file written.
@@ -358,6 +362,32 @@ TEST_F(FilesGui, FailedLoadShowsItsMessagesAndRestoresTheTitle) {
     WaitForWindowGone(box);
     main = WaitForMainWindow();
     WaitForTitle("Quorvel for Win32 - good.hex");
+    Exit();
+}
+
+// The Open dialog's "Files of type" offers the filters of the format table's rows, then every
+// file, the first chosen.
+TEST_F(FilesGui, OpenDialogOffersTheTablesFilters) {
+    const unsigned CB_GETCOUNT = 0x0146, CB_SETCURSEL = 0x014E;
+    std::vector<std::string> labels;
+    for (const FileFormatEntry &entry : FileFormats) {
+        std::string filter = entry.openFilter;
+        if (!filter.empty())
+            labels.push_back(filter.substr(0, filter.find('|')));
+    }
+    labels.push_back("All Fill(*.*)");
+    Start();
+    Command(main, IDM_OPEN);
+    Window open = WaitForWindow("#32770", "Open");
+    Window types = Child(open, "ComboBox", 1136);
+    EXPECT_EQ(Text(types), labels.front());
+    ASSERT_EQ(SendMessageTo(types, CB_GETCOUNT, 0, 0), static_cast<long long>(labels.size()));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        SendMessageTo(types, CB_SETCURSEL, static_cast<long long>(i), 0);
+        EXPECT_EQ(Text(types), labels[i]);
+    }
+    PressButton(open, "Cancel");
+    WaitForWindowGone(open);
     Exit();
 }
 

@@ -11,6 +11,7 @@
 #include "buffer/checksums.h"
 #include "devices/device_catalogue.h"
 #include "devices/device_search.h"
+#include "files/transfer_state.h"
 #include "jobs/checksum_gate.h"
 #include "jobs/job_file.h"
 #include "resources/resource_ids.h"
@@ -46,7 +47,7 @@ ProductionJob JobFor(const std::string &data, const std::string &dataFile, int m
     job.deviceEnd = 0x3FFF;
     job.bufferStart = 0;
     job.dataFile = dataFile;
-    job.format = 4;
+    job.format = FormatBinary;
     ImageChecksums sums = ChecksumRange(reinterpret_cast<const uint8_t *>(data.data()), 0, 0x3FFF);
     job.crc32 = sums.crc32;
     job.sha256 = DigestText(sums.sha256);

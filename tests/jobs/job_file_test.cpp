@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "files/file_formats.h"
+#include "files/format_words.h"
 #include "jobs/job_checks.h"
 #include "jobs/job_file.h"
 #include "platform/connection_string.h"
@@ -22,7 +24,7 @@ ProductionJob FullJob() {
     j.bufferStart = 0x100;
     j.rangeMode = 0;
     j.dataFile = "fw/boot.hex";
-    j.format = 1;
+    j.format = FormatIntelHex;
     j.offset = 0x2000;
     j.crc32 = 0x0a1b2c3d;
     j.sha256 = std::string(64, 'e');
@@ -95,6 +97,28 @@ TEST(JobFile, WrittenJobsReadBackTheSame) {
             ADD_FAILURE() << JobErrorText(e);
         ExpectSame(job, read.job);
     }
+}
+
+// Every format of the table is written by its own name and read back as itself; a value that
+// names none is written so that reading it fails, never as a guess from the first byte.
+TEST(JobFile, EveryFormatByItsOwnName) {
+    ProductionJob job = FullJob();
+    for (const FileFormatEntry &entry : FileFormats) {
+        job.format = entry.id;
+        std::string text = WriteJobText(job);
+        EXPECT_NE(text.find(std::string("\nFormat=") + entry.name + "\n"), std::string::npos)
+            << text;
+        JobRead read = ReadJobText(text, "t.qvjob");
+        EXPECT_TRUE(read.errors.empty()) << entry.name;
+        EXPECT_EQ(read.job.format, entry.id) << entry.name;
+    }
+    job.format = NoFileFormat;
+    EXPECT_NE(WriteJobText(job).find("\nFormat=guess\n"), std::string::npos);
+    job.format = FileFormatCount + 1;
+    JobRead read = ReadJobText(WriteJobText(job), "t.qvjob");
+    ASSERT_EQ(read.errors.size(), 1u);
+    EXPECT_NE(JobErrorText(read.errors[0]).find(FormatNamesText("guess")), std::string::npos)
+        << JobErrorText(read.errors[0]);
 }
 
 TEST(JobFile, ReadsAJobWrittenByHand) {

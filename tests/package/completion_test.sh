@@ -74,11 +74,16 @@ expect "qvprog read --f" --format
 expect "qvprog write --f" --force --format
 expect "qvprog convert --in" --input-format --input-offset
 
-# Values.
-expect "qvprog read --format " ihex srec tek bin
+# Values. The formats as the help of -I names them ("FILE's format: ihex, srec, tek or bin").
+formats=$("$qvprog" read --help | sed -n '/--format FMT/,/^ *-/p' | sed '$d' | tr -s ' \n' ' ' |
+    sed -n "s/.*FILE's format: \(.*\) (default.*/\1/p" | sed 's/, / /g; s/ or / /')
+[ -n "$formats" ] || fail "no formats in qvprog read --help"
+# shellcheck disable=SC2086
+expect "qvprog read --format " $formats
 expect "qvprog read -I s" srec
 expect "qvprog convert -O t" tek
-expect "qvprog convert --output-format = " ihex srec tek bin
+# shellcheck disable=SC2086
+expect "qvprog convert --output-format = " $formats
 expect "qvprog convert --input-format = b" bin
 expect "qvprog program --mode " all odd even
 expect "qvprog verify --mode e" even
