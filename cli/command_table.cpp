@@ -259,7 +259,7 @@ const std::vector<CommandEntry> Table = {
      "with hardware behind them (/dev/ttyS0 with a UART, /dev/ttyUSB0, /dev/ttyACM0, ...).\n",
      {&HelpOnlyOptions},
      nullptr,
-     "Exit status: 0 at least one port listed; 1 none found; 2 wrong usage.\n",
+     "Exit status: 0 the list, empty when there is none; 2 wrong usage.\n",
      "qvprog ports",
      RunPortsCommand,
      0,

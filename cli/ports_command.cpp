@@ -25,9 +25,8 @@ int RunPortsCommand(const CommandEntry &command, const std::vector<std::string> 
     const std::vector<std::string> ports = PresentSerialPorts();
     for (const std::string &port : ports)
         WriteText(stdout, VisibleText(port) + "\n");
-    if (ports.empty()) {
+    // An empty list is an answer, not a failure: a script reads the lines.
+    if (ports.empty())
         WriteText(stderr, "qvprog ports: no serial port found on this machine\n");
-        return ExitFailure;
-    }
     return ExitSuccess;
 }
