@@ -203,7 +203,10 @@ void RunStream(WindowRef mainWindow, bool highSpeed, int kind, bool settle) {
             char rest[112] = {};
             int got = ReadStreamErrorRest(mainWindow, rest, sizeof rest);
             FinishOperation(mainWindow);
-            ReportErrorLine(mainWindow, got ? "R" + std::string(rest) : std::string());
+            std::string line;
+            if (got)
+                line.append(1, 'R').append(rest);
+            ReportErrorLine(mainWindow, line);
             return;
         }
         if (!highSpeed)
