@@ -7,6 +7,8 @@
 #include "buffer/checksums.h"
 #include "buffer/image_buffer.h"
 #include "link/line_exchange.h"
+#include "link/reply_form.h"
+#include "link/hex_text.h"
 #include "link/link_state.h"
 #include "operations/banks/buffer_download.h"
 #include "operations/banks/transfer_form.h"
@@ -88,6 +90,15 @@ SumSettle LinkFailure(const std::string &message) {
     result.outcome = OperationOutcome::LinkFault;
     result.message = message;
     return result;
+}
+
+// The image's unit (a byte, or a word low byte first) at device address `x` of the bank.
+std::optional<uint32_t> ImageUnit(const BankStep &step, int layout, uint32_t x, uint32_t width) {
+    const std::vector<uint8_t> wanted = ImageBytes(step, layout);
+    const std::size_t at = static_cast<std::size_t>(x - step.deviceFirst) * width;
+    if (x < step.deviceFirst || x > step.deviceLast || at + width > wanted.size())
+        return std::nullopt;
+    return width == 2 ? wanted[at] | static_cast<uint32_t>(wanted[at + 1]) << 8 : wanted[at];
 }
 
 // The chip read back differs from the image: where first, and how many bytes.
@@ -303,4 +314,29 @@ SumSettle SettleBankCommand(WindowRef owner, const BankStep &step, int layout, i
         ++writes;
         reported = ReplyCheckSum(reply->text.c_str());
     }
+}
+
+std::string BufferDamageNote(std::string_view reply, const BankStep &step, int layout) {
+    const int status = WellFormedStatus(reply);
+    std::vector<std::string> fields;
+    if ((status != 0x11 && status != 0x12) || !ReplyFields(reply, fields) || fields.size() != 3)
+        return "";
+    const uint32_t units = step.deviceLast - step.deviceFirst + 1;
+    const uint32_t width = (step.programmerLast - step.programmerFirst + 1) / units;
+    const std::size_t digits = width == 2 ? 4 : 2;
+    if ((width != 1 && width != 2) || !IsHexField(fields[0], 5, 6) ||
+        !IsHexField(fields[1], digits, digits) || !IsHexField(fields[2], digits, digits))
+        return "";
+    const std::optional<uint32_t> image =
+        ImageUnit(step, layout, HexToIntTrim(fields[0].c_str(), 6), width);
+    const uint32_t buffer = HexToInt(fields[1].c_str(), static_cast<unsigned>(digits));
+    const uint32_t device = HexToInt(fields[2].c_str(), static_cast<unsigned>(digits));
+    if (!image || device != *image || buffer == *image)
+        return "";
+    char imageText[8];
+    std::snprintf(imageText, sizeof imageText, width == 2 ? "%04X" : "%02X",
+                  static_cast<unsigned>(*image));
+    char text[320];
+    std::snprintf(text, sizeof text, BufferDamagedMessage, fields[1].c_str(), imageText);
+    return text;
 }
