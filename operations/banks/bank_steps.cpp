@@ -92,7 +92,7 @@ bool EnterBank(WindowRef mainWindow, int bank) {
 }
 
 std::optional<Reply> RunBankCommand(WindowRef mainWindow, const char *line, bool reportWhileOpen,
-                                    const BankStep *step, int layout) {
+                                    const BankStep *step, int layout, bool rewrite) {
     if (!LinkSendText(mainWindow, line)) {
         FinishOperation(mainWindow);
         ReportOutcome(mainWindow, OperationOutcome::LinkFault, CommandNotSentMessage,
@@ -107,8 +107,10 @@ std::optional<Reply> RunBankCommand(WindowRef mainWindow, const char *line, bool
         return reply;
     if (!reportWhileOpen)
         FinishOperation(mainWindow);
-    const std::string damage =
-        step && reply.Complete() ? BufferDamageNote(reply.text, *step, layout) : std::string();
+    std::string damage;
+    if (step && reply.Complete())
+        damage = rewrite ? RewriteBlockedNote(reply.text, *step, layout)
+                         : BufferDamageNote(reply.text, *step, layout);
     if (!reply.Complete()) {
         ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
     } else if (!damage.empty()) {

@@ -74,6 +74,13 @@ SumSettle SettleBankCommand(WindowRef owner, const BankStep &step, int layout, i
 // reading of them leaves the report the chip's, as before).
 std::string BufferDamageNote(std::string_view reply, const BankStep &step, int layout);
 
+// The write error of a bank written once more after the chip, read back, did not hold the image
+// ("11:AAAAA,BB,DD" with the buffer's data the image's): where the chip's data has only bits at 0
+// that the image has at 1, the first write put there data the line had damaged, and no write can
+// raise them again. Then the note that tells so; empty otherwise (a bit that will not go to 0 is
+// the chip's).
+std::string RewriteBlockedNote(std::string_view reply, const BankStep &step, int layout);
+
 // The sum of the image's bytes of the bank, in the order they travel.
 uint16_t BankImageSum(const BankStep &step, int layout);
 
@@ -92,6 +99,11 @@ inline constexpr const char *BufferDamagedMessage =
     "\n\nQuorvel's buffer held %s there, the image %s, and the chip holds the image's data:\n"
     "the data was damaged on its way to Quorvel. The chip is not to blame;\n"
     "the data is sent again with the next command.";
+// The note after a second write that RewriteBlockedNote finds blocked by the first.
+inline constexpr const char *RewriteBlockedMessage =
+    "\n\nWritten before from data that the line had damaged, the chip holds bits at 0\n"
+    "that the image has at 1, and no write can raise them. The chip is not to blame:\n"
+    "erase it and write it again.";
 // A bank command whose sum differed and whose chip, read back, does not hold the image: the sums,
 // the count of differing bytes, the first one's image address with the chip's and the image's
 // byte, how often the bank was written and read back.

@@ -398,4 +398,23 @@ TEST_F(BufferDamage, OnlyAChipHoldingTheImageBesideABufferThatDoesNotIsTheLines)
     }
     EXPECT_NE(std::string::npos,
               BufferDamageNote("12:00010,1C,3C\r\n", bytes, 0).find("held 1C there, the image 3C"));
+
+    // A second write from the image's data, blocked only by bits at 0 that the image has at 1.
+    struct Rewrite {
+        const char *reply;
+        const BankStep &step;
+        int layout;
+        bool blocked;
+    } rewrites[] = {
+        {"11:00010,3C,1C\r\n", bytes, 0, true},
+        {"11:00090,12DC,02DC\r\n", words, 3, true},
+        // A bit that would not go to 0 is the chip's; so is a buffer other than the image.
+        {"11:00010,3C,3D\r\n", bytes, 0, false},
+        {"11:00010,3C,7C\r\n", bytes, 0, false},
+        {"11:00010,1C,1C\r\n", bytes, 0, false},
+        {"12:00010,3C,1C\r\n", bytes, 0, false},
+        {"11:00100,3C,1C\r\n", bytes, 0, false},
+    };
+    for (const Rewrite &c : rewrites)
+        EXPECT_EQ(c.blocked, !RewriteBlockedNote(c.reply, c.step, c.layout).empty()) << c.reply;
 }

@@ -724,6 +724,8 @@ TEST_F(Chaos, KeptNoiseSeeds) {
     // 2524, 3301: the erase's 00 flipped to 04 or 01, taken for an erase error of the chip.
     // 1267, 3855: a raw download damaged where its sum cannot tell, then "Verify Error" with the
     // chip's data the image's and the buffer's not: the line's fault, not the chip's.
+    // 4136: two flips down in one block of a word write, found by the sum and the chip read back;
+    // the second write cannot raise the bits the first put at 0: the line's fault, erase and write.
     // 323, 978, 4617: two flips of one bit that cancel in every sum of a download (a program and
     // two writes), and 824, 1621 in an upload: the read-back or second reading finds them.
     RunSeeds({{3, 603},
