@@ -12,6 +12,7 @@
 #include "files/transfer_state.h"
 #include "jobs/checksum_gate.h"
 #include "link/link_state.h"
+#include "operations/frame/operation_worker.h"
 
 std::optional<OpenedJob> CurrentJob;
 
@@ -257,4 +258,10 @@ std::string JobNameFromPath(const std::string &jobPath) {
     std::string base = FileName(jobPath);
     std::size_t dot = base.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+int JobReadBackFor(int commandId) {
+    const bool verifies =
+        commandId == CommandWrite || commandId == CommandProgram || commandId == CommandCompare;
+    return CurrentJob && CurrentJob->job.steps.readBack && verifies ? 1 : 0;
 }

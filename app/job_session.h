@@ -60,6 +60,11 @@ std::string TitleWithJob(const std::string &title);
 // over the job's range are the job's.
 std::string JobGateRefusal(const uint8_t *image);
 
+// The job's ReadBack step in the program, as qvprog's run applies it: 1 when a job is open whose
+// steps read the chip back and `commandId` (a CommandId) writes, programs or compares, so that the
+// chip is read over the line and compared with the image after the command; else 0.
+int JobReadBackFor(int commandId);
+
 // What Save Job writes a job from, and what an open job is held against: the program's
 // selection and data file as they stand.
 struct SaveJobFacts {

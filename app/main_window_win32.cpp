@@ -29,6 +29,7 @@
 #include "link/connection.h"
 #include "link/link_state.h"
 #include "operations/launch/launch_win32.h"
+#include "operations/checks/safer_write.h"
 #include "operations/checks/safer_write_win32.h"
 #include "operations/frame/worker_win32.h"
 #include "platform/settings_store.h"
@@ -131,13 +132,16 @@ LRESULT RunCommand(HWND window, WPARAM id) {
     case IDM_WRITE:
     case IDM_PROGRAM:
         // An open job lets nothing reach the chip unless the image is the job's.
-        if (JobGateAllows(window))
+        if (JobGateAllows(window)) {
+            VerifyByReadBack = JobReadBackFor(static_cast<int>(id));
             LaunchDeviceCommand(window, static_cast<int>(id));
+        }
         return 0;
     case IDM_BLANK_CHECK:
     case IDM_READ:
     case IDM_COMPARE:
     case IDM_ERASE:
+        VerifyByReadBack = JobReadBackFor(static_cast<int>(id));
         LaunchDeviceCommand(window, static_cast<int>(id));
         return 0;
     case IDM_HELP_HOW_TO:

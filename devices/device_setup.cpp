@@ -2,8 +2,12 @@
 // device.
 #include "devices/device_setup.h"
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "devices/device_catalogue.h"
+#include "devices/device_search.h"
 #include "devices/device_selection.h"
 #include "devices/device_settings.h"
 #include "devices/selection_dialog.h"
@@ -22,6 +26,25 @@ namespace {
 Reply Exchange(WindowRef owner, const std::string &command) {
     LinkSendText(owner, command.c_str());
     return LinkReadQuickReply(owner);
+}
+
+// The last address that the Quorvel-11 catalogue's size row gives the selected device ("  4KByte(
+// 32kbit)": FFF), when the catalogue holds it.
+std::optional<uint32_t> CatalogueLastAddress() {
+    const DeviceSelectionState &d = DeviceSelection;
+    const std::string maker =
+        d.MakerName.empty() || d.MakerName[0] != ' ' ? d.MakerName : d.MakerName.substr(1);
+    for (const DeviceMatch &m : FindDevice(CatalogueForModel(11), d.DeviceName, maker)) {
+        if (m.parts.name != d.DeviceName || m.parts.code != d.DeviceCode)
+            continue;
+        unsigned kilo = 0;
+        char unit[5] = {};
+        if (std::sscanf(m.sizeLabel.c_str(), " %uK%4s", &kilo, unit) != 2 || kilo == 0)
+            return std::nullopt;
+        const uint32_t bytes = kilo * 1024u * (std::strcmp(unit, "Word") == 0 ? 2u : 1u);
+        return bytes - 1;
+    }
+    return std::nullopt;
 }
 
 enum class Remembered { Whole, Broken, Silent };
@@ -139,6 +162,24 @@ DeviceSetupResult SendDeviceSetup(WindowRef owner) {
     }
     SetupAnswer answer = quorvel11 ? ParseQuorvel11SetupReply(reply.text.c_str())
                                    : ParseDeviceSetupReply(reply.text.c_str());
+    if (quorvel11 && answer.accepted && answer.lastAddress) {
+        // An end other than the catalogue's: the command may have reached the programmer damaged
+        // (RT0 for RT0A) and set up another device, whose end every later command would take. It
+        // is sent once more; an end the programmer gives twice, or the catalogue's, is its own.
+        const std::optional<uint32_t> expected = CatalogueLastAddress();
+        if (expected && *answer.lastAddress != *expected) {
+            const std::optional<uint32_t> first = answer.lastAddress;
+            const Reply again = Exchange(owner, Quorvel11SetupCommand(d.DeviceCode));
+            if (!again.Complete()) {
+                SetupLinkLost(owner, true);
+                return DeviceSetupResult::LinkLost;
+            }
+            answer = ParseQuorvel11SetupReply(again.text.c_str());
+            if (answer.accepted && (!answer.lastAddress || (*answer.lastAddress != *expected &&
+                                                            *answer.lastAddress != *first)))
+                answer.garbled = true;
+        }
+    }
     if (answer.garbled) {
         // Not the programmer's refusal: the line damaged its answer, so the programmer may hold
         // either device. The link is in doubt, as after silence.

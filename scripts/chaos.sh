@@ -5,7 +5,7 @@
 #   QV_CHAOS_SEED=N build/native/tests/operations/chaos_test --gtest_filter=Chaos.RandomSeeds
 # Once the fault a seed found is mended, keep the seed in Chaos.KeptSeeds.
 # --noise: the same cases with line noise on the simulated line instead of a fault
-# (Chaos.NoiseSeeds), every seed of the run, those the test command leaves out included.
+# (Chaos.NoiseSeeds), every seed of the run.
 # usage: chaos.sh [-n COUNT] [-s FIRST] [-v] [--noise]
 #        (defaults: 5000 seeds from 1; -v prints every seed)
 set -euo pipefail
@@ -28,7 +28,7 @@ cmake -S "$top" -B "$build" -DQV_WIN_BUILD_DIR="$top/build/win" >/dev/null
 cmake --build "$build" -j2 --target chaos_test >/dev/null
 start=$(date +%s)
 status=0
-QV_CHAOS_FIRST="$first" QV_CHAOS_COUNT="$count" QV_CHAOS_VERBOSE="$verbose" QV_CHAOS_NOISE_ALL=1 \
+QV_CHAOS_FIRST="$first" QV_CHAOS_COUNT="$count" QV_CHAOS_VERBOSE="$verbose" \
     "$build/tests/operations/chaos_test" --gtest_filter="$test" --gtest_brief=1 ||
     status=$?
 echo "chaos ($test): seeds $first to $((first + count - 1)) in $(($(date +%s) - start)) s:" \

@@ -1,10 +1,12 @@
 // The steps every Quorvel-22/33 worker takes: its start, the bank select, a bank's command.
 #include "operations/banks/bank_steps.h"
 
+#include "buffer/image_buffer.h"
 #include "devices/device_selection.h"
 #include "devices/programmer_link.h"
 #include "link/reply_form.h"
 #include "link/hex_text.h"
+#include "operations/banks/bank_sums.h"
 #include "operations/banks/banks.h"
 #include "operations/frame/transfer_wait.h"
 #include "operations/frame/worker_texts.h"
@@ -89,7 +91,8 @@ bool EnterBank(WindowRef mainWindow, int bank) {
     return false;
 }
 
-std::optional<Reply> RunBankCommand(WindowRef mainWindow, const char *line, bool reportWhileOpen) {
+std::optional<Reply> RunBankCommand(WindowRef mainWindow, const char *line, bool reportWhileOpen,
+                                    const BankStep *step, int layout, bool rewrite) {
     if (!LinkSendText(mainWindow, line)) {
         FinishOperation(mainWindow);
         ReportOutcome(mainWindow, OperationOutcome::LinkFault, CommandNotSentMessage,
@@ -104,10 +107,19 @@ std::optional<Reply> RunBankCommand(WindowRef mainWindow, const char *line, bool
         return reply;
     if (!reportWhileOpen)
         FinishOperation(mainWindow);
-    if (!reply.Complete())
+    std::string damage;
+    if (step && reply.Complete())
+        damage = rewrite ? RewriteBlockedNote(reply.text, *step, layout)
+                         : BufferDamageNote(reply.text, *step, layout);
+    if (!reply.Complete()) {
         ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
-    else
+    } else if (!damage.empty()) {
+        ImageChanged = 1;
+        ReportOutcome(mainWindow, OperationOutcome::LinkFault,
+                      ProgrammerErrorText(reply.text.c_str()) + damage, MbOk | MbIconWarning);
+    } else {
         ReportProgrammerError(mainWindow, reply.text.c_str());
+    }
     if (reportWhileOpen)
         FinishOperation(mainWindow);
     return std::nullopt;

@@ -45,5 +45,11 @@ bool EnterBank(WindowRef mainWindow, int bank);
 // failure ends the operation with FinishOperation and its one report (the link's, or the
 // programmer's error), the report before the finish when `reportWhileOpen` (the read tells the
 // programmer's message with the progress window still open) and after it otherwise. The reply
-// when it is a success, nothing otherwise.
-std::optional<Reply> RunBankCommand(WindowRef mainWindow, const char *line, bool reportWhileOpen);
+// when it is a success, nothing otherwise. With `step` (a write, program or compare of that bank
+// in `layout`), a report of the chip whose own data shows the line damaged the download
+// (BufferDamageNote) ends as a fault of the line, and the buffer is sent again next time; so does,
+// with `rewrite` (the bank written once more after the chip read back did not hold the image), a
+// write error that the first write's damaged data caused (RewriteBlockedNote).
+std::optional<Reply> RunBankCommand(WindowRef mainWindow, const char *line, bool reportWhileOpen,
+                                    const BankStep *step = nullptr, int layout = 0,
+                                    bool rewrite = false);

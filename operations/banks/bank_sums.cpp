@@ -7,6 +7,8 @@
 #include "buffer/checksums.h"
 #include "buffer/image_buffer.h"
 #include "link/line_exchange.h"
+#include "link/reply_form.h"
+#include "link/hex_text.h"
 #include "link/link_state.h"
 #include "operations/banks/buffer_download.h"
 #include "operations/banks/transfer_form.h"
@@ -88,6 +90,15 @@ SumSettle LinkFailure(const std::string &message) {
     result.outcome = OperationOutcome::LinkFault;
     result.message = message;
     return result;
+}
+
+// The image's unit (a byte, or a word low byte first) at device address `x` of the bank.
+std::optional<uint32_t> ImageUnit(const BankStep &step, int layout, uint32_t x, uint32_t width) {
+    const std::vector<uint8_t> wanted = ImageBytes(step, layout);
+    const std::size_t at = static_cast<std::size_t>(x - step.deviceFirst) * width;
+    if (x < step.deviceFirst || x > step.deviceLast || at + width > wanted.size())
+        return std::nullopt;
+    return width == 2 ? wanted[at] | static_cast<uint32_t>(wanted[at + 1]) << 8 : wanted[at];
 }
 
 // The chip read back differs from the image: where first, and how many bytes.
@@ -294,7 +305,7 @@ SumSettle SettleBankCommand(WindowRef owner, const BankStep &step, int layout, i
         char line[48];
         std::snprintf(line, sizeof line, "WT%X,%X,0\r\n", static_cast<unsigned>(step.deviceFirst),
                       static_cast<unsigned>(step.deviceLast));
-        const std::optional<Reply> reply = RunBankCommand(owner, line, false);
+        const std::optional<Reply> reply = RunBankCommand(owner, line, false, &step, layout, true);
         if (!reply) {
             SumSettle result;
             result.verdict = SumVerdict::Reported;
@@ -303,4 +314,61 @@ SumSettle SettleBankCommand(WindowRef owner, const BankStep &step, int layout, i
         ++writes;
         reported = ReplyCheckSum(reply->text.c_str());
     }
+}
+
+namespace {
+// A write or verify error's fields read against the bank: the image's, the buffer's and the
+// chip's unit at its address, and the digits a unit takes; nothing when they do not fit.
+struct ErrorUnits {
+    uint32_t image = 0, buffer = 0, device = 0;
+    int digits = 2;
+};
+std::optional<ErrorUnits> ReadErrorUnits(std::string_view reply, const BankStep &step, int layout,
+                                         bool writeOnly) {
+    const int status = WellFormedStatus(reply);
+    std::vector<std::string> fields;
+    if ((status != 0x11 && (writeOnly || status != 0x12)) || !ReplyFields(reply, fields) ||
+        fields.size() != 3)
+        return std::nullopt;
+    const uint32_t units = step.deviceLast - step.deviceFirst + 1;
+    const uint32_t width = (step.programmerLast - step.programmerFirst + 1) / units;
+    const std::size_t digits = width == 2 ? 4 : 2;
+    if ((width != 1 && width != 2) || !IsHexField(fields[0], 5, 6) ||
+        !IsHexField(fields[1], digits, digits) || !IsHexField(fields[2], digits, digits))
+        return std::nullopt;
+    const std::optional<uint32_t> image =
+        ImageUnit(step, layout, HexToIntTrim(fields[0].c_str(), 6), width);
+    if (!image)
+        return std::nullopt;
+    ErrorUnits u;
+    u.image = *image;
+    u.buffer = HexToInt(fields[1].c_str(), static_cast<unsigned>(digits));
+    u.device = HexToInt(fields[2].c_str(), static_cast<unsigned>(digits));
+    u.digits = static_cast<int>(digits);
+    return u;
+}
+
+std::string UnitText(uint32_t value, int digits) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
+    return text;
+}
+} // namespace
+
+std::string BufferDamageNote(std::string_view reply, const BankStep &step, int layout) {
+    const std::optional<ErrorUnits> u = ReadErrorUnits(reply, step, layout, false);
+    if (!u || u->device != u->image || u->buffer == u->image)
+        return "";
+    char text[320];
+    std::snprintf(text, sizeof text, BufferDamagedMessage, UnitText(u->buffer, u->digits).c_str(),
+                  UnitText(u->image, u->digits).c_str());
+    return text;
+}
+
+std::string RewriteBlockedNote(std::string_view reply, const BankStep &step, int layout) {
+    const std::optional<ErrorUnits> u = ReadErrorUnits(reply, step, layout, true);
+    // Only bits at 0 that the image has at 1: programmed so by the first write's damaged data.
+    if (!u || u->buffer != u->image || u->device == u->image || (u->device & ~u->image) != 0)
+        return "";
+    return RewriteBlockedMessage;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "operations/banks/bank_plan.h"
 #include "operations/frame/operation.h"
@@ -65,6 +66,21 @@ std::string ReadCommandLine(const BankStep &step);
 SumSettle SettleBankCommand(WindowRef owner, const BankStep &step, int layout, int kind,
                             std::optional<uint16_t> reported, uint16_t hostSum);
 
+// A write or verify error of the bank ("11:AAAAA,BB,DD", "12:..."), judged by the data it
+// carries: where the chip's data at the address is the image's and the buffer's is not, the chip
+// is right there and the programmer's buffer never held the image (a download damaged on the line
+// in a way its checks missed). Then the note that tells so, to follow the programmer's message;
+// empty for any other reply, and wherever the fields or the address do not fit the bank (a wrong
+// reading of them leaves the report the chip's, as before).
+std::string BufferDamageNote(std::string_view reply, const BankStep &step, int layout);
+
+// The write error of a bank written once more after the chip, read back, did not hold the image
+// ("11:AAAAA,BB,DD" with the buffer's data the image's): where the chip's data has only bits at 0
+// that the image has at 1, the first write put there data the line had damaged, and no write can
+// raise them again. Then the note that tells so; empty otherwise (a bit that will not go to 0 is
+// the chip's).
+std::string RewriteBlockedNote(std::string_view reply, const BankStep &step, int layout);
+
 // The sum of the image's bytes of the bank, in the order they travel.
 uint16_t BankImageSum(const BankStep &step, int layout);
 
@@ -77,6 +93,17 @@ inline constexpr const char *DownloadSumDifferenceMessage =
     "Quorvel:%s  PC:%04X\n"
     "Sent %d times and read back %d times, the buffer did not hold the data.\n"
     "The operation was not completed.";
+// The note after a write or verify error that BufferDamageNote finds the line's: the buffer's
+// data and the image's at the address.
+inline constexpr const char *BufferDamagedMessage =
+    "\n\nQuorvel's buffer held %s there, the image %s, and the chip holds the image's data:\n"
+    "the data was damaged on its way to Quorvel. The chip is not to blame;\n"
+    "the data is sent again with the next command.";
+// The note after a second write that RewriteBlockedNote finds blocked by the first.
+inline constexpr const char *RewriteBlockedMessage =
+    "\n\nWritten before from data that the line had damaged, the chip holds bits at 0\n"
+    "that the image has at 1, and no write can raise them. The chip is not to blame:\n"
+    "erase it and write it again.";
 // A bank command whose sum differed and whose chip, read back, does not hold the image: the sums,
 // the count of differing bytes, the first one's image address with the chip's and the image's
 // byte, how often the bank was written and read back.

@@ -65,7 +65,8 @@ void BankWriteWorker(WindowRef mainWindow) {
         std::snprintf(text, sizeof text, "%s%X,%X,0\r\n", command.c_str(),
                       static_cast<unsigned>(step.deviceFirst),
                       static_cast<unsigned>(step.deviceLast));
-        const std::optional<Reply> reply = RunBankCommand(mainWindow, text, false);
+        const std::optional<Reply> reply =
+            RunBankCommand(mainWindow, text, false, &step, plan.layout);
         if (!reply)
             return;
         // The sum shown is the host's own, of the data the programmer was given; a sum of its

@@ -51,10 +51,13 @@ void EraseWorker(WindowRef mainWindow) {
         // Damaged on the line: the programmer may well have erased the chip.
         EndOperationResult(OperationOutcome::LinkFault, GarbledReplyMessage);
         Ui().ShowMessageBox(mainWindow, GarbledReplyMessage, AppCaption, MbOk | MbIconWarning);
-    } else if (IsCommandErrorCode(reply.Status())) {
+    } else if (IsCommandErrorCode(reply.Status()) ||
+               ProgrammerErrorText(reply.text.c_str()).empty()) {
         // The programmer did not take the command as sent (a byte of it damaged on the line, say)
-        // and erased nothing. The box says "Erase Error" as for any refusal, but the chip is not
-        // to blame, and a script that reads the outcome must not reject it.
+        // and erased nothing; or the code is none of the programmer's reports in its whole form
+        // (00 with one bit flipped reads 01, 04 or 10 without its fields): the line made it, and
+        // the chip may well be erased. The box says "Erase Error" as for any refusal, but the chip
+        // is not to blame, and a script that reads the outcome must not reject it.
         EndOperationResult(OperationOutcome::LinkFault, EraseErrorText);
         Ui().ShowMessageBox(mainWindow, EraseErrorText, AppCaption, MbOk | MbIconWarning);
     } else {

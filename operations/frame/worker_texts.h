@@ -28,6 +28,12 @@ inline constexpr const char *ReadFailedByProgrammerMessage =
 inline constexpr const char *ReadIncompleteMessage =
     "%s of the data from Quorvel did not arrive.\n"
     "The image holds only what arrived. The read was not completed.";
+// A Quorvel-11 stream command that the host sent well formed and the programmer refused ("RW NG
+// address over"): damaged on its way; %s is the programmer's line without its line end.
+inline constexpr const char *StreamCommandRefusedMessage =
+    "Quorvel did not take the command as it was sent:\n%s\n"
+    "The command was damaged on the line. The operation was not completed.\n"
+    "Check the cable of Quorvel.";
 // A Quorvel-11 range that its records cannot express (one segment record, 16-bit addresses), or
 // one that does not fit the image.
 inline constexpr const char *Quorvel11RangeMessage =

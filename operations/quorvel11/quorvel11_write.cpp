@@ -13,6 +13,7 @@
 #include "operations/frame/operation.h"
 #include "operations/frame/programmer_errors.h"
 #include "operations/quorvel11/record_stream.h"
+#include "operations/quorvel11/stream_replies.h"
 #include "operations/frame/reply_fields.h"
 #include "operations/frame/transfer_progress.h"
 #include "operations/frame/transfer_wait.h"
@@ -51,11 +52,43 @@ char CommandLetter(int kind) {
     return kind == KindProgram ? 'P' : kind == KindCompare ? 'C' : 'W';
 }
 
-// An error line's box, or the plain failure notice when the line says nothing the user can use.
-void ReportErrorLine(WindowRef mainWindow, const char *rest) {
+// The programmer's refusal of a stream command that left the host well formed: the line damaged
+// it on its way, and the programmer did nothing with the chip.
+void ReportRefusedStreamCommand(WindowRef mainWindow, std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    char text[200];
+    std::snprintf(text, sizeof text, StreamCommandRefusedMessage, line.c_str());
+    ReportOutcome(mainWindow, OperationOutcome::LinkFault, text, MbOk | MbIconWarning);
+}
+
+// An error line's box, judged by its whole form: a report of a location inside the range blames
+// the chip; a refusal of the command the host sent well formed, or a line in no known form, was
+// made by the line. `line` begins with its 'R'.
+void ReportErrorLine(WindowRef mainWindow, const std::string &line) {
+    const OperationRangeState &range = OperationRange;
+    const StreamReply judged = JudgeStreamErrorLine(line, range.DeviceStart, range.DeviceEnd);
     ProgrammerErrorFields fields;
-    std::string text = StreamErrorText(rest, &fields);
-    ReportErrorText(mainWindow, text, fields);
+    if (line.empty()) {
+        // The rest of the line never came; the link has said why.
+        ReportErrorText(mainWindow, "", fields);
+        return;
+    }
+    switch (judged.kind) {
+    case StreamReplyKind::ChipReport:
+    case StreamReplyKind::HexSum: {
+        std::string text = StreamErrorText(line.c_str() + 1, &fields);
+        ReportErrorText(mainWindow, text, fields);
+        return;
+    }
+    case StreamReplyKind::Refusal:
+        ReportRefusedStreamCommand(mainWindow, line);
+        return;
+    default:
+        fields.garbled = true;
+        ReportErrorText(mainWindow, "", fields);
+        return;
+    }
 }
 
 void RunStream(WindowRef mainWindow, bool highSpeed, int kind, bool settle);
@@ -121,12 +154,26 @@ void RunStream(WindowRef mainWindow, bool highSpeed, int kind, bool settle) {
             ReportOutcome(mainWindow, OperationOutcome::LinkFault, "", 0);
             return;
         }
-        ReplyLine reply = CopyReply(answer.text.c_str());
-        if (ReplyHasAt(reply, 3, "NG")) {
+        // Judged by its whole form: only "NG" with a location inside the range says the chip is
+        // not blank; a refusal or a damaged line blames no chip, and nothing is streamed after it.
+        const StreamReply blank =
+            JudgeProgramBlankReply(answer.text, range.DeviceStart, range.DeviceEnd);
+        if (blank.kind == StreamReplyKind::Refusal) {
+            FinishOperation(mainWindow);
+            ReportRefusedStreamCommand(mainWindow, answer.text);
+            return;
+        }
+        if (blank.kind != StreamReplyKind::Blank) {
+            if (blank.kind != StreamReplyKind::ChipReport) {
+                FinishOperation(mainWindow);
+                ReportOutcome(mainWindow, OperationOutcome::LinkFault, GarbledReplyMessage,
+                              MbOk | MbIconWarning);
+                return;
+            }
             ProgrammerErrorFields fields;
             fields.hasAddress = true;
-            fields.address = HexToIntTrim(reply.text + 7, 5);
-            fields.data = HexToByte(reply.text + 13, 2);
+            fields.address = blank.address;
+            fields.data = blank.data;
             char text[96];
             std::snprintf(text, sizeof text,
                           highSpeed ? PROGRAM_DASH "Blank Error\nAddress    :%08X\nDate:     %02X"
@@ -156,7 +203,10 @@ void RunStream(WindowRef mainWindow, bool highSpeed, int kind, bool settle) {
             char rest[112] = {};
             int got = ReadStreamErrorRest(mainWindow, rest, sizeof rest);
             FinishOperation(mainWindow);
-            ReportErrorLine(mainWindow, got ? rest : "");
+            std::string line;
+            if (got)
+                line.append(1, 'R').append(rest);
+            ReportErrorLine(mainWindow, line);
             return;
         }
         if (!highSpeed)
@@ -203,7 +253,7 @@ void RunStream(WindowRef mainWindow, bool highSpeed, int kind, bool settle) {
                       SuccessText(kind) + TakeSumsOtherwiseNote(), MbOk | MbIconInformation);
     } else if (reply.text[0] == 'R') {
         // An error line that came after the last look for one.
-        ReportErrorLine(mainWindow, reply.text + 1);
+        ReportErrorLine(mainWindow, answer.text);
     } else {
         ReportOutcome(mainWindow, OperationOutcome::LinkFault, NoSuccessReportMessage,
                       MbOk | MbIconWarning);

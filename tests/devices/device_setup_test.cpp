@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/settings_file.h"
+#include "devices/device_catalogue.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
 #include "link/line_exchange.h"
@@ -193,6 +194,70 @@ TEST_F(DeviceSetupTest, Quorvel11SetupTakesTheLastAddressFromTheOkLine) {
     EXPECT_EQ(SendDeviceSetup(nullptr), DeviceSetupResult::Refused);
     EXPECT_EQ(ui.Boxes().back().text, Message23);
     EXPECT_EQ(DeviceSelection.Selected, 0);
+}
+
+// "RT0A" reaching the programmer as "RT0" sets up device 00 and its end: the set-up is sent once
+// more, and only an end the programmer gives twice, or the catalogue's, is taken.
+TEST_F(DeviceSetupTest, Quorvel11SetupWithAnotherEndThanTheCataloguesIsSentOnceMore) {
+    ProgrammerModel = 11;
+    DeviceSelection.Selected = 1;
+    DeviceSelection.MakerName = " HITACHI";
+    DeviceSelection.DeviceName = "HN27C101";
+    DeviceSelection.DeviceCode = 0x0A;
+    struct Case {
+        std::vector<std::string> answers; // to the first RT0A, then the second
+        DeviceSetupResult result;
+        uint32_t lastAddress;
+    } cases[] = {
+        {{"RT OK CODE=0A END=1FFFF\r\n"}, DeviceSetupResult::Accepted, 0x1FFFF},
+        {{"RT OK CODE=00 END=00FFF\r\n", "RT OK CODE=0A END=1FFFF\r\n"},
+         DeviceSetupResult::Accepted,
+         0x1FFFF},
+        // The programmer says it twice: its own end.
+        {{"RT OK CODE=0A END=0FFFF\r\n", "RT OK CODE=0A END=0FFFF\r\n"},
+         DeviceSetupResult::Accepted,
+         0xFFFF},
+        // Two ends, neither the catalogue's: damaged, the link in doubt.
+        {{"RT OK CODE=00 END=00FFF\r\n", "RT OK CODE=03 END=01FFF\r\n"},
+         DeviceSetupResult::LinkLost,
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answers.front());
+        std::size_t asked = 0;
+        port->writes.clear();
+        port->respond = [&](FakePort &p, const std::string &text) {
+            if (text == "RT0A\r\n" && asked < c.answers.size())
+                p.Queue(c.answers[asked++]);
+        };
+        DeviceSelection.DeviceLastAddress = 0;
+        EXPECT_EQ(c.result, SendDeviceSetup(nullptr));
+        EXPECT_EQ(c.answers.size(), port->writes.size());
+        if (c.result == DeviceSetupResult::Accepted) {
+            EXPECT_EQ(c.lastAddress, DeviceSelection.DeviceLastAddress);
+        }
+    }
+}
+
+// On a clean line the set-up goes once: every Quorvel-11 device's end in the catalogue is the one
+// its programmer gives.
+TEST_F(DeviceSetupTest, Quorvel11SetupOfEveryCatalogueDeviceGoesOnce) {
+    ProgrammerModel = 11;
+    const DeviceCatalogue &catalogue = CatalogueForModel(11);
+    for (int maker = 0; maker < catalogue.makerCount; ++maker)
+        for (int size = 0; size < catalogue.sizeCount; ++size)
+            for (const std::string &entry : CellEntries(catalogue, maker, size)) {
+                const DeviceEntryParts parts = SplitDeviceEntry(entry);
+                SCOPED_TRACE(entry);
+                DeviceSelection.Selected = 1;
+                DeviceSelection.MakerName = catalogue.makers[maker];
+                DeviceSelection.DeviceName = parts.name;
+                DeviceSelection.DeviceCode = parts.code;
+                SimPort &sim = Simulate(Quorvel(11));
+                // The simulator refuses a device its firmware does not take, with one answer too.
+                EXPECT_NE(SendDeviceSetup(nullptr), DeviceSetupResult::LinkLost);
+                EXPECT_EQ(1u, sim.Writes().size());
+            }
 }
 
 TEST_F(DeviceSetupTest, RestoreTakesTheDeviceTheProgrammerRemembers) {

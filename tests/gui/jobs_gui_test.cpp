@@ -415,3 +415,43 @@ TEST_F(JobsGui, AWordDeviceJobSetsItsByteOrderAndTheOtherOrderEndsIt) {
     WaitForTitle(BootTitle);
     EXPECT_NE(std::string::npos, sim.ReadLog().find("CMD TW0\n", opened.size())) << sim.ReadLog();
 }
+
+namespace {
+// A job's ReadBack step, as the program applies it to a Write of the job.
+class JobReadBackGui : public JobsGui {
+protected:
+    void WriteTheJob(bool readBack) {
+        ProductionJob job = JobFor(data, "fw/boot.bin");
+        job.steps.readBack = readBack;
+        WriteJob(dir + "/boot.qvjob", job);
+        StartWithAm27C512();
+        if (HasFatalFailure())
+            return;
+        OpenJob(dir + "/boot.qvjob", BootJobTitle);
+        WaitForStatus(" AMD  Am27C256");
+        const std::size_t before = sim.ReadLog().size();
+        Command(main, IDM_WRITE);
+        Window range = WaitForWindow("#32770", "Write");
+        PressButton(range, "OK");
+        EXPECT_EQ(0u, Answer("OK").text.find("Device(000000"));
+        const std::string box = Answer("OK", 60s).text;
+        EXPECT_NE(std::string::npos, box.find("OK\nCheck Sum:")) << box;
+        ExpectMainWindowBack();
+        // The chip read over the line after the write, as qvprog's run reads it.
+        const std::string wire = sim.ReadLog().substr(before);
+        const std::size_t write = wire.find("CMD WT");
+        ASSERT_NE(std::string::npos, write) << wire;
+        EXPECT_EQ(readBack, wire.find("CMD RD", write) != std::string::npos) << wire;
+        EXPECT_EQ(readBack, box.find("Read back: the chip holds the image.") != std::string::npos)
+            << box;
+    }
+};
+} // namespace
+
+TEST_F(JobReadBackGui, AJobThatReadsBackReadsTheChipAfterItsWrite) {
+    WriteTheJob(true);
+}
+
+TEST_F(JobReadBackGui, AJobWithoutTheStepLeavesTheChipUnread) {
+    WriteTheJob(false);
+}

@@ -300,3 +300,52 @@ INSTANTIATE_TEST_SUITE_P(Faults, GuiFaults, ::testing::Values(
     GuiFault{"UnpluggedMidWrite", 33, {"--unplug-after", "600"}, IDM_WRITE, "Don't Communication.", IDM_WRITE, WriteOk, true},
     GuiFault{"SplitReply", 33, {"--split-reply", "WT=300"}, IDM_WRITE, WriteOk, IDM_READ, ReadOk}));
 // clang-format on
+
+namespace {
+// Line noise on the cable after the start-up (qvsim --noise from the tenth command, the first of
+// the write's own exchange): one form of the write each, and noise that the block form's checks
+// send again, that a raw download's sum finds, and that strikes the programmer's replies.
+struct NoiseRun {
+    const char *name;
+    const char *firmware; // 1.58: the block form; 1.30: the raw form
+    std::vector<std::string> noise;
+};
+
+class TransfersNoiseGui : public TransfersGui, public testing::WithParamInterface<NoiseRun> {};
+} // namespace
+
+TEST_P(TransfersNoiseGui, AWriteEitherLeavesTheChipHoldingTheImageOrShowsOneBox) {
+    const NoiseRun &run = GetParam();
+    const std::string data = RandomBytes(0x1000, 17);
+    const std::string file = dir + "/image.bin";
+    WriteWholeFile(file, data);
+    std::vector<std::string> extra = Am27C256;
+    extra.insert(extra.end(), {"--firmware", run.firmware, "--noise-commands", "10"});
+    extra.insert(extra.end(), run.noise.begin(), run.noise.end());
+    Start(33, extra);
+    WaitForStatus(" AMD   Am27C256");
+    LoadBinary(file);
+
+    const MessageBoxContent box = RunCommand(IDM_WRITE, "Write", "0", "FFF", "0");
+    ExpectMainWindowBack();
+    EXPECT_FALSE(FindBox().has_value()) << "a second box after the first";
+    const std::string wire = sim.ReadLog();
+    EXPECT_NE(std::string::npos, wire.find("FAULT noise")) << "the noise never struck: " << wire;
+    if (box.text.rfind(WriteOk, 0) == 0) {
+        EXPECT_EQ("information", box.icon);
+        std::string chip;
+        WaitUntil([&] { return (chip = ReadWholeFile(chipPath)).size() >= 0x1000; }, "the chip");
+        EXPECT_TRUE(chip.substr(0, 0x1000) == data) << "a success with other data than the image";
+    } else {
+        EXPECT_EQ("warning", box.icon) << box.text;
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Noise, TransfersNoiseGui, ::testing::Values(
+    NoiseRun{"BlockFlips", "1.58", {"--noise", "rx:flip:0.002", "--noise-seed", "3"}},
+    NoiseRun{"BlockDrops", "1.58", {"--noise", "rx:drop:0.001", "--noise-seed", "5"}},
+    NoiseRun{"RawFlips", "1.30", {"--noise", "rx:flip:0.002", "--noise-seed", "3"}},
+    NoiseRun{"RepliesDamaged", "1.58", {"--noise", "tx:flip:0.1", "--noise-seed", "2"}}),
+    [](const testing::TestParamInfo<NoiseRun> &info) { return std::string(info.param.name); });
+// clang-format on

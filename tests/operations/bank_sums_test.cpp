@@ -359,3 +359,62 @@ INSTANTIATE_TEST_SUITE_P(RawForms, BankSums, testing::ValuesIn(RawForms),
                              return "Quorvel" + std::to_string(info.param.model);
                          });
 } // namespace
+
+// A write or verify error judged by its data: only a report whose chip data is the image's, while
+// its buffer data is not, is the line's.
+class BufferDamage : public SimCommandRig {};
+
+TEST_F(BufferDamage, OnlyAChipHoldingTheImageBesideABufferThatDoesNotIsTheLines) {
+    std::fill(ImageBuffer, ImageBuffer + 0x200, 0x00);
+    ImageBuffer[0x10] = 0x3C;
+    ImageBuffer[0x120] = 0xDC; // the word at 0x90 of the second step, low byte first
+    ImageBuffer[0x121] = 0x12;
+    const BankStep bytes{1, 0, 0xFF, 0, 0xFF, 0};
+    const BankStep words{1, 0, 0xFF, 0, 0x1FF, 0};
+    struct Case {
+        const char *reply;
+        const BankStep &step;
+        int layout;
+        bool line;
+    } cases[] = {
+        {"12:00010,1C,3C\r\n", bytes, 0, true},
+        {"11:00010,1C,3C\r\n", bytes, 0, true},
+        {"11:00090,92DC,12DC\r\n", words, 3, true},
+        // The chip differs from the image: its report stands.
+        {"12:00010,3C,2C\r\n", bytes, 0, false},
+        {"12:00010,1C,2C\r\n", bytes, 0, false},
+        {"11:00090,12DC,02DC\r\n", words, 3, false},
+        // Outside the bank's range, another code, fields that do not fit.
+        {"12:00100,1C,3C\r\n", bytes, 0, false},
+        {"10:00010,1C\r\n", bytes, 0, false},
+        {"12:00010,1C\r\n", bytes, 0, false},
+        {"12:00010,01C,3C\r\n", bytes, 0, false},
+        {"12:00090,DC,12\r\n", words, 3, false},
+        {"12:0001G,1C,3C\r\n", bytes, 0, false},
+    };
+    for (const Case &c : cases) {
+        const std::string note = BufferDamageNote(c.reply, c.step, c.layout);
+        EXPECT_EQ(c.line, !note.empty()) << c.reply << note;
+    }
+    EXPECT_NE(std::string::npos,
+              BufferDamageNote("12:00010,1C,3C\r\n", bytes, 0).find("held 1C there, the image 3C"));
+
+    // A second write from the image's data, blocked only by bits at 0 that the image has at 1.
+    struct Rewrite {
+        const char *reply;
+        const BankStep &step;
+        int layout;
+        bool blocked;
+    } rewrites[] = {
+        {"11:00010,3C,1C\r\n", bytes, 0, true},
+        {"11:00090,12DC,02DC\r\n", words, 3, true},
+        // A bit that would not go to 0 is the chip's; so is a buffer other than the image.
+        {"11:00010,3C,3D\r\n", bytes, 0, false},
+        {"11:00010,3C,7C\r\n", bytes, 0, false},
+        {"11:00010,1C,1C\r\n", bytes, 0, false},
+        {"12:00010,3C,1C\r\n", bytes, 0, false},
+        {"11:00100,3C,1C\r\n", bytes, 0, false},
+    };
+    for (const Rewrite &c : rewrites)
+        EXPECT_EQ(c.blocked, !RewriteBlockedNote(c.reply, c.step, c.layout).empty()) << c.reply;
+}

@@ -39,6 +39,9 @@ struct Fault {
     std::function<const char *(const Form &, Op)> skip;
     std::function<void(SimConfig &, const Form &, Op, const Baseline &)> apply;
     bool failure; // whether the command must end without success
+    // Line noise: the command may end either way, but a success leaves the range holding the
+    // image (a read's image holding the chip), and a failure blames no chip.
+    bool either = false;
 };
 
 const char *Never(const Form &, Op) {
@@ -188,6 +191,18 @@ const std::vector<Fault> &Faults() {
          [](SimConfig &c, const Form &, Op, const Baseline &) { c.downloadEnd = "silent"; }, true},
         {"download-end-error", AnyDownload,
          [](SimConfig &c, const Form &, Op, const Baseline &) { c.downloadEnd = "32"; }, true},
+        // One bit flipped half-way through what the programmer receives: inside the download or
+        // the stream where there is one, else in the command line itself.
+        {"line-noise", Never,
+         [](SimConfig &c, const Form &, Op, const Baseline &b) {
+             SimNoiseRule rule;
+             rule.direction = 'r';
+             rule.kind = SimNoiseKind::Flip;
+             rule.at = std::max(1L, b.receivedBytes / 2);
+             rule.mask = 0x10;
+             c.noise = {rule};
+         },
+         false, true},
     };
     return faults;
 }
@@ -205,6 +220,7 @@ const RigDevice At28C64{0x0E, " ATMEL", "AT28C64", "EE", false};
 struct Outcome : CommandCourse {
     bool ran = false;
     bool imageKept = true, nextWorked = false;
+    bool rangeHeld = false; // the chip's range and the image's are the same bytes
     std::string nextBoxes;
 };
 
@@ -249,6 +265,7 @@ protected:
         } else {
             o.imageKept = image == before;
         }
+        o.rangeHeld = std::equal(image.begin(), image.begin() + RangeBytes, Chip().begin());
         if (baseline && CurrentPort() == &port) {
             baseline->commands = port.Programmer().command.commandsTaken;
             baseline->receivedBytes = port.Programmer().receivedBytes;
@@ -318,7 +335,13 @@ TEST_F(FaultTable, EveryFaultAgainstEveryCommandEndsCleanly) {
                 EXPECT_TRUE(o.locksReleased);
                 EXPECT_TRUE(o.imageKept);
                 EXPECT_TRUE(o.nextWorked) << "the following read: " << o.nextBoxes;
-                if (fault.failure)
+                const bool holds =
+                    op == Op::Write || op == Op::Program || op == Op::Compare || op == Op::Read;
+                if (fault.either && o.outcome == OperationOutcome::Succeeded && holds)
+                    EXPECT_TRUE(o.rangeHeld) << "a success with other data than the image";
+                else if (fault.either)
+                    EXPECT_NE(OperationOutcome::ChipFault, o.outcome) << "the chip blamed";
+                else if (fault.failure)
                     EXPECT_NE(OperationOutcome::Succeeded, o.outcome);
                 else
                     EXPECT_EQ(OperationOutcome::Succeeded, o.outcome);
