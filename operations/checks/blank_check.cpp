@@ -58,11 +58,20 @@ std::optional<Reply> LongExchange(WindowRef mainWindow, const std::string &comma
 
 void CheckQuorvel11(WindowRef mainWindow) {
     const OperationRangeState &r = OperationRange;
-    const std::optional<Reply> answer =
-        LongExchange(mainWindow, Quorvel11BlankCheckCommand(r.DeviceStart, r.DeviceEnd));
+    const std::string command = Quorvel11BlankCheckCommand(r.DeviceStart, r.DeviceEnd);
+    std::optional<Reply> answer = LongExchange(mainWindow, command);
     if (!answer)
         return;
     Quorvel11BlankReply reply = ParseQuorvel11BlankReply(answer->text);
+    if (!reply.garbled && !reply.notBlank) {
+        // "RB OK" does not say which range was checked: a command damaged on its way into
+        // another range that is blank would answer it alike. A blank chip is believed only when
+        // the same command, sent again, finds it blank again; the cost is a second scan.
+        answer = LongExchange(mainWindow, command);
+        if (!answer)
+            return;
+        reply = ParseQuorvel11BlankReply(answer->text);
+    }
     Ui().CloseProgress();
     if (reply.garbled) {
         EndOperationResult(OperationOutcome::LinkFault, GarbledReplyMessage);

@@ -728,6 +728,8 @@ TEST_F(Chaos, KeptNoiseSeeds) {
     // the second write cannot raise the bits the first put at 0: the line's fault, erase and write.
     // 323, 978, 4617: two flips of one bit that cancel in every sum of a download (a program and
     // two writes), and 824, 1621 in an upload: the read-back or second reading finds them.
+    // 2744: the Quorvel-11 blank check's start flipped into another range that is blank, answered
+    // "RB OK", which names no range: the same check sent again finds the chip not blank.
     RunSeeds({{3, 603},
               {3, 967},
               {3, 1135},
@@ -741,6 +743,7 @@ TEST_F(Chaos, KeptNoiseSeeds) {
               {3, 978},
               {3, 4617},
               {3, 824},
-              {3, 1621}},
+              {3, 1621},
+              {3, 2744}},
              true);
 }

@@ -217,12 +217,14 @@ TEST_F(DeviceLaunch, BlankCheckSendsTheDeviceThenChecksFromStartToTheDevicesEnd)
     EXPECT_EQ(0, ui.LocksHeld());
 }
 
-TEST_F(DeviceLaunch, Quorvel11BlankCheckIsOneCommand) {
+TEST_F(DeviceLaunch, Quorvel11BlankIsBelievedWhenTheSameCheckFindsItTwice) {
+    // "RB OK" names no range: a command damaged into another blank range would answer alike.
     ProgrammerModel = 11;
     DeviceSelection.DeviceCode = 0x07;
     replies = {{"RT", "RT OK CODE=07 END=07FFF\r\n"}, {"RB", "RB OK\r\n"}};
     EXPECT_EQ(1, Run(41));
-    EXPECT_EQ((std::vector<std::string>{"RT07\r\n", "RB 0,7FFF\r\n"}), Commands());
+    EXPECT_EQ((std::vector<std::string>{"RT07\r\n", "RB 0,7FFF\r\n", "RB 0,7FFF\r\n"}),
+              Commands());
     EXPECT_EQ((std::vector<std::string>{"Blank Check OK"}), ui.BoxTexts());
     EXPECT_TRUE(ui.MainEnabled());
 }

@@ -130,12 +130,13 @@ struct BlankCase {
 TEST_F(OperationsOverSim, BlankCheckEveryModelAndOutcome) {
     const std::string ok = "Blank Check OK";
     const BlankCase cases[] = {
+        // A blank is believed only when the same check, sent again, finds it too.
         {"Quorvel-11 blank",
          11,
          Quorvel11Chip,
          {},
          0,
-         {"RB 0,7FFF"},
+         {"RB 0,7FFF", "RB 0,7FFF"},
          ok,
          OperationOutcome::Succeeded},
         {"Quorvel-11 not blank",
@@ -169,7 +170,7 @@ TEST_F(OperationsOverSim, BlankCheckEveryModelAndOutcome) {
          Quorvel11Chip,
          {},
          0x3FFF0,
-         {"RB 0,7FFF"},
+         {"RB 0,7FFF", "RB 0,7FFF"},
          ok,
          OperationOutcome::Succeeded},
         {"Quorvel-22 stored start past the device's end",
