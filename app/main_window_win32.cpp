@@ -352,6 +352,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_JOB_DATA_LOADED:
         OnJobDataLoaded(window, wParam);
         return 0;
+    case WM_WORKER_DONE:
+        OnWorkerTimer(window);
+        return 0;
     case WM_TIMER:
         if (wParam == WorkerTimerId)
             OnWorkerTimer(window);
