@@ -345,7 +345,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         OnNotify(lParam);
         return 0;
     case WM_COMMAND:
-        return OnCommand(window, wParam);
+        // An accelerator (Ctrl+O, Ctrl+S) is the menu item's command.
+        return OnCommand(window, HIWORD(wParam) == 1 && lParam == 0 ? LOWORD(wParam) : wParam);
     case WM_DROPFILES:
         OpenFileByName(window, DroppedFile(reinterpret_cast<HDROP>(wParam)));
         return 0;

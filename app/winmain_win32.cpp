@@ -148,6 +148,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
     // F1 asks for help wherever the program's own message loop runs; while an operation has
     // the main window disabled, the key does nothing. The command goes as the menu's own does
     // (notification code 0), which is the only form the main window answers.
+    // Ctrl+O and Ctrl+S likewise, from the main window and the windows it owns (the hex view,
+    // the help window), never while it is disabled.
+    HACCEL keys = LoadAcceleratorsW(instance, L"QUORVELKEYS");
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (message.message == WM_KEYDOWN && message.wParam == VK_F1 && IsWindow(window) &&
@@ -155,6 +158,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
             SendMessageW(window, WM_COMMAND, IDM_HELP_CONTENTS, 0);
             continue;
         }
+        if (keys && IsWindow(window) && IsWindowEnabled(window) &&
+            TranslateAcceleratorW(window, keys, &message))
+            continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

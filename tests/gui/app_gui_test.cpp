@@ -129,8 +129,8 @@ TEST_F(AppGui, MenuHasEveryItemAndIdInOrder) {
     const Expected items[] = {
         {0, -1, "File(&F)"},
         {1, 15, "New(&N)"},
-        {1, 10, "Open(&O)"},
-        {1, 11, "Save(&S)"},
+        {1, 10, "Open(&O)\tCtrl+O"},
+        {1, 11, "Save(&S)\tCtrl+S"},
         {1, 12, "Save As(&A)"},
         {1, 0, ""},
         {1, 80, "Open Job(&J)..."},
