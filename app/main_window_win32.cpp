@@ -60,7 +60,16 @@ void ComputeSizeLimits(HWND window) {
 
 void PlaceWindow(HWND window) {
     if (SettingsFilePresent) {
-        const WindowRectangle &r = SavedWindowRect;
+        // Saved on another screen, or a larger one, the place is brought into this one's work
+        // area so that the caption and its buttons are in reach.
+        const WindowRectangle &saved = SavedWindowRect;
+        RECT savedRect{saved.left, saved.top, saved.right, saved.bottom};
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        WindowRectangle r = saved;
+        if (GetMonitorInfoW(MonitorFromRect(&savedRect, MONITOR_DEFAULTTONEAREST), &info))
+            r = FitIntoArea(
+                saved, {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom});
         MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         return;
     }

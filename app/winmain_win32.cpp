@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include "app/help_window_win32.h"
 #include "app/keyboard_hook_win32.h"
 #include "app/main_window_win32.h"
 #include "app/recent_files_win32.h"
@@ -158,6 +159,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
             SendMessageW(window, WM_COMMAND, IDM_HELP_CONTENTS, 0);
             continue;
         }
+        if (HelpTakesKey(message))
+            continue;
         if (keys && IsWindow(window) && IsWindowEnabled(window) &&
             TranslateAcceleratorW(window, keys, &message))
             continue;
