@@ -822,3 +822,19 @@ TEST_F(BufferGui, TheMouseWheelScrollsThePageByLines) {
     Call({"mouse", x, y, "wheel720"}); // past the start: the first line is 0
     WaitForTop(0);
 }
+
+TEST_F(BufferGui, ClearIsUndoneFromTheMenuAndRedoneWithCtrlY) {
+    Start(11);
+    OpenView();
+    Type("12");
+    WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "12"; }, "12 typed");
+    Command(view, IDM_BUFFER_CLEAR);
+    Answer("OK");
+    Answer();
+    WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "FF"; }, "erased");
+    Command(view, IDM_BUFFER_UNDO);
+    WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "12"; }, "the clear undone");
+    WaitForKeyboardOn(view, "the keyboard on the view");
+    CtrlKey('Y');
+    WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "FF"; }, "the clear redone");
+}
