@@ -1,5 +1,5 @@
-// Open Job, Save Job, Close Job and the gate, run on the GUI thread through the dialogs' own
-// steps.
+// Open Job's steps, Save Job, the end of a job and the gate, run on the GUI thread through the
+// dialogs' own steps.
 #include "app/job_commands_win32.h"
 
 #include <commdlg.h>
@@ -12,7 +12,6 @@
 #include "buffer/image_buffer.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
-#include "devices/programmer_link.h"
 #include "devices/range_dialog.h"
 #include "devices/selection_dialog.h"
 #include "files/file_state.h"
@@ -20,7 +19,6 @@
 #include "jobs/job_checks.h"
 #include "jobs/job_file.h"
 #include "link/link_state.h"
-#include "operations/frame/worker_win32.h"
 #include "platform/data_file.h"
 #include "platform/ui.h"
 #include "platform/win32/text_codec.h"
@@ -61,9 +59,32 @@ bool ChooseJobFile(HWND window, bool save, std::string &path) {
     return true;
 }
 
-// Device Select's steps with the lists left at the job's device: the model's checks and notices,
-// DeviceSelection and status bar part 0, then the device set-up exchange. The job is then held
-// against the device as DeviceSelection names it.
+} // namespace
+
+bool ChooseJobToOpen(HWND window, std::string &path) {
+    return ChooseJobFile(window, false, path);
+}
+
+bool PlanJobFromFile(HWND window, const std::string &path, JobOpenPlan &plan) {
+    std::string text, error, why;
+    if (!ReadJobFileText(path, text, why)) {
+        ShowJobBox(window, JobUnreadableText(Shown(path)));
+        return false;
+    }
+    if (!PlanJobOpen(path, text, DataFileExists, plan, error)) {
+        ShowJobBox(window, error);
+        return false;
+    }
+    return true;
+}
+
+bool JobModelMatches(HWND window, const JobOpenPlan &plan) {
+    if (plan.opened.job.model == ProgrammerModel)
+        return true;
+    ShowJobBox(window, JobModelMismatchText(plan.opened.job.model, ProgrammerModel));
+    return false;
+}
+
 bool SelectJobDevice(HWND window, JobOpenPlan &plan) {
     SelectionDialogOpened();
     MakerChosen(plan.makerIndex);
@@ -85,7 +106,6 @@ bool SelectJobDevice(HWND window, JobOpenPlan &plan) {
     return true;
 }
 
-// MODE_SET's steps with the job's fields typed in and its confirmation taken as given.
 bool SetJobRange(HWND window, JobOpenPlan &plan) {
     const OperationRangeState before = OperationRange;
     OpenRangeDialog(1);
@@ -101,7 +121,6 @@ bool SetJobRange(HWND window, JobOpenPlan &plan) {
     return true;
 }
 
-// File > Open's load with the job's format and offset in place of LOADFILE's fields.
 void LoadJobData(HWND window, const JobOpenPlan &plan) {
     const std::string keptPath = CurrentFilePath;
     const std::string keptTitle = CurrentFileTitle;
@@ -123,38 +142,6 @@ void LoadJobData(HWND window, const JobOpenPlan &plan) {
     }
     UpdateMainTitle(window);
     UnsavedChanges = 0;
-}
-} // namespace
-
-void OnOpenJob(HWND window) {
-    std::string path;
-    if (!ChooseJobFile(window, false, path))
-        return;
-    std::string text, error, why;
-    if (!ReadJobFileText(path, text, why)) {
-        ShowJobBox(window, JobUnreadableText(Shown(path)));
-        return;
-    }
-    JobOpenPlan plan;
-    if (!PlanJobOpen(path, text, DataFileExists, plan, error)) {
-        ShowJobBox(window, error);
-        return;
-    }
-    if (!LinkConfirmed && !RenewLink(window, PortChoice::AsLastLink))
-        return;
-    if (plan.opened.job.model != ProgrammerModel) {
-        ShowJobBox(window, JobModelMismatchText(plan.opened.job.model, ProgrammerModel));
-        return;
-    }
-    if (!SavePromptAllowsContinuing(window))
-        return;
-    // A save the prompt started ends before the programmer is spoken to.
-    WaitForEarlierWorker(window);
-    // From here on the selection changes: the job open before no longer describes it.
-    EndJob(window);
-    if (!SelectJobDevice(window, plan) || !SetJobRange(window, plan))
-        return;
-    LoadJobData(window, plan);
 }
 
 void OnJobDataLoaded(HWND window, WPARAM loadedWhole) {

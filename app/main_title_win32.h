@@ -7,6 +7,6 @@
 // "Quorvel for Win32 - <CurrentFileTitle or Nothing>" in the main window's title bar, with the
 // open job's name after it while a job is open; File > Close Job is enabled exactly then.
 void UpdateMainTitle(HWND window);
-// The save prompt of New and Open: Yes saves first (a save that did not start counts as Cancel),
-// No goes on, Cancel stops. True when the caller may go on.
-bool SavePromptAllowsContinuing(HWND window);
+// The save prompt of New and the opens, with its three buttons: IdYes, IdNo or IdCancel as
+// answered (file_commands.h decides what each leads to).
+int AskToSaveChanges(HWND window);

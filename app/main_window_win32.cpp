@@ -1,13 +1,13 @@
-// The main window procedure: size limits, placement, tooltips, the file commands and the command
-// switch.
+// The main window procedure: size limits, placement, tooltips and the command switch; the file
+// commands run through file_commands_win32.h.
 #include "app/main_window_win32.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include "app/file_commands_win32.h"
 #include "app/help_window_win32.h"
 #include "app/job_commands_win32.h"
-#include "app/job_session.h"
 #include "app/keyboard_hook_win32.h"
 #include "app/main_title.h"
 #include "app/main_title_win32.h"
@@ -25,9 +25,7 @@
 #include "devices/programmer_link.h"
 #include "devices/selection_dialog_win32.h"
 #include "files/file_dialogs_win32.h"
-#include "files/file_messages.h"
 #include "files/file_state.h"
-#include "files/load_save_win32.h"
 #include "link/connection.h"
 #include "link/link_state.h"
 #include "operations/launch/launch_win32.h"
@@ -93,81 +91,6 @@ void OnCreate(HWND window) {
     ShowRecentFiles(window);
 }
 
-void ShowFileMessage(HWND window, const char *format) {
-    char text[1024];
-    wsprintfA(text, format, CurrentFileTitle.c_str());
-    Ui().ShowMessageBox(window, text, AppCaption, MbOk | MbIconWarning);
-}
-
-// The load of the file CurrentFilePath names, chosen in the open dialog or named otherwise; the
-// file before it stays current when the load does not start.
-void LoadChosenFile(HWND window, const std::string &keptPath, const std::string &keptTitle) {
-    FileDialogCancelled = 0;
-    if (LoadFile(window, CurrentFilePath.c_str())) {
-        // Another file chosen on purpose is a departure from any open job: its gate would only
-        // stand in the way of the file.
-        EndJob(window);
-        NoteRecentFile(window, CurrentFilePath);
-    } else {
-        if (!FileDialogCancelled)
-            ShowFileMessage(window, MsgNotOpen);
-        CurrentFilePath = keptPath;
-        CurrentFileTitle = keptTitle;
-    }
-}
-
-LRESULT OnOpen(HWND window) {
-    if (!SavePromptAllowsContinuing(window))
-        return 0;
-    std::string keptPath = CurrentFilePath;
-    std::string keptTitle = CurrentFileTitle;
-    if (ChooseOpenFile(window))
-        LoadChosenFile(window, keptPath, keptTitle);
-    UpdateMainTitle(window);
-    UnsavedChanges = 0;
-    return 0;
-}
-
-LRESULT OnSaveAs(HWND window) {
-    if (!ChooseSaveFile(window))
-        return 0;
-    UpdateMainTitle(window);
-    FileDialogCancelled = 0;
-    if (SaveFile(window, CurrentFilePath.c_str())) {
-        UnsavedChanges = 0;
-        NoteRecentFile(window, CurrentFilePath);
-        return 1;
-    }
-    if (!FileDialogCancelled)
-        ShowFileMessage(window, MsgCouldNotSaveTo);
-    return 0;
-}
-
-LRESULT OnSave(HWND window) {
-    if (CurrentFilePath.empty())
-        return OnSaveAs(window);
-    FileDialogCancelled = 0;
-    if (SaveFile(window, CurrentFilePath.c_str())) {
-        UnsavedChanges = 0;
-        NoteRecentFile(window, CurrentFilePath);
-        return 1;
-    }
-    if (!FileDialogCancelled)
-        ShowFileMessage(window, MsgCouldNotSave);
-    return 0;
-}
-
-void OnNew(HWND window) {
-    if (!SavePromptAllowsContinuing(window))
-        return;
-    // A new document is not the job's data file any more.
-    EndJob(window);
-    CurrentFilePath.clear();
-    CurrentFileTitle.clear();
-    UpdateMainTitle(window);
-    UnsavedChanges = 0;
-}
-
 void OnDeviceSelect(HWND window) {
     RunDeviceSelectionDialog(window);
     InvalidateRect(window, nullptr, TRUE);
@@ -190,28 +113,29 @@ void OnChecksum(HWND window) {
 LRESULT RunCommand(HWND window, WPARAM id) {
     switch (id) {
     case IDM_OPEN:
-        return OnOpen(window);
+        RunFileCommand(window, FileCommand::Open);
+        return 0;
     case IDM_SAVE:
-        return OnSave(window);
+        return RunFileCommand(window, FileCommand::Save);
     case IDM_SAVE_AS:
-        return OnSaveAs(window);
+        return RunFileCommand(window, FileCommand::SaveAs);
     case IDM_EXIT:
         SendMessageW(window, WM_DESTROY, 0, 0);
         return 0;
     case IDM_NEW:
-        OnNew(window);
+        RunFileCommand(window, FileCommand::New);
         return 0;
     case IDM_OPTION:
         RunOptionDialog(window);
         return 0;
     case IDM_OPEN_JOB:
-        OnOpenJob(window);
+        RunFileCommand(window, FileCommand::OpenJob);
         return 0;
     case IDM_SAVE_JOB:
         OnSaveJob(window);
         return 0;
     case IDM_CLOSE_JOB:
-        EndJob(window);
+        RunFileCommand(window, FileCommand::CloseJob);
         return 0;
     case IDM_WRITE:
     case IDM_PROGRAM:
@@ -249,7 +173,7 @@ LRESULT RunCommand(HWND window, WPARAM id) {
         return 0;
     default:
         if (RecentFileIndex(static_cast<int>(id)) >= 0)
-            OpenFileByName(window, RecentFileToOpen(window, static_cast<int>(id)));
+            OpenRecentFile(window, static_cast<int>(id));
         return 0;
     }
 }
@@ -293,28 +217,6 @@ void OnDestroy(HWND window) {
     PostQuitMessage(0);
 }
 } // namespace
-
-int OpenFileByName(HWND window, const std::wstring &path) {
-    // While a dialog or an operation has the main window disabled, no command reaches it.
-    if (path.empty() || !IsWindowEnabled(window) || WorkerBusy)
-        return 0;
-    if (!SavePromptAllowsContinuing(window))
-        return 0;
-    std::string keptPath = CurrentFilePath;
-    std::string keptTitle = CurrentFileTitle;
-    TakeNamedFile(path);
-    LoadChosenFile(window, keptPath, keptTitle);
-    UpdateMainTitle(window);
-    UnsavedChanges = 0;
-    return 1;
-}
-
-void EnableBufferEditCommand(bool enable) {
-    SendMessageW(ToolbarWindow, TB_ENABLEBUTTON, IDM_BUFFER_EDIT, MAKELONG(enable ? 1 : 0, 0));
-    EnableMenuItem(GetMenu(MainWindow), IDM_BUFFER_EDIT,
-                   MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
-    DrawMenuBar(MainWindow);
-}
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

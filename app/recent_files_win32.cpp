@@ -82,20 +82,26 @@ int RecentFileIndex(int command) {
     return index >= 0 && index < static_cast<int>(RecentFiles.size()) ? index : -1;
 }
 
-std::wstring RecentFileToOpen(HWND mainWindow, int command) {
+std::wstring RecentFilePath(int command) {
     int index = RecentFileIndex(command);
-    if (index < 0 || !IsWindowEnabled(mainWindow))
+    if (index < 0)
         return {};
+    return Utf8ToWide(RecentFiles[static_cast<size_t>(index)]);
+}
+
+bool RecentFileFound(const std::wstring &path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void ForgetMissingRecentFile(HWND mainWindow, int command) {
+    int index = RecentFileIndex(command);
+    if (index < 0)
+        return;
     std::string path = RecentFiles[static_cast<size_t>(index)];
-    std::wstring wide = Utf8ToWide(path);
-    if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        std::string text = "The file " + WideToCp932(wide) + MissingFileText;
-        Ui().ShowMessageBox(mainWindow, text, AppCaption, MbOk | MbIconWarning);
-        ForgetRecentFile(RecentFiles, path);
-        ShowRecentFiles(mainWindow);
-        return {};
-    }
-    return wide;
+    std::string text = "The file " + WideToCp932(Utf8ToWide(path)) + MissingFileText;
+    Ui().ShowMessageBox(mainWindow, text, AppCaption, MbOk | MbIconWarning);
+    ForgetRecentFile(RecentFiles, path);
+    ShowRecentFiles(mainWindow);
 }
 
 std::wstring CommandLineFile() {

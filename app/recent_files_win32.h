@@ -16,9 +16,12 @@ void ShowRecentFiles(HWND mainWindow);
 void NoteRecentFile(HWND mainWindow, const std::string &path);
 // The list position of a recent file's menu command, or -1 for any other command.
 int RecentFileIndex(int command);
-// The file of a recent file's menu command, to be opened; empty for another command, while the
-// main window is disabled, or for a file that is gone (which is said so and leaves the list).
-std::wstring RecentFileToOpen(HWND mainWindow, int command);
+// The file of a recent file's menu command; empty for another command.
+std::wstring RecentFilePath(int command);
+// True while the file at `path` is there to be opened.
+bool RecentFileFound(const std::wstring &path);
+// Says that the file of a recent file's menu command cannot be found and takes it off the list.
+void ForgetMissingRecentFile(HWND mainWindow, int command);
 // The first file named on the program's command line, split as Windows splits it, as a full
 // path (a relative name is taken from the folder the program was started in); empty for none.
 std::wstring CommandLineFile();

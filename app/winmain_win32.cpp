@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include "app/command_availability_win32.h"
+#include "app/file_commands_win32.h"
 #include "app/help_window_win32.h"
 #include "app/keyboard_hook_win32.h"
 #include "app/main_window_win32.h"
@@ -65,7 +67,7 @@ void InstallBufferView(HINSTANCE instance) {
     host.instance = instance;
     host.workerBusy = [] { return WorkerBusy != 0; };
     host.markUnsaved = [] { UnsavedChanges = 1; };
-    host.enableBufferEdit = EnableBufferEditCommand;
+    host.enableBufferEdit = [](bool enable) { NoteBufferViewOpen(MainWindow, !enable); };
     host.openProgress = [](HWND owner, const char *text) {
         OpenProgressWindow(owner, text);
         UpdateWindow(ProgressWindowHandle);
@@ -118,6 +120,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
 
     InstallKeyboardHook();
     ToolbarWindow = CreateMainToolbar(window);
+    // The buttons are made enabled; the rows say which of them start otherwise.
+    ShowCommandAvailability(window);
     ShowWindow(window, showCommand);
     ShowWindow(ToolbarWindow, SW_RESTORE);
     UpdateWindow(window);

@@ -148,6 +148,10 @@ const OptionGroup DevicesOptions = {
     {'h', "help", false, "  -h, --help          show this help\n"},
 };
 
+const OptionGroup HelpOnlyOptions = {
+    {'h', "help", false, "  -h, --help          show this help\n"},
+};
+
 const OptionGroup ConvertOptions = {
     {'I', "input-format", true,
      "  -I, --input-format FMT    format of INPUT (default: guessed from its first byte as the\n"
@@ -226,6 +230,19 @@ const std::vector<CommandEntry> Table = {
      "Exit status: 0 at least one device listed; 1 none matched; 2 wrong usage.\n",
      "qvprog devices --model 22 27c256",
      RunDevicesCommand,
+     0,
+     false},
+    {"ports",
+     "list the serial ports this machine has",
+     "",
+     "Lists the serial ports this machine has, one a line, by the names --port takes: on\n"
+     "Windows the system's list of COM ports (COM1, COM12, ...), on Linux the terminal devices\n"
+     "with hardware behind them (/dev/ttyS0 with a UART, /dev/ttyUSB0, /dev/ttyACM0, ...).\n",
+     {&HelpOnlyOptions},
+     nullptr,
+     "Exit status: 0 at least one port listed; 1 none found; 2 wrong usage.\n",
+     "qvprog ports",
+     RunPortsCommand,
      0,
      false},
     {"blank",

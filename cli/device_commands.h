@@ -11,3 +11,5 @@ struct CommandEntry;
 int RunDeviceCommandLine(const CommandEntry &command, const std::vector<std::string> &args);
 // Lists or searches the device catalogues.
 int RunDevicesCommand(const CommandEntry &command, const std::vector<std::string> &args);
+// Lists the serial ports this machine has.
+int RunPortsCommand(const CommandEntry &command, const std::vector<std::string> &args);

@@ -3,6 +3,8 @@
 
 #include "link/commport_ids.h"
 
+#include <cctype>
+
 int CommPortButtonFor(const std::string &portName) {
     char fourth = portName.size() >= 4 ? portName[3] : '\0';
     if (fourth >= '1' && fourth <= '5')
@@ -27,4 +29,28 @@ std::string CommPortNameFor(int buttonId) {
     default:
         return {};
     }
+}
+
+int CommPortOpeningChoice(const std::string &portName) {
+    // The specified preselection, kept wherever the button it picks stands for the name itself.
+    const int button = CommPortButtonFor(portName);
+    if (portName.empty() || CommPortNameFor(button) == TypedPortName(portName))
+        return button;
+    return IDC_COMMPORT_OTHER;
+}
+
+std::string TypedPortName(const std::string &typed) {
+    std::size_t first = 0, last = typed.size();
+    while (first < last && std::isspace(static_cast<unsigned char>(typed[first])))
+        ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(typed[last - 1])))
+        --last;
+    std::string name = typed.substr(first, last - first);
+    bool bareCom = name.size() > 3;
+    for (std::size_t i = 0; bareCom && i < name.size(); ++i)
+        bareCom = i < 3 ? std::toupper(static_cast<unsigned char>(name[i])) == "COM"[i]
+                        : std::isdigit(static_cast<unsigned char>(name[i])) != 0;
+    if (bareCom)
+        name[0] = 'C', name[1] = 'O', name[2] = 'M';
+    return name;
 }

@@ -1,5 +1,5 @@
-// What the COMMPORT dialog shows and gives: the button preselected for a port name, and the port
-// name of each button.
+// What the COMMPORT dialog shows and gives: the button preselected for a port name, the port name
+// of each button, and the other port beside them.
 #pragma once
 #include <string>
 
@@ -9,3 +9,12 @@ int CommPortButtonFor(const std::string &portName);
 // The port name a button stands for; the sixth button, labelled "COM6", gives "\\.\COM36".
 // Empty for an identifier that is no port button.
 std::string CommPortNameFor(int buttonId);
+
+// The choice selected on opening when the dialog also offers any other port: the button whose
+// name `portName` is (COM1 to COM5 in any case, "\\.\COM36" for the sixth), the sixth button
+// for an empty name, and IDC_COMMPORT_OTHER for every other name. (CommPortButtonFor alone would
+// preselect COM1 for "COM12", and OK would then move the user to another port.)
+int CommPortOpeningChoice(const std::string &portName);
+// The port name of what the user typed or picked as the other port: blanks around it dropped and
+// a bare "com12" written "COM12"; empty when nothing is left.
+std::string TypedPortName(const std::string &typed);

@@ -130,7 +130,8 @@ int ConnectProgrammer(WindowRef owner, PortChoice choice, const char *probeFaile
     }
     // A port left from an earlier attempt is let go before the name is opened again.
     CloseProgrammerPort();
-    std::unique_ptr<SerialPort> port = OpenPort(CommName);
+    // COM10 and up open only by their device name; a user writes them as COM12.
+    std::unique_ptr<SerialPort> port = OpenPort(PortDeviceName(CommName));
     if (!port) {
         ConnectionHasTold = true;
         Ui().ShowMessageBox(owner, PortNotOpenMessage, AppCaption, MbOk | MbIconWarning);

@@ -14,8 +14,10 @@ Usage: quorvel [--port DEVICE | --sim [QVSIM OPTIONS...]]
 Starts the Quorvel-11/22/33 programmer program (quorvel.exe) under Wine.
 
 The program runs in a Wine prefix of its own, made on the first start (which takes
-about half a minute), with Japanese fonts linked so that the program's texts show
-as they should. Its settings file stays in that prefix between runs.
+about half a minute), with each font the program asks for mapped to a Debian font
+of its size and characters, so that its texts and dialogs show as they should
+whatever other fonts the machine has. Its settings file stays in that prefix
+between runs.
 
 Options:
   --port DEVICE  make the program's COM port the serial device DEVICE (for
@@ -77,23 +79,15 @@ fi
 export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$prefix"
-if [ ! -f "$prefix/.quorvel-ready" ]; then
+# What the prefix holds: raise it when the setup below changes, so that existing prefixes take it.
+ready=3
+if [ "$(cat "$prefix/.quorvel-ready" 2>/dev/null)" != "$ready" ]; then
     echo "quorvel: preparing the Wine prefix $prefix (the first time takes about half a minute)..."
-    wineboot -i >/dev/null 2>&1 || true
-    link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
-    for face in Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2' 'MS Sans Serif'; do
-        wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f \
-            >/dev/null 2>&1 || true
-    done
-    wine reg add "$link" /v 'Courier New' /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f \
-        >/dev/null 2>&1 || true
-    # Wine draws the caption buttons as letters unless Marlett is in the prefix's own fonts.
-    fonts="$prefix/drive_c/windows/Fonts"
-    if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ -d "$fonts" ]; then
-        cp -f /usr/share/wine/fonts/marlett.ttf "$fonts/"
-    fi
+    [ -f "$prefix/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+    # Every face the program asks for, mapped to a Debian font with its metrics and characters.
+    bash "$(dirname "$exe")/wine-fonts.sh" "$prefix" || true
     wineserver -w || true
-    touch "$prefix/.quorvel-ready"
+    echo "$ready" >"$prefix/.quorvel-ready"
 fi
 
 # The port the program opens: the one its settings file names, else COM1, for which a settings

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Speed, framing and flow control. The framing is always 8 data bits, no parity, one stop bit;
 // every other setting of the device keeps the value the driver reports for it.
@@ -64,3 +65,13 @@ std::string LastPortOpenProblem();
 // "\\.\COM12" (CreateFile knows only COM1 to COM9 by their bare names); anything else, and every
 // name on POSIX, is kept as it is.
 std::string PortDeviceName(const std::string &name);
+
+// The serial ports this machine has, by the names a user writes and OpenSerialPort takes, in
+// natural order (COM2 before COM10): on Windows the system's serial port list (which Wine fills
+// from its ports and dosdevices too), on POSIX the terminal devices that stand for hardware
+// (a serial port with a UART behind it, USB adapters, modems). Empty when none is found or the
+// list cannot be read: a chooser then still takes a typed name.
+std::vector<std::string> PresentSerialPorts();
+// Sorts port names as a user counts them: the digits of a name compared by their number, the
+// rest of it without regard to case ("COM2" < "COM10" < "com11" < "/dev/ttyUSB0").
+void SortPortNames(std::vector<std::string> &names);

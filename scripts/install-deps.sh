@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev python3
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-    wine wine64 xvfb xauth fonts-ipafont-gothic
+    wine wine64 xvfb xauth fonts-ipafont-gothic fonts-liberation2 fonts-liberation
     # What Wine only recommends but the GUI tests rely on: its own fonts, anti-aliased text and
     # the X extensions for screen size, input and cursors.
     fonts-wine libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
@@ -20,6 +20,8 @@ packages=(
     help2man python3-markdown dpkg-dev lintian man-db
     # ... and what the package tests look into it with: ELF headers, pictures, the menu entry.
     binutils file desktop-file-utils
+    # The Windows installer: NSIS's makensis, which CPack runs.
+    nsis
 )
 
 missing=()
@@ -31,4 +33,24 @@ if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q
     apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Other monospace and Japanese fonts for the GUI font tests' second run (tests/gui), which adds
+# them through a font configuration of its own. Unpacked, not installed: installed, they would be
+# in every test's fonts, and the first run would no longer show the program without them.
+extra_fonts=/opt/quorvel-test-fonts
+extra_packages=(fonts-urw-base35 fonts-noto-mono fonts-droid-fallback)
+if [ "$(cat "$extra_fonts/.unpacked" 2>/dev/null)" != "${extra_packages[*]}" ]; then
+    echo "Unpacking into $extra_fonts: ${extra_packages[*]}"
+    download=$(mktemp -d)
+    chown _apt "$download" 2>/dev/null || true
+    (cd "$download" && apt-get download -q "${extra_packages[@]}") ||
+        { apt-get update -q && (cd "$download" && apt-get download -q "${extra_packages[@]}"); }
+    rm -rf "$extra_fonts"
+    mkdir -p "$extra_fonts"
+    for deb in "$download"/*.deb; do
+        dpkg-deb -x "$deb" "$extra_fonts"
+    done
+    rm -rf "$download"
+    echo "${extra_packages[*]}" >"$extra_fonts/.unpacked"
 fi

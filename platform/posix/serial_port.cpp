@@ -5,6 +5,10 @@
 #include "platform/posix/port_problem.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -223,4 +227,37 @@ std::unique_ptr<SerialPort> OpenSerialPort(const std::string &name) {
 
 std::string PortDeviceName(const std::string &name) {
     return name;
+}
+
+std::vector<std::string> PresentSerialPorts() {
+    // A terminal stands for hardware when the kernel links it to a device; of the 8250 ports it
+    // makes for every possible UART, only those whose type is not 0 (unknown) have one behind
+    // them.
+    std::vector<std::string> ports;
+    DIR *dir = opendir("/sys/class/tty");
+    if (!dir)
+        return ports;
+    while (const dirent *entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name[0] == '.')
+            continue;
+        const std::string base = "/sys/class/tty/" + name;
+        struct stat st {};
+        if (stat((base + "/device").c_str(), &st) != 0)
+            continue;
+        if (name.rfind("ttyS", 0) == 0) {
+            char type[16] = {};
+            FILE *f = std::fopen((base + "/type").c_str(), "r");
+            if (!f)
+                continue;
+            const bool read = std::fgets(type, sizeof type, f) != nullptr;
+            std::fclose(f);
+            if (!read || std::atoi(type) == 0)
+                continue;
+        }
+        ports.push_back("/dev/" + name);
+    }
+    closedir(dir);
+    SortPortNames(ports);
+    return ports;
 }

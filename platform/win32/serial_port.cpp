@@ -116,3 +116,58 @@ std::string PortDeviceName(const std::string &name) {
         bareCom = name[i] >= '0' && name[i] <= '9';
     return bareCom ? "\\\\.\\" + name : name;
 }
+
+namespace {
+// The system's list of serial ports: a value per port, its data the port's name.
+void AddSerialCommPorts(std::vector<std::string> &ports) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return;
+    for (DWORD index = 0; index < 4096; ++index) {
+        wchar_t valueName[256];
+        DWORD nameLength = 256;
+        wchar_t data[256];
+        DWORD dataBytes = sizeof data - sizeof(wchar_t);
+        DWORD type = 0;
+        const LONG result = RegEnumValueW(key, index, valueName, &nameLength, nullptr, &type,
+                                          reinterpret_cast<BYTE *>(data), &dataBytes);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        if (result != ERROR_SUCCESS || type != REG_SZ)
+            continue;
+        data[dataBytes / sizeof(wchar_t)] = L'\0';
+        const std::string name = WideToCp932(data);
+        if (!name.empty())
+            ports.push_back(name);
+    }
+    RegCloseKey(key);
+}
+
+// The COM names among the DOS devices: Windows lists every port here as well, and Wine lists
+// each COM link of its prefix, the ones made while it runs included (its port list is made only
+// as the prefix starts).
+void AddDosDevicePorts(std::vector<std::string> &ports) {
+    std::vector<wchar_t> names(64 * 1024);
+    const DWORD length = QueryDosDeviceW(nullptr, names.data(), static_cast<DWORD>(names.size()));
+    if (length == 0)
+        return;
+    for (const wchar_t *name = names.data(); name < names.data() + length && *name;
+         name += wcslen(name) + 1) {
+        const std::wstring device = name;
+        bool com = device.size() > 3 && _wcsnicmp(device.c_str(), L"COM", 3) == 0;
+        for (std::size_t i = 3; com && i < device.size(); ++i)
+            com = device[i] >= L'0' && device[i] <= L'9';
+        if (com)
+            ports.push_back("COM" + WideToCp932(device.substr(3)));
+    }
+}
+} // namespace
+
+std::vector<std::string> PresentSerialPorts() {
+    std::vector<std::string> ports;
+    AddSerialCommPorts(ports);
+    AddDosDevicePorts(ports);
+    SortPortNames(ports);
+    return ports;
+}

@@ -1,5 +1,6 @@
 // Data files under Wine: Open and Save As through the common dialogs, the LOADFILE preselection
-// and fields, SAVEFILE's range check, the title after a failed load, and an 8 MiB load.
+// and fields, SAVEFILE's range check, the save prompt's Yes, the title after a failed load, and an
+// 8 MiB load.
 #include "gui_session.h"
 
 #include <chrono>
@@ -58,6 +59,23 @@ protected:
     }
     void WaitForTitle(const std::string &title) {
         WaitUntil([&] { return Refresh(main).title == title; }, "title " + title);
+    }
+    // Open of `unixPath` with LOADFILE's offset and buffer start typed in, up to its title.
+    void OpenWithOffset(const std::string &unixPath, const char *offset, const char *bufferStart) {
+        ChooseInDialog(IDM_OPEN, "Open", unixPath);
+        Window load = WaitForDialogWith(6100);
+        SetText(Child(load, "Edit", 801), offset);
+        SetText(Child(load, "Edit", 802), bufferStart);
+        PressButton(load, "OK");
+        WaitForWindowGone(load);
+        main = WaitForMainWindow();
+        WaitForTitle("Quorvel for Win32 - " + std::filesystem::path(unixPath).filename().string());
+    }
+    // SAVEFILE's offset, start and end typed in.
+    void TypeSaveRange(const Window &save, const char *offset, const char *start, const char *end) {
+        SetText(Child(save, "Edit", 801), offset);
+        SetText(Child(save, "Edit", 802), start);
+        SetText(Child(save, "Edit", 803), end);
     }
 };
 
@@ -139,14 +157,7 @@ TEST_F(FilesGui, BytesBelowTheOffsetAreIgnoredWithoutAWord) {
     std::string in = dir + "/below.hex";
     WriteWholeFile(in, ":107FF800404142434445464748494A4B4C4D4E4F01\r\n:00000001FF\r\n");
     Start();
-    ChooseInDialog(IDM_OPEN, "Open", in);
-    Window load = WaitForDialogWith(6100);
-    SetText(Child(load, "Edit", 801), "8000");
-    SetText(Child(load, "Edit", 802), "100");
-    PressButton(load, "OK");
-    WaitForWindowGone(load);
-    main = WaitForMainWindow();
-    WaitForTitle("Quorvel for Win32 - below.hex");
+    OpenWithOffset(in, "8000", "100");
     for (const Window &w : TopLevelWindows())
         EXPECT_FALSE(w.visible && w.className == "#32770") << "unexpected " << w.title;
     std::string out = dir + "/below.bin";
@@ -202,6 +213,38 @@ TEST_F(FilesGui, OpenWithMappingThenSaveAsMotorola) {
     EXPECT_EQ(main.title, "Quorvel for Win32 - out.s");
     WaitUntil([&] { return ReadWholeFile(out) == "S205000110AB3E\r\nS804000000FB\r\n\x1A"; },
               "the saved Motorola S file");
+    Exit();
+}
+
+// Yes at New's save prompt runs Save first: a Save cancelled in its SAVEFILE dialog stops New
+// with the file and the changes kept; one that goes through lets New go on.
+TEST_F(FilesGui, SavePromptYesSavesFirstAndACancelledSaveStopsNew) {
+    std::string in = dir + "/in.hex";
+    const std::string original = ":01801000ABC4\r\n:00000001FF\r\n";
+    WriteWholeFile(in, original);
+    Start();
+    // Moved by the load, the image is no copy of the file: New asks first.
+    OpenWithOffset(in, "8000", "100");
+
+    Command(main, IDM_NEW);
+    EXPECT_EQ(Answer("Yes").text, "Save current changes in in.hex?");
+    Window save = WaitForDialogWith(803);
+    PressButton(save, "Cancel");
+    WaitForWindowGone(save);
+    main = WaitForMainWindow();
+    EXPECT_EQ(main.title, "Quorvel for Win32 - in.hex") << "New stopped";
+    EXPECT_EQ(ReadWholeFile(in), original);
+
+    Command(main, IDM_NEW);
+    EXPECT_EQ(Answer("Yes").text, "Save current changes in in.hex?") << "the changes are kept";
+    save = WaitForDialogWith(803);
+    TypeSaveRange(save, "0", "110", "110");
+    PressButton(save, "OK");
+    WaitForWindowGone(save);
+    main = WaitForMainWindow();
+    WaitForTitle("Quorvel for Win32 - Nothing");
+    WaitUntil([&] { return ReadWholeFile(in).rfind(":01011000AB43\r\n:00000001FF\r\n", 0) == 0; },
+              "in.hex saved before New");
     Exit();
 }
 

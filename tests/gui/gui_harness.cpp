@@ -477,6 +477,11 @@ void GuiTest::MapComPort(int n, const std::string &target) {
         ADD_FAILURE() << "cannot link " << link;
 }
 
+void GuiTest::RestartWine() {
+    RunAndWait({"wineserver", "-k"}, Deadline(20000));
+    RunAndWait({"wineserver", "-w"}, Deadline(20000));
+}
+
 void GuiTest::UnmapComPort(int n) {
     RunAndWait({"wine", "reg", "delete", "HKLM\\Software\\Wine\\Ports", "/v",
                 "COM" + std::to_string(n), "/f"},
@@ -794,6 +799,25 @@ MessageBoxContent GuiTest::ReadMessageBox(const Window &box) {
     auto icon = Call({"msgboxicon", box.handle});
     content.icon = icon.empty() || icon[0].empty() ? "" : icon[0][0];
     return content;
+}
+
+FontSample GuiTest::Font(const Window &window, const std::string &characters, bool menuFont) {
+    FontSample sample;
+    for (const auto &f : Call({"font", window.handle, menuFont ? "menu" : "own", characters})) {
+        if (f.size() >= 2 && f[0] == "face")
+            sample.face = f[1];
+        else if (f.size() >= 2 && f[0] == "height")
+            sample.height = std::atoi(f[1].c_str());
+        else if (f.size() >= 3 && f[0] == "text")
+            sample.textWidth = std::atoi(f[1].c_str()), sample.textHeight = std::atoi(f[2].c_str());
+        else if (f.size() >= 2 && f[0] == "japanese")
+            sample.japaneseFace = f[1] == "1";
+        else if (f.size() >= 2 && f[0] == "backslash")
+            sample.backslashIsNotYen = f[1] == "1";
+        else if (f.size() >= 4 && f[0] == "glyph")
+            sample.glyphs.push_back({f[1], f[2] == "1", f[3]});
+    }
+    return sample;
 }
 
 std::string GuiTest::Text(const Window &window) {

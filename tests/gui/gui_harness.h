@@ -65,6 +65,22 @@ struct MessageBoxContent {
     std::vector<std::string> buttons;
 };
 
+// A font as the program draws with it, measured inside the program by the driver's hook.
+struct FontSample {
+    std::string face; // what the face name resolved to (GetTextFace), code page 932
+    int height = 0;   // the cell height in pixels
+    // The window's own text in one line in this font, in pixels (mnemonic marks as drawn).
+    int textWidth = 0, textHeight = 0;
+    bool backslashIsNotYen = false; // "\" shows otherwise than "¥"
+    bool japaneseFace = false;      // the face itself covers code page 932, not only a linked font
+    struct Glyph {
+        std::string character; // code page 932
+        bool drawn = false;    // shows otherwise than the sign for a missing glyph, and not blank
+        std::string picture;   // a hash of its pixels: equal pictures, equal characters
+    };
+    std::vector<Glyph> glyphs; // one a character asked for, in order
+};
+
 using Deadline = std::chrono::milliseconds;
 inline constexpr Deadline DefaultDeadline{20000};
 
@@ -96,6 +112,9 @@ protected:
     void MapComPort(int n, const std::string &target);
     // Takes COM<n> out of Wine's port table again.
     void UnmapComPort(int n);
+    // Ends every Wine process of the prefix, so that the next one boots it afresh: Wine makes the
+    // system's serial port list only as the prefix boots, from the port key as it is then.
+    void RestartWine();
     // A Windows path (Z:\...) for a Unix path, for the program's file dialogs.
     static std::string WindowsPath(const std::string &unixPath);
 
@@ -138,6 +157,9 @@ protected:
     std::vector<ToolbarButton> Toolbar(const Window &mainWindow);
     std::string Tooltip(const Window &mainWindow, int command, bool ansi);
     MessageBoxContent ReadMessageBox(const Window &box);
+    // The font `window` draws its text in (with `menuFont`, the menu font of the system's
+    // metrics instead), and how each of `characters` (code page 932) comes out in it.
+    FontSample Font(const Window &window, const std::string &characters, bool menuFont = false);
     std::string Text(const Window &window);
 
     // --- driving it ---

@@ -217,6 +217,32 @@ TEST_F(JobsGui, OpenJobSelectsTheDeviceSetsTheRangeLoadsTheFileAndAWriteOfItPass
     EXPECT_EQ(std::string(0x4000, '\xFF'), chip.substr(0x4000));
 }
 
+// Explorer opens a job with the program as "Open with" does, the file on its command line: it
+// opens as Open Job opens it (the device selected, the range set, the data file loaded), not as a
+// data file; the extension is told in any case, and a blank in the name is kept. A job dropped on
+// the main window opens so too.
+TEST_F(JobsGui, AJobNamedOnTheCommandLineOrDroppedOpensAsOpenJobOpensIt) {
+    const std::string job = dir + "/line 2.QvJob";
+    WriteJob(job, JobFor(data, "fw/boot.bin"));
+    Start({.simulator = {"--model", "33", "--speed", "9600", "--dump", dump},
+           .settings = ConnectionSettings(33),
+           .arguments = {WindowsPath(job)}});
+    ASSERT_FALSE(HasFatalFailure());
+    WaitForTitle(BootJobTitle);
+    main = WaitForMainWindow(60s);
+    EXPECT_FALSE(CloseJobGreyed());
+    EXPECT_EQ(" AMD  Am27C256", StatusTexts(main).at(0));
+    // The job's gate stands: the image is the job's own, so Write goes on to its range dialog.
+    ExpectWriteNotGated();
+
+    Command(main, IDM_CLOSE_JOB);
+    WaitForTitle(BootTitle);
+    DropFiles(main, {WindowsPath(job)});
+    WaitForTitle(BootJobTitle);
+    main = WaitForMainWindow(60s);
+    EXPECT_FALSE(CloseJobGreyed());
+}
+
 TEST_F(JobsGui, AnEditKeepsTheJobAndItsGateRefusesTheWriteUntilCloseJob) {
     const ProductionJob job = JobFor(data, "fw/boot.bin");
     WriteJob(dir + "/boot.qvjob", job);

@@ -8,7 +8,9 @@
 #include "tests/link/pty_peer.h"
 
 namespace {
-const unsigned BM_GETCHECK_ = 0x00F0;
+const unsigned BM_GETCHECK_ = 0x00F0, WM_COMMAND_ = 0x0111, CB_GETCOUNT_ = 0x0146,
+               CB_SETCURSEL_ = 0x014E, CBN_SELCHANGE_ = 1, BM_CLICK_ = 0x00F5;
+const int OtherPortButton = 106, PortNameBox = 107;
 const int ConnectButton = 3001;
 const std::string NoLinkStatus =
     "Communication can't be confirmed With Quorvel. Confirm it in the option.";
@@ -95,6 +97,72 @@ TEST_F(LinkGui, FirstRunAsksForThePortAndConnectsOnOk) {
     EXPECT_EQ(IniValue(ini, "CommSpeed"), "9600");
 }
 
+TEST_F(LinkGui, ThePortDialogOffersThePortsOfThisPcAndUsesTheOneChosen) {
+    // A USB adapter arrives as COM12: no button stands for it. Wine lists it among the PC's
+    // ports once the prefix boots with it mapped.
+    StartSimulator(Programmer(33, 9600));
+    ASSERT_FALSE(HasFatalFailure());
+    MapComPort(12, sim.TerminalPath());
+    RestartWine();
+    MapComPort(12, sim.TerminalPath());
+    Launch(Startup::None);
+    Answer(); // the settings file notice
+    Window dialog = WaitForWindow("#32770", "Comm Port");
+    Window names = Child(dialog, "ComboBox", PortNameBox);
+    const long long count = SendMessageTo(names, CB_GETCOUNT_, 0, 0);
+    int com12 = -1;
+    std::vector<std::string> offered;
+    for (int i = 0; i < count; ++i) {
+        SendMessageTo(names, CB_SETCURSEL_, i, 0);
+        offered.push_back(Text(Refresh(names)));
+        if (offered.back() == "COM12")
+            com12 = i;
+    }
+    std::string all;
+    for (const std::string &o : offered)
+        all += "[" + o + "]";
+    ASSERT_GE(com12, 0) << "COM12 is not offered: " << all;
+    SendMessageTo(names, CB_SETCURSEL_, com12, 0);
+    SendMessageTo(dialog, WM_COMMAND_, (CBN_SELCHANGE_ << 16) | PortNameBox,
+                  std::stoll(names.handle, nullptr, 16));
+    EXPECT_EQ(SendMessageTo(Child(dialog, "Button", OtherPortButton), BM_GETCHECK_, 0, 0), 1);
+    EXPECT_EQ(CheckedPortButton(dialog), 0);
+    PressButton(dialog, "OK");
+    WaitForWindowGone(dialog);
+
+    main = WaitForMainWindow();
+    EXPECT_NE(StatusTexts(main).at(0), NoLinkStatus);
+    EXPECT_TRUE(sim.WaitForLog("VR", std::chrono::seconds(10)));
+    std::string ini = ExitAndReadSettings();
+    EXPECT_EQ(IniValue(ini, "CommName"), "COM12");
+    EXPECT_EQ(IniValue(ini, "UserQuorvel"), "33");
+}
+
+TEST_F(LinkGui, ATypedPortNameIsTakenAndAnEmptyOneRefused) {
+    Start({.simulator = Programmer(22, 9600), .port = 23, .startup = Startup::None});
+    Answer(); // the settings file notice
+    Window dialog = WaitForWindow("#32770", "Comm Port");
+    Window names = Child(dialog, "ComboBox", PortNameBox);
+    Click(Child(dialog, "Button", OtherPortButton));
+    WaitUntil(
+        [&] {
+            return SendMessageTo(Child(dialog, "Button", OtherPortButton), BM_GETCHECK_, 0, 0) == 1;
+        },
+        "the other port chosen");
+    // Nothing typed: OK keeps the dialog open rather than leave the user without a port. Sent,
+    // not posted, so that the dialog has answered it when the call returns.
+    SendMessageTo(ChildByText(dialog, "Button", "OK"), BM_CLICK_, 0, 0);
+    EXPECT_TRUE(Refresh(dialog).visible);
+    SetText(names, " com23 ");
+    EXPECT_EQ(Text(Refresh(names)), " com23 ");
+    PressButton(dialog, "OK");
+    WaitForWindowGone(dialog);
+    main = WaitForMainWindow();
+    EXPECT_TRUE(sim.WaitForLog("VR", std::chrono::seconds(10)));
+    std::string ini = ExitAndReadSettings();
+    EXPECT_EQ(IniValue(ini, "CommName"), "COM23");
+}
+
 TEST_F(LinkGui, FirstRunWithThePortDialogCancelled) {
     Launch(Startup::None);
     Answer(); // the settings file notice
@@ -125,12 +193,15 @@ TEST_F(LinkGui, PortThatDoesNotExistThenTheOptionDialogConnectsThroughTheDialog)
     WaitUntil([&] { return StatusPart(main, 0) == NoLinkStatus; }, "the no-link status");
 
     // Connection confirmation asks for the port even with a settings file; the port name COM10
-    // read from the file preselects COM1 by its fourth character.
+    // read from the file shows as the other port it is (its fourth character alone would
+    // preselect COM1, and OK would then move the user to another port).
     Command(main, IDM_OPTION);
     Window option = WaitForWindow("#32770");
     Click(Child(option, "Button", ConnectButton));
     Window dialog = WaitForWindow("#32770", "Comm Port");
-    EXPECT_EQ(CheckedPortButton(dialog), 100);
+    EXPECT_EQ(CheckedPortButton(dialog), 0);
+    EXPECT_EQ(SendMessageTo(Child(dialog, "Button", OtherPortButton), BM_GETCHECK_, 0, 0), 1);
+    EXPECT_EQ(Text(Child(dialog, "ComboBox", PortNameBox)), "COM10");
     Click(Child(dialog, "Button", 101));
     EXPECT_EQ(CheckedPortButton(dialog), 101);
     PressButton(dialog, "OK");

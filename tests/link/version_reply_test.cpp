@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "link/commport_choice.h"
+#include "link/commport_ids.h"
 #include "link/version_reply.h"
 
 namespace {
@@ -142,5 +143,44 @@ TEST(CommPortChoice, ButtonsGiveTheirPortNames) {
     EXPECT_EQ(std::string("\\\\.\\COM36"), CommPortNameFor(105));
     EXPECT_EQ(9u, CommPortNameFor(105).size());
     EXPECT_EQ("", CommPortNameFor(111));
+}
+
+TEST(CommPortChoice, AnOtherPortIsShownAsItselfNotAsTheButtonItsFourthCharacterPicks) {
+    struct Case {
+        const char *name;
+        int choice;
+    } cases[] = {
+        {"COM1", IDC_COMMPORT_COM1},
+        {"com3", IDC_COMMPORT_COM3},
+        {"COM5", IDC_COMMPORT_COM5},
+        {"\\\\.\\COM36", IDC_COMMPORT_COM6},
+        {"", IDC_COMMPORT_COM6},
+        // The fourth character alone would preselect COM1 here, and OK would move the user
+        // from COM12 to COM1.
+        {"COM12", IDC_COMMPORT_OTHER},
+        {"COM6", IDC_COMMPORT_OTHER},
+        {"\\\\.\\COM12", IDC_COMMPORT_OTHER},
+        {"/dev/ttyUSB0", IDC_COMMPORT_OTHER},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.choice, CommPortOpeningChoice(c.name)) << c.name;
+}
+
+TEST(CommPortChoice, ATypedPortIsTrimmedAndABareComNameCapitalised) {
+    struct Case {
+        const char *typed;
+        const char *name;
+    } cases[] = {
+        {"COM12", "COM12"},
+        {" com23 ", "COM23"},
+        {"Com7", "COM7"},
+        {"\\\\.\\com12", "\\\\.\\com12"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"   ", ""},
+        {"", ""},
+        {"comx", "comx"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.name, TypedPortName(c.typed)) << "[" << c.typed << "]";
 }
 } // namespace

@@ -106,6 +106,14 @@ contents)
     # The package depends on Wine for the launcher.
     depends=$(dpkg-deb -f "$QV_PACKAGE_OUT/deb/quorvel_${QV_VERSION}_amd64.deb" Depends)
     grep -qw wine <<<"$depends" || fail "Depends lacks wine: $depends"
+    # ... and on the fonts its launcher maps the program's faces to.
+    for font in fonts-ipafont-gothic fonts-liberation2 fonts-liberation fonts-wine; do
+        grep -qw -- "$font" <<<"$depends" || fail "Depends lacks $font: $depends"
+    done
+    # qvprog's log is Debian's shared SQLite, so that its security updates reach it.
+    grep -qw libsqlite3-0 <<<"$depends" || fail "Depends lacks libsqlite3-0: $depends"
+    objdump -p "$root/usr/bin/qvprog" | grep -q 'NEEDED *libsqlite3\.so\.0' ||
+        fail "qvprog is not linked with the shared libsqlite3"
     # The completion needs bash-completion to be loaded at all.
     recommends=$(dpkg-deb -f "$QV_PACKAGE_OUT/deb/quorvel_${QV_VERSION}_amd64.deb" Recommends)
     grep -qw bash-completion <<<"$recommends" || fail "Recommends lacks bash-completion: $recommends"
@@ -188,6 +196,20 @@ WINE
     grep -q 'Ports /v COM1 /d /dev/null' "$work/wine.log" || fail "COM1 was not mapped to /dev/null"
     [ "$(readlink "$prefix/dosdevices/com1")" = /dev/null ] || fail "no com1 link to /dev/null"
     grep -q 'FontLink' "$work/wine.log" || fail "the prefix's fonts were not linked"
+    grep -q 'regedit /S Z:.*qv-font-replacements.reg' "$work/wine.log" ||
+        fail "the program's faces were not replaced: $(cat "$work/wine.log")"
+    for font in ipag.ttf ipagp.ttf LiberationMono-Regular.ttf LiberationSansNarrow-Regular.ttf \
+        tahoma.ttf; do
+        [ -e "$prefix/drive_c/windows/Fonts/$font" ] || fail "the prefix's font folder lacks $font"
+    done
+    # A prefix made by an earlier launcher, which mapped fewer faces, is set up again once.
+    echo 1 >"$prefix/.quorvel-ready"
+    : >"$work/wine.log"
+    "$root/usr/bin/quorvel" --port /dev/null >"$work/out" 2>&1 || fail "quorvel --port exits with $?"
+    grep -q 'regedit /S' "$work/wine.log" || fail "an older prefix kept its old fonts"
+    : >"$work/wine.log"
+    "$root/usr/bin/quorvel" --port /dev/null >"$work/out" 2>&1 || fail "quorvel --port exits with $?"
+    grep -q 'regedit /S' "$work/wine.log" && fail "the prefix's fonts were set up at every start"
     settings=$prefix/drive_c/users/$(whoami)/AppData/Roaming/Brightfen/QVFORWIN/QVFORWIN.INI
     grep -q '^CommName=COM1' "$settings" || fail "no settings file naming COM1"
     # A first start at the program's normal size: the window's place is in the file.
@@ -218,7 +240,17 @@ WINE
     ;;
 
 zip)
-    for f in quorvel.exe user-guide.html; do expect_file "$zipdir/$f"; done
+    for f in quorvel.exe user-guide.html README.txt LICENSE.txt; do expect_file "$zipdir/$f"; done
+    # The README and the licence as Notepad shows them: CR LF line ends, the licence whole.
+    if [ -f "$zipdir/LICENSE.txt" ]; then
+        cmp -s "$zipdir/LICENSE.txt" <(sed 's/$/\r/' "$QV_SOURCE_DIR/packaging/copyright") ||
+            fail "LICENSE.txt is not packaging/copyright with CR LF line ends"
+    fi
+    if [ -f "$zipdir/README.txt" ]; then
+        grep -qv $'\r$' "$zipdir/README.txt" && fail "README.txt has lines without CR LF"
+        head -n 1 "$zipdir/README.txt" | grep -qF "Quorvel for Win32 $QV_VERSION" ||
+            fail "README.txt does not open with the program and its version"
+    fi
     for picture in $(grep -o '<img [^>]*src="[^"]*"' "$zipdir/user-guide.html" |
         sed 's/.*src="//;s/"$//'); do
         expect_file "$zipdir/$picture"

@@ -46,6 +46,19 @@ std::wstring FromUtf8(const std::string &utf8) {
     return w;
 }
 
+// A harness text as the hook takes it.
+std::string Utf8FromCp932(const std::string &cp932) {
+    std::wstring wide = Wide(cp932);
+    if (wide.empty())
+        return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr,
+                                nullptr);
+    std::string utf8(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), (int)wide.size(), utf8.data(), n, nullptr,
+                        nullptr);
+    return utf8;
+}
+
 std::string Hex(const void *p) {
     char text[32];
     snprintf(text, sizeof text, "%llx", (unsigned long long)(uintptr_t)p);
@@ -408,18 +421,38 @@ struct Pixels {
     uint32_t At(int x, int y) const { return bits[y * width + x] & 0xFFFFFF; }
 };
 
+// The hex view's font, asked for as the view asks for it.
+HFONT ViewFont() {
+    int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    LOGFONTW font{};
+    font.lfHeight = 2 * (6 * screenWidth / 750);
+    font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    lstrcpyW(font.lfFaceName, L"Courier New Bold");
+    return CreateFontIndirectW(&font);
+}
+
+// What the hex view's font resolves to in this prefix: its face name and cell height.
+void ViewFontFace() {
+    HFONT font = ViewFont();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(font);
+    Reply({{Cp932(face), std::to_string(metrics.tmHeight)}});
+}
+
 // Reads the hex view's picture from the screen as a person would: every character cell of the
 // window's client area is compared with each printable character drawn in the view's font, in
 // blue and in black on white, as is and inverted (where the caret is). Answers one line per
 // picture line: its text, the colour of each cell ('b' blue, 'k' black, ' ' blank) and the cells
 // under the caret ('^').
 void ViewText(HWND view) {
-    int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    LOGFONTW font{};
-    font.lfHeight = 2 * (6 * screenWidth / 750);
-    font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-    lstrcpyW(font.lfFaceName, L"Courier New Bold");
-    HFONT hfont = CreateFontIndirectW(&font);
+    HFONT hfont = ViewFont();
     const int columns = 74, lines = 17;
     Pixels probe(8, 8);
     HGDIOBJ oldFont = SelectObject(probe.dc, hfont);
@@ -562,14 +595,15 @@ void Run(const Line &c) {
         // The names come as the harness's code page 932 texts; the hook takes them as UTF-8.
         std::string names;
         for (size_t i = 2; i < c.size(); ++i) {
-            std::wstring wide = Wide(c[i]);
-            int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-            std::string utf8(n > 0 ? n - 1 : 0, '\0');
-            if (n > 1)
-                WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), n, nullptr, nullptr);
-            names += (i > 2 ? "\n" : "") + utf8;
+            if (i > 2)
+                names += '\n';
+            names += Utf8FromCp932(c[i]);
         }
         HookQuery(ParseWindow(arg(1)), HookQueryDropFiles, 0, names);
+    } else if (verb == "font") {
+        // font WINDOW own|menu CHARACTERS: the characters as the harness's code page 932 text.
+        HookQuery(ParseWindow(arg(1)), HookQueryFont, arg(2) == "menu" ? 1 : 0,
+                  Utf8FromCp932(arg(3)));
     } else if (verb == "msgboxicon") {
         HookQuery(ParseWindow(arg(1)), HookQueryMessageBoxIcon);
     } else if (verb == "command") {
@@ -620,6 +654,8 @@ void Run(const Line &c) {
         Caret(ParseWindow(arg(1)));
     } else if (verb == "focus") {
         Focus(ParseWindow(arg(1)));
+    } else if (verb == "viewfont") {
+        ViewFontFace();
     } else if (verb == "viewtext") {
         ViewText(ParseWindow(arg(1)));
     } else if (verb == "resources") {

@@ -139,6 +139,88 @@ std::string DropFiles(HWND window, const std::string &names) {
     return "posted";
 }
 
+// The pixels of one character drawn black on white in the DC's font, as a hash.
+unsigned long long Picture(HDC dc, wchar_t c, int width, int height) {
+    RECT box{0, 0, width, height};
+    FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    TextOutW(dc, 0, 0, &c, 1);
+    GdiFlush();
+    unsigned long long hash = 14695981039346656037ull;
+    bool inked = false;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            COLORREF pixel = GetPixel(dc, x, y) & 0xFFFFFF;
+            inked = inked || pixel != 0xFFFFFF;
+            hash = (hash ^ pixel) * 1099511628211ull;
+        }
+    }
+    return inked ? hash : 0;
+}
+
+std::string FontReport(HWND window, bool menuFont, const std::string &characters) {
+    HFONT own = nullptr;
+    HFONT font = nullptr;
+    if (menuFont) {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+            font = own = CreateFontIndirectW(&metrics.lfMenuFont);
+    } else {
+        font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+    }
+    if (!font)
+        font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    TEXTMETRICW metrics{};
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    GetTextMetricsW(dc, &metrics);
+    const int width = 2 * metrics.tmMaxCharWidth + 4, height = metrics.tmHeight + 4;
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    std::string out = "face\t" + Utf8(face) + "\n";
+    out += "height\t" + std::to_string(metrics.tmHeight) + "\n";
+    // The code pages the face itself covers (not the fonts linked to it).
+    FONTSIGNATURE signature{};
+    GetTextCharsetInfo(dc, &signature, 0);
+    out += "japanese\t" + std::string((signature.fsCsb[0] & FS_JISJAPAN) ? "1" : "0") + "\n";
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, 1023);
+    RECT line{0, 0, 0, 0};
+    DrawTextW(dc, text, -1, &line, DT_CALCRECT | DT_SINGLELINE);
+    out += "text\t" + std::to_string(line.right - line.left) + "\t" +
+           std::to_string(line.bottom - line.top) + "\n";
+    // A noncharacter: no font has it, so it comes out as the font's sign for a missing glyph.
+    const unsigned long long missing = Picture(dc, 0xFFFF, width, height);
+    // A Japanese face draws a yen sign for the backslash; a path in Latin text must keep it.
+    out += std::string("backslash\t") +
+           (Picture(dc, L'\\', width, height) != Picture(dc, 0x00A5, width, height) ? "1" : "0") +
+           "\n";
+    int n = MultiByteToWideChar(CP_UTF8, 0, characters.c_str(), -1, nullptr, 0);
+    std::wstring wide(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1)
+        MultiByteToWideChar(CP_UTF8, 0, characters.c_str(), -1, wide.data(), n);
+    for (wchar_t c : wide) {
+        unsigned long long picture = Picture(dc, c, width, height);
+        wchar_t one[2] = {c, 0};
+        out += "glyph\t" + Utf8(one) + "\t" + (picture != 0 && picture != missing ? "1" : "0") +
+               "\t" + std::to_string(picture) + "\n";
+    }
+    SelectObject(dc, oldBitmap);
+    SelectObject(dc, oldFont);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    if (own)
+        DeleteObject(own);
+    return out;
+}
+
 void Answer(const std::string &text) {
     HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, QV_HOOK_MAPPING);
     if (!mapping)
@@ -170,6 +252,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK
                           call->wParam == HookQueryTooltipAnsi);
         } else if (call->wParam == HookQueryDropFiles) {
             out = DropFiles(call->hwnd, Request());
+        } else if (call->wParam == HookQueryFont) {
+            out = FontReport(call->hwnd, call->lParam == 1, Request());
         }
         Answer(out);
     }
