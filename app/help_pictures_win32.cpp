@@ -7,10 +7,12 @@
 #include <wincodec.h>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "app/help_pictures.h"
 #include "app/main_window_win32.h"
+#include "app/picture_scaling.h"
 
 namespace {
 IWICImagingFactory *Factory = nullptr;
@@ -92,15 +94,19 @@ std::string PictureHex(const std::string &target, int width, int height) {
     if (!picture.bitmap || width <= 0 || height <= 0)
         return {};
     UINT stride = static_cast<UINT>(width) * 4;
-    std::vector<BYTE> rows(static_cast<size_t>(stride) * static_cast<UINT>(height));
-    IWICBitmapScaler *scaler = nullptr;
-    bool scaled =
-        SUCCEEDED(Factory->CreateBitmapScaler(&scaler)) &&
-        SUCCEEDED(scaler->Initialize(picture.bitmap, static_cast<UINT>(width),
-                                     static_cast<UINT>(height), WICBitmapInterpolationModeFant)) &&
-        SUCCEEDED(scaler->CopyPixels(nullptr, stride, static_cast<UINT>(rows.size()), rows.data()));
-    Release(scaler);
-    if (!scaled)
+    // The picture at its own size, shrunk here by area: the imaging component's scaler may pick
+    // pixels whatever mode it is asked for (Wine's does), which breaks the screenshots' text.
+    UINT fullStride = picture.width * 4;
+    std::vector<BYTE> full(static_cast<size_t>(fullStride) * picture.height);
+    if (FAILED(picture.bitmap->CopyPixels(nullptr, fullStride, static_cast<UINT>(full.size()),
+                                          full.data())))
+        return {};
+    std::vector<BYTE> rows =
+        static_cast<UINT>(width) == picture.width && static_cast<UINT>(height) == picture.height
+            ? std::move(full)
+            : ShrinkPicture(full, static_cast<int>(picture.width), static_cast<int>(picture.height),
+                            width, height);
+    if (rows.size() != static_cast<size_t>(stride) * static_cast<UINT>(height))
         return {};
     BITMAPINFOHEADER header{};
     header.biSize = sizeof header;

@@ -10,6 +10,7 @@
 #include "app/help_markdown.h"
 #include "app/help_pictures_win32.h"
 #include "app/main_window_win32.h"
+#include "app/window_settings.h"
 #include "platform/win32/text_codec.h"
 #include "resources/resource_ids.h"
 
@@ -132,6 +133,28 @@ void RelayOutPictures() {
     ShowOffset(top);
 }
 
+// The size the user left the window at, restored size when it is maximised or minimised, for the
+// next opening and the settings file.
+void RememberSize(HWND window) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(window, &placement))
+        return;
+    const RECT &r = placement.rcNormalPosition;
+    SavedHelpSize = {r.right - r.left, r.bottom - r.top};
+}
+
+// The work area of the screen `owner` is on (the primary screen's when there is no owner).
+WindowRectangle WorkAreaOf(HWND owner) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    HMONITOR monitor = MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY);
+    if (!GetMonitorInfoW(monitor, &info))
+        return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const RECT &w = info.rcWork;
+    return {w.left, w.top, w.right, w.bottom};
+}
+
 LRESULT CALLBACK HelpWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SIZE:
@@ -153,6 +176,7 @@ LRESULT CALLBACK HelpWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         SetFocus(HelpContents);
         return 0;
     case WM_DESTROY:
+        RememberSize(window);
         HelpWindow = nullptr;
         HelpText = nullptr;
         HelpContents = nullptr;
@@ -174,9 +198,10 @@ void CreateHelpWindow(HWND owner) {
         wc.lpszClassName = HelpClassName;
         registered = RegisterClassW(&wc) != 0;
     }
-    HelpWindow =
-        CreateWindowW(HelpClassName, L"Quorvel for Win32 Help", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                      CW_USEDEFAULT, 760, 560, owner, nullptr, AppInstance, nullptr);
+    WindowRectangle place = HelpWindowPlace(SavedHelpSize, WorkAreaOf(owner));
+    HelpWindow = CreateWindowW(HelpClassName, L"Quorvel for Win32 Help", WS_OVERLAPPEDWINDOW,
+                               place.left, place.top, place.right - place.left,
+                               place.bottom - place.top, owner, nullptr, AppInstance, nullptr);
     HelpContents = CreateWindowW(
         L"LISTBOX", nullptr,
         WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0,
@@ -210,6 +235,19 @@ void ShowHelp(HWND owner, HelpTopic topic) {
     SetForegroundWindow(HelpWindow);
     ShowSection(SectionIndex(topic));
     SetFocus(HelpContents);
+}
+
+bool HelpTakesKey(const MSG &message) {
+    if (!HelpWindow || message.message != WM_KEYDOWN || message.wParam != VK_ESCAPE)
+        return false;
+    if (message.hwnd != HelpWindow && !IsChild(HelpWindow, message.hwnd))
+        return false;
+    // Closing gives the keys back to the window that opened it.
+    HWND owner = GetWindow(HelpWindow, GW_OWNER);
+    DestroyWindow(HelpWindow);
+    if (owner && IsWindowEnabled(owner))
+        SetForegroundWindow(owner);
+    return true;
 }
 
 void QuitHelp() {

@@ -59,7 +59,16 @@ void ComputeSizeLimits(HWND window) {
 
 void PlaceWindow(HWND window) {
     if (SettingsFilePresent) {
-        const WindowRectangle &r = SavedWindowRect;
+        // Saved on another screen, or a larger one, the place is brought into this one's work
+        // area so that the caption and its buttons are in reach.
+        const WindowRectangle &saved = SavedWindowRect;
+        RECT savedRect{saved.left, saved.top, saved.right, saved.bottom};
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        WindowRectangle r = saved;
+        if (GetMonitorInfoW(MonitorFromRect(&savedRect, MONITOR_DEFAULTTONEAREST), &info))
+            r = FitIntoArea(
+                saved, {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom});
         MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         return;
     }
@@ -251,12 +260,16 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         OnNotify(lParam);
         return 0;
     case WM_COMMAND:
-        return OnCommand(window, wParam);
+        // An accelerator (Ctrl+O, Ctrl+S) is the menu item's command.
+        return OnCommand(window, HIWORD(wParam) == 1 && lParam == 0 ? LOWORD(wParam) : wParam);
     case WM_DROPFILES:
         OpenFileByName(window, DroppedFile(reinterpret_cast<HDROP>(wParam)));
         return 0;
     case WM_JOB_DATA_LOADED:
         OnJobDataLoaded(window, wParam);
+        return 0;
+    case WM_WORKER_DONE:
+        OnWorkerTimer(window);
         return 0;
     case WM_TIMER:
         if (wParam == WorkerTimerId)

@@ -62,4 +62,6 @@ void WriteAllSettings(SettingsStore &store) {
     WriteSaferWriteSettings(store);
     // The recent files likewise, once a file has been opened or saved.
     WriteRecentFileSettings(store);
+    // And the help window's size, once the help has been opened.
+    WriteHelpWindowSettings(store);
 }

@@ -64,5 +64,6 @@ int LocateAndReadWindowData() {
     ReadSettingsKeys(ProgramSettings, WindowSettingsKeys());
     ReadSaferWriteSettings(ProgramSettings);
     ReadRecentFileSettings(ProgramSettings);
+    ReadHelpWindowSettings(ProgramSettings);
     return 1;
 }

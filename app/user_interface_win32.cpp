@@ -8,16 +8,35 @@
 #include "operations/frame/progress_window_win32.h"
 #include "operations/frame/worker_win32.h"
 #include "platform/ui.h"
+#include "platform/win32/keyboard_return.h"
 #include "platform/win32/text_codec.h"
 #include "resources/resource_ids.h"
 
 namespace {
+// The thread that runs the windows; workers show their boxes from threads of their own.
+DWORD GuiThread = 0;
+
 class Win32UserInterface final : public UserInterface {
 public:
     int ShowMessageBox(WindowRef owner, const std::string &text, const std::string &caption,
                        unsigned style) override {
-        return ::MessageBoxW(static_cast<HWND>(owner), Cp932ToWide(text).c_str(),
-                             Cp932ToWide(caption).c_str(), style);
+        HWND ownerWindow = static_cast<HWND>(owner);
+        // Active at once, so that Enter and Esc answer it; one without an owner holds every
+        // window of its thread meanwhile, so that nothing under it is clicked twice.
+        UINT flags = style | MB_SETFOREGROUND | (ownerWindow ? 0 : MB_TASKMODAL);
+        bool onGuiThread = GetCurrentThreadId() == GuiThread;
+        HWND focus = onGuiThread ? GetFocus() : nullptr;
+        HWND active = onGuiThread ? GetActiveWindow() : nullptr;
+        int answer = ::MessageBoxW(ownerWindow, Cp932ToWide(text).c_str(),
+                                   Cp932ToWide(caption).c_str(), flags);
+        // The window that had the keys has them again (a dialog, the view, the main window).
+        if (onGuiThread && GetActiveWindow() == nullptr) {
+            HWND root = focus ? GetAncestor(focus, GA_ROOT) : nullptr;
+            ReturnKeyboardTo(root ? root : active ? active : ownerWindow);
+            if (root && GetActiveWindow() == root && IsWindow(focus))
+                SetFocus(focus);
+        }
+        return answer;
     }
     void SetProgressText(const std::string &text) override {
         SetDlgItemTextW(ProgressWindowHandle, IDC_PROGRESS_TEXT, Cp932ToWide(text).c_str());
@@ -35,6 +54,9 @@ public:
     }
     void EnableWindow(WindowRef window, bool enable) override {
         ::EnableWindow(static_cast<HWND>(window), enable ? TRUE : FALSE);
+        // The end of an operation or a transfer: its result box, if any, has been answered.
+        if (enable)
+            ReturnKeyboardTo(static_cast<HWND>(window));
     }
     void Beep() override { MessageBeep(0); }
     void SetStatusText(int part, const std::string &text) override { SetStatusPart(part, text); }
@@ -46,5 +68,6 @@ Win32UserInterface win32Ui;
 } // namespace
 
 void InstallWin32UserInterface() {
+    GuiThread = GetCurrentThreadId();
     SetUi(&win32Ui);
 }

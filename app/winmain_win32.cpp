@@ -5,6 +5,7 @@
 
 #include "app/command_availability_win32.h"
 #include "app/file_commands_win32.h"
+#include "app/help_window_win32.h"
 #include "app/keyboard_hook_win32.h"
 #include "app/main_window_win32.h"
 #include "app/recent_files_win32.h"
@@ -152,6 +153,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
     // F1 asks for help wherever the program's own message loop runs; while an operation has
     // the main window disabled, the key does nothing. The command goes as the menu's own does
     // (notification code 0), which is the only form the main window answers.
+    // Ctrl+O and Ctrl+S likewise, from the main window and the windows it owns (the hex view,
+    // the help window), never while it is disabled.
+    HACCEL keys = LoadAcceleratorsW(instance, L"QUORVELKEYS");
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (message.message == WM_KEYDOWN && message.wParam == VK_F1 && IsWindow(window) &&
@@ -159,6 +163,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
             SendMessageW(window, WM_COMMAND, IDM_HELP_CONTENTS, 0);
             continue;
         }
+        if (HelpTakesKey(message))
+            continue;
+        if (keys && IsWindow(window) && IsWindowEnabled(window) &&
+            TranslateAcceleratorW(window, keys, &message))
+            continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -6,6 +6,7 @@
 
 #include "buffer/buffer_view_ids.h"
 #include "buffer/edit_dialogs_win32.h"
+#include "buffer/edit_history.h"
 #include "buffer/image_buffer.h"
 #include "buffer/view_model.h"
 #include "link/hex_text.h"
@@ -179,7 +180,25 @@ void ApplyRedraw(HWND view, Redraw redraw) {
         ScrollOneLine(view);
 }
 
+// Ctrl+Z, Ctrl+Y and their menu items: one step of the history, refused while something else
+// has the image.
+void StepEdits(HWND view, bool redo) {
+    if (!ImageEditsAllowed() || !StepImageEdits(BufferViewState, redo)) {
+        MessageBeep(0);
+        return;
+    }
+    // Undone back to what was saved or not, the image is counted as changed: the history cannot
+    // know what the file holds now, and a save prompt too many costs less than one too few.
+    Host.markUnsaved();
+    DrawPage(view);
+    PlaceViewCaret(view);
+}
+
 void OnKey(HWND view, WPARAM key) {
+    if (GetKeyState(VK_CONTROL) < 0 && (key == 'Z' || key == 'Y')) {
+        StepEdits(view, key == 'Y');
+        return;
+    }
     ViewKey move;
     switch (key) {
     case VK_RIGHT:
@@ -215,7 +234,10 @@ void OnChar(HWND view, WPARAM c) {
         MessageBeep(0);
         return;
     }
+    uint32_t address = CaretAddress(BufferViewState);
+    ImageEdits.Begin(ImageBuffer, {{address, address}});
     TypedDigit typed = TypeHexDigit(BufferViewState, ImageBuffer, static_cast<char>(c));
+    ImageEdits.Commit(ImageBuffer, true);
     Host.markUnsaved();
     int line = typed.row + 1;
     int digitColumn = HexColumn + 3 * typed.column + typed.nibble;
@@ -247,6 +269,9 @@ void OnSetFocus(HWND view) {
 // what the image holds now. An open edit dialog keeps the view disabled until it closes.
 void WatchImage(HWND view) {
     if (!ImageEditsAllowed()) {
+        // What is typed after this is not one run with what was typed before.
+        if (!HeldForImage)
+            ImageEdits.EndTyping();
         HeldForImage = true;
         if (IsWindowEnabled(view))
             EnableWindow(view, FALSE);
@@ -259,9 +284,37 @@ void WatchImage(HWND view) {
     }
 }
 
+// The mouse wheel scrolls the page as many lines as the system's setting says (three by default).
+void OnWheel(HWND view, WPARAM wParam) {
+    static int pending = 0; // part notches of a fine-grained wheel
+    UINT lines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    if (lines == WHEEL_PAGESCROLL)
+        lines = ViewRows;
+    pending += GET_WHEEL_DELTA_WPARAM(wParam);
+    int notches = pending / WHEEL_DELTA;
+    pending -= notches * WHEEL_DELTA;
+    if (notches == 0)
+        return;
+    // Wheel up (a positive delta) shows lower addresses.
+    ApplyRedraw(view, ScrollByLines(BufferViewState, -notches * static_cast<int>(lines)));
+    PlaceViewCaret(view);
+}
+
+void OnMenuPopup(HMENU menu) {
+    EnableMenuItem(menu, IDM_BUFFER_UNDO,
+                   MF_BYCOMMAND | (ImageEdits.CanUndo() ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu, IDM_BUFFER_REDO,
+                   MF_BYCOMMAND | (ImageEdits.CanRedo() ? MF_ENABLED : MF_GRAYED));
+}
+
 void OnCommand(HWND view, int id) {
     if (id == IDM_BUFFER_EXIT) {
         OnClose(view);
+        return;
+    }
+    if (id == IDM_BUFFER_UNDO || id == IDM_BUFFER_REDO) {
+        StepEdits(view, id == IDM_BUFFER_REDO);
         return;
     }
     if (!RunEditCommand(view, id))
@@ -342,6 +395,12 @@ LRESULT CALLBACK BufferViewProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_LBUTTONDOWN:
         OnClick(window, lParam);
+        return 0;
+    case WM_MOUSEWHEEL:
+        OnWheel(window, wParam);
+        return 0;
+    case WM_INITMENUPOPUP:
+        OnMenuPopup(reinterpret_cast<HMENU>(wParam));
         return 0;
     case WM_SETFOCUS:
         OnSetFocus(window);

@@ -7,10 +7,12 @@
 #include "buffer/buffer_view_ids.h"
 #include "buffer/buffer_view_win32.h"
 #include "buffer/edit_commands.h"
+#include "buffer/edit_history.h"
 #include "buffer/image_buffer.h"
 #include "buffer/view_model.h"
 #include "link/message_table.h"
 #include "platform/ui.h"
+#include "platform/win32/keyboard_return.h"
 #include "platform/win32/text_codec.h"
 
 namespace {
@@ -59,6 +61,8 @@ void CloseFrameProgress() {
 void EndFrame(HWND view) {
     EnableWindow(BufferViewOwner(), TRUE);
     EnableWindow(view, TRUE);
+    // The result box was answered while the view was disabled, so nothing took the keys back.
+    ReturnKeyboardTo(view);
 }
 
 void MarkImageEdited() {
@@ -111,7 +115,9 @@ bool AcceptFill(HWND dialog, HWND view) {
     if (RefusedWhileImageBusy(dialog))
         return false;
     BeginFrame(view, FillProgressText);
+    ImageEdits.Begin(ImageBuffer, {{range.start, range.end}});
     FillImage(range.start, range.end, range.value);
+    ImageEdits.Commit(ImageBuffer);
     CloseFrameProgress();
     Box(nullptr, FillDoneText, MbOk | MbIconInformation);
     MarkImageEdited();
@@ -130,7 +136,9 @@ bool AcceptReverse(HWND dialog, HWND view) {
     if (RefusedWhileImageBusy(dialog))
         return false;
     BeginFrame(view, ReverseProgressText);
+    ImageEdits.Begin(ImageBuffer, {{range.start, range.end}});
     ReverseImage(range.start, range.end);
+    ImageEdits.Commit(ImageBuffer);
     CloseFrameProgress();
     Box(nullptr, ReverseDoneText, MbOk | MbIconInformation);
     MarkImageEdited();
@@ -151,7 +159,9 @@ bool AcceptMoveCopy(HWND dialog, HWND view) {
         return false;
     bool move = MoveMode == 1;
     BeginFrame(view, CopyProgressText);
+    ImageEdits.Begin(ImageBuffer, CopyRanges(range.start, range.end, range.destination, move));
     CopyImageRange(range.start, range.end, range.destination, move);
+    ImageEdits.Commit(ImageBuffer);
     CloseFrameProgress();
     Box(dialog, move ? MoveDoneText : CopyDoneText, MbOk | MbIconInformation);
     MarkImageEdited();
@@ -212,6 +222,7 @@ void RunDialog(HWND view, const wchar_t *templateName, EditDialog kind) {
     DialogBoxParamW(ViewHost().instance, templateName, view, EditDialogProc,
                     reinterpret_cast<LPARAM>(&data));
     DialogIsOpen = false;
+    ReturnKeyboardTo(view);
 }
 
 void RunClear(HWND view) {
@@ -223,7 +234,11 @@ void RunClear(HWND view) {
     if (RefusedWhileImageBusy(view))
         return;
     BeginFrame(view, ClearProgressText);
+    ImageEdits.Begin(ImageBuffer, {{0, ImageLastAddress}});
     ProgrammerClear programmer = ClearImageAndProgrammer(view);
+    // Undone, Clear gives the image back; the programmer's buffer stays cleared, and ImageChanged
+    // has the next write download the image again.
+    ImageEdits.Commit(ImageBuffer);
     CloseFrameProgress();
     if (programmer == ProgrammerClear::NoAnswer)
         Box(view, ClearNoAnswerText, MbOk | MbIconWarning);

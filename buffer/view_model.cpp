@@ -109,6 +109,19 @@ Redraw MoveByKey(ViewState &v, ViewKey key) {
     return Redraw::None;
 }
 
+Redraw ScrollByLines(ViewState &v, int lines) {
+    int64_t top = static_cast<int64_t>(v.ViewTop) + 16 * static_cast<int64_t>(lines);
+    if (top < 0)
+        top = 0;
+    if (top > ViewTopLimit)
+        top = ViewTopLimit;
+    v.CaretNibble = 0;
+    if (static_cast<uint32_t>(top) == v.ViewTop)
+        return Redraw::None;
+    v.ViewTop = static_cast<uint32_t>(top);
+    return Redraw::Page;
+}
+
 TypedDigit TypeHexDigit(ViewState &v, uint8_t *image, char c) {
     TypedDigit typed;
     int digit = HexDigitValue(c);

@@ -48,6 +48,10 @@ enum class ViewKey { Right, Left, Up, Down, PageUp, PageDown };
 void ClampViewTop(ViewState &v);
 // Applies one cursor key (each sets CaretNibble to 0 first).
 Redraw MoveByKey(ViewState &v, ViewKey key);
+// The mouse wheel: the page moves by `lines` byte lines (down when positive) within 0 to
+// ViewTopLimit, the caret staying on its cell as with Page Up and Page Down. Page when the first
+// line moved, None at either end.
+Redraw ScrollByLines(ViewState &v, int lines);
 
 struct TypedDigit {
     bool edited = false;

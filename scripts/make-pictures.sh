@@ -11,7 +11,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 pictures=(
     "docs/main-window.png main"
     "docs/device-dialog.png device"
-    "docs/hex-view.png hexview"
+    "docs/hex-view.png hexview-menu"
     "docs/help-window.png help"
     "docs/chip-read-back.png readback"
 )

@@ -11,6 +11,7 @@
 #                 device: the device selection dialog
 #                 help | help-howto: the help window at its contents or at Help How To
 #                 hexview: the hex view of the image
+#                 hexview-menu: the hex view with its menu open (Undo and Redo at its top)
 #                 readback: a chip read into the image and shown in the hex view, the device
 #                 selected (the README's picture; qvsim options are its own)
 #                 option | version: those dialogs
@@ -34,7 +35,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 case "$show" in
-main | file-menu | device-menu | help-menu | device | help | help-howto | hexview | \
+main | file-menu | device-menu | help-menu | device | help | help-howto | hexview | hexview-menu | \
     readback | option | version) ;;
 *) echo "screenshot.sh: unknown --show $show" >&2; exit 2 ;;
 esac
@@ -69,8 +70,8 @@ session_prepare "${sim_args[@]}"
 session_launch
 session_wait_started
 
-alt_key() { # Alt + letter opens that menu of the window with the keyboard
-    call foreground "$main"
+alt_key() { # Alt + letter opens that menu of the window ($2, the main window by default)
+    call foreground "${2:-$main}"
     call key 18 down
     call key "$(printf '%d' "'$1")" press
     call key 18 up
@@ -123,6 +124,16 @@ device) call command "$main" 5013; wait_window '#32770' ;;
 help) call command "$main" 61; wait_window QuorvelHelp ;;
 help-howto) call command "$main" 60; wait_window QuorvelHelp ;;
 hexview) call command "$main" 94; wait_window 'Second Class' ;;
+hexview-menu)
+    call command "$main" 94
+    wait_window 'Second Class'
+    # A byte typed first, so that Undo is there to take it back.
+    call foreground "$FOUND"
+    call key 49 press
+    call key 50 press
+    alt_key E "$FOUND"
+    wait_window '#32768'
+    ;;
 option) call command "$main" 17; wait_window '#32770' ;;
 version) call command "$main" 40003; wait_window '#32770' ;;
 esac
@@ -133,7 +144,9 @@ if [ "$whole" = 0 ]; then
     call windows
     l=99999 t=99999 r=0 b=0
     for row in "${ANSWER[@]}"; do
-        IFS=$'\t' read -r -a f <<<"$row"
+        # Split at each tab, empty fields kept (a menu's window has no title; read alone would
+        # merge the tabs around it and shift the rectangle's fields).
+        IFS=$'\x1f' read -r -a f <<<"${row//$'\t'/$'\x1f'}"
         [ "${f[3]}" = 1 ] || continue
         case "${f[1]}" in
         Quorvel | QuorvelHelp | 'Second Class' | '#32770' | '#32768' | tooltips_class32) ;;

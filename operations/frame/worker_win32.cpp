@@ -10,6 +10,10 @@ HANDLE OperationMutex = nullptr;
 namespace {
 // The thread of the polled worker started last, kept so that the next transfer can wait for it.
 HANDLE WorkerThread = nullptr;
+// Set while a polled worker has been started and not yet ended: the worker's word and the timer's
+// tick can both arrive, and only the first may end it (a second would close a later progress
+// window).
+bool PolledWorkerOpen = false;
 
 struct ThreadStart {
     WorkerJob job;
@@ -20,10 +24,14 @@ struct ThreadStart {
 DWORD WINAPI WorkerThreadProc(LPVOID parameter) {
     ThreadStart *start = static_cast<ThreadStart *>(parameter);
     bool polled = start->polled;
+    HWND mainWindow = start->mainWindow;
     start->job(start->mainWindow);
     delete start;
-    if (polled)
+    if (polled) {
         WorkerBusy = 0;
+        // A main window already gone only loses a message nobody waits for.
+        PostMessageW(mainWindow, WM_WORKER_DONE, 0, 0);
+    }
     return 0;
 }
 
@@ -71,12 +79,14 @@ bool StartPolledWorker(HWND mainWindow, const std::string &text, WorkerJob job) 
     }
     SetTimer(mainWindow, WorkerTimerId, 1000, nullptr);
     FileProgressOpen = 1;
+    PolledWorkerOpen = true;
     return true;
 }
 
 void OnWorkerTimer(HWND mainWindow) {
-    if (WorkerBusy)
+    if (WorkerBusy || !PolledWorkerOpen)
         return;
+    PolledWorkerOpen = false;
     KillTimer(mainWindow, WorkerTimerId);
     EndPolledWorker(mainWindow);
 }
@@ -91,6 +101,11 @@ void WaitForEarlierWorker(HWND mainWindow) {
     }
     CloseHandle(WorkerThread);
     WorkerThread = nullptr;
+    // Ended here: a tick or word still to come must not enable the window under the next dialog.
+    if (PolledWorkerOpen) {
+        PolledWorkerOpen = false;
+        KillTimer(mainWindow, WorkerTimerId);
+    }
     if (ProgressWindowHandle != nullptr) {
         PostMessageW(ProgressWindowHandle, WM_CLOSE_PROGRESS, 0, 0);
         DWORD deadline = GetTickCount() + 2000;

@@ -16,8 +16,12 @@
 
 #include "operations/frame/worker.h"
 
-// The main window's timer that polls WorkerBusy while a polled worker runs, every 1000 ms.
+// The main window's timer that polls WorkerBusy while a polled worker runs, every 1000 ms: the
+// fallback, should the word below ever be lost.
 inline constexpr UINT_PTR WorkerTimerId = 1;
+// Posted by a polled worker to the main window as its last act, once WorkerBusy is clear, so that
+// a load or save ends as soon as its work has; the main window answers it with OnWorkerTimer.
+inline constexpr UINT WM_WORKER_DONE = WM_APP + 40;
 
 // Unnamed and not owned; created with the main window and closed at shutdown. A device worker
 // holds it while it uses the link (UserInterface::LockOperation).
@@ -31,8 +35,8 @@ void CloseOperationMutex();
 // window closed, WorkerBusy clear and `mainWindow` enabled, when no thread could be started; the
 // job has then not run.
 bool StartPolledWorker(HWND mainWindow, const std::string &text, WorkerJob job);
-// Timer WorkerTimerId's tick: nothing while WorkerBusy is set; then stops the timer and runs
-// EndPolledWorker.
+// Timer WorkerTimerId's tick or WM_WORKER_DONE: nothing while WorkerBusy is set or when the
+// polled worker has been ended already; otherwise stops the timer and runs EndPolledWorker once.
 void OnWorkerTimer(HWND mainWindow);
 // Lets an earlier polled worker end before another transfer starts: waits, serving the GUI
 // thread's messages, until WorkerBusy is clear, then closes its progress window (waiting at most

@@ -149,6 +149,28 @@ TEST(ViewKeys, DrawPageKeepsTheFirstLineWithinTheImage) {
     EXPECT_EQ(v.ViewTop, 0x123u);
 }
 
+TEST(ViewWheel, ScrollsByLinesWithinTheImageAndLeavesTheCaretOnItsCell) {
+    struct Case {
+        uint32_t top;
+        int lines;
+        uint32_t newTop;
+        Redraw redraw;
+    } cases[] = {
+        {0x100, 3, 0x130, Redraw::Page},       {0x130, -3, 0x100, Redraw::Page},
+        {0x10, -3, 0, Redraw::Page},           {0, -3, 0, Redraw::None},
+        {0x7FFEF0, 3, 0x7FFF00, Redraw::Page}, {0x7FFF00, 3, 0x7FFF00, Redraw::None},
+        {0, 1 << 30, 0x7FFF00, Redraw::Page},  {0x7FFF00, -(1 << 30), 0, Redraw::Page},
+    };
+    for (const Case &c : cases) {
+        ViewState v{c.top, 7, 9, 1};
+        EXPECT_EQ(ScrollByLines(v, c.lines), c.redraw) << c.top << " " << c.lines;
+        EXPECT_EQ(v.ViewTop, c.newTop) << c.top << " " << c.lines;
+        EXPECT_EQ(v.CaretRow, 7);
+        EXPECT_EQ(v.CaretColumn, 9);
+        EXPECT_EQ(v.CaretNibble, 0) << "as after any key, the next digit starts a byte";
+    }
+}
+
 class ViewTyping : public testing::Test {
 protected:
     std::vector<uint8_t> image = std::vector<uint8_t>(ImageSize, 0xFF);

@@ -95,6 +95,18 @@ TEST_F(AppGui, SecondRunPlacesTheWindowAtTheStoredRectangle) {
     EXPECT_EQ(second.Height(), moved.Height());
 }
 
+TEST_F(AppGui, APlaceSavedOnALargerScreenComesBackOnThisOne) {
+    // Saved at 1920x1080 in the lower right; this screen is 1024x768.
+    Start(
+        {.settings = SettingsPlacingWindowAt(1200, 900, 1856, 1062), .startup = Startup::Dismiss});
+    EXPECT_EQ(main.Width(), 656) << "the size is kept";
+    EXPECT_GE(main.left, 0);
+    EXPECT_GE(main.top, 0);
+    EXPECT_LE(main.right, 1024);
+    EXPECT_LE(main.bottom, 768);
+    EXPECT_EQ(main.right, 1024) << "moved no further than it must";
+}
+
 TEST_F(AppGui, MalformedWindowNumbersAreReadAsTheirLeadingDigits) {
     Start({.settings = "[WindowData]\r\nbottom=  300px\r\nleft=+40\r\nright=640.5\r\ntop=abc\r\n",
            .startup = Startup::Dismiss});
@@ -129,8 +141,8 @@ TEST_F(AppGui, MenuHasEveryItemAndIdInOrder) {
     const Expected items[] = {
         {0, -1, "File(&F)"},
         {1, 15, "New(&N)"},
-        {1, 10, "Open(&O)"},
-        {1, 11, "Save(&S)"},
+        {1, 10, "Open(&O)\tCtrl+O"},
+        {1, 11, "Save(&S)\tCtrl+S"},
         {1, 12, "Save As(&A)"},
         {1, 0, ""},
         {1, 80, "Open Job(&J)..."},

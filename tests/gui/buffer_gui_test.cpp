@@ -15,7 +15,7 @@
 namespace {
 const unsigned WM_CLOSE_ = 0x0010;
 const int VK_PRIOR_ = 0x21, VK_NEXT_ = 0x22, VK_LEFT_ = 0x25, VK_UP_ = 0x26, VK_RIGHT_ = 0x27,
-          VK_DOWN_ = 0x28, VK_ESCAPE_ = 0x1B;
+          VK_DOWN_ = 0x28, VK_ESCAPE_ = 0x1B, VK_RETURN_ = 0x0D, VK_CONTROL_ = 0x11;
 const std::string Message901 = "You Mistake Your Selected Adrress.\n";
 
 size_t Count(const std::string &text, const std::string &part) {
@@ -221,6 +221,33 @@ protected:
         FillAndFinish(IDM_BUFFER_ADDRESS, "Move Address", {text});
     }
     void WaitForMain() { main = WaitForMainWindow(); }
+
+    // Ctrl and a letter, as the keyboard sends them to whichever window has it.
+    void CtrlKey(char letter) {
+        Key(VK_CONTROL_, "down");
+        Key(letter);
+        Key(VK_CONTROL_, "up");
+    }
+    // Waits until the view's thread has the keyboard on `window` and it is in the foreground.
+    void WaitForKeyboardOn(const Window &window, const std::string &what) {
+        std::string seen;
+        WaitUntil(
+            [&] {
+                auto lines = Call({"focus", window.handle});
+                if (lines.empty() || lines[0].size() < 3)
+                    return false;
+                seen = "active " + lines[0][0] + ", focus " + lines[0][1] + ", foreground " +
+                       lines[0][2];
+                return lines[0][1] == window.handle && lines[0][2] == window.handle;
+            },
+            what, Deadline(8000), [&] { return seen + ", wanted " + window.handle; });
+    }
+    // A message box of the program, not yet answered.
+    Window WaitForBox() {
+        std::optional<Window> box;
+        WaitUntil([&] { return (box = FindBox()).has_value(); }, "a message box");
+        return box.value_or(Window{});
+    }
 };
 } // namespace
 
@@ -710,10 +737,104 @@ TEST_F(BufferGui, ViewHasItsMenuFontAndFixedSize) {
     std::vector<std::pair<int, std::string>> items;
     for (const MenuItem &m : Menu(view))
         items.push_back({m.separator ? 0 : m.id, m.text});
-    const std::vector<std::pair<int, std::string>> expected = {
-        {-1, "Buffer Edit(&E)"}, {22, "Address(&A)"}, {23, "Search (&S)"},
-        {24, "Fill (&F)"},       {5012, "Copy(&P)"},  {25, "Move(&M)"},
-        {26, "Reverce(&R)"},     {27, "Clear (&C)"},  {0, ""},
-        {31, "Exit(&X)"}};
+    const std::vector<std::pair<int, std::string>> expected = {{-1, "Buffer Edit(&E)"},
+                                                               {5020, "Undo(&U)\tCtrl+Z"},
+                                                               {5021, "Redo(&Y)\tCtrl+Y"},
+                                                               {0, ""},
+                                                               {22, "Address(&A)"},
+                                                               {23, "Search (&S)"},
+                                                               {24, "Fill (&F)"},
+                                                               {5012, "Copy(&P)"},
+                                                               {25, "Move(&M)"},
+                                                               {26, "Reverce(&R)"},
+                                                               {27, "Clear (&C)"},
+                                                               {0, ""},
+                                                               {31, "Exit(&X)"}};
     EXPECT_EQ(items, expected);
+}
+
+TEST_F(BufferGui, AResultBoxTakesEnterAndCtrlZThenCtrlYTakeBackEveryEdit) {
+    Start();
+    OpenView();
+    Type("12"); // byte 0
+    WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "12"; }, "typed");
+    Window dialog = Fill(IDM_BUFFER_FILL, "Fill", {"10", "1F", "A5"});
+    Window box = WaitForBox();
+    EXPECT_EQ(ReadMessageBox(box).text, " Fillcommand Completion.");
+    // Nothing clicked or brought forward: the box has the keyboard as it shows.
+    Key(VK_RETURN_);
+    WaitForWindowGone(box);
+    WaitForWindowGone(dialog);
+    WaitForPicture([](const Picture &p) { return p.Byte(1, 0) == "A5"; }, "filled");
+    WaitForKeyboardOn(view, "the keyboard back on the view after the box");
+
+    dialog = Fill(IDM_BUFFER_REVERSE, "Reverse", {"18", "27"});
+    box = WaitForBox();
+    Key(VK_RETURN_);
+    WaitForWindowGone(box);
+    WaitForWindowGone(dialog);
+    WaitForTop(0x10);
+    WaitForPicture([](const Picture &p) { return p.Byte(0, 8) == "5A"; }, "reversed");
+    Address("0");
+    WaitForTop(0);
+    WaitForKeyboardOn(view, "the keyboard back on the view after a dialog");
+
+    CtrlKey('Z'); // the reverse
+    WaitForPicture([](const Picture &p) { return p.Byte(1, 8) == "A5" && p.Byte(2, 0) == "FF"; },
+                   "the reverse undone");
+    CtrlKey('Z'); // the fill
+    Picture p =
+        WaitForPicture([](const Picture &p) { return p.Byte(1, 0) == "FF"; }, "the fill undone");
+    EXPECT_EQ(p.Byte(1, 15), "FF");
+    EXPECT_EQ(p.Byte(0, 0), "12") << "the typed byte is a step of its own";
+    CtrlKey('Z'); // the typing
+    WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "FF"; }, "the typing undone");
+    CtrlKey('Y');
+    CtrlKey('Y');
+    p = WaitForPicture([](const Picture &p) { return p.Byte(1, 0) == "A5"; }, "the fill redone");
+    EXPECT_EQ(p.Byte(0, 0), "12");
+    EXPECT_EQ(p.Byte(1, 8), "A5") << "the reverse not yet redone";
+    // Undo, too, leaves the image changed: New asks again to save it.
+    Command(main, IDM_NEW);
+    EXPECT_EQ(Answer("No").text, "Save current changes in Nothing?");
+    WaitForMain();
+    Foreground(view);
+    CtrlKey('Z');
+    WaitForPicture([](const Picture &p) { return p.Byte(1, 0) == "FF"; }, "the fill undone");
+    Command(main, IDM_NEW);
+    EXPECT_EQ(Answer("Cancel").text, "Save current changes in Nothing?");
+}
+
+TEST_F(BufferGui, TheMouseWheelScrollsThePageByLines) {
+    Start();
+    OpenView();
+    ClickCell(2, 3);
+    WaitForCaret({2, 3}, "the clicked cell");
+    auto client = Call({"client", view.handle});
+    ASSERT_FALSE(client.empty());
+    std::string x = std::to_string(std::atoi(client[0][0].c_str()) + 20 * cw);
+    std::string y = std::to_string(std::atoi(client[0][1].c_str()) + 5 * ch);
+    Call({"mouse", x, y, "wheel-120"}); // one notch towards the user: three lines on
+    WaitForTop(0x30);
+    WaitForCaret({2, 3}, "the caret on its cell");
+    Call({"mouse", x, y, "wheel-240"});
+    WaitForTop(0x90);
+    Call({"mouse", x, y, "wheel720"}); // past the start: the first line is 0
+    WaitForTop(0);
+}
+
+TEST_F(BufferGui, ClearIsUndoneFromTheMenuAndRedoneWithCtrlY) {
+    Start(11);
+    OpenView();
+    Type("12");
+    WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "12"; }, "12 typed");
+    Command(view, IDM_BUFFER_CLEAR);
+    Answer("OK");
+    Answer();
+    WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "FF"; }, "erased");
+    Command(view, IDM_BUFFER_UNDO);
+    WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "12"; }, "the clear undone");
+    WaitForKeyboardOn(view, "the keyboard on the view");
+    CtrlKey('Y');
+    WaitForPicture([](const Picture &p) { return p.Byte(0, 0) == "FF"; }, "the clear redone");
 }

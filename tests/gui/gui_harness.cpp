@@ -746,6 +746,9 @@ std::vector<MenuItem> GuiTest::Menu(const Window &window) {
         item.separator = f[2] == "separator";
         item.grayed = f[2] == "grayed";
         item.text = f[3];
+        // A tab in the text (the key shown beside an item) reaches us as one more field.
+        for (size_t i = 4; i < f.size(); ++i)
+            item.text += "\t" + f[i];
         items.push_back(item);
     }
     return items;

@@ -235,6 +235,43 @@ TEST_F(HelpTest, F1OpensTheGuideAndTheContentsListJumpsToEachSection) {
     EXPECT_EQ(WaitForExit(), 0);
     EXPECT_FALSE(FindWindow("QuorvelHelp", "").has_value());
 }
+TEST_F(HelpTest, OpensAtASizeThatFitsClosesWithEscAndKeepsTheSizeItWasLeftAt) {
+    OpenProgram();
+    Command(main, IDM_HELP_CONTENTS);
+    Window help = WaitForWindow("QuorvelHelp", "Quorvel for Win32 Help");
+    EXPECT_EQ(help.Width(), 760);
+    EXPECT_EQ(help.Height(), 560);
+    EXPECT_EQ(help.left, (1024 - 760) / 2) << "centred on the screen";
+    EXPECT_GE(help.top, 0);
+    EXPECT_LE(help.bottom, 768);
+    MoveWindow(help, 30, 20, 700, 500);
+    // A real Esc, to whichever of its windows has the keys.
+    Foreground(help);
+    Key(0x1B);
+    WaitForWindowGone(help);
+    Command(main, IDM_HELP_CONTENTS);
+    help = WaitForWindow("QuorvelHelp", "Quorvel for Win32 Help");
+    EXPECT_EQ(help.Width(), 700);
+    EXPECT_EQ(help.Height(), 500);
+    Command(main, IDM_EXIT);
+    EXPECT_EQ(WaitForExit(), 0);
+    std::string settings = ReadSettingsFile().value_or("");
+    EXPECT_NE(settings.find("[HelpWindow]\r\nwidth=700\r\nheight=500\r\n"), std::string::npos)
+        << settings;
+}
+
+TEST_F(HelpTest, ASizeLeftOnALargerScreenIsCutToThisOne) {
+    Start({.settings = std::string(Settings) + "[HelpWindow]\r\nwidth=1800\r\nheight=1000\r\n",
+           .startup = Startup::Dismiss});
+    Command(main, IDM_HELP_CONTENTS);
+    Window help = WaitForWindow("QuorvelHelp", "Quorvel for Win32 Help");
+    EXPECT_GE(help.left, 0);
+    EXPECT_GE(help.top, 0);
+    EXPECT_LE(help.right, 1024);
+    EXPECT_LE(help.bottom, 768);
+    EXPECT_GT(help.Width(), 900) << "as large as the screen allows";
+}
+
 // The guide's pictures are drawn where the guide has them, fitted to the text's width and never
 // enlarged, and fitted again when the window narrows; the text after a picture starts below it.
 TEST_F(HelpTest, PicturesShowInPlaceFittedToTheWidth) {

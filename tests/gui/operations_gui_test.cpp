@@ -256,3 +256,34 @@ TEST_F(OperationsGui, ProgrammerFallingSilentInABlankCheckGivesTheWindowBack) {
     ExpectMainWindowBack();
     EXPECT_TRUE(Logged("FAULT silent after"));
 }
+
+TEST_F(OperationsGui, AResultBoxTakesEnterAndTheKeyboardIsBackOnTheMainWindow) {
+    Start(22, Am27C256);
+    WaitForStatus(" AMD   Am27C256");
+    Command(main, IDM_BLANK_CHECK);
+    // The worker's box: answered by a real Enter key, nothing clicked or brought forward first.
+    std::optional<Window> box;
+    WaitUntil([&] { return (box = FindBox()).has_value(); }, "the result box", 30s);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ("Blank Check OK", ReadMessageBox(*box).text);
+    const int VK_RETURN_ = 0x0D, VK_CONTROL_ = 0x11;
+    Key(VK_RETURN_);
+    WaitForWindowGone(*box);
+    ExpectMainWindowBack();
+    std::string seen;
+    WaitUntil(
+        [&] {
+            auto lines = Call({"focus", main.handle});
+            seen = lines.empty() || lines[0].size() < 3 ? "" : lines[0][0] + " " + lines[0][2];
+            return seen == main.handle + " " + main.handle;
+        },
+        "the main window active and in the foreground", 8s, [&] { return seen; });
+    // So Ctrl+O works at once: the open dialog.
+    Key(VK_CONTROL_, "down");
+    Key('O');
+    Key(VK_CONTROL_, "up");
+    Window open = WaitForWindow("#32770", "Open");
+    PressButton(open, "Cancel");
+    WaitForWindowGone(open);
+    ExpectMainWindowBack();
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "buffer/edit_commands.h"
+#include "buffer/edit_history.h"
 #include "buffer/image_buffer.h"
 #include "buffer/view_model.h"
 #include "devices/device_selection.h"
@@ -66,6 +67,7 @@ inline void ResetBuffer() {
     std::fill(std::begin(ImageBlockPending), std::end(ImageBlockPending), false);
     BufferViewState = ViewState{};
     MoveMode = 0;
+    ImageEdits.Forget();
 }
 
 // No file format, offsets or stored extent; no current file.

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -318,6 +319,13 @@ void Mouse(int x, int y, const std::string &how) {
         inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
         inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
         SendInput(2, inputs, sizeof(INPUT));
+    } else if (how.rfind("wheel", 0) == 0) {
+        // "wheel-120": one notch towards the user, as a real wheel sends it to the focus window.
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+        input.mi.mouseData = (DWORD)atoi(how.c_str() + 5);
+        SendInput(1, &input, sizeof(INPUT));
     } else {
         INPUT input = {};
         input.type = INPUT_MOUSE;
@@ -377,6 +385,16 @@ void Caret(HWND w) {
     const RECT &r = info.rcCaret;
     Reply({{Hex(info.hwndCaret), std::to_string(r.left), std::to_string(r.top),
             std::to_string(r.right), std::to_string(r.bottom)}});
+}
+
+// Where the keyboard is in the window's thread: its active window and the window with the focus
+// (0 for none), and the system's foreground window.
+void Focus(HWND w) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info))
+        return Fail("no thread info");
+    Reply({{Hex(info.hwndActive), Hex(info.hwndFocus), Hex(GetForegroundWindow())}});
 }
 
 // 32-bit pixels of a memory bitmap.
@@ -634,6 +652,8 @@ void Run(const Line &c) {
         ClientArea(ParseWindow(arg(1)));
     } else if (verb == "caret") {
         Caret(ParseWindow(arg(1)));
+    } else if (verb == "focus") {
+        Focus(ParseWindow(arg(1)));
     } else if (verb == "viewfont") {
         ViewFontFace();
     } else if (verb == "viewtext") {
