@@ -33,25 +33,8 @@
 #include "platform/settings_store.h"
 
 namespace {
-// What the core's callbacks need of the run under way.
-struct PortRunState {
-    const DeviceRunContext *run = nullptr;
-    std::string port;
-    DeviceUi *ui = nullptr;
-    bool rangeRefused = false;
-};
-// The core's callbacks are plain functions, so they reach the run through this one pointer; one
-// port runs at a time in a process.
-PortRunState *Current = nullptr;
-
 // The difference list goes into the result, not into a box.
 void KeepDifferenceList(WindowRef, const std::string &) {}
-
-// The port of the run: what ConnectProgrammer asks the COMMPORT dialog for in the program.
-int ChooseRunPort(WindowRef, std::string &name) {
-    name = PortDeviceName(Current->port);
-    return 1;
-}
 
 std::string FieldText(uint32_t value) {
     char text[16];
@@ -59,31 +42,42 @@ std::string FieldText(uint32_t value) {
     return text;
 }
 
-// The range dialog of the launch, filled from the command line.
-int CommandLineRange(WindowRef owner) {
-    const DeviceRunContext &run = *Current->run;
-    RangeDialogView view = OpenRangeDialog(OperationKind);
-    RangeEntry entry{view.deviceStart, view.deviceEnd, view.bufferStart, view.rangeMode};
-    if (run.start)
-        entry.deviceStart = FieldText(*run.start);
-    if (run.end)
-        entry.deviceEnd = FieldText(*run.end);
-    entry.bufferStart = FieldText(run.bufferStart.value_or(0));
-    entry.checkedMode = run.mode >= 0 ? run.mode : 0;
-    if (!RangeDialogOk(owner, entry)) {
-        Current->rangeRefused = true;
-        return 0;
-    }
-    Current->ui->SetTotalBytes(uint64_t{OperationRange.BufferEnd} - OperationRange.BufferStart + 1);
-    return 1;
-}
+// The launch host of one port's run: the range dialog filled from the command line, the worker
+// run inline with the terminal's progress, and whether the range was refused.
+class CommandLineHost final : public LaunchHost {
+public:
+    CommandLineHost(const DeviceRunContext &run, DeviceUi &ui) : run_(run), ui_(ui) {}
 
-bool RunInline(WindowRef mainWindow, const std::string &text, OperationWorker worker) {
-    Ui().SetProgressText(text);
-    worker(mainWindow);
-    Current->ui->EndProgress();
-    return true;
-}
+    int RangeDialog(WindowRef owner) override {
+        RangeDialogView view = OpenRangeDialog(OperationKind);
+        RangeEntry entry{view.deviceStart, view.deviceEnd, view.bufferStart, view.rangeMode};
+        if (run_.start)
+            entry.deviceStart = FieldText(*run_.start);
+        if (run_.end)
+            entry.deviceEnd = FieldText(*run_.end);
+        entry.bufferStart = FieldText(run_.bufferStart.value_or(0));
+        entry.checkedMode = run_.mode >= 0 ? run_.mode : 0;
+        if (!RangeDialogOk(owner, entry)) {
+            rangeRefused = true;
+            return 0;
+        }
+        ui_.SetTotalBytes(uint64_t{OperationRange.BufferEnd} - OperationRange.BufferStart + 1);
+        return 1;
+    }
+    bool StartOperation(WindowRef mainWindow, const std::string &text,
+                        OperationWorker worker) override {
+        Ui().SetProgressText(text);
+        worker(mainWindow);
+        ui_.EndProgress();
+        return true;
+    }
+
+    bool rangeRefused = false;
+
+private:
+    const DeviceRunContext &run_;
+    DeviceUi &ui_;
+};
 
 // Asks on the terminal which of several devices is meant; -1 when no answer picks one.
 int AskWhichDevice(const std::vector<DeviceMatch> &found) {
@@ -208,13 +202,14 @@ PortResult RunOperation(const CommandEntry &command, const DeviceRunContext &o, 
     LastDifferences = {};
     SetDifferenceListShower(KeepDifferenceList);
     ui.SetAnswer(o.goOn, "--force");
-    RunDeviceCommand(nullptr, command.commandId, LaunchHost{CommandLineRange, RunInline});
+    CommandLineHost host(o, ui);
+    RunDeviceCommand(nullptr, command.commandId, host);
     r.checkedBeforeWrite = CheckChipBeforeWrite != 0;
     r.unwritable = LastUnwritable;
     r.listedDifferences = ListEveryDifference != 0 && LastDifferences.count > 0;
     r.differences = LastDifferences;
     r.operation = LastOperation;
-    const bool rangeRefused = Current->rangeRefused;
+    const bool rangeRefused = host.rangeRefused;
     r.haveRange = TakesRange(command) && !rangeRefused;
     r.range = OperationRange;
     r.seconds = NowSeconds() - r.started;
@@ -260,15 +255,15 @@ PortResult RunStepsOnPort(const std::vector<const CommandEntry *> &steps, const 
     const CommandEntry &command = *steps.back();
     PortResult r;
     SetUi(&ui);
-    static PortRunState state;
-    state = PortRunState{&o, port, &ui, false};
-    Current = &state;
-    // The settings file is the program's: the tool neither reads nor writes it.
+    // The settings file is the program's: the tool neither reads nor writes it. Without it the
+    // connection asks the chooser, which names the port of this run (CommName once connected).
     SettingsFilePresent = 0;
-    CommName = PortDeviceName(port);
     CommSpeed = o.speed;
     HighSpeedMode = o.highSpeed ? 1 : 0;
-    SetPortChooser(ChooseRunPort);
+    SetPortChooser([name = PortDeviceName(port)](WindowRef, std::string &chosen) {
+        chosen = name;
+        return 1;
+    });
     // A gang's parent watches its members by their port's traffic.
     if (o.gangMember)
         BeatOnPortTraffic();
@@ -326,7 +321,6 @@ PortResult RunStepsOnPort(const std::vector<const CommandEntry *> &steps, const 
     // run starts from the start this run writes from, not from what an earlier chip's write left.
     OperationRange.DeviceStart = o.start.value_or(0);
     for (const CommandEntry *step : steps) {
-        state.rangeRefused = false;
         r = RunOperation(*step, o, ui, r);
         exits.push_back(r.exit);
         if (r.exit != ExitSuccess)

@@ -85,11 +85,11 @@ int QueryVersion11(WindowRef owner, std::string &version) {
 } // namespace
 
 void SetPortChooser(PortChooser chooser) {
-    ChoosePort = chooser;
+    ChoosePort = std::move(chooser);
 }
 
 void SetPortOpener(PortOpener opener) {
-    OpenPort = opener ? opener : OpenSerialPort;
+    OpenPort = opener ? std::move(opener) : PortOpener(OpenSerialPort);
 }
 
 void ForgetLastLink() {

@@ -4,6 +4,7 @@
 // wanting, the chip is read back and every differing address listed. With both off the device
 // commands run exactly their usual workers.
 #pragma once
+#include <functional>
 #include <span>
 #include <string>
 
@@ -31,7 +32,7 @@ void WriteSaferWriteSettings(SettingsStore &store);
 // `plainWorker`, reading the chip with `readWorker` (the Read command's worker for the same
 // programmer): `plainWorker` itself when they ask for none, or when the command is not a
 // write, program or compare. `progressText` is the command's progress text, shown again when the
-// write starts after the check's read. Call it right before the worker is started.
+// write starts after the check's read. The worker returned carries all of these with it.
 OperationWorker SaferWorker(int commandId, OperationWorker plainWorker, OperationWorker readWorker,
                             const std::string &progressText);
 
@@ -57,6 +58,8 @@ extern DifferenceReport LastUnwritable;
 extern DifferenceReport LastDifferences;
 
 // How the difference list is shown: a box with the text by default; the program shows a
-// scrollable window of its own. Called on the worker's thread, after the operation's finish.
-using DifferenceListShower = void (*)(WindowRef owner, const std::string &text);
+// scrollable window of its own, qvprog keeps the list for its report. Called on the worker's
+// thread, after the operation's finish; what the installer means travels inside it. Empty
+// restores the box.
+using DifferenceListShower = std::function<void(WindowRef owner, const std::string &text)>;
 void SetDifferenceListShower(DifferenceListShower shower);

@@ -8,13 +8,22 @@
 #include "operations/frame/operation_worker.h"
 #include "platform/ui.h"
 
-struct LaunchHost {
+// The launch's one view of its caller. A caller derives its own host and keeps in it whatever
+// the run under way means (the command line's range, the terminal it reports to, what the range
+// dialog refused), so that nothing of one launch waits in a global for the next call; the launch
+// calls it only during RunDeviceCommand, on the caller's thread.
+class LaunchHost {
+public:
     // MODE_SET, modal over `mainWindow`, titled by OperationKind: 1 when the user confirmed a
     // range (now in OperationRange), 0 when cancelled.
-    int (*rangeDialog)(WindowRef mainWindow);
+    virtual int RangeDialog(WindowRef mainWindow) = 0;
     // Opens the progress window with `text` in its main text, repaints and disables `mainWindow`,
     // and starts `worker` with `mainWindow` as its one argument (the program on its worker thread,
     // returning at once). False when no worker could be started; the progress window is then
     // closed and `mainWindow` enabled again, as FinishOperation leaves them.
-    bool (*startOperation)(WindowRef mainWindow, const std::string &text, OperationWorker worker);
+    virtual bool StartOperation(WindowRef mainWindow, const std::string &text,
+                                OperationWorker worker) = 0;
+
+protected:
+    ~LaunchHost() = default;
 };

@@ -51,7 +51,7 @@ bool EnsureLink(WindowRef mainWindow, bool withMessage, bool linkInDoubt) {
     return false;
 }
 
-bool RunStep(WindowRef mainWindow, LaunchStep step, const LaunchPlan &plan, const LaunchHost &host,
+bool RunStep(WindowRef mainWindow, LaunchStep step, const LaunchPlan &plan, LaunchHost &host,
              bool linkInDoubt) {
     switch (step) {
     case LaunchStep::DeviceCheck:
@@ -79,7 +79,7 @@ bool RunStep(WindowRef mainWindow, LaunchStep step, const LaunchPlan &plan, cons
         return false;
     case LaunchStep::RangeDialog:
         OperationKind = plan.operationKind;
-        if (!host.rangeDialog(mainWindow))
+        if (!host.RangeDialog(mainWindow))
             return false;
         Ui().RequestRepaint(mainWindow);
         return true;
@@ -88,7 +88,7 @@ bool RunStep(WindowRef mainWindow, LaunchStep step, const LaunchPlan &plan, cons
 }
 } // namespace
 
-int RunDeviceCommand(WindowRef mainWindow, int commandId, const LaunchHost &host) {
+int RunDeviceCommand(WindowRef mainWindow, int commandId, LaunchHost &host) {
     LaunchPlan plan = PlanLaunch(commandId, ProgrammerModel, HighSpeedMode);
     if (!plan.known)
         return 0;
@@ -120,5 +120,5 @@ int RunDeviceCommand(WindowRef mainWindow, int commandId, const LaunchHost &host
     // The safer write's checks, when the user turned them on, run around the usual worker.
     const OperationWorker read = PlanLaunch(CommandRead, ProgrammerModel, HighSpeedMode).worker;
     const OperationWorker worker = SaferWorker(commandId, plan.worker, read, plan.progressText);
-    return host.startOperation(mainWindow, plan.progressText, worker) ? 1 : 0;
+    return host.StartOperation(mainWindow, plan.progressText, worker) ? 1 : 0;
 }

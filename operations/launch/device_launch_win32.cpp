@@ -8,17 +8,21 @@
 #include "operations/frame/worker_win32.h"
 
 namespace {
-bool StartOperation(WindowRef mainWindow, const std::string &text, OperationWorker worker) {
-    return StartOperationWorker(static_cast<HWND>(mainWindow), text, worker);
-}
-
-int RunRangeDialogForOperation(WindowRef mainWindow) {
-    return RunRangeDialog(mainWindow, OperationKind);
-}
-
-const LaunchHost ProgramHost{RunRangeDialogForOperation, StartOperation};
+// The program's host: its own range dialog and worker thread; the program runs one launch at a
+// time and keeps nothing of it here.
+class ProgramHost final : public LaunchHost {
+public:
+    int RangeDialog(WindowRef mainWindow) override {
+        return RunRangeDialog(mainWindow, OperationKind);
+    }
+    bool StartOperation(WindowRef mainWindow, const std::string &text,
+                        OperationWorker worker) override {
+        return StartOperationWorker(static_cast<HWND>(mainWindow), text, std::move(worker));
+    }
+};
 } // namespace
 
 void LaunchDeviceCommand(HWND mainWindow, int commandId) {
-    RunDeviceCommand(mainWindow, commandId, ProgramHost);
+    ProgramHost host;
+    RunDeviceCommand(mainWindow, commandId, host);
 }

@@ -10,12 +10,12 @@
 #include "operations/quorvel11/quorvel11_write.h"
 
 namespace {
-constexpr OperationWorker NormalWrite = NormalWriteWorker;
-constexpr OperationWorker HighSpeedWrite = HighSpeedWriteWorker;
-constexpr OperationWorker BankWrite = BankWriteWorker;
-constexpr OperationWorker NormalRead = NormalReadWorker;
-constexpr OperationWorker HighSpeedRead = HighSpeedReadWorker;
-constexpr OperationWorker BankRead = BankReadWorker;
+constexpr WorkerFunction NormalWrite = NormalWriteWorker;
+constexpr WorkerFunction HighSpeedWrite = HighSpeedWriteWorker;
+constexpr WorkerFunction BankWrite = BankWriteWorker;
+constexpr WorkerFunction NormalRead = NormalReadWorker;
+constexpr WorkerFunction HighSpeedRead = HighSpeedReadWorker;
+constexpr WorkerFunction BankRead = BankReadWorker;
 
 // Progress texts by command: Quorvel-11 Normal, Quorvel-11 Hi Speed, Quorvel-22/33.
 struct ModelTexts {
@@ -45,7 +45,7 @@ const char *TextFor(const ModelTexts &texts, int model, int highSpeedMode) {
 
 // Workers by model and mode, the same way round as ModelTexts.
 struct ModelWorkers {
-    OperationWorker normal, highSpeed, banked;
+    WorkerFunction normal, highSpeed, banked;
     const char *normalName, *highSpeedName, *bankedName;
 };
 const ModelWorkers WriteWorkers{NormalWrite,         HighSpeedWrite,         BankWrite,

@@ -6,15 +6,15 @@
 #include "operations/frame/launch_host.h"
 #include "tests/support/recording_ui.h"
 
-struct InlineHost {
-    static RecordingUi *ui;
-    static int rangeAnswer;
-    static int RangeDialog(WindowRef) {
+struct InlineHost final : LaunchHost {
+    RecordingUi *ui = nullptr;
+    int rangeAnswer = 1;
+    int RangeDialog(WindowRef) override {
         ui->Note("range dialog");
         return rangeAnswer;
     }
-    static bool StartOperation(WindowRef mainWindow, const std::string &text,
-                               OperationWorker worker) {
+    bool StartOperation(WindowRef mainWindow, const std::string &text,
+                        OperationWorker worker) override {
         ui->Note("open " + text);
         Ui().RequestRepaint(mainWindow);
         Ui().EnableWindow(mainWindow, false);
@@ -22,7 +22,4 @@ struct InlineHost {
         worker(mainWindow);
         return true;
     }
-    static LaunchHost Host() { return {RangeDialog, StartOperation}; }
 };
-inline RecordingUi *InlineHost::ui = nullptr;
-inline int InlineHost::rangeAnswer = 1;

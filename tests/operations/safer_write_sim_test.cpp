@@ -141,16 +141,25 @@ TEST_P(SaferWriteSim, CompareListsEveryDifference) {
     EXPECT_EQ(0u, LastDifferences.count);
 }
 
+// The plain worker a worker is, or nullptr when it wraps others (or is none).
+WorkerFunction PlainOf(const OperationWorker &worker) {
+    const WorkerFunction *plain = worker.target<WorkerFunction>();
+    return plain ? *plain : nullptr;
+}
+
 TEST(SaferWrite, OffLeavesEveryWorkerAsItIs) {
     CheckChipBeforeWrite = 0;
     ListEveryDifference = 0;
     for (int command : {CommandWrite, CommandProgram, CommandCompare, CommandRead})
-        EXPECT_EQ(BankWriteWorker, SaferWorker(command, BankWriteWorker, BankReadWorker, "x"));
+        EXPECT_EQ(BankWriteWorker,
+                  PlainOf(SaferWorker(command, BankWriteWorker, BankReadWorker, "x")));
     CheckChipBeforeWrite = 1;
     ListEveryDifference = 1;
-    EXPECT_EQ(BankWriteWorker, SaferWorker(CommandRead, BankWriteWorker, BankReadWorker, "x"));
+    EXPECT_EQ(BankWriteWorker,
+              PlainOf(SaferWorker(CommandRead, BankWriteWorker, BankReadWorker, "x")));
     EXPECT_EQ(nullptr, SaferWorker(CommandWrite, nullptr, BankReadWorker, "x"));
-    EXPECT_NE(BankWriteWorker, SaferWorker(CommandCompare, BankWriteWorker, BankReadWorker, "x"));
+    EXPECT_NE(BankWriteWorker,
+              PlainOf(SaferWorker(CommandCompare, BankWriteWorker, BankReadWorker, "x")));
     CheckChipBeforeWrite = 0;
     ListEveryDifference = 0;
 }
