@@ -7,8 +7,6 @@
 #include "link/line_exchange.h"
 #include "link/link_state.h"
 
-int MoveMode = 0;
-
 namespace {
 constexpr int32_t LastAddress = static_cast<int32_t>(ImageLastAddress);
 

@@ -9,9 +9,6 @@
 #include "link/link_state.h"
 
 namespace {
-// The range as it was before the dialog last opened.
-OperationRangeState RangeBeforeDialog;
-
 // Device ends beyond what one buffer bank holds make every write load the buffer again.
 constexpr uint32_t BankByteEnd = 0x7FFFF;
 constexpr uint32_t BankWordEnd = 0x3FFFF;
@@ -57,7 +54,7 @@ uint32_t RangeDialogDeviceEnd(const OperationRangeState &range, uint8_t deviceCo
 
 RangeDialogView OpenRangeDialog(int operationKind) {
     OperationRangeState &r = OperationRange;
-    RangeBeforeDialog = r;
+    DeviceState.RangeBeforeDialog = r;
     if (DeviceSelection.DeviceCode == 0xB0)
         r.BufferEnd = 0xFFFFF;
     else if (DeviceSelection.DeviceCode == 0xC0)
@@ -166,6 +163,6 @@ int RangeDialogOk(WindowRef dialog, const RangeEntry &entry) {
     if (Ui().ShowMessageBox(dialog, RangeConfirmationText(*range), AppCaption,
                             MbOkCancel | MbIconWarning) != IdOk)
         return 0;
-    AcceptRange(*range, RangeBeforeDialog);
+    AcceptRange(*range, DeviceState.RangeBeforeDialog);
     return 1;
 }

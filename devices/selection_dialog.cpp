@@ -5,12 +5,6 @@
 #include "devices/device_selection.h"
 #include "link/link_state.h"
 
-int MakerIndex = 0;
-int SizeIndex = 0;
-int DeviceIndex = 0;
-int SelectionChangeCount = 0;
-int SavedSelected = 0;
-
 namespace {
 // "Now,Did Not Current Version" followed by the Japanese sentence
 // "現在のQuorvel本体のバージョンでは選択できません".

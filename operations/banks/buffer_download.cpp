@@ -13,10 +13,12 @@
 #include "operations/frame/transfer_progress.h"
 #include "operations/frame/transfer_wait.h"
 
+BankDownloadState BankDownloads;
+
 namespace {
-std::string ClosingFailure;
-std::optional<uint16_t> ClosingSum;
-const uint8_t *LentSource = nullptr;
+std::string &ClosingFailure = BankDownloads.closingFailure;
+std::optional<uint16_t> &ClosingSum = BankDownloads.closingSum;
+const uint8_t *&LentSource = BankDownloads.lentSource;
 
 const uint8_t *Source() {
     return LentSource ? LentSource : ImageBuffer;

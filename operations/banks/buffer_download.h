@@ -34,6 +34,15 @@ std::string DownloadFailureText();
 // After a download the programmer took: the check sum its closing reply carried ("00:D419"), or
 // nothing when the reply had none.
 std::optional<uint16_t> DownloadReplySum();
+// What the downloads keep between calls, as at start-up until a download runs; `BankDownloads =
+// {}` puts it back so.
+struct BankDownloadState {
+    std::string closingFailure;          // DownloadFailureText
+    std::optional<uint16_t> closingSum;  // DownloadReplySum
+    const uint8_t *lentSource = nullptr; // LendDownloadSource; nullptr: the image
+};
+extern BankDownloadState BankDownloads;
+
 // Lends the downloads a scratch image (ImageSize bytes) to take their bytes from instead of the
 // image, for one download that must not show in the image; nullptr gives them the image again.
 void LendDownloadSource(const uint8_t *scratch);

@@ -9,14 +9,10 @@
 #include "operations/frame/held_finish.h"
 #include "operations/frame/operation.h"
 
-int CheckChipBeforeWrite = 0;
-int ListEveryDifference = 0;
-int VerifyByReadBack = 0;
-DifferenceReport LastUnwritable;
-DifferenceReport LastDifferences;
+SaferWriteState SaferWrite;
 
 namespace {
-bool KeysInFile = false;
+bool &KeysInFile = SaferWrite.keysInFile;
 
 int ReadSwitch(SettingsStore &store, const SettingsKey &key) {
     const std::string text = store.ReadText(key.section, key.key, "", 8);
@@ -41,7 +37,14 @@ const SettingsKey Keys[] = {
 void ShowListInBox(WindowRef owner, const std::string &text) {
     OperationBox(owner, text, MbOk | MbIconInformation);
 }
-DifferenceListShower ListShower = ShowListInBox;
+
+// The difference list as SetDifferenceListShower asked.
+void ShowList(WindowRef owner, const std::string &text) {
+    if (SaferWrite.listShower)
+        SaferWrite.listShower(owner, text);
+    else
+        ShowListInBox(owner, text);
+}
 
 // What one wrapped command runs, carried by the worker SaferWorker returns.
 struct SaferRun {
@@ -84,7 +87,7 @@ void RunWithDifferenceList(const SaferRun &run, WindowRef mainWindow) {
         return;
     }
     LastDifferences = DifferencesAgainstImage(chip, DifferenceListLimit);
-    ListShower(mainWindow, DifferenceListText(LastDifferences));
+    ShowList(mainWindow, DifferenceListText(LastDifferences));
 }
 
 // Reads the chip, asks when some bytes cannot be written, and runs the wrapped worker (through
@@ -263,5 +266,5 @@ OperationWorker SaferWorker(int commandId, OperationWorker plainWorker, Operatio
 }
 
 void SetDifferenceListShower(DifferenceListShower shower) {
-    ListShower = shower ? shower : ShowListInBox;
+    SaferWrite.listShower = std::move(shower);
 }

@@ -12,14 +12,6 @@
 #include "operations/frame/operation_worker.h"
 #include "platform/settings_store.h"
 
-// 1 when on; both 0 unless the settings file turns them on.
-extern int CheckChipBeforeWrite;
-extern int ListEveryDifference;
-// The verify that reads back: after a write, program or compare that succeeded, the chip is read
-// over the line and compared with the image in the PC (on a Quorvel-11 a compare stream serves).
-// Off unless a caller turns it on (qvprog --read-back, a production job's step).
-extern int VerifyByReadBack;
-
 // Section SaferWrite, keys CheckBeforeWrite and ListDifferences ("0" or "1").
 std::span<const SettingsKey> SaferWriteSettingsKeys();
 // Reads the keys (missing keys read as off).
@@ -52,14 +44,37 @@ inline constexpr const char *ReadBackAgreedNote = "\n\nRead back: the chip holds
 // The title of the difference list.
 inline constexpr const char *DifferenceListTitle = "Differences";
 
-// The last check's findings, for qvprog and the tests: the bytes that needed a 0 to 1 bit
-// (up to DifferenceListLimit listed), and the full difference list after a verify difference.
-extern DifferenceReport LastUnwritable;
-extern DifferenceReport LastDifferences;
-
 // How the difference list is shown: a box with the text by default; the program shows a
 // scrollable window of its own, qvprog keeps the list for its report. Called on the worker's
 // thread, after the operation's finish; what the installer means travels inside it. Empty
 // restores the box.
 using DifferenceListShower = std::function<void(WindowRef owner, const std::string &text)>;
 void SetDifferenceListShower(DifferenceListShower shower);
+
+// The safer write's process-wide state, every field as at start-up; `SaferWrite = {}` puts it
+// back so.
+struct SaferWriteState {
+    // 1 when on; both 0 unless the settings file turns them on.
+    int CheckChipBeforeWrite = 0;
+    int ListEveryDifference = 0;
+    // The verify that reads back: after a write, program or compare that succeeded, the chip is
+    // read over the line and compared with the image in the PC (on a Quorvel-11 a compare stream
+    // serves). Off unless a caller turns it on (qvprog --read-back, a production job's step).
+    int VerifyByReadBack = 0;
+    // The last check's findings, for qvprog and the tests: the bytes that needed a 0 to 1 bit
+    // (up to DifferenceListLimit listed), and the full difference list after a verify difference.
+    DifferenceReport LastUnwritable;
+    DifferenceReport LastDifferences;
+    // Whether the settings file held the keys when they were last read.
+    bool keysInFile = false;
+    // SetDifferenceListShower's; empty: the box.
+    DifferenceListShower listShower;
+};
+extern SaferWriteState SaferWrite;
+
+// The fields by the names the rest of the program knows them by.
+inline int &CheckChipBeforeWrite = SaferWrite.CheckChipBeforeWrite;
+inline int &ListEveryDifference = SaferWrite.ListEveryDifference;
+inline int &VerifyByReadBack = SaferWrite.VerifyByReadBack;
+inline DifferenceReport &LastUnwritable = SaferWrite.LastUnwritable;
+inline DifferenceReport &LastDifferences = SaferWrite.LastDifferences;

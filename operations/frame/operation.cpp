@@ -4,9 +4,7 @@
 #include "link/link_state.h"
 #include "link/port_setup.h"
 
-int OperationKind = KindRead;
-char OperationCommand[3] = "WT";
-OperationResult LastOperation;
+OperationsState OperationState;
 
 void BeginOperationResult() {
     LastOperation = OperationResult{};

@@ -2,15 +2,13 @@
 #include "operations/frame/read_destination.h"
 
 #include "buffer/image_buffer.h"
-
-namespace {
-uint8_t *Lent = nullptr;
-}
+#include "operations/frame/operation.h"
 
 uint8_t *ReadDestination() {
-    return Lent ? Lent : ImageBuffer;
+    uint8_t *lent = OperationState.LentReadDestination;
+    return lent ? lent : ImageBuffer;
 }
 
 void SetReadDestination(uint8_t *scratch) {
-    Lent = scratch;
+    OperationState.LentReadDestination = scratch;
 }
