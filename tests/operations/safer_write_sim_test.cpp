@@ -164,6 +164,32 @@ TEST(SaferWrite, OffLeavesEveryWorkerAsItIs) {
     ListEveryDifference = 0;
 }
 
+// Which of the two plain workers below ran last.
+int PlainRan = 0;
+void PlainOne(WindowRef) {
+    PlainRan = 1;
+    EndOperationResult(OperationOutcome::Succeeded);
+}
+void PlainTwo(WindowRef) {
+    PlainRan = 2;
+    EndOperationResult(OperationOutcome::Succeeded);
+}
+
+TEST(SaferWrite, EachWrappedWorkerRunsTheWorkerItWasGiven) {
+    // A worker made for one command and run after another was made runs its own, not the later.
+    ListEveryDifference = 1;
+    const OperationWorker first = SaferWorker(CommandCompare, PlainOne, BankReadWorker, "one");
+    const OperationWorker second = SaferWorker(CommandWrite, PlainTwo, BankReadWorker, "two");
+    ASSERT_EQ(nullptr, PlainOf(first));
+    first(nullptr);
+    EXPECT_EQ(1, PlainRan);
+    second(nullptr);
+    EXPECT_EQ(2, PlainRan);
+    first(nullptr);
+    EXPECT_EQ(1, PlainRan);
+    ListEveryDifference = 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, SaferWriteSim, ::testing::ValuesIn(Models), [](const auto &info) {
     return "Quorvel" + std::to_string(info.param.model);
 });

@@ -1,0 +1,68 @@
+// The one reset of the tests: what one run leaves behind in any subsystem's state, the next
+// fixture does not meet.
+#include "tests/support/process_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "devices/range_dialog.h"
+#include "operations/frame/read_destination.h"
+#include "platform/ini_file_store.h"
+
+namespace {
+class ProcessStateReset : public testing::Test {
+protected:
+    std::vector<uint8_t> image = std::vector<uint8_t>(ImageSize, 0xFF);
+    std::vector<uint8_t> scratch = std::vector<uint8_t>(ImageSize, 0x00);
+    void SetUp() override { ResetProcessState(); }
+    void TearDown() override { ResetProcessState(); }
+};
+
+TEST_F(ProcessStateReset, AScratchImageLentToTheReadWorkersIsTakenBack) {
+    SetReadDestination(scratch.data());
+    LendDownloadSource(scratch.data());
+    ResetProcessState();
+    ImageBuffer = image.data();
+    EXPECT_EQ(image.data(), ReadDestination());
+    EXPECT_EQ(nullptr, BankDownloads.lentSource);
+}
+
+TEST_F(ProcessStateReset, SaferWriteKeysOnceReadAreForgotten) {
+    // A file that held the keys has them written again; after the reset a file without them
+    // keeps only its usual sections.
+    const std::string heldPath = testing::TempDir() + "process_state_held.ini";
+    const std::string freshPath = testing::TempDir() + "process_state_fresh.ini";
+    std::remove(heldPath.c_str());
+    std::remove(freshPath.c_str());
+    IniFileStore held(heldPath);
+    ASSERT_TRUE(held.WriteText("SaferWrite", "CheckBeforeWrite", "0"));
+    ReadSaferWriteSettings(held);
+    ResetProcessState();
+    IniFileStore fresh(freshPath);
+    WriteSaferWriteSettings(fresh);
+    EXPECT_EQ("absent", fresh.ReadText("SaferWrite", "CheckBeforeWrite", "absent", 8));
+}
+
+TEST_F(ProcessStateReset, TheDialogsMemoryAndTheLinkAreAsAtStartUp) {
+    OperationRange.DeviceStart = 0x100;
+    OperationRange.DeviceEnd = 0x1FF;
+    OpenRangeDialog(KindWrite);
+    MakerIndex = 3;
+    SavedSelected = 1;
+    CommName = "COM7";
+    ProgrammerModel = 11;
+    DeferImageErase();
+    ResetProcessState();
+    EXPECT_EQ(0u, DeviceState.RangeBeforeDialog.DeviceEnd);
+    EXPECT_EQ(0, MakerIndex);
+    EXPECT_EQ(0, SavedSelected);
+    EXPECT_EQ("", CommName);
+    EXPECT_EQ(22, ProgrammerModel);
+    EXPECT_FALSE(ImageErasePending);
+    EXPECT_EQ(0u, Buffer.blocksPending);
+    EXPECT_EQ(1, ImageChanged.load());
+}
+} // namespace
