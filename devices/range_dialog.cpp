@@ -7,6 +7,7 @@
 
 #include "buffer/image_buffer.h"
 #include "link/link_state.h"
+#include "link/model_traits.h"
 
 namespace {
 // Device ends beyond what one buffer bank holds make every write load the buffer again.
@@ -70,7 +71,7 @@ RangeDialogView OpenRangeDialog(int operationKind) {
 }
 
 bool WordRuleApplies(int programmerModel, int wordDevice) {
-    return programmerModel != 11 && wordDevice == 1;
+    return !TraitsOf(programmerModel).recordStream && wordDevice == 1;
 }
 
 uint32_t BufferSpan(uint32_t deviceStart, uint32_t deviceEnd, int rangeMode, bool wordRule) {

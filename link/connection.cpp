@@ -9,6 +9,7 @@
 #include "link/line_exchange.h"
 #include "link/link_settings.h"
 #include "link/link_state.h"
+#include "link/model_traits.h"
 #include "link/port_setup.h"
 #include "link/version_reply.h"
 #include "platform/settings_store.h"
@@ -60,7 +61,7 @@ int QueryVersion22(WindowRef owner, std::string &version) {
     if (model == 0)
         return 0;
     ProgrammerModel = model;
-    ModelName = model == 33 ? "Quorvel-33" : "Quorvel-22";
+    ModelName = TraitsOf(model).name;
     return 1;
 }
 
@@ -198,7 +199,7 @@ std::string ProbeFailureText(const char *failedText, bool babbled, long limitMs)
 }
 
 int ProbeOnce(WindowRef owner) {
-    const char *attention = ProgrammerModel == 11 ? "RA\r\n" : "ON\r\n";
+    const char *attention = TraitsOf(ProgrammerModel).attentionCommand;
     if (!LinkSendText(owner, "\r\n"))
         return 0;
     // Whatever answers the empty line (or 50 ms of silence) is of no interest.
@@ -212,7 +213,8 @@ int ProbeOnce(WindowRef owner) {
 }
 
 int QueryVersion(WindowRef owner, std::string &version) {
-    return ProgrammerModel == 11 ? QueryVersion11(owner, version) : QueryVersion22(owner, version);
+    return TraitsOf(ProgrammerModel).recordStream ? QueryVersion11(owner, version)
+                                                  : QueryVersion22(owner, version);
 }
 
 int RefreshVersion(WindowRef owner) {

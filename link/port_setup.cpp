@@ -2,6 +2,7 @@
 #include "link/port_setup.h"
 
 #include "link/link_state.h"
+#include "link/model_traits.h"
 
 namespace {
 std::unique_ptr<SerialPort> ProgrammerPort;
@@ -20,7 +21,7 @@ void ApplyTimeouts(const PortTimeouts &timeouts) {
 PortLine LineForModel(int model, int baud) {
     PortLine line;
     line.baud = baud;
-    if (model == 11) {
+    if (TraitsOf(model).xoffPaced) {
         line.hardwareHandshake = false;
         line.xonXoffOutput = true;
         line.setXonXoffChars = true;
@@ -90,7 +91,7 @@ void SetNormalTimeouts() {
 }
 
 void SetLongWriteTimeouts(int mode) {
-    if (ProgrammerModel != 11 || !ProgrammerPort)
+    if (!TraitsOf(ProgrammerModel).xoffPaced || !ProgrammerPort)
         return;
     ApplyTimeouts(mode ? LongWriteTimeouts : NormalTimeouts);
 }

@@ -2,15 +2,13 @@
 #include "operations/banks/transfer_form.h"
 
 #include "link/link_state.h"
+#include "link/model_traits.h"
 #include "operations/banks/buffer_download.h"
 #include "operations/banks/buffer_upload.h"
 
 bool UsesBlockForm(int model, int firmwareHundredths) {
-    if (model == 22)
-        return firmwareHundredths >= 135;
-    if (model == 33)
-        return firmwareHundredths >= 157;
-    return false;
+    const int from = TraitsOf(model).blockFormFrom;
+    return from > 0 && firmwareHundredths >= from;
 }
 
 int DownloadRange(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,

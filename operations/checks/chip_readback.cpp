@@ -8,6 +8,7 @@
 #include "devices/device_selection.h"
 #include "devices/range_dialog.h"
 #include "link/link_state.h"
+#include "link/model_traits.h"
 #include "operations/frame/held_finish.h"
 #include "operations/frame/operation.h"
 #include "operations/frame/operation_worker.h"
@@ -37,7 +38,7 @@ ChipReadback ReadChipBack(WindowRef mainWindow, OperationWorker read) {
             result.failure = hold.held.lastBox.empty() ? LastOperation.message : hold.held.lastBox;
     }
     LastOperation = kept;
-    if (ProgrammerModel != 11)
+    if (!TraitsOf(ProgrammerModel).recordStream)
         ImageChanged = 1;
     if (result.ok)
         result.bytes.assign(scratch.begin() + range.BufferStart, scratch.begin() + last + 1);

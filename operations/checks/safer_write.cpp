@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "link/link_state.h"
+#include "link/model_traits.h"
 #include "link/port_setup.h"
 #include "operations/checks/chip_readback.h"
 #include "operations/frame/held_finish.h"
@@ -124,7 +125,7 @@ void CheckThenWrite(const SaferRun &run, WindowRef mainWindow) {
     // that the read's finish took back.
     Ui().SetProgressText(run.progressText);
     Ui().RequestRepaint(mainWindow);
-    if (ProgrammerModel == 11)
+    if (TraitsOf(ProgrammerModel).xoffPaced)
         SetLongWriteTimeouts(1);
     if (ListEveryDifference)
         RunWithDifferenceList(run, mainWindow);
@@ -148,7 +149,7 @@ std::string CompareAfterWrite(const SaferRun &run, WindowRef mainWindow,
                               OperationOutcome &outcome) {
     Ui().SetProgressText("Reading the chip back...");
     Ui().RequestRepaint(mainWindow);
-    if (ProgrammerModel == 11) {
+    if (TraitsOf(ProgrammerModel).recordStream) {
         const int kind = OperationKind;
         const OperationResult kept = LastOperation;
         OperationKind = KindCompare;

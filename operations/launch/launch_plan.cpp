@@ -1,6 +1,7 @@
 // The device commands' launch plans.
 #include "operations/launch/launch_plan.h"
 
+#include "link/model_traits.h"
 #include "operations/checks/blank_check.h"
 #include "operations/frame/operation.h"
 #include "operations/checks/erase.h"
@@ -38,7 +39,7 @@ const ModelTexts CompareTexts{"Verify(Normal)", "Verify...(High Speed)",
                               "Verify\n(The Rest * Times)"};
 
 const char *TextFor(const ModelTexts &texts, int model, int highSpeedMode) {
-    if (model != 11)
+    if (!TraitsOf(model).recordStream)
         return texts.banked;
     return highSpeedMode ? texts.highSpeed : texts.normal;
 }
@@ -54,7 +55,7 @@ const ModelWorkers ReadWorkers{NormalRead,         HighSpeedRead,         BankRe
                                "NormalReadWorker", "HighSpeedReadWorker", "BankReadWorker"};
 
 void ChooseWorker(LaunchPlan &plan, const ModelWorkers &workers, int model, int highSpeedMode) {
-    if (model != 11) {
+    if (!TraitsOf(model).recordStream) {
         plan.worker = workers.banked;
         plan.workerName = workers.bankedName;
     } else if (highSpeedMode) {
@@ -71,7 +72,7 @@ void ChooseWorker(LaunchPlan &plan, const ModelWorkers &workers, int model, int 
 void PlanWriteFamily(LaunchPlan &plan, const ModelTexts &texts, int model, int highSpeedMode) {
     plan.progressText = TextFor(texts, model, highSpeedMode);
     ChooseWorker(plan, WriteWorkers, model, highSpeedMode);
-    plan.longWriteTimeouts = model == 11;
+    plan.longWriteTimeouts = TraitsOf(model).xoffPaced;
 }
 } // namespace
 
