@@ -9,28 +9,24 @@
 #include "link/line_exchange.h"
 #include "link/link_settings.h"
 #include "link/link_state.h"
+#include "link/link_wire.h"
 #include "link/model_traits.h"
 #include "link/port_setup.h"
 #include "link/version_reply.h"
 #include "platform/settings_store.h"
 
 namespace {
-PortChooser ChoosePort = nullptr;
-PortOpener OpenPort = OpenSerialPort;
+PortChooser &ChoosePort = Wire.choosePort;
+PortOpener &OpenPort = Wire.openPort;
 // Other subsystems' keys read together with the link's own (SetKeysReadWithConnection).
-std::span<const SettingsKey> CompanionKeys;
+std::span<const SettingsKey> &CompanionKeys = Wire.companionKeys;
 
 // The line the probe and ReconfirmLink read into.
-char ProbeLine[100];
+char (&ProbeLine)[100] = Wire.probeLine;
 
 // Where the last confirmed link of this run was (PortChoice::AsLastLink).
-struct ConfirmedLink {
-    bool known = false;
-    std::string portName;
-    int model = 0;
-    int baud = 0;
-};
-ConfirmedLink LastLink;
+using ConfirmedLink = LinkWireState::ConfirmedLink;
+ConfirmedLink &LastLink = Wire.lastLink;
 
 struct ProbeStep {
     int model; // 0: the model in force when the probe started
@@ -105,7 +101,9 @@ void SetKeysReadWithConnection(std::span<const SettingsKey> keys) {
     CompanionKeys = keys;
 }
 
-bool ConnectionHasTold = false;
+namespace {
+bool &ConnectionHasTold = Wire.connectionTold;
+} // namespace
 
 bool ConnectionTold() {
     return ConnectionHasTold;

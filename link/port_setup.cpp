@@ -2,14 +2,15 @@
 #include "link/port_setup.h"
 
 #include "link/link_state.h"
+#include "link/link_wire.h"
 #include "link/model_traits.h"
 
 namespace {
-std::unique_ptr<SerialPort> ProgrammerPort;
-PortTimeouts TimeoutsInForce = NormalTimeouts;
-bool PortFailed = false;
-bool PortFailureTold = false;
-bool InDoubt = false;
+std::unique_ptr<SerialPort> &ProgrammerPort = Wire.programmerPort;
+PortTimeouts &TimeoutsInForce = Wire.timeoutsInForce;
+bool &PortFailed = Wire.portFailed;
+bool &PortFailureTold = Wire.portFailureTold;
+bool &InDoubt = Wire.inDoubt;
 
 void ApplyTimeouts(const PortTimeouts &timeouts) {
     TimeoutsInForce = timeouts;

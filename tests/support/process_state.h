@@ -14,6 +14,7 @@
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
+#include "link/link_wire.h"
 #include "link/port_setup.h"
 #include "operations/banks/bank_sums.h"
 #include "operations/banks/buffer_download.h"
@@ -38,17 +39,8 @@ inline void ResetLinkState() {
 
 // No port, no programmer known, the program's own wait limits, port opener and chooser.
 inline void ResetLink() {
-    CloseProgrammerPort();
-    SetPortOpener(nullptr);
-    SetPortChooser(nullptr);
-    SetKeysReadWithConnection({});
-    ForgetLastLink();
-    SetReplyWaitLimit(0);
-    SetTransmitDrainLimit(0);
+    Wire = {};
     ResetLinkState();
-    std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
-    ReplyComplete = 0;
-    ReplyFailed = 0;
 }
 
 // No image attached (a fixture attaches its own), counted as changed, nothing deferred.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,24 @@ TEST_F(ProcessStateReset, SaferWriteKeysOnceReadAreForgotten) {
     IniFileStore fresh(freshPath);
     WriteSaferWriteSettings(fresh);
     EXPECT_EQ("absent", fresh.ReadText("SaferWrite", "CheckBeforeWrite", "absent", 8));
+}
+
+TEST_F(ProcessStateReset, AConnectionThatToldItsFailureIsForgotten) {
+    SetPortChooser([](WindowRef, std::string &name) {
+        name = "COM9";
+        return 1;
+    });
+    SetPortOpener([](const std::string &) { return std::unique_ptr<SerialPort>(); });
+    SetReplyWaitLimit(5);
+    ASSERT_EQ(0, ConnectProgrammer(nullptr));
+    ASSERT_TRUE(ConnectionTold());
+    ResetProcessState();
+    EXPECT_FALSE(ConnectionTold());
+    EXPECT_EQ(ReplyWaitLimitMs, ReplyWaitLimit());
+    EXPECT_FALSE(HasLastLink());
+    // No chooser: asking counts as cancelled, and nothing is told.
+    EXPECT_EQ(0, ConnectProgrammer(nullptr));
+    EXPECT_FALSE(ConnectionTold());
 }
 
 TEST_F(ProcessStateReset, TheDialogsMemoryAndTheLinkAreAsAtStartUp) {
