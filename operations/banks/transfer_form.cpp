@@ -12,15 +12,16 @@ bool UsesBlockForm(int model, int firmwareHundredths) {
 }
 
 int DownloadRange(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,
-                  uint32_t imageStart, int layout) {
+                  uint32_t imageStart, int layout, const uint8_t *source) {
     if (UsesBlockForm(ProgrammerModel, FirmwareHundredths))
-        return LoadBlocks(owner, programmerFirst, programmerLast, imageStart, layout);
-    return LoadBinary(owner, programmerFirst, programmerLast, imageStart, layout);
+        return LoadBlocks(owner, programmerFirst, programmerLast, imageStart, layout, source);
+    return LoadBinary(owner, programmerFirst, programmerLast, imageStart, layout, source);
 }
 
 int UploadRange(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,
-                uint32_t imageStart, int layout) {
+                uint32_t imageStart, int layout, uint8_t *destination) {
     if (UsesBlockForm(ProgrammerModel, FirmwareHundredths))
-        return UploadBlocks(owner, programmerFirst, programmerLast, imageStart, layout);
-    return UploadBinary(owner, programmerFirst, programmerLast, imageStart, layout);
+        return UploadBlocks(owner, programmerFirst, programmerLast, imageStart, layout,
+                            destination);
+    return UploadBinary(owner, programmerFirst, programmerLast, imageStart, layout, destination);
 }

@@ -12,8 +12,7 @@
 #include "operations/frame/held_finish.h"
 #include "operations/frame/operation.h"
 #include "operations/frame/operation_worker.h"
-#include "operations/frame/read_destination.h"
-ChipReadback ReadChipBack(WindowRef mainWindow, OperationWorker read) {
+ChipReadback ReadChipBack(WindowRef mainWindow, const ChipReader &read) {
     ChipReadback result;
     const OperationRangeState range = OperationRange;
     result.firstAddress = range.BufferStart;
@@ -30,9 +29,7 @@ ChipReadback ReadChipBack(WindowRef mainWindow, OperationWorker read) {
     const OperationResult kept = LastOperation;
     {
         ScopedHeldFinish hold(mainWindow, true);
-        SetReadDestination(scratch.data());
-        read(mainWindow);
-        SetReadDestination(nullptr);
+        read(mainWindow, scratch.data());
         result.ok = LastOperation.outcome == OperationOutcome::Succeeded;
         if (!result.ok)
             result.failure = hold.held.lastBox.empty() ? LastOperation.message : hold.held.lastBox;

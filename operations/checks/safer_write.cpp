@@ -50,7 +50,7 @@ void ShowList(WindowRef owner, const std::string &text) {
 // What one wrapped command runs, carried by the worker SaferWorker returns.
 struct SaferRun {
     OperationWorker plain;    // the command's own worker
-    OperationWorker read;     // the Read command's worker for the same programmer
+    ChipReader read;          // the Read command's worker for the same programmer
     std::string progressText; // the command's progress text
     bool check = false;       // the check before the write
     bool list = false;        // the difference list after a chip fault
@@ -243,7 +243,7 @@ void WriteSaferWriteSettings(SettingsStore &store) {
         WriteSettingsKeys(store, Keys);
 }
 
-OperationWorker SaferWorker(int commandId, OperationWorker plainWorker, OperationWorker readWorker,
+OperationWorker SaferWorker(int commandId, OperationWorker plainWorker, ChipReader readWorker,
                             const std::string &progressText) {
     const bool writes = commandId == CommandWrite || commandId == CommandProgram;
     const bool verifies = writes || commandId == CommandCompare;

@@ -25,7 +25,7 @@ void WriteSaferWriteSettings(SettingsStore &store);
 // programmer): `plainWorker` itself when they ask for none, or when the command is not a
 // write, program or compare. `progressText` is the command's progress text, shown again when the
 // write starts after the check's read. The worker returned carries all of these with it.
-OperationWorker SaferWorker(int commandId, OperationWorker plainWorker, OperationWorker readWorker,
+OperationWorker SaferWorker(int commandId, OperationWorker plainWorker, ChipReader readWorker,
                             const std::string &progressText);
 
 // Shown before a write when the chip cannot be read for the check.

@@ -55,9 +55,6 @@ struct OperationsState {
     char OperationCommand[3] = {'W', 'T', '\0'};
     // Written by the worker as it ends; read after it has ended.
     OperationResult LastOperation;
-    // The scratch image lent to the read workers for one read, or nullptr for the image
-    // (read_destination.h).
-    uint8_t *LentReadDestination = nullptr;
     // The worker flags the main window polls (worker.h).
     StateAtomic<int> WorkerBusy{0};
     int FileProgressOpen = 0;

@@ -1,6 +1,7 @@
 // A device command by its id, and the worker that carries one out: what the launch hands down and
 // the checks wrap, below both.
 #pragma once
+#include <cstdint>
 #include <functional>
 
 #include "platform/ui.h"
@@ -25,6 +26,10 @@ enum : int {
 using OperationWorker = std::function<void(WindowRef mainWindow)>;
 // A plain worker, as the worker families declare them.
 using WorkerFunction = void (*)(WindowRef mainWindow);
+// A read worker that stores what it reads into `destination` (ImageSize bytes) rather than
+// into the image: a check reads the chip so without touching the user's data. Its destination
+// is its argument, never a global it finds.
+using ChipReader = std::function<void(WindowRef mainWindow, uint8_t *destination)>;
 
 // Shown after the range dialog when the command's worker is not built yet.
 inline constexpr const char *OperationNotAvailableMessage = "This operation is not available yet.";

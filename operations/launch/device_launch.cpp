@@ -118,7 +118,7 @@ int RunDeviceCommand(WindowRef mainWindow, int commandId, LaunchHost &host) {
     if (plan.longWriteTimeouts)
         SetLongWriteTimeouts(1);
     // The safer write's checks, when the user turned them on, run around the usual worker.
-    const OperationWorker read = PlanLaunch(CommandRead, ProgrammerModel, HighSpeedMode).worker;
-    const OperationWorker worker = SaferWorker(commandId, plan.worker, read, plan.progressText);
+    const OperationWorker worker = SaferWorker(
+        commandId, plan.worker, ChipReaderFor(ProgrammerModel, HighSpeedMode), plan.progressText);
     return host.StartOperation(mainWindow, plan.progressText, worker) ? 1 : 0;
 }

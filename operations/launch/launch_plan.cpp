@@ -125,3 +125,9 @@ LaunchPlan PlanLaunch(int commandId, int model, int highSpeedMode) {
     }
     return plan;
 }
+
+ChipReader ChipReaderFor(int model, int highSpeedMode) {
+    if (!TraitsOf(model).recordStream)
+        return BankReadInto;
+    return highSpeedMode ? HighSpeedReadInto : NormalReadInto;
+}

@@ -36,7 +36,7 @@ protected:
     void RunCommand(int command, int kind) {
         SetKind(kind);
         const LaunchPlan plan = PlanLaunch(command, GetParam().model, 0);
-        Run(SaferWorker(command, plan.worker, PlanLaunch(CommandRead, GetParam().model, 0).worker,
+        Run(SaferWorker(command, plan.worker, ChipReaderFor(GetParam().model, 0),
                         plan.progressText));
     }
 };
@@ -152,14 +152,14 @@ TEST(SaferWrite, OffLeavesEveryWorkerAsItIs) {
     ListEveryDifference = 0;
     for (int command : {CommandWrite, CommandProgram, CommandCompare, CommandRead})
         EXPECT_EQ(BankWriteWorker,
-                  PlainOf(SaferWorker(command, BankWriteWorker, BankReadWorker, "x")));
+                  PlainOf(SaferWorker(command, BankWriteWorker, BankReadInto, "x")));
     CheckChipBeforeWrite = 1;
     ListEveryDifference = 1;
     EXPECT_EQ(BankWriteWorker,
-              PlainOf(SaferWorker(CommandRead, BankWriteWorker, BankReadWorker, "x")));
-    EXPECT_EQ(nullptr, SaferWorker(CommandWrite, nullptr, BankReadWorker, "x"));
+              PlainOf(SaferWorker(CommandRead, BankWriteWorker, BankReadInto, "x")));
+    EXPECT_EQ(nullptr, SaferWorker(CommandWrite, nullptr, BankReadInto, "x"));
     EXPECT_NE(BankWriteWorker,
-              PlainOf(SaferWorker(CommandCompare, BankWriteWorker, BankReadWorker, "x")));
+              PlainOf(SaferWorker(CommandCompare, BankWriteWorker, BankReadInto, "x")));
     CheckChipBeforeWrite = 0;
     ListEveryDifference = 0;
 }
@@ -178,8 +178,8 @@ void PlainTwo(WindowRef) {
 TEST(SaferWrite, EachWrappedWorkerRunsTheWorkerItWasGiven) {
     // A worker made for one command and run after another was made runs its own, not the later.
     ListEveryDifference = 1;
-    const OperationWorker first = SaferWorker(CommandCompare, PlainOne, BankReadWorker, "one");
-    const OperationWorker second = SaferWorker(CommandWrite, PlainTwo, BankReadWorker, "two");
+    const OperationWorker first = SaferWorker(CommandCompare, PlainOne, BankReadInto, "one");
+    const OperationWorker second = SaferWorker(CommandWrite, PlainTwo, BankReadInto, "two");
     ASSERT_EQ(nullptr, PlainOf(first));
     first(nullptr);
     EXPECT_EQ(1, PlainRan);

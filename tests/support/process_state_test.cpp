@@ -10,26 +10,14 @@
 #include <vector>
 
 #include "devices/range_dialog.h"
-#include "operations/frame/read_destination.h"
 #include "platform/ini_file_store.h"
 
 namespace {
 class ProcessStateReset : public testing::Test {
 protected:
-    std::vector<uint8_t> image = std::vector<uint8_t>(ImageSize, 0xFF);
-    std::vector<uint8_t> scratch = std::vector<uint8_t>(ImageSize, 0x00);
     void SetUp() override { ResetProcessState(); }
     void TearDown() override { ResetProcessState(); }
 };
-
-TEST_F(ProcessStateReset, AScratchImageLentToTheReadWorkersIsTakenBack) {
-    SetReadDestination(scratch.data());
-    LendDownloadSource(scratch.data());
-    ResetProcessState();
-    ImageBuffer = image.data();
-    EXPECT_EQ(image.data(), ReadDestination());
-    EXPECT_EQ(nullptr, BankDownloads.lentSource);
-}
 
 TEST_F(ProcessStateReset, SaferWriteKeysOnceReadAreForgotten) {
     // A file that held the keys has them written again; after the reset a file without them
