@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 #include "buffer/checksums.h"
 #include "buffer/image_buffer.h"
@@ -46,7 +47,8 @@ std::string FieldText(uint32_t value) {
 // run inline with the terminal's progress, and whether the range was refused.
 class CommandLineHost final : public LaunchHost {
 public:
-    CommandLineHost(const DeviceRunContext &run, DeviceUi &ui) : run_(run), ui_(ui) {}
+    CommandLineHost(const DeviceRunContext &run, DeviceUi &ui, const WorkerChecks &checks)
+        : run_(run), ui_(ui), checks_(checks) {}
 
     int RangeDialog(WindowRef owner) override {
         RangeDialogView view = OpenRangeDialog(OperationKind);
@@ -72,11 +74,14 @@ public:
         return true;
     }
 
+    std::optional<WorkerChecks> Checks() const override { return checks_; }
+
     bool rangeRefused = false;
 
 private:
     const DeviceRunContext &run_;
     DeviceUi &ui_;
+    WorkerChecks checks_;
 };
 
 // Asks on the terminal which of several devices is meant; -1 when no answer picks one.
@@ -188,25 +193,24 @@ PortResult RunOperation(const CommandEntry &command, const DeviceRunContext &o, 
                         PortResult r) {
     if (command.commandId == CommandBlankCheck)
         ui.SetTotalBytes(uint64_t{DeviceSelection.DeviceLastAddress} + 1);
-    // The safer write's checks, as the program's own setting turns them on; the question before
-    // the write is answered by --force.
+    // The safer write's checks as the options ask for them; the question before the write is
+    // answered by --force.
     const bool writes = command.commandId == CommandWrite || command.commandId == CommandProgram;
-    CheckChipBeforeWrite = writes && o.checkBeforeWrite ? 1 : 0;
-    ListEveryDifference = (writes || command.commandId == CommandCompare) && o.listDifferences;
-    VerifyByReadBack =
+    WorkerChecks checks;
+    checks.checkBeforeWrite = writes && o.checkBeforeWrite;
+    checks.listDifferences = (writes || command.commandId == CommandCompare) && o.listDifferences;
+    checks.readBack =
         (writes || command.commandId == CommandCompare || command.commandId == CommandRead) &&
-                o.readBack
-            ? 1
-            : 0;
+        o.readBack;
     LastUnwritable = {};
     LastDifferences = {};
     SetDifferenceListShower(KeepDifferenceList);
     ui.SetAnswer(o.goOn, "--force");
-    CommandLineHost host(o, ui);
+    CommandLineHost host(o, ui, checks);
     RunDeviceCommand(nullptr, command.commandId, host);
-    r.checkedBeforeWrite = CheckChipBeforeWrite != 0;
+    r.checkedBeforeWrite = checks.checkBeforeWrite;
     r.unwritable = LastUnwritable;
-    r.listedDifferences = ListEveryDifference != 0 && LastDifferences.count > 0;
+    r.listedDifferences = checks.listDifferences && LastDifferences.count > 0;
     r.differences = LastDifferences;
     r.operation = LastOperation;
     const bool rangeRefused = host.rangeRefused;

@@ -127,7 +127,7 @@ void CheckThenWrite(const SaferRun &run, WindowRef mainWindow) {
     Ui().RequestRepaint(mainWindow);
     if (TraitsOf(ProgrammerModel).xoffPaced)
         SetLongWriteTimeouts(1);
-    if (ListEveryDifference)
+    if (run.list)
         RunWithDifferenceList(run, mainWindow);
     else
         run.plain(mainWindow);
@@ -243,14 +243,18 @@ void WriteSaferWriteSettings(SettingsStore &store) {
         WriteSettingsKeys(store, Keys);
 }
 
-OperationWorker SaferWorker(int commandId, OperationWorker plainWorker, ChipReader readWorker,
-                            const std::string &progressText) {
+WorkerChecks SaferWriteSettings() {
+    return {CheckChipBeforeWrite != 0, ListEveryDifference != 0, false};
+}
+
+OperationWorker SaferWorker(int commandId, const WorkerChecks &checks, OperationWorker plainWorker,
+                            ChipReader readWorker, const std::string &progressText) {
     const bool writes = commandId == CommandWrite || commandId == CommandProgram;
     const bool verifies = writes || commandId == CommandCompare;
-    const bool check = writes && CheckChipBeforeWrite;
-    const bool list = verifies && ListEveryDifference;
+    const bool check = writes && checks.checkBeforeWrite;
+    const bool list = verifies && checks.listDifferences;
     const bool reads = commandId == CommandRead;
-    const bool readBack = (verifies || reads) && VerifyByReadBack;
+    const bool readBack = (verifies || reads) && checks.readBack;
     if (!plainWorker || (!check && !list && !readBack))
         return plainWorker;
     // Shared by the copies the launch may make of the worker before it runs.

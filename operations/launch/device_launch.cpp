@@ -117,8 +117,11 @@ int RunDeviceCommand(WindowRef mainWindow, int commandId, LaunchHost &host) {
         std::memcpy(OperationCommand, plan.operationCommand, sizeof OperationCommand);
     if (plan.longWriteTimeouts)
         SetLongWriteTimeouts(1);
-    // The safer write's checks, when the user turned them on, run around the usual worker.
-    const OperationWorker worker = SaferWorker(
-        commandId, plan.worker, ChipReaderFor(ProgrammerModel, HighSpeedMode), plan.progressText);
+    // The safer write's checks, when the user or the caller turned them on, run around the usual
+    // worker.
+    const WorkerChecks checks = host.Checks().value_or(SaferWriteSettings());
+    const OperationWorker worker =
+        SaferWorker(commandId, checks, plan.worker, ChipReaderFor(ProgrammerModel, HighSpeedMode),
+                    plan.progressText);
     return host.StartOperation(mainWindow, plan.progressText, worker) ? 1 : 0;
 }

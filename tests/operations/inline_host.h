@@ -1,6 +1,7 @@
 // A launch host for the operations tests: answers the range dialog from `rangeAnswer`, notes the
 // progress window among the recorded calls and runs workers inline, as the command-line tool does.
 #pragma once
+#include <optional>
 #include <string>
 
 #include "operations/frame/launch_host.h"
@@ -9,6 +10,9 @@
 struct InlineHost final : LaunchHost {
     RecordingUi *ui = nullptr;
     int rangeAnswer = 1;
+    // The checks a test asks for; none: the program's own settings.
+    std::optional<WorkerChecks> checks;
+    std::optional<WorkerChecks> Checks() const override { return checks; }
     int RangeDialog(WindowRef) override {
         ui->Note("range dialog");
         return rangeAnswer;

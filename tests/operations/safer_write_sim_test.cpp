@@ -36,8 +36,8 @@ protected:
     void RunCommand(int command, int kind) {
         SetKind(kind);
         const LaunchPlan plan = PlanLaunch(command, GetParam().model, 0);
-        Run(SaferWorker(command, plan.worker, ChipReaderFor(GetParam().model, 0),
-                        plan.progressText));
+        Run(SaferWorker(command, SaferWriteSettings(), plan.worker,
+                        ChipReaderFor(GetParam().model, 0), plan.progressText));
     }
 };
 
@@ -151,15 +151,15 @@ TEST(SaferWrite, OffLeavesEveryWorkerAsItIs) {
     CheckChipBeforeWrite = 0;
     ListEveryDifference = 0;
     for (int command : {CommandWrite, CommandProgram, CommandCompare, CommandRead})
-        EXPECT_EQ(BankWriteWorker,
-                  PlainOf(SaferWorker(command, BankWriteWorker, BankReadInto, "x")));
+        EXPECT_EQ(BankWriteWorker, PlainOf(SaferWorker(command, SaferWriteSettings(),
+                                                       BankWriteWorker, BankReadInto, "x")));
     CheckChipBeforeWrite = 1;
     ListEveryDifference = 1;
-    EXPECT_EQ(BankWriteWorker,
-              PlainOf(SaferWorker(CommandRead, BankWriteWorker, BankReadInto, "x")));
-    EXPECT_EQ(nullptr, SaferWorker(CommandWrite, nullptr, BankReadInto, "x"));
-    EXPECT_NE(BankWriteWorker,
-              PlainOf(SaferWorker(CommandCompare, BankWriteWorker, BankReadInto, "x")));
+    EXPECT_EQ(BankWriteWorker, PlainOf(SaferWorker(CommandRead, SaferWriteSettings(),
+                                                   BankWriteWorker, BankReadInto, "x")));
+    EXPECT_EQ(nullptr, SaferWorker(CommandWrite, SaferWriteSettings(), nullptr, BankReadInto, "x"));
+    EXPECT_NE(BankWriteWorker, PlainOf(SaferWorker(CommandCompare, SaferWriteSettings(),
+                                                   BankWriteWorker, BankReadInto, "x")));
     CheckChipBeforeWrite = 0;
     ListEveryDifference = 0;
 }
@@ -178,8 +178,10 @@ void PlainTwo(WindowRef) {
 TEST(SaferWrite, EachWrappedWorkerRunsTheWorkerItWasGiven) {
     // A worker made for one command and run after another was made runs its own, not the later.
     ListEveryDifference = 1;
-    const OperationWorker first = SaferWorker(CommandCompare, PlainOne, BankReadInto, "one");
-    const OperationWorker second = SaferWorker(CommandWrite, PlainTwo, BankReadInto, "two");
+    const OperationWorker first =
+        SaferWorker(CommandCompare, SaferWriteSettings(), PlainOne, BankReadInto, "one");
+    const OperationWorker second =
+        SaferWorker(CommandWrite, SaferWriteSettings(), PlainTwo, BankReadInto, "two");
     ASSERT_EQ(nullptr, PlainOf(first));
     first(nullptr);
     EXPECT_EQ(1, PlainRan);
