@@ -259,15 +259,10 @@ PortResult RunStepsOnPort(const std::vector<const CommandEntry *> &steps, const 
     const CommandEntry &command = *steps.back();
     PortResult r;
     SetUi(&ui);
-    // The settings file is the program's: the tool neither reads nor writes it. Without it the
-    // connection asks the chooser, which names the port of this run (CommName once connected).
+    // The settings file is the program's: the tool neither reads nor writes it.
     SettingsFilePresent = 0;
     CommSpeed = o.speed;
     HighSpeedMode = o.highSpeed ? 1 : 0;
-    SetPortChooser([name = PortDeviceName(port)](WindowRef, std::string &chosen) {
-        chosen = name;
-        return 1;
-    });
     // A gang's parent watches its members by their port's traffic.
     if (o.gangMember)
         BeatOnPortTraffic();
@@ -291,7 +286,8 @@ PortResult RunStepsOnPort(const std::vector<const CommandEntry *> &steps, const 
         }
     }
 
-    RenewLink(nullptr, PortChoice::AsSettingsFile);
+    // The run's own port; a link lost later is made again where this one was found.
+    RenewLinkOn(nullptr, PortDeviceName(port));
     if (!LinkConfirmed) {
         // The program's box says only that the port did not open; a script's user is told why.
         std::string why = LastPortOpenProblem();

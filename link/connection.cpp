@@ -109,6 +109,18 @@ bool ConnectionTold() {
     return ConnectionHasTold;
 }
 
+namespace {
+// Opens the port CommName names, sets it up and probes it.
+int OpenAndProbe(WindowRef owner, const char *probeFailedText);
+} // namespace
+
+int ConnectProgrammerOn(WindowRef owner, const std::string &portName, const char *probeFailedText) {
+    ConnectionHasTold = false;
+    ProgrammerModel = 0;
+    CommName = portName;
+    return OpenAndProbe(owner, probeFailedText);
+}
+
 int ConnectProgrammer(WindowRef owner, PortChoice choice, const char *probeFailedText) {
     ConnectionHasTold = false;
     ProgrammerModel = 0;
@@ -127,6 +139,11 @@ int ConnectProgrammer(WindowRef owner, PortChoice choice, const char *probeFaile
             return 0;
         CommName = name;
     }
+    return OpenAndProbe(owner, probeFailedText);
+}
+
+namespace {
+int OpenAndProbe(WindowRef owner, const char *probeFailedText) {
     // A port left from an earlier attempt is let go before the name is opened again.
     CloseProgrammerPort();
     std::unique_ptr<SerialPort> port = OpenPort(CommName);
@@ -148,6 +165,7 @@ int ConnectProgrammer(WindowRef owner, PortChoice choice, const char *probeFaile
     LastLink = ConfirmedLink{true, CommName, ProgrammerModel, CommSpeed};
     return 1;
 }
+} // namespace
 
 long ProbeLimit() {
     // Never so short that a silent line's five tries (two 50 ms silences each) cannot all run.

@@ -35,6 +35,10 @@ enum class PortChoice { AsSettingsFile, AskUser, AsLastLink };
 // the main window is disabled. `probeFailedText` is what a failed probe shows.
 int ConnectProgrammer(WindowRef owner, PortChoice choice = PortChoice::AsSettingsFile,
                       const char *probeFailedText = ProbeFailedMessage);
+// Connects on the port `portName` names, as ConnectProgrammer does once a port is chosen: for a
+// caller that knows its port (qvprog's -p), whatever the settings file or a chooser would say.
+int ConnectProgrammerOn(WindowRef owner, const std::string &portName,
+                        const char *probeFailedText = ProbeFailedMessage);
 // Whether the last ConnectProgrammer that failed showed the user why (the port would not open,
 // the probe failed, the port failed under it); false after one that failed in silence (no port
 // to be had, the port chooser cancelled).
