@@ -12,6 +12,7 @@
 #include "files/transfer_state.h"
 #include "jobs/checksum_gate.h"
 #include "link/link_state.h"
+#include "link/model_traits.h"
 #include "operations/frame/operation_worker.h"
 
 std::optional<OpenedJob> CurrentJob;
@@ -166,7 +167,7 @@ bool JobStillStands(const OpenedJob &opened, const SaveJobFacts &now) {
 }
 
 bool CheckSaveJobFacts(const SaveJobFacts &facts, std::string &error) {
-    if (!facts.selected || (facts.model != 11 && facts.model != 22 && facts.model != 33)) {
+    if (!facts.selected || !IsKnownModel(facts.model)) {
         error = "Select a device before saving a job: the job names the device it is for.";
         return false;
     }

@@ -141,17 +141,14 @@ LRESULT RunCommand(HWND window, WPARAM id) {
     case IDM_WRITE:
     case IDM_PROGRAM:
         // An open job lets nothing reach the chip unless the image is the job's.
-        if (JobGateAllows(window)) {
-            VerifyByReadBack = JobReadBackFor(static_cast<int>(id));
-            LaunchDeviceCommand(window, static_cast<int>(id));
-        }
+        if (JobGateAllows(window))
+            LaunchDeviceCommand(window, static_cast<int>(id), JobReadBackFor(static_cast<int>(id)));
         return 0;
     case IDM_BLANK_CHECK:
     case IDM_READ:
     case IDM_COMPARE:
     case IDM_ERASE:
-        VerifyByReadBack = JobReadBackFor(static_cast<int>(id));
-        LaunchDeviceCommand(window, static_cast<int>(id));
+        LaunchDeviceCommand(window, static_cast<int>(id), JobReadBackFor(static_cast<int>(id)));
         return 0;
     case IDM_HELP_HOW_TO:
         ShowHelp(window, HelpTopic::HowTo);

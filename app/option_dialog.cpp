@@ -6,13 +6,14 @@
 #include "devices/programmer_link.h"
 #include "link/connection.h"
 #include "link/link_state.h"
+#include "link/model_traits.h"
 
 OptionDialogControls OptionDialogOpening() {
     OptionDialogControls c;
     c.byteOrderEnabled = DeviceSelection.WordDevice != 0;
     c.evenHigh = c.byteOrderEnabled && DeviceSelection.WordByteOrder == 1;
     c.connectEnabled = !LinkConfirmed;
-    c.modeEnabled = ProgrammerModel == 11;
+    c.modeEnabled = TraitsOf(ProgrammerModel).speedModes;
     c.hiSpeed = c.modeEnabled && HighSpeedMode == 1;
     return c;
 }

@@ -202,24 +202,24 @@ int main(int argc, char **argv) {
         {
             Measure m;
             m.Print("Quorvel-33 bank download, raw", bank, bank, down, 1.0,
-                    LoadBinary(nullptr, 0, bank - 1, 0, 0));
+                    LoadBinary(nullptr, 0, bank - 1, 0, 0, ImageBuffer));
         }
         {
             Measure m;
             m.Print("Quorvel-33 bank download, blocks", bank, bank, down, blockCeiling,
-                    LoadBlocks(nullptr, 0, bank - 1, 0, 0));
+                    LoadBlocks(nullptr, 0, bank - 1, 0, 0, ImageBuffer));
         }
         std::fill(image.begin(), image.begin() + bank, 0);
         {
             Measure m;
             m.Print("Quorvel-33 bank upload, raw", bank, bank, up, 1.0,
-                    UploadBinary(nullptr, 0, bank - 1, 0, 0));
+                    UploadBinary(nullptr, 0, bank - 1, 0, 0, ImageBuffer));
         }
         std::fill(image.begin(), image.begin() + bank, 0);
         {
             Measure m;
             m.Print("Quorvel-33 bank upload, blocks", bank, bank, up, blockCeiling,
-                    UploadBlocks(nullptr, 0, bank - 1, 0, 0));
+                    UploadBlocks(nullptr, 0, bank - 1, 0, 0, ImageBuffer));
         }
         std::mt19937 random(1);
         uint32_t wrong = 0;

@@ -6,8 +6,7 @@
 #include "buffer/image_buffer.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
-
-int MoveMode = 0;
+#include "link/model_traits.h"
 
 namespace {
 constexpr int32_t LastAddress = static_cast<int32_t>(ImageLastAddress);
@@ -150,7 +149,7 @@ ProgrammerClear ClearImageAndProgrammer(WindowRef owner, long replyWaitMs) {
     FillImage(0, ImageLastAddress, ErasedByte);
     // Without a confirmed link there is no programmer whose buffer could be cleared; the next
     // write downloads the image anyway, since the fill has set ImageChanged.
-    if (!LinkConfirmed || ProgrammerModel == 11)
+    if (!LinkConfirmed || TraitsOf(ProgrammerModel).recordStream)
         return ProgrammerClear::NotSent;
     Ui().SetProgressText(ClearProgrammerText);
     if (LinkSendText(owner, "CL\r\n") && LinkReadReplyWithin(owner, replyWaitMs).Complete())

@@ -39,7 +39,7 @@ inline constexpr int FieldErrorMessage = 901;
 inline constexpr int NotFoundMessage = 902;
 
 // 0 copy, 1 move; set by the view before it opens MOVECOPY.
-extern int MoveMode;
+inline int &MoveMode = Buffer.MoveMode;
 
 // What a range dialog's fields came to once they passed their checks.
 struct EditRange {

@@ -7,8 +7,6 @@
 #include "buffer/image_buffer.h"
 #include "buffer/view_model.h"
 
-EditHistory ImageEdits;
-
 namespace {
 // Unchanged bytes shorter than this between two changed ones are kept in one span: a span of its
 // own would cost more than the bytes.

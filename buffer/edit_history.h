@@ -85,8 +85,8 @@ private:
     std::vector<uint8_t> pendingBytes_;
 };
 
-// The history of the one buffer view; the view's window code owns its use.
-extern EditHistory ImageEdits;
+// The history of the one buffer view, ImageEdits, is part of the buffer's state
+// (buffer/buffer_state.h).
 
 struct ViewState;
 // Ctrl+Z (redo false) and Ctrl+Y in the view: one step of ImageEdits over ImageBuffer. A step

@@ -5,8 +5,7 @@
 
 #include "link/hex_text.h"
 
-uint8_t *ImageBuffer = nullptr;
-std::atomic<int> ImageChanged{1};
+BufferState Buffer;
 
 int FillImage(uint32_t first, uint32_t last, uint8_t value) {
     if (first > last) {
@@ -19,12 +18,8 @@ int FillImage(uint32_t first, uint32_t last, uint8_t value) {
     return 1;
 }
 
-bool ImageErasePending = false;
-
-bool ImageBlockPending[ImageSize / ImageEraseBlock];
-
 namespace {
-uint32_t BlocksPending = 0;
+uint32_t &BlocksPending = Buffer.blocksPending;
 } // namespace
 
 void DeferImageErase() {

@@ -4,14 +4,12 @@
 #include <atomic>
 #include <cstdint>
 
-inline constexpr uint32_t ImageSize = 0x800000;
-inline constexpr uint32_t ImageLastAddress = ImageSize - 1;
-inline constexpr uint8_t ErasedByte = 0xFF;
+#include "buffer/buffer_state.h"
 
 // Base of the image; set once at start-up and never moved while the program runs.
-extern uint8_t *ImageBuffer;
+inline uint8_t *&ImageBuffer = Buffer.ImageBuffer;
 // 1 while the programmer's buffer may not match the image. Starts at 1.
-extern std::atomic<int> ImageChanged;
+inline std::atomic<int> &ImageChanged = Buffer.ImageChanged;
 
 // Sets every address between `first` and `last` (either order, both included) to `value`, and
 // ImageChanged. Callers keep both addresses inside the image. Always succeeds.
@@ -22,10 +20,9 @@ int FillImage(uint32_t first, uint32_t last, uint8_t value);
 // stored into or read, so that the image still reads exactly as one erased to FF and then loaded.
 // Code that stores into the image or reads it calls the two Prepare functions first; in the
 // program nothing is deferred and they do nothing.
-inline constexpr uint32_t ImageEraseBlock = 0x10000;
-extern bool ImageErasePending;
-// One flag a block, true while the block waits for its erase.
-extern bool ImageBlockPending[ImageSize / ImageEraseBlock];
+inline bool &ImageErasePending = Buffer.ImageErasePending;
+// One flag a block (ImageEraseBlock bytes), true while the block waits for its erase.
+inline bool (&ImageBlockPending)[ImageSize / ImageEraseBlock] = Buffer.ImageBlockPending;
 // Counts every byte of the image as erased without writing it yet.
 void DeferImageErase();
 void EraseDeferredBlocks(uint32_t first, uint32_t last, bool keepRange);

@@ -6,8 +6,6 @@
 #include "buffer/image_buffer.h"
 #include "link/hex_text.h"
 
-ViewState BufferViewState;
-
 namespace {
 bool CanScrollDown(const ViewState &v) {
     return v.ViewTop + 16 <= ViewTopLimit;

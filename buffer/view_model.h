@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "buffer/buffer_state.h"
+
 // 16 lines of 16 bytes; the first line never starts above this address.
 inline constexpr int ViewRows = 16;
 inline constexpr int ViewColumns = 16;
@@ -19,16 +21,8 @@ inline constexpr int LineLength = AsciiColumn + ViewColumns;
 inline constexpr int ViewWidthCells = 75;
 inline constexpr int ViewHeightCells = 18;
 
-struct ViewState {
-    // Address of the first byte of the first line; 0 to ViewTopLimit.
-    uint32_t ViewTop = 0;
-    int CaretRow = 0;    // 0 to 15
-    int CaretColumn = 0; // 0 to 15
-    // Which half of the caret byte the next digit replaces: 0 the high four bits, 1 the low.
-    int CaretNibble = 0;
-};
 // The state of the open view, shared with the edit commands.
-extern ViewState BufferViewState;
+inline ViewState &BufferViewState = Buffer.BufferViewState;
 
 inline uint32_t CaretAddress(const ViewState &v) {
     return v.ViewTop + 16u * static_cast<uint32_t>(v.CaretRow) +

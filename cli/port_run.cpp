@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 #include "buffer/checksums.h"
 #include "buffer/image_buffer.h"
@@ -33,25 +34,8 @@
 #include "platform/settings_store.h"
 
 namespace {
-// What the core's callbacks need of the run under way.
-struct PortRunState {
-    const DeviceRunContext *run = nullptr;
-    std::string port;
-    DeviceUi *ui = nullptr;
-    bool rangeRefused = false;
-};
-// The core's callbacks are plain functions, so they reach the run through this one pointer; one
-// port runs at a time in a process.
-PortRunState *Current = nullptr;
-
 // The difference list goes into the result, not into a box.
 void KeepDifferenceList(WindowRef, const std::string &) {}
-
-// The port of the run: what ConnectProgrammer asks the COMMPORT dialog for in the program.
-int ChooseRunPort(WindowRef, std::string &name) {
-    name = PortDeviceName(Current->port);
-    return 1;
-}
 
 std::string FieldText(uint32_t value) {
     char text[16];
@@ -59,31 +43,46 @@ std::string FieldText(uint32_t value) {
     return text;
 }
 
-// The range dialog of the launch, filled from the command line.
-int CommandLineRange(WindowRef owner) {
-    const DeviceRunContext &run = *Current->run;
-    RangeDialogView view = OpenRangeDialog(OperationKind);
-    RangeEntry entry{view.deviceStart, view.deviceEnd, view.bufferStart, view.rangeMode};
-    if (run.start)
-        entry.deviceStart = FieldText(*run.start);
-    if (run.end)
-        entry.deviceEnd = FieldText(*run.end);
-    entry.bufferStart = FieldText(run.bufferStart.value_or(0));
-    entry.checkedMode = run.mode >= 0 ? run.mode : 0;
-    if (!RangeDialogOk(owner, entry)) {
-        Current->rangeRefused = true;
-        return 0;
-    }
-    Current->ui->SetTotalBytes(uint64_t{OperationRange.BufferEnd} - OperationRange.BufferStart + 1);
-    return 1;
-}
+// The launch host of one port's run: the range dialog filled from the command line, the worker
+// run inline with the terminal's progress, and whether the range was refused.
+class CommandLineHost final : public LaunchHost {
+public:
+    CommandLineHost(const DeviceRunContext &run, DeviceUi &ui, const WorkerChecks &checks)
+        : run_(run), ui_(ui), checks_(checks) {}
 
-bool RunInline(WindowRef mainWindow, const std::string &text, OperationWorker worker) {
-    Ui().SetProgressText(text);
-    worker(mainWindow);
-    Current->ui->EndProgress();
-    return true;
-}
+    int RangeDialog(WindowRef owner) override {
+        RangeDialogView view = OpenRangeDialog(OperationKind);
+        RangeEntry entry{view.deviceStart, view.deviceEnd, view.bufferStart, view.rangeMode};
+        if (run_.start)
+            entry.deviceStart = FieldText(*run_.start);
+        if (run_.end)
+            entry.deviceEnd = FieldText(*run_.end);
+        entry.bufferStart = FieldText(run_.bufferStart.value_or(0));
+        entry.checkedMode = run_.mode >= 0 ? run_.mode : 0;
+        if (!RangeDialogOk(owner, entry)) {
+            rangeRefused = true;
+            return 0;
+        }
+        ui_.SetTotalBytes(uint64_t{OperationRange.BufferEnd} - OperationRange.BufferStart + 1);
+        return 1;
+    }
+    bool StartOperation(WindowRef mainWindow, const std::string &text,
+                        OperationWorker worker) override {
+        Ui().SetProgressText(text);
+        worker(mainWindow);
+        ui_.EndProgress();
+        return true;
+    }
+
+    std::optional<WorkerChecks> Checks() const override { return checks_; }
+
+    bool rangeRefused = false;
+
+private:
+    const DeviceRunContext &run_;
+    DeviceUi &ui_;
+    WorkerChecks checks_;
+};
 
 // Asks on the terminal which of several devices is meant; -1 when no answer picks one.
 int AskWhichDevice(const std::vector<DeviceMatch> &found) {
@@ -194,27 +193,27 @@ PortResult RunOperation(const CommandEntry &command, const DeviceRunContext &o, 
                         PortResult r) {
     if (command.commandId == CommandBlankCheck)
         ui.SetTotalBytes(uint64_t{DeviceSelection.DeviceLastAddress} + 1);
-    // The safer write's checks, as the program's own setting turns them on; the question before
-    // the write is answered by --force.
+    // The safer write's checks as the options ask for them; the question before the write is
+    // answered by --force.
     const bool writes = command.commandId == CommandWrite || command.commandId == CommandProgram;
-    CheckChipBeforeWrite = writes && o.checkBeforeWrite ? 1 : 0;
-    ListEveryDifference = (writes || command.commandId == CommandCompare) && o.listDifferences;
-    VerifyByReadBack =
+    WorkerChecks checks;
+    checks.checkBeforeWrite = writes && o.checkBeforeWrite;
+    checks.listDifferences = (writes || command.commandId == CommandCompare) && o.listDifferences;
+    checks.readBack =
         (writes || command.commandId == CommandCompare || command.commandId == CommandRead) &&
-                o.readBack
-            ? 1
-            : 0;
+        o.readBack;
     LastUnwritable = {};
     LastDifferences = {};
     SetDifferenceListShower(KeepDifferenceList);
     ui.SetAnswer(o.goOn, "--force");
-    RunDeviceCommand(nullptr, command.commandId, LaunchHost{CommandLineRange, RunInline});
-    r.checkedBeforeWrite = CheckChipBeforeWrite != 0;
+    CommandLineHost host(o, ui, checks);
+    RunDeviceCommand(nullptr, command.commandId, host);
+    r.checkedBeforeWrite = checks.checkBeforeWrite;
     r.unwritable = LastUnwritable;
-    r.listedDifferences = ListEveryDifference != 0 && LastDifferences.count > 0;
+    r.listedDifferences = checks.listDifferences && LastDifferences.count > 0;
     r.differences = LastDifferences;
     r.operation = LastOperation;
-    const bool rangeRefused = Current->rangeRefused;
+    const bool rangeRefused = host.rangeRefused;
     r.haveRange = TakesRange(command) && !rangeRefused;
     r.range = OperationRange;
     r.seconds = NowSeconds() - r.started;
@@ -260,15 +259,10 @@ PortResult RunStepsOnPort(const std::vector<const CommandEntry *> &steps, const 
     const CommandEntry &command = *steps.back();
     PortResult r;
     SetUi(&ui);
-    static PortRunState state;
-    state = PortRunState{&o, port, &ui, false};
-    Current = &state;
     // The settings file is the program's: the tool neither reads nor writes it.
     SettingsFilePresent = 0;
-    CommName = PortDeviceName(port);
     CommSpeed = o.speed;
     HighSpeedMode = o.highSpeed ? 1 : 0;
-    SetPortChooser(ChooseRunPort);
     // A gang's parent watches its members by their port's traffic.
     if (o.gangMember)
         BeatOnPortTraffic();
@@ -292,7 +286,8 @@ PortResult RunStepsOnPort(const std::vector<const CommandEntry *> &steps, const 
         }
     }
 
-    RenewLink(nullptr, PortChoice::AsSettingsFile);
+    // The run's own port; a link lost later is made again where this one was found.
+    RenewLinkOn(nullptr, PortDeviceName(port));
     if (!LinkConfirmed) {
         // The program's box says only that the port did not open; a script's user is told why.
         std::string why = LastPortOpenProblem();
@@ -326,7 +321,6 @@ PortResult RunStepsOnPort(const std::vector<const CommandEntry *> &steps, const 
     // run starts from the start this run writes from, not from what an earlier chip's write left.
     OperationRange.DeviceStart = o.start.value_or(0);
     for (const CommandEntry *step : steps) {
-        state.rangeRefused = false;
         r = RunOperation(*step, o, ui, r);
         exits.push_back(r.exit);
         if (r.exit != ExitSuccess)

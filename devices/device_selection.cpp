@@ -1,5 +1,4 @@
-// The one device selection and operation range of the process.
+// The one device selection and operation range of the process, with the dialogs' memory.
 #include "devices/device_selection.h"
 
-DeviceSelectionState DeviceSelection;
-OperationRangeState OperationRange;
+DevicesState DeviceState;

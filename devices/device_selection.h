@@ -27,5 +27,29 @@ struct OperationRangeState {
     int UserEndSet = 0;
 };
 
-extern DeviceSelectionState DeviceSelection;
-extern OperationRangeState OperationRange;
+// The devices' process-wide state, every field as at start-up; `DeviceState = {}` puts it back so.
+struct DevicesState {
+    DeviceSelectionState DeviceSelection;
+    OperationRangeState OperationRange;
+    // Positions last chosen in the selection dialog's maker, size and device lists, and the
+    // number of selection changes since start-up. They live for the whole run and are shared by
+    // the three models.
+    int MakerIndex = 0;
+    int SizeIndex = 0;
+    int DeviceIndex = 0;
+    int SelectionChangeCount = 0;
+    // Selected as it was when the selection dialog opened; Cancel puts it back.
+    int SavedSelected = 0;
+    // The range as it was when the range dialog opened, for the checks of what the user entered.
+    OperationRangeState RangeBeforeDialog;
+};
+extern DevicesState DeviceState;
+
+// The fields by the names the rest of the program knows them by.
+inline DeviceSelectionState &DeviceSelection = DeviceState.DeviceSelection;
+inline OperationRangeState &OperationRange = DeviceState.OperationRange;
+inline int &MakerIndex = DeviceState.MakerIndex;
+inline int &SizeIndex = DeviceState.SizeIndex;
+inline int &DeviceIndex = DeviceState.DeviceIndex;
+inline int &SelectionChangeCount = DeviceState.SelectionChangeCount;
+inline int &SavedSelected = DeviceState.SavedSelected;

@@ -14,6 +14,7 @@
 #include "devices/setup_replies.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
+#include "link/model_traits.h"
 #include "link/message_table.h"
 #include "link/port_setup.h"
 #include "platform/settings_store.h"
@@ -111,9 +112,8 @@ void ShowSelectedDevice() {
 // A device restored from the settings file: the word width follows from its code as when it was
 // chosen, so a word device is never run as a byte device after a restart.
 void DeriveWordDevice() {
-    DeviceSelection.WordDevice = (ProgrammerModel == 33 || ProgrammerModel == 22)
-                                     ? IsWordDeviceCode(DeviceSelection.DeviceCode)
-                                     : 0;
+    DeviceSelection.WordDevice =
+        TraitsOf(ProgrammerModel).wordDevices ? IsWordDeviceCode(DeviceSelection.DeviceCode) : 0;
 }
 
 void RestoreQuorvel11(WindowRef owner) {

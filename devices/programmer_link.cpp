@@ -7,14 +7,25 @@
 #include "link/link_state.h"
 #include "link/port_setup.h"
 
-int RenewLink(WindowRef owner, PortChoice choice, const char *probeFailedText) {
+namespace {
+// What every new link implies, around `connect`.
+template <class Connect> int Renew(Connect connect) {
     // Set before the attempt: even a failed one means the programmer was out of reach, and
     // whatever it held then cannot be trusted later.
     ImageChanged = 1;
-    LinkConfirmed = ConnectProgrammer(owner, choice, probeFailedText);
+    LinkConfirmed = connect();
     if (LinkConfirmed && DeviceSelection.Selected)
         Ui().SetStatusText(0, DeviceSelection.MakerName + "   " + DeviceSelection.DeviceName);
     return LinkConfirmed;
+}
+} // namespace
+
+int RenewLink(WindowRef owner, PortChoice choice, const char *probeFailedText) {
+    return Renew([&] { return ConnectProgrammer(owner, choice, probeFailedText); });
+}
+
+int RenewLinkOn(WindowRef owner, const std::string &portName, const char *probeFailedText) {
+    return Renew([&] { return ConnectProgrammerOn(owner, portName, probeFailedText); });
 }
 
 int ReconfirmLink(WindowRef owner) {

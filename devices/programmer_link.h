@@ -11,6 +11,9 @@
 // `probeFailedText` is what a failed probe shows.
 int RenewLink(WindowRef owner, PortChoice choice = PortChoice::AsLastLink,
               const char *probeFailedText = ProbeFailedMessage);
+// The same on the port `portName` names (ConnectProgrammerOn).
+int RenewLinkOn(WindowRef owner, const std::string &portName,
+                const char *probeFailedText = ProbeFailedMessage);
 
 // The attention check a device operation runs on a confirmed link before it starts (AskAttention):
 // ReconfirmFailedMessage when the programmer answers with anything but success. One that does not

@@ -7,11 +7,9 @@
 
 #include "buffer/image_buffer.h"
 #include "link/link_state.h"
+#include "link/model_traits.h"
 
 namespace {
-// The range as it was before the dialog last opened.
-OperationRangeState RangeBeforeDialog;
-
 // Device ends beyond what one buffer bank holds make every write load the buffer again.
 constexpr uint32_t BankByteEnd = 0x7FFFF;
 constexpr uint32_t BankWordEnd = 0x3FFFF;
@@ -57,7 +55,7 @@ uint32_t RangeDialogDeviceEnd(const OperationRangeState &range, uint8_t deviceCo
 
 RangeDialogView OpenRangeDialog(int operationKind) {
     OperationRangeState &r = OperationRange;
-    RangeBeforeDialog = r;
+    DeviceState.RangeBeforeDialog = r;
     if (DeviceSelection.DeviceCode == 0xB0)
         r.BufferEnd = 0xFFFFF;
     else if (DeviceSelection.DeviceCode == 0xC0)
@@ -73,7 +71,7 @@ RangeDialogView OpenRangeDialog(int operationKind) {
 }
 
 bool WordRuleApplies(int programmerModel, int wordDevice) {
-    return programmerModel != 11 && wordDevice == 1;
+    return !TraitsOf(programmerModel).recordStream && wordDevice == 1;
 }
 
 uint32_t BufferSpan(uint32_t deviceStart, uint32_t deviceEnd, int rangeMode, bool wordRule) {
@@ -166,6 +164,6 @@ int RangeDialogOk(WindowRef dialog, const RangeEntry &entry) {
     if (Ui().ShowMessageBox(dialog, RangeConfirmationText(*range), AppCaption,
                             MbOkCancel | MbIconWarning) != IdOk)
         return 0;
-    AcceptRange(*range, RangeBeforeDialog);
+    AcceptRange(*range, DeviceState.RangeBeforeDialog);
     return 1;
 }

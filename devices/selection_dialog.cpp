@@ -4,12 +4,7 @@
 #include "devices/device_catalogue.h"
 #include "devices/device_selection.h"
 #include "link/link_state.h"
-
-int MakerIndex = 0;
-int SizeIndex = 0;
-int DeviceIndex = 0;
-int SelectionChangeCount = 0;
-int SavedSelected = 0;
+#include "link/model_traits.h"
 
 namespace {
 // "Now,Did Not Current Version" followed by the Japanese sentence
@@ -79,7 +74,7 @@ int IsWordDeviceCode(uint8_t code) {
 }
 
 AcceptedCode AcceptedCodeForModel(int model, uint8_t code) {
-    if (model != 33 && model != 22)
+    if (!TraitsOf(model).wordDevices)
         return {code, 0};
     // The adapter presents the 0xA4 parts to the programmer as 0xA3 word devices.
     if (code == 0xA4)

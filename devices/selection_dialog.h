@@ -4,16 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "devices/device_selection.h"
 #include "platform/ui.h"
 
-// Positions last chosen in the maker, size and device lists, and the number of selection changes
-// since start-up. They live for the whole run and are shared by the three models.
-extern int MakerIndex;
-extern int SizeIndex;
-extern int DeviceIndex;
-extern int SelectionChangeCount;
-// Selected as it was when the dialog opened; Cancel puts it back.
-extern int SavedSelected;
+// MakerIndex, SizeIndex, DeviceIndex, SelectionChangeCount and SavedSelected are the dialog's
+// memory in DeviceState (devices/device_selection.h).
 
 // The outcome of a model's checks on a device code.
 struct DeviceCheck {

@@ -5,60 +5,39 @@
 #include <string>
 
 #include "buffer/image_buffer.h"
+#include "files/files_state.h"
 
 // The format values: the ids of the rows of FileFormats (files/file_formats.h), 1, 2, ... in
 // the order of the load and save dialogs' buttons.
 enum : int { FormatIntelHex = 1, FormatMotorolaS = 2, FormatTektronix = 3, FormatBinary = 4 };
 
-// The format of the next load or save.
-extern int FileFormat;
-// "OffSet Address": file address of image address LoadBufferStart on load, added to every image
-// address on save.
-extern uint32_t FileOffset;
-// Image address at which file address FileOffset lands on load.
-extern uint32_t LoadBufferStart;
-// Inclusive image range written on save.
-extern uint32_t SaveBufferStart;
-extern uint32_t SaveBufferEnd;
 // A save range must lie in the image with its start not above its end (field values as
 // ParseHexField returns them).
 bool SaveRangeValid(int32_t start, int32_t end);
-// Image address of the next byte a reader stores or a writer fetches.
-extern uint32_t BufferCursor;
-// Set by a record parser to end a load early; cleared when a reader starts.
-extern uint8_t StopReading;
 
-// Lowest and highest image address stored since ResetStoredExtent; StoredAny 0 while none.
-extern uint32_t StoredLow;
-extern uint32_t StoredHigh;
-extern int StoredAny;
+// The fields by the names the rest of the program knows them by.
+inline int &FileFormat = Files.FileFormat;
+inline uint32_t &FileOffset = Files.FileOffset;
+inline uint32_t &LoadBufferStart = Files.LoadBufferStart;
+inline uint32_t &SaveBufferStart = Files.SaveBufferStart;
+inline uint32_t &SaveBufferEnd = Files.SaveBufferEnd;
+inline uint32_t &BufferCursor = Files.BufferCursor;
+inline uint8_t &StopReading = Files.StopReading;
+inline uint32_t &StoredLow = Files.StoredLow;
+inline uint32_t &StoredHigh = Files.StoredHigh;
+inline int &StoredAny = Files.StoredAny;
+inline FileAddressSpan &FileDataSpan = Files.FileDataSpan;
+inline FileAddressSpan &LeftOutSpan = Files.LeftOutSpan;
+inline uint64_t &LeftOutBytes = Files.LeftOutBytes;
+inline FileAddressSpan &BelowOffsetSpan = Files.BelowOffsetSpan;
+inline uint64_t &BelowOffsetBytes = Files.BelowOffsetBytes;
 
-// The lowest and highest of a set of file addresses; `any` 0 while the set is empty. File
-// addresses are 64-bit so that a record running past the top of the 32-bit addresses still has
-// an honest last address.
-struct FileAddressSpan {
-    int any = 0;
-    uint64_t low = 0;
-    uint64_t high = 0;
-    void Note(uint64_t first, uint64_t last) {
-        if (!any || first < low)
-            low = first;
-        if (!any || last > high)
-            high = last;
-        any = 1;
-    }
-};
 // Since ResetStoredExtent: the file addresses of every data byte a reader met, and the bytes it
 // could not place in the image beyond its end, so that a load never leaves part of a file out
 // without saying so. Bytes below the offset are what the offset is for and are ignored quietly;
 // they are counted apart, so that a load of which nothing at all landed still says so. A file
 // address is the record's address for Intel HEX and Motorola S, the address field for Tektronix hex
 // and the position in the file for binary.
-extern FileAddressSpan FileDataSpan;
-extern FileAddressSpan LeftOutSpan;
-extern uint64_t LeftOutBytes;
-extern FileAddressSpan BelowOffsetSpan;
-extern uint64_t BelowOffsetBytes;
 // Notes `count` bytes from file address `first` on as met by a load and as left out of it.
 inline void NoteFileData(uint64_t first, uint64_t count) {
     if (count > 0)

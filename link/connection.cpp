@@ -9,27 +9,24 @@
 #include "link/line_exchange.h"
 #include "link/link_settings.h"
 #include "link/link_state.h"
+#include "link/link_wire.h"
+#include "link/model_traits.h"
 #include "link/port_setup.h"
 #include "link/version_reply.h"
 #include "platform/settings_store.h"
 
 namespace {
-PortChooser ChoosePort = nullptr;
-PortOpener OpenPort = OpenSerialPort;
+PortChooser &ChoosePort = Wire.choosePort;
+PortOpener &OpenPort = Wire.openPort;
 // Other subsystems' keys read together with the link's own (SetKeysReadWithConnection).
-std::span<const SettingsKey> CompanionKeys;
+std::span<const SettingsKey> &CompanionKeys = Wire.companionKeys;
 
 // The line the probe and ReconfirmLink read into.
-char ProbeLine[100];
+char (&ProbeLine)[100] = Wire.probeLine;
 
 // Where the last confirmed link of this run was (PortChoice::AsLastLink).
-struct ConfirmedLink {
-    bool known = false;
-    std::string portName;
-    int model = 0;
-    int baud = 0;
-};
-ConfirmedLink LastLink;
+using ConfirmedLink = LinkWireState::ConfirmedLink;
+ConfirmedLink &LastLink = Wire.lastLink;
 
 struct ProbeStep {
     int model; // 0: the model in force when the probe started
@@ -60,7 +57,7 @@ int QueryVersion22(WindowRef owner, std::string &version) {
     if (model == 0)
         return 0;
     ProgrammerModel = model;
-    ModelName = model == 33 ? "Quorvel-33" : "Quorvel-22";
+    ModelName = TraitsOf(model).name;
     return 1;
 }
 
@@ -85,11 +82,11 @@ int QueryVersion11(WindowRef owner, std::string &version) {
 } // namespace
 
 void SetPortChooser(PortChooser chooser) {
-    ChoosePort = chooser;
+    ChoosePort = std::move(chooser);
 }
 
 void SetPortOpener(PortOpener opener) {
-    OpenPort = opener ? opener : OpenSerialPort;
+    OpenPort = opener ? std::move(opener) : PortOpener(OpenSerialPort);
 }
 
 void ForgetLastLink() {
@@ -104,10 +101,24 @@ void SetKeysReadWithConnection(std::span<const SettingsKey> keys) {
     CompanionKeys = keys;
 }
 
-bool ConnectionHasTold = false;
+namespace {
+bool &ConnectionHasTold = Wire.connectionTold;
+} // namespace
 
 bool ConnectionTold() {
     return ConnectionHasTold;
+}
+
+namespace {
+// Opens the port CommName names, sets it up and probes it.
+int OpenAndProbe(WindowRef owner, const char *probeFailedText);
+} // namespace
+
+int ConnectProgrammerOn(WindowRef owner, const std::string &portName, const char *probeFailedText) {
+    ConnectionHasTold = false;
+    ProgrammerModel = 0;
+    CommName = portName;
+    return OpenAndProbe(owner, probeFailedText);
 }
 
 int ConnectProgrammer(WindowRef owner, PortChoice choice, const char *probeFailedText) {
@@ -128,6 +139,11 @@ int ConnectProgrammer(WindowRef owner, PortChoice choice, const char *probeFaile
             return 0;
         CommName = name;
     }
+    return OpenAndProbe(owner, probeFailedText);
+}
+
+namespace {
+int OpenAndProbe(WindowRef owner, const char *probeFailedText) {
     // A port left from an earlier attempt is let go before the name is opened again.
     CloseProgrammerPort();
     // COM10 and up open only by their device name; a user writes them as COM12.
@@ -150,6 +166,7 @@ int ConnectProgrammer(WindowRef owner, PortChoice choice, const char *probeFaile
     LastLink = ConfirmedLink{true, CommName, ProgrammerModel, CommSpeed};
     return 1;
 }
+} // namespace
 
 long ProbeLimit() {
     // Never so short that a silent line's five tries (two 50 ms silences each) cannot all run.
@@ -199,7 +216,7 @@ std::string ProbeFailureText(const char *failedText, bool babbled, long limitMs)
 }
 
 int ProbeOnce(WindowRef owner) {
-    const char *attention = ProgrammerModel == 11 ? "RA\r\n" : "ON\r\n";
+    const char *attention = TraitsOf(ProgrammerModel).attentionCommand;
     if (!LinkSendText(owner, "\r\n"))
         return 0;
     // Whatever answers the empty line (or 50 ms of silence) is of no interest.
@@ -213,7 +230,8 @@ int ProbeOnce(WindowRef owner) {
 }
 
 int QueryVersion(WindowRef owner, std::string &version) {
-    return ProgrammerModel == 11 ? QueryVersion11(owner, version) : QueryVersion22(owner, version);
+    return TraitsOf(ProgrammerModel).recordStream ? QueryVersion11(owner, version)
+                                                  : QueryVersion22(owner, version);
 }
 
 int RefreshVersion(WindowRef owner) {

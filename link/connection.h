@@ -1,6 +1,7 @@
 // Connecting to the programmer: choosing and opening the port, and the probe that finds the
 // programmer's model, speed and firmware version.
 #pragma once
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -34,6 +35,10 @@ enum class PortChoice { AsSettingsFile, AskUser, AsLastLink };
 // the main window is disabled. `probeFailedText` is what a failed probe shows.
 int ConnectProgrammer(WindowRef owner, PortChoice choice = PortChoice::AsSettingsFile,
                       const char *probeFailedText = ProbeFailedMessage);
+// Connects on the port `portName` names, as ConnectProgrammer does once a port is chosen: for a
+// caller that knows its port (qvprog's -p), whatever the settings file or a chooser would say.
+int ConnectProgrammerOn(WindowRef owner, const std::string &portName,
+                        const char *probeFailedText = ProbeFailedMessage);
 // Whether the last ConnectProgrammer that failed showed the user why (the port would not open,
 // the probe failed, the port failed under it); false after one that failed in silence (no port
 // to be had, the port chooser cancelled).
@@ -80,10 +85,14 @@ enum class AttentionAnswer {
 // The attention exchange before a device operation (ReconfirmLink), showing nothing.
 AttentionAnswer AskAttention(WindowRef owner);
 
-// Asks the user for the port: fills `portName` and returns 1, or returns 0 when cancelled. The
-// Win32 program installs the COMMPORT dialog; without one, asking counts as cancelled.
-using PortChooser = int (*)(WindowRef owner, std::string &portName);
+// Asks the user for the port: fills `portName` (on entry the port in CommName, for the dialog to
+// offer) and returns 1, or returns 0 when cancelled. The Win32 program installs the COMMPORT
+// dialog; qvprog installs one that names the port of its run, which it carries inside itself;
+// without one, asking counts as cancelled.
+using PortChooser = std::function<int(WindowRef owner, std::string &portName)>;
 void SetPortChooser(PortChooser chooser);
-// Opens a port by name; OpenSerialPort unless a test installs another. nullptr restores it.
-using PortOpener = std::unique_ptr<SerialPort> (*)(const std::string &name);
+// Opens a port by name; OpenSerialPort unless another is installed (a test's simulated port,
+// qvprog's port that beats on traffic), with whatever it needs inside itself. Empty restores
+// OpenSerialPort.
+using PortOpener = std::function<std::unique_ptr<SerialPort>(const std::string &name)>;
 void SetPortOpener(PortOpener opener);

@@ -10,17 +10,17 @@
 
 #include "link/hex_text.h"
 
-char ReplyBuffer[112];
-int ReplyComplete = 0;
-int ReplyFailed = 0;
-
 namespace {
 // Shared by both reads: how far the current line has got, and whether a line is being read.
-std::size_t ReadPosition = 0;
-int Reading = 0;
+std::size_t &ReadPosition = Wire.readPosition;
+int &Reading = Wire.reading;
 
-long ReplyWaitLimitInUse = ReplyWaitLimitMs;
-long TransmitDrainLimitInUse = TransmitDrainLimitMs;
+long ReplyWaitLimitInUse() {
+    return Wire.replyWaitLimitMs > 0 ? Wire.replyWaitLimitMs : ReplyWaitLimitMs;
+}
+long TransmitDrainLimitInUse() {
+    return Wire.transmitDrainLimitMs > 0 ? Wire.transmitDrainLimitMs : TransmitDrainLimitMs;
+}
 
 enum class LineEnd { Complete, Silence, PortError, WaitLimit, Overrun };
 
@@ -32,8 +32,8 @@ long long NowMs() {
 }
 
 // The earliest LinkReadBound in force, in NowMs terms; 0 when none is.
-long long ReadBoundAt = 0;
-bool OverrunSeen = false;
+long long &ReadBoundAt = Wire.readBoundAt;
+bool &OverrunSeen = Wire.overrunSeen;
 
 void ShowPortError() {
     ReportPortFailure(PortErrorMessage);
@@ -213,13 +213,13 @@ int Reply::Status() const {
 }
 
 Reply LinkReadReply(WindowRef) {
-    const std::string timeout = ReplyTimeoutText(ReplyWaitLimitInUse);
-    return ReadReplyWithin(ReplyWaitLimitInUse, &timeout);
+    const std::string timeout = ReplyTimeoutText(ReplyWaitLimitInUse());
+    return ReadReplyWithin(ReplyWaitLimitInUse(), &timeout);
 }
 
 Reply LinkReadQuickReply(WindowRef) {
     const std::string timeout = QuickReplyTimeoutMessage;
-    return ReadReplyWithin(std::min(QuickReplyWaitLimitMs, ReplyWaitLimitInUse), &timeout);
+    return ReadReplyWithin(std::min(QuickReplyWaitLimitMs, ReplyWaitLimitInUse()), &timeout);
 }
 
 Reply LinkReadReplyWithin(WindowRef, long limitMs, bool tellPortError) {
@@ -245,13 +245,13 @@ void LinkDrainTransmit() {
     // the line's pace, so looking again every few milliseconds loses nothing and leaves the
     // processor free meanwhile.
     auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(TransmitDrainLimitInUse);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(TransmitDrainLimitInUse());
     while (port->ClearErrors() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(TransmitDrainCheckMs));
 }
 
 void SetTransmitDrainLimit(long milliseconds) {
-    TransmitDrainLimitInUse = milliseconds > 0 ? milliseconds : TransmitDrainLimitMs;
+    Wire.transmitDrainLimitMs = milliseconds;
 }
 
 void LinkClearErrors() {
@@ -316,9 +316,9 @@ void ClearLinkOverrun() {
 }
 
 void SetReplyWaitLimit(long milliseconds) {
-    ReplyWaitLimitInUse = milliseconds > 0 ? milliseconds : ReplyWaitLimitMs;
+    Wire.replyWaitLimitMs = milliseconds;
 }
 
 long ReplyWaitLimit() {
-    return ReplyWaitLimitInUse;
+    return ReplyWaitLimitInUse();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "link/link_wire.h"
 #include "link/port_setup.h"
 #include "platform/ui.h"
 
@@ -34,12 +35,12 @@ struct Reply {
 
 // The same reply kept where the programmer's own logic reads it; every reply read sets all three,
 // so no caller clears them. ReplyBuffer holds every byte received, then a NUL.
-extern char ReplyBuffer[112];
+inline char (&ReplyBuffer)[112] = Wire.ReplyBuffer;
 // 0 while a reply is being read, 1 once the read has returned.
-extern int ReplyComplete;
+inline int &ReplyComplete = Wire.ReplyComplete;
 // 1 when the last reply ended by a port error or by the wait limit rather than by its LF, 0 when a
 // whole line came. ReplyBuffer then holds only what arrived before the failure.
-extern int ReplyFailed;
+inline int &ReplyFailed = Wire.ReplyFailed;
 
 // How long LinkReadReply waits in silence for the programmer before it gives up as on a port
 // error. The slowest single command answers only when the chip is done: writing a whole bank of a

@@ -2,6 +2,7 @@
 #include "link/link_settings.h"
 
 #include "link/link_state.h"
+#include "link/model_traits.h"
 
 namespace {
 const SettingsKey Keys[] = {
@@ -22,7 +23,8 @@ const SettingsKey Keys[] = {
      [] { return CommName; }},
     {"CommPort", "CommSpeed",
      [](SettingsStore &s, const SettingsKey &k) {
-         CommSpeed = ProgrammerModel == 11 ? 9600 : s.ReadInt(k.section, k.key, 9600);
+         const int fixed = TraitsOf(ProgrammerModel).fixedBaud;
+         CommSpeed = fixed ? fixed : s.ReadInt(k.section, k.key, 9600);
      },
      [] { return std::to_string(CommSpeed); }},
 };

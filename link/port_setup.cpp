@@ -2,13 +2,15 @@
 #include "link/port_setup.h"
 
 #include "link/link_state.h"
+#include "link/link_wire.h"
+#include "link/model_traits.h"
 
 namespace {
-std::unique_ptr<SerialPort> ProgrammerPort;
-PortTimeouts TimeoutsInForce = NormalTimeouts;
-bool PortFailed = false;
-bool PortFailureTold = false;
-bool InDoubt = false;
+std::unique_ptr<SerialPort> &ProgrammerPort = Wire.programmerPort;
+PortTimeouts &TimeoutsInForce = Wire.timeoutsInForce;
+bool &PortFailed = Wire.portFailed;
+bool &PortFailureTold = Wire.portFailureTold;
+bool &InDoubt = Wire.inDoubt;
 
 void ApplyTimeouts(const PortTimeouts &timeouts) {
     TimeoutsInForce = timeouts;
@@ -20,7 +22,7 @@ void ApplyTimeouts(const PortTimeouts &timeouts) {
 PortLine LineForModel(int model, int baud) {
     PortLine line;
     line.baud = baud;
-    if (model == 11) {
+    if (TraitsOf(model).xoffPaced) {
         line.hardwareHandshake = false;
         line.xonXoffOutput = true;
         line.setXonXoffChars = true;
@@ -90,7 +92,7 @@ void SetNormalTimeouts() {
 }
 
 void SetLongWriteTimeouts(int mode) {
-    if (ProgrammerModel != 11 || !ProgrammerPort)
+    if (!TraitsOf(ProgrammerModel).xoffPaced || !ProgrammerPort)
         return;
     ApplyTimeouts(mode ? LongWriteTimeouts : NormalTimeouts);
 }

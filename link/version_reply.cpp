@@ -5,11 +5,12 @@
 #include <climits>
 #include <cstring>
 
+#include "link/model_traits.h"
+
 bool IsAttentionReply(int model, const char *line) {
     // strncmp stops at the line's end; a shorter line never matches.
-    if (model == 11)
-        return std::strncmp(line, "RA \r\n", 5) == 0;
-    return std::strncmp(line, "00\r\n", 4) == 0;
+    const char *success = TraitsOf(model).attentionReply;
+    return std::strncmp(line, success, std::strlen(success)) == 0;
 }
 
 bool ParseVersionLine(const char *line, std::string &version) {

@@ -8,7 +8,6 @@
 #include "link/line_exchange.h"
 #include "operations/banks/bank_read.h"
 #include "operations/banks/bank_sums.h"
-#include "operations/frame/read_destination.h"
 #include "operations/frame/sums_otherwise.h"
 #include "operations/frame/reply_fields.h"
 #include "operations/banks/transfer_form.h"
@@ -16,6 +15,10 @@
 #include "operations/frame/worker_texts.h"
 
 void BankReadWorker(WindowRef mainWindow) {
+    BankReadInto(mainWindow, ImageBuffer);
+}
+
+void BankReadInto(WindowRef mainWindow, uint8_t *destination) {
     BankPlan plan;
     if (!StartBanks(mainWindow, plan))
         return;
@@ -45,7 +48,7 @@ void BankReadWorker(WindowRef mainWindow) {
         uint16_t sum = 0;
         const SumSettle got =
             UploadBankChecked(mainWindow, step, plan.layout, ReplyCheckSum(reply->text.c_str()),
-                              ReadDestination(), sum, true);
+                              destination, sum, true);
         if (got.verdict == SumVerdict::Reported)
             return;
         if (got.verdict != SumVerdict::Agreed) {

@@ -13,7 +13,6 @@
 #include "operations/banks/buffer_download.h"
 #include "operations/banks/transfer_form.h"
 #include "operations/frame/transfer_layout.h"
-#include "operations/frame/read_destination.h"
 #include "operations/frame/reply_fields.h"
 #include "operations/frame/sums_otherwise.h"
 #include "operations/banks/bank_steps.h"
@@ -48,11 +47,8 @@ std::vector<uint8_t> ImageBytes(const BankStep &step, int layout) {
 std::optional<std::vector<uint8_t>> UploadIntoScratch(WindowRef owner, const BankStep &step,
                                                       int layout) {
     std::vector<uint8_t> scratch(ImageSize, 0xFF);
-    uint8_t *lent = ReadDestination() == ImageBuffer ? nullptr : ReadDestination();
-    SetReadDestination(scratch.data());
-    const int got =
-        UploadRange(owner, step.programmerFirst, step.programmerLast, step.imageStart, layout);
-    SetReadDestination(lent);
+    const int got = UploadRange(owner, step.programmerFirst, step.programmerLast, step.imageStart,
+                                layout, scratch.data());
     if (!got)
         return std::nullopt;
     return LayoutBytes(scratch.data(), step.programmerFirst, step.programmerLast, step.imageStart,
@@ -77,10 +73,8 @@ bool SpoilBuffer(WindowRef owner, const BankStep &step, int layout,
         byte ^= mask;
     std::vector<uint8_t> source(ImageSize, 0xFF);
     StoreBytes(source.data(), step, layout, spoilt);
-    LendDownloadSource(source.data());
-    const int sent =
-        DownloadRange(owner, step.programmerFirst, step.programmerLast, step.imageStart, layout);
-    LendDownloadSource(nullptr);
+    const int sent = DownloadRange(owner, step.programmerFirst, step.programmerLast,
+                                   step.imageStart, layout, source.data());
     return sent != 0;
 }
 
@@ -172,7 +166,7 @@ SumSettle DownloadBankChecked(WindowRef owner, const BankStep &step, int layout)
     int sends = 0, readBacks = 0;
     while (sends < BankDownloadsMax) {
         if (!DownloadRange(owner, step.programmerFirst, step.programmerLast, step.imageStart,
-                           layout)) {
+                           layout, ImageBuffer)) {
             const std::string said = DownloadFailureText();
             return LinkFailure(said.empty() ? DownloadFailedMessage : said);
         }
@@ -213,11 +207,8 @@ std::string ReadCommandLine(const BankStep &step) {
 SumSettle UploadBankChecked(WindowRef owner, const BankStep &step, int layout,
                             std::optional<uint16_t> reported, uint8_t *destination, uint16_t &sum,
                             bool reportWhileOpen) {
-    uint8_t *lent = ReadDestination() == ImageBuffer ? nullptr : ReadDestination();
-    SetReadDestination(destination);
-    const int got =
-        UploadRange(owner, step.programmerFirst, step.programmerLast, step.imageStart, layout);
-    SetReadDestination(lent);
+    const int got = UploadRange(owner, step.programmerFirst, step.programmerLast, step.imageStart,
+                                layout, destination);
     if (!got)
         return LinkFailure(UploadFailedMessage);
     struct Reading {

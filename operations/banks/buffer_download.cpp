@@ -13,14 +13,11 @@
 #include "operations/frame/transfer_progress.h"
 #include "operations/frame/transfer_wait.h"
 
-namespace {
-std::string ClosingFailure;
-std::optional<uint16_t> ClosingSum;
-const uint8_t *LentSource = nullptr;
+BankDownloadState BankDownloads;
 
-const uint8_t *Source() {
-    return LentSource ? LentSource : ImageBuffer;
-}
+namespace {
+std::string &ClosingFailure = BankDownloads.closingFailure;
+std::optional<uint16_t> &ClosingSum = BankDownloads.closingSum;
 
 // The programmer answers every line of a download at once: the command, the end of the data, the
 // move. This much silence there means it has stopped, and the worker says so in its one box; the
@@ -79,7 +76,7 @@ int Stopped(WindowRef owner) {
 } // namespace
 
 int LoadBinary(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,
-               uint32_t imageStart, int layout) {
+               uint32_t imageStart, int layout, const uint8_t *source) {
     ClosingFailure.clear();
     ClosingSum.reset();
     TransferProgress progress(owner);
@@ -96,7 +93,7 @@ int LoadBinary(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLas
     while (offset < n) {
         std::size_t size = 0;
         while (size < RawChunkMax && offset < n) {
-            chunk[size++] = Source()[imageStart + offset];
+            chunk[size++] = source[imageStart + offset];
             offset = NextLayoutOffset(layout, offset);
         }
         progress.ShowPercent(PercentOf(std::min(offset, n), n));
@@ -135,7 +132,7 @@ int MoveBuffer(WindowRef owner, uint32_t count, uint32_t destination) {
 }
 
 int LoadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,
-               uint32_t imageStart, int layout) {
+               uint32_t imageStart, int layout, const uint8_t *source) {
     ClosingFailure.clear();
     ClosingSum.reset();
     TransferProgress progress(owner);
@@ -160,7 +157,7 @@ int LoadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLas
                     endNext = true;
                     break;
                 }
-                block[length++] = Source()[imageStart + offset];
+                block[length++] = source[imageStart + offset];
                 offset = NextLayoutOffset(layout, offset);
             }
             block[length] = ByteSum(block, static_cast<std::size_t>(length));
@@ -195,8 +192,4 @@ std::string DownloadFailureText() {
 
 std::optional<uint16_t> DownloadReplySum() {
     return ClosingSum;
-}
-
-void LendDownloadSource(const uint8_t *scratch) {
-    LentSource = scratch;
 }

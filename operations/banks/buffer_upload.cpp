@@ -9,7 +9,6 @@
 #include "link/port_setup.h"
 #include "operations/banks/block_header.h"
 #include "operations/frame/operation.h"
-#include "operations/frame/read_destination.h"
 #include "operations/frame/transfer_layout.h"
 #include "operations/frame/transfer_progress.h"
 #include "operations/frame/transfer_wait.h"
@@ -49,7 +48,7 @@ void TakeEndHeader() {
 } // namespace
 
 int UploadBinary(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,
-                 uint32_t imageStart, int layout) {
+                 uint32_t imageStart, int layout, uint8_t *destination) {
     TransferProgress progress(owner);
     const uint32_t n = BeginTransfer(progress, programmerFirst, programmerLast, imageStart, layout);
     if (n == 0 || !SendUploadCommand(owner, "SB", programmerFirst, programmerLast))
@@ -61,7 +60,7 @@ int UploadBinary(WindowRef owner, uint32_t programmerFirst, uint32_t programmerL
             LinkClearErrors();
             return 0;
         }
-        ReadDestination()[imageStart + offset] = byte;
+        destination[imageStart + offset] = byte;
         offset = NextLayoutOffset(layout, offset);
         progress.ShowPercent(PercentOf(std::min(offset, n), n));
     }
@@ -69,7 +68,7 @@ int UploadBinary(WindowRef owner, uint32_t programmerFirst, uint32_t programmerL
 }
 
 int UploadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,
-                 uint32_t imageStart, int layout) {
+                 uint32_t imageStart, int layout, uint8_t *destination) {
     TransferProgress progress(owner);
     const uint32_t n = BeginTransfer(progress, programmerFirst, programmerLast, imageStart, layout);
     if (n == 0 || !SendUploadCommand(owner, "SX", programmerFirst, programmerLast))
@@ -114,7 +113,7 @@ int UploadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerL
                     return 0;
                 // Bytes past the span (a block longer than what is left) are not stored.
                 if (offset < n)
-                    ReadDestination()[imageStart + offset] = byte;
+                    destination[imageStart + offset] = byte;
                 offset = NextLayoutOffset(layout, offset);
                 sum = static_cast<uint8_t>(sum + byte);
             }

@@ -8,9 +8,9 @@
 // `firmwareHundredths` is the firmware version times 100 (1.57 is 157).
 bool UsesBlockForm(int model, int firmwareHundredths);
 
-// The download or upload in the form the attached programmer takes (buffer_download.h,
-// buffer_upload.h).
+// The download from `source` or the upload into `destination` in the form the attached
+// programmer takes (buffer_download.h, buffer_upload.h).
 int DownloadRange(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,
-                  uint32_t imageStart, int layout);
+                  uint32_t imageStart, int layout, const uint8_t *source);
 int UploadRange(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLast,
-                uint32_t imageStart, int layout);
+                uint32_t imageStart, int layout, uint8_t *destination);

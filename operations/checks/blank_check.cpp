@@ -10,6 +10,7 @@
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
+#include "link/model_traits.h"
 #include "link/reply_form.h"
 #include "operations/banks/bank_plan.h"
 #include "operations/banks/banks.h"
@@ -255,7 +256,7 @@ BankBlankReply ParseBankBlankReply(std::string_view reply, int wordDevice) {
 void BlankCheckWorker(WindowRef mainWindow) {
     BeginOperationResult();
     Ui().LockOperation();
-    if (ProgrammerModel == 11)
+    if (TraitsOf(ProgrammerModel).recordStream)
         CheckQuorvel11(mainWindow);
     else
         CheckBanks(mainWindow);

@@ -8,11 +8,11 @@
 #include "devices/device_selection.h"
 #include "devices/range_dialog.h"
 #include "link/link_state.h"
+#include "link/model_traits.h"
 #include "operations/frame/held_finish.h"
 #include "operations/frame/operation.h"
 #include "operations/frame/operation_worker.h"
-#include "operations/frame/read_destination.h"
-ChipReadback ReadChipBack(WindowRef mainWindow, OperationWorker read) {
+ChipReadback ReadChipBack(WindowRef mainWindow, const ChipReader &read) {
     ChipReadback result;
     const OperationRangeState range = OperationRange;
     result.firstAddress = range.BufferStart;
@@ -29,15 +29,13 @@ ChipReadback ReadChipBack(WindowRef mainWindow, OperationWorker read) {
     const OperationResult kept = LastOperation;
     {
         ScopedHeldFinish hold(mainWindow, true);
-        SetReadDestination(scratch.data());
-        read(mainWindow);
-        SetReadDestination(nullptr);
+        read(mainWindow, scratch.data());
         result.ok = LastOperation.outcome == OperationOutcome::Succeeded;
         if (!result.ok)
             result.failure = hold.held.lastBox.empty() ? LastOperation.message : hold.held.lastBox;
     }
     LastOperation = kept;
-    if (ProgrammerModel != 11)
+    if (!TraitsOf(ProgrammerModel).recordStream)
         ImageChanged = 1;
     if (result.ok)
         result.bytes.assign(scratch.begin() + range.BufferStart, scratch.begin() + last + 1);

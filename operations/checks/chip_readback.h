@@ -20,13 +20,14 @@ struct ChipReadback {
     std::string failure;
 };
 
-// Reads the chip over OperationRange with `read`, the read worker of ProgrammerModel and
-// HighSpeedMode (the launch knows which that is), inside an operation that is already running: the
-// read's progress texts show, its boxes do not, and the progress window stays open and `mainWindow`
-// disabled when it ends. LastOperation is kept as it was. On a Quorvel-22/33 the programmer's
-// buffer then holds the chip, so ImageChanged is set. The port's time-outs are those of a read
-// afterwards; a write worker that follows needs its long time-outs set again.
-ChipReadback ReadChipBack(WindowRef mainWindow, OperationWorker read);
+// Reads the chip over OperationRange with `read` into a scratch copy of the image, `read` being
+// the read worker of ProgrammerModel and HighSpeedMode (the launch knows which that is), inside an
+// operation that is already running: the read's progress texts show, its boxes do not, and the
+// progress window stays open and `mainWindow` disabled when it ends. LastOperation is kept as it
+// was. On a Quorvel-22/33 the programmer's buffer then holds the chip, so ImageChanged is set. The
+// port's time-outs are those of a read afterwards; a write worker that follows needs its long
+// time-outs set again.
+ChipReadback ReadChipBack(WindowRef mainWindow, const ChipReader &read);
 
 // The image over the read-back's addresses against the chip.
 DifferenceReport UnwritableAgainstImage(const ChipReadback &chip, size_t listLimit);

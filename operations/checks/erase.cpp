@@ -18,12 +18,12 @@ void EndNamedProgress(WindowRef owner, const std::string &name, int showText) {
     Ui().EnableWindow(owner, true);
 }
 
-int StartErase(WindowRef mainWindow, const LaunchHost &host) {
+int StartErase(WindowRef mainWindow, LaunchHost &host) {
     if (!ReconfirmLink(mainWindow)) {
         EndOperationResult(OperationOutcome::LinkFault);
         return 0;
     }
-    return host.startOperation(mainWindow, NamedProgressText(EraseName), EraseWorker) ? 1 : 0;
+    return host.StartOperation(mainWindow, NamedProgressText(EraseName), EraseWorker) ? 1 : 0;
 }
 
 void EraseWorker(WindowRef mainWindow) {

@@ -1,20 +1,19 @@
 // The safer write's settings and the workers it wraps around the write workers.
 #include "operations/checks/safer_write.h"
 
+#include <memory>
+
 #include "link/link_state.h"
+#include "link/model_traits.h"
 #include "link/port_setup.h"
 #include "operations/checks/chip_readback.h"
 #include "operations/frame/held_finish.h"
 #include "operations/frame/operation.h"
 
-int CheckChipBeforeWrite = 0;
-int ListEveryDifference = 0;
-int VerifyByReadBack = 0;
-DifferenceReport LastUnwritable;
-DifferenceReport LastDifferences;
+SaferWriteState SaferWrite;
 
 namespace {
-bool KeysInFile = false;
+bool &KeysInFile = SaferWrite.keysInFile;
 
 int ReadSwitch(SettingsStore &store, const SettingsKey &key) {
     const std::string text = store.ReadText(key.section, key.key, "", 8);
@@ -39,27 +38,35 @@ const SettingsKey Keys[] = {
 void ShowListInBox(WindowRef owner, const std::string &text) {
     OperationBox(owner, text, MbOk | MbIconInformation);
 }
-DifferenceListShower ListShower = ShowListInBox;
 
-// What the wrapping workers run: a worker is a plain function of the main window, and one
-// operation runs at a time, so the wrapped worker and its text wait here.
-OperationWorker Wrapped = nullptr;
-OperationWorker WrappedRead = nullptr;
-std::string WrappedText;
-// What the verify that reads back runs first: the wrapped worker with the other checks around it.
-OperationWorker BeforeReadBack = nullptr;
-// Whether that worker read the chip into the image: then a difference is the line's, not the
-// chip's, since one of the two readings was damaged.
-bool ReadBackOfARead = false;
+// The difference list as SetDifferenceListShower asked.
+void ShowList(WindowRef owner, const std::string &text) {
+    if (SaferWrite.listShower)
+        SaferWrite.listShower(owner, text);
+    else
+        ShowListInBox(owner, text);
+}
+
+// What one wrapped command runs, carried by the worker SaferWorker returns.
+struct SaferRun {
+    OperationWorker plain;    // the command's own worker
+    ChipReader read;          // the Read command's worker for the same programmer
+    std::string progressText; // the command's progress text
+    bool check = false;       // the check before the write
+    bool list = false;        // the difference list after a chip fault
+    // Whether the command read the chip into the image: then a difference is the line's, not the
+    // chip's, since one of the two readings was damaged.
+    bool readsChip = false;
+};
 
 // Runs the wrapped worker, and after a chip fault reads the chip back and lists every difference;
 // the finish waits until the list is read.
-void RunWithDifferenceList(WindowRef mainWindow) {
+void RunWithDifferenceList(const SaferRun &run, WindowRef mainWindow) {
     LastDifferences = {};
     bool chipFault = false;
     {
         ScopedHeldFinish hold(mainWindow, false);
-        Wrapped(mainWindow);
+        run.plain(mainWindow);
         chipFault = LastOperation.outcome == OperationOutcome::ChipFault;
         if (chipFault) {
             Ui().SetProgressText("Reading the chip back...");
@@ -70,7 +77,7 @@ void RunWithDifferenceList(WindowRef mainWindow) {
         FinishOperation(mainWindow);
         return;
     }
-    ChipReadback chip = ReadChipBack(mainWindow, WrappedRead);
+    ChipReadback chip = ReadChipBack(mainWindow, run.read);
     FinishOperation(mainWindow);
     if (!chip.ok) {
         OperationBox(mainWindow,
@@ -81,14 +88,14 @@ void RunWithDifferenceList(WindowRef mainWindow) {
         return;
     }
     LastDifferences = DifferencesAgainstImage(chip, DifferenceListLimit);
-    ListShower(mainWindow, DifferenceListText(LastDifferences));
+    ShowList(mainWindow, DifferenceListText(LastDifferences));
 }
 
 // Reads the chip, asks when some bytes cannot be written, and runs the wrapped worker (through
 // the difference list when that is on too).
-void CheckThenWrite(WindowRef mainWindow) {
+void CheckThenWrite(const SaferRun &run, WindowRef mainWindow) {
     LastUnwritable = {};
-    ChipReadback chip = ReadChipBack(mainWindow, WrappedRead);
+    ChipReadback chip = ReadChipBack(mainWindow, run.read);
     if (!chip.ok) {
         FinishOperation(mainWindow);
         const std::string text = chip.failure.empty()
@@ -116,22 +123,33 @@ void CheckThenWrite(WindowRef mainWindow) {
     }
     // The write goes on as its launch left it: its text, and on a Quorvel-11 the long time-outs
     // that the read's finish took back.
-    Ui().SetProgressText(WrappedText);
+    Ui().SetProgressText(run.progressText);
     Ui().RequestRepaint(mainWindow);
-    if (ProgrammerModel == 11)
+    if (TraitsOf(ProgrammerModel).xoffPaced)
         SetLongWriteTimeouts(1);
-    if (ListEveryDifference)
-        RunWithDifferenceList(mainWindow);
+    if (run.list)
+        RunWithDifferenceList(run, mainWindow);
     else
-        Wrapped(mainWindow);
+        run.plain(mainWindow);
 }
+// The command with the checks before the verify that reads back.
+void RunChecks(const SaferRun &run, WindowRef mainWindow) {
+    if (run.check)
+        CheckThenWrite(run, mainWindow);
+    else if (run.list)
+        RunWithDifferenceList(run, mainWindow);
+    else
+        run.plain(mainWindow);
+}
+
 // The chip against the image after a write that succeeded: on a Quorvel-11 its own compare stream
 // (every record carries its check), on a Quorvel-22/33 the chip read over the line. Empty when
 // they agree; otherwise the box's text, with `outcome` set.
-std::string CompareAfterWrite(WindowRef mainWindow, OperationOutcome &outcome) {
+std::string CompareAfterWrite(const SaferRun &run, WindowRef mainWindow,
+                              OperationOutcome &outcome) {
     Ui().SetProgressText("Reading the chip back...");
     Ui().RequestRepaint(mainWindow);
-    if (ProgrammerModel == 11) {
+    if (TraitsOf(ProgrammerModel).recordStream) {
         const int kind = OperationKind;
         const OperationResult kept = LastOperation;
         OperationKind = KindCompare;
@@ -140,7 +158,7 @@ std::string CompareAfterWrite(WindowRef mainWindow, OperationOutcome &outcome) {
         std::string said;
         {
             ScopedHeldFinish hold(mainWindow, true);
-            Wrapped(mainWindow);
+            run.plain(mainWindow);
             said = hold.held.lastBox;
         }
         OperationKind = kind;
@@ -153,7 +171,7 @@ std::string CompareAfterWrite(WindowRef mainWindow, OperationOutcome &outcome) {
         LastOperation.data = compared.data;
         return agreed ? "" : said.empty() ? ReadBackFailedMessage : said;
     }
-    const ChipReadback chip = ReadChipBack(mainWindow, WrappedRead);
+    const ChipReadback chip = ReadChipBack(mainWindow, run.read);
     if (!chip.ok) {
         outcome = OperationOutcome::LinkFault;
         return chip.failure.empty() ? ReadBackFailedMessage
@@ -174,13 +192,13 @@ std::string CompareAfterWrite(WindowRef mainWindow, OperationOutcome &outcome) {
 
 // Runs the write with its other checks, its boxes held back; after a success compares the chip
 // with the image and shows one box for the whole.
-void WriteThenReadBack(WindowRef mainWindow) {
+void WriteThenReadBack(const SaferRun &run, WindowRef mainWindow) {
     std::string box;
     unsigned style = 0;
     {
         // The check before the write may ask whether to go on: that question is the user's.
         ScopedHeldFinish hold(mainWindow, true, true);
-        BeforeReadBack(mainWindow);
+        RunChecks(run, mainWindow);
         box = hold.held.lastBox;
         style = hold.held.lastStyle;
     }
@@ -191,7 +209,7 @@ void WriteThenReadBack(WindowRef mainWindow) {
         return;
     }
     OperationOutcome outcome = OperationOutcome::Succeeded;
-    const std::string differs = CompareAfterWrite(mainWindow, outcome);
+    const std::string differs = CompareAfterWrite(run, mainWindow, outcome);
     // A read-back leaves the Quorvel-11's read time-outs; the finish puts the usual ones back.
     FinishOperation(mainWindow);
     if (differs.empty()) {
@@ -200,7 +218,7 @@ void WriteThenReadBack(WindowRef mainWindow) {
         LastOperation.message = text;
         return;
     }
-    if (ReadBackOfARead && outcome == OperationOutcome::ChipFault) {
+    if (run.readsChip && outcome == OperationOutcome::ChipFault) {
         const std::string text = std::string(ReadTwiceDifferMessage) + differs;
         OperationBox(mainWindow, text, MbOk | MbIconWarning);
         EndOperationResult(OperationOutcome::LinkFault, text);
@@ -225,29 +243,33 @@ void WriteSaferWriteSettings(SettingsStore &store) {
         WriteSettingsKeys(store, Keys);
 }
 
-OperationWorker SaferWorker(int commandId, OperationWorker plainWorker, OperationWorker readWorker,
-                            const std::string &progressText) {
+WorkerChecks SaferWriteSettings() {
+    return {CheckChipBeforeWrite != 0, ListEveryDifference != 0, false};
+}
+
+OperationWorker SaferWorker(int commandId, const WorkerChecks &checks, OperationWorker plainWorker,
+                            ChipReader readWorker, const std::string &progressText) {
     const bool writes = commandId == CommandWrite || commandId == CommandProgram;
     const bool verifies = writes || commandId == CommandCompare;
-    const bool check = writes && CheckChipBeforeWrite;
-    const bool list = verifies && ListEveryDifference;
+    const bool check = writes && checks.checkBeforeWrite;
+    const bool list = verifies && checks.listDifferences;
     const bool reads = commandId == CommandRead;
-    const bool readBack = (verifies || reads) && VerifyByReadBack;
-    ReadBackOfARead = reads;
+    const bool readBack = (verifies || reads) && checks.readBack;
     if (!plainWorker || (!check && !list && !readBack))
         return plainWorker;
-    Wrapped = plainWorker;
-    WrappedRead = readWorker;
-    WrappedText = progressText;
-    const OperationWorker first = check  ? CheckThenWrite
-                                  : list ? RunWithDifferenceList
-                                         : plainWorker;
-    if (!readBack)
-        return first;
-    BeforeReadBack = first;
-    return WriteThenReadBack;
+    // Shared by the copies the launch may make of the worker before it runs.
+    auto run = std::make_shared<SaferRun>();
+    run->plain = std::move(plainWorker);
+    run->read = std::move(readWorker);
+    run->progressText = progressText;
+    run->readsChip = reads;
+    run->check = check;
+    run->list = list;
+    if (readBack)
+        return [run](WindowRef mainWindow) { WriteThenReadBack(*run, mainWindow); };
+    return [run](WindowRef mainWindow) { RunChecks(*run, mainWindow); };
 }
 
 void SetDifferenceListShower(DifferenceListShower shower) {
-    ListShower = shower ? shower : ShowListInBox;
+    SaferWrite.listShower = std::move(shower);
 }

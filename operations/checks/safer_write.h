@@ -4,20 +4,14 @@
 // wanting, the chip is read back and every differing address listed. With both off the device
 // commands run exactly their usual workers.
 #pragma once
+#include <functional>
 #include <span>
 #include <string>
 
 #include "operations/checks/chip_differences.h"
+#include "operations/frame/launch_host.h"
 #include "operations/frame/operation_worker.h"
 #include "platform/settings_store.h"
-
-// 1 when on; both 0 unless the settings file turns them on.
-extern int CheckChipBeforeWrite;
-extern int ListEveryDifference;
-// The verify that reads back: after a write, program or compare that succeeded, the chip is read
-// over the line and compared with the image in the PC (on a Quorvel-11 a compare stream serves).
-// Off unless a caller turns it on (qvprog --read-back, a production job's step).
-extern int VerifyByReadBack;
 
 // Section SaferWrite, keys CheckBeforeWrite and ListDifferences ("0" or "1").
 std::span<const SettingsKey> SaferWriteSettingsKeys();
@@ -27,13 +21,19 @@ void ReadSaferWriteSettings(SettingsStore &store);
 // who never turned them on keeps only its usual sections.
 void WriteSaferWriteSettings(SettingsStore &store);
 
-// The worker that runs command `commandId` with the checks the settings ask for around
-// `plainWorker`, reading the chip with `readWorker` (the Read command's worker for the same
-// programmer): `plainWorker` itself when they ask for none, or when the command is not a
-// write, program or compare. `progressText` is the command's progress text, shown again when the
-// write starts after the check's read. Call it right before the worker is started.
-OperationWorker SaferWorker(int commandId, OperationWorker plainWorker, OperationWorker readWorker,
-                            const std::string &progressText);
+// The program's own checks: the two switches above; the verify that reads back is asked for by a
+// caller (qvprog --read-back, a production job's step) through its launch host.
+WorkerChecks SaferWriteSettings();
+
+// The worker that runs command `commandId` with `checks` around `plainWorker`, reading the chip
+// with `readWorker` (the Read command's worker for the same programmer): `plainWorker` itself
+// when they ask for none that applies to the command. The verify that reads back, after a write,
+// program or compare that succeeded, reads the chip over the line and compares it with the image
+// in the PC (on a Quorvel-11 a compare stream serves); after a read it reads the chip a second
+// time. `progressText` is the command's progress text, shown again when the write starts after
+// the check's read. The worker returned carries all of these with it.
+OperationWorker SaferWorker(int commandId, const WorkerChecks &checks, OperationWorker plainWorker,
+                            ChipReader readWorker, const std::string &progressText);
 
 // Shown before a write when the chip cannot be read for the check.
 inline constexpr const char *PreWriteReadFailedMessage =
@@ -51,12 +51,32 @@ inline constexpr const char *ReadBackAgreedNote = "\n\nRead back: the chip holds
 // The title of the difference list.
 inline constexpr const char *DifferenceListTitle = "Differences";
 
-// The last check's findings, for qvprog and the tests: the bytes that needed a 0 to 1 bit
-// (up to DifferenceListLimit listed), and the full difference list after a verify difference.
-extern DifferenceReport LastUnwritable;
-extern DifferenceReport LastDifferences;
-
 // How the difference list is shown: a box with the text by default; the program shows a
-// scrollable window of its own. Called on the worker's thread, after the operation's finish.
-using DifferenceListShower = void (*)(WindowRef owner, const std::string &text);
+// scrollable window of its own, qvprog keeps the list for its report. Called on the worker's
+// thread, after the operation's finish; what the installer means travels inside it. Empty
+// restores the box.
+using DifferenceListShower = std::function<void(WindowRef owner, const std::string &text)>;
 void SetDifferenceListShower(DifferenceListShower shower);
+
+// The safer write's process-wide state, every field as at start-up; `SaferWrite = {}` puts it
+// back so.
+struct SaferWriteState {
+    // 1 when on; both 0 unless the settings file turns them on.
+    int CheckChipBeforeWrite = 0;
+    int ListEveryDifference = 0;
+    // The last check's findings, for qvprog and the tests: the bytes that needed a 0 to 1 bit
+    // (up to DifferenceListLimit listed), and the full difference list after a verify difference.
+    DifferenceReport LastUnwritable;
+    DifferenceReport LastDifferences;
+    // Whether the settings file held the keys when they were last read.
+    bool keysInFile = false;
+    // SetDifferenceListShower's; empty: the box.
+    DifferenceListShower listShower;
+};
+extern SaferWriteState SaferWrite;
+
+// The fields by the names the rest of the program knows them by.
+inline int &CheckChipBeforeWrite = SaferWrite.CheckChipBeforeWrite;
+inline int &ListEveryDifference = SaferWrite.ListEveryDifference;
+inline DifferenceReport &LastUnwritable = SaferWrite.LastUnwritable;
+inline DifferenceReport &LastDifferences = SaferWrite.LastDifferences;

@@ -2,11 +2,10 @@
 #include "operations/frame/operation.h"
 
 #include "link/link_state.h"
+#include "link/model_traits.h"
 #include "link/port_setup.h"
 
-int OperationKind = KindRead;
-char OperationCommand[3] = "WT";
-OperationResult LastOperation;
+OperationsState OperationState;
 
 void BeginOperationResult() {
     LastOperation = OperationResult{};
@@ -27,6 +26,6 @@ void FinishOperation(WindowRef mainWindow) {
     Ui().CloseProgress();
     Ui().UnlockOperation();
     Ui().EnableWindow(mainWindow, true);
-    if (ProgrammerModel == 11)
+    if (TraitsOf(ProgrammerModel).xoffPaced)
         SetLongWriteTimeouts(0);
 }

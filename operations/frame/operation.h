@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/state_atomic.h"
 #include "platform/ui.h"
 
 // What the launch sets before the range dialog opens; the dialog's title and the workers' texts
@@ -16,9 +17,6 @@ enum : int {
     KindCompare = 3,
     KindBlankCheck = 5,
 };
-extern int OperationKind;
-// The two-letter command of the Quorvel-22/33 write worker: "WT", "PG" or "CP".
-extern char OperationCommand[3];
 
 // How the last operation ended, for callers that are not a person looking at message boxes.
 enum class OperationOutcome {
@@ -47,8 +45,34 @@ struct OperationResult {
     // A check sum differed from the host's own and the data settled it (read back and compared).
     bool sumsSettled = false;
 };
-// Written by the worker as it ends; read after it has ended.
-extern OperationResult LastOperation;
+// The operations' process-wide state, every field as at start-up; `OperationState = {}` puts it
+// back so.
+struct OperationsState {
+    // Set by the launch before the range dialog opens (a Kind value); the dialog's title and the
+    // workers' texts and commands follow it.
+    int OperationKind = KindRead;
+    // The two-letter command of the Quorvel-22/33 write worker: "WT", "PG" or "CP".
+    char OperationCommand[3] = {'W', 'T', '\0'};
+    // Written by the worker as it ends; read after it has ended.
+    OperationResult LastOperation;
+    // The worker flags the main window polls (worker.h).
+    StateAtomic<int> WorkerBusy{0};
+    int FileProgressOpen = 0;
+    // Whether this programmer sums otherwise, and whether the note saying so was shown
+    // (sums_otherwise.h).
+    int ProgrammerSumsOtherwise = 0;
+    bool sumsNoteShown = false;
+    // The transfers' bounds of silence set by SetTransferWaitLimits; 0: the program's own
+    // (transfer_wait.h).
+    long handshakeLimitMs = 0;
+    long streamLimitMs = 0;
+};
+extern OperationsState OperationState;
+
+// The fields by the names the rest of the program knows them by.
+inline int &OperationKind = OperationState.OperationKind;
+inline char (&OperationCommand)[3] = OperationState.OperationCommand;
+inline OperationResult &LastOperation = OperationState.LastOperation;
 
 // Starts a new record before a worker runs.
 void BeginOperationResult();

@@ -1,10 +1,8 @@
 // The note that the programmer sums otherwise, shown once.
 #include "operations/frame/sums_otherwise.h"
 
-int ProgrammerSumsOtherwise = 0;
-
 namespace {
-bool NoteShown = false;
+bool &NoteShown = OperationState.sumsNoteShown;
 } // namespace
 
 std::string TakeSumsOtherwiseNote() {
@@ -12,9 +10,4 @@ std::string TakeSumsOtherwiseNote() {
         return "";
     NoteShown = true;
     return SumsOtherwiseNote;
-}
-
-void ResetSumsOtherwise() {
-    ProgrammerSumsOtherwise = 0;
-    NoteShown = false;
 }

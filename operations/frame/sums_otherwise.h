@@ -4,14 +4,14 @@
 #pragma once
 #include <string>
 
+#include "operations/frame/operation.h"
+
 // Set once the data has agreed where only the sums differed: this programmer sums otherwise, and
 // every difference goes on being settled by the data.
-extern int ProgrammerSumsOtherwise;
+inline int &ProgrammerSumsOtherwise = OperationState.ProgrammerSumsOtherwise;
 // The line that says so, the first time only (empty afterwards, and while the sums agreed); the
 // workers add it to their result box.
 std::string TakeSumsOtherwiseNote();
-// Forgets both (a test's fresh start).
-void ResetSumsOtherwise();
 
 inline constexpr const char *SumsOtherwiseNote =
     "\n\nQuorvel's check sums are made otherwise than the PC's.\n"

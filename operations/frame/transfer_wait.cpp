@@ -5,23 +5,21 @@
 #include <chrono>
 
 #include "link/port_setup.h"
-
-namespace {
-long HandshakeLimitInUse = HandshakeWaitLimitMs;
-long StreamLimitInUse = StreamSilenceLimitMs;
-} // namespace
+#include "operations/frame/operation.h"
 
 long HandshakeWaitLimit() {
-    return HandshakeLimitInUse;
+    const long set = OperationState.handshakeLimitMs;
+    return set > 0 ? set : HandshakeWaitLimitMs;
 }
 
 long StreamSilenceLimit() {
-    return StreamLimitInUse;
+    const long set = OperationState.streamLimitMs;
+    return set > 0 ? set : StreamSilenceLimitMs;
 }
 
 void SetTransferWaitLimits(long handshakeMs, long streamMs) {
-    HandshakeLimitInUse = handshakeMs > 0 ? handshakeMs : HandshakeWaitLimitMs;
-    StreamLimitInUse = streamMs > 0 ? streamMs : StreamSilenceLimitMs;
+    OperationState.handshakeLimitMs = handshakeMs;
+    OperationState.streamLimitMs = streamMs;
 }
 
 PortRead ReadByteWithin(uint8_t &byte, long limitMs) {

@@ -1,9 +1,6 @@
 // The worker flags the main window polls, and the end of a polled worker.
 #include "operations/frame/worker.h"
 
-std::atomic<int> WorkerBusy{0};
-int FileProgressOpen = 0;
-
 void EndPolledWorker(WindowRef mainWindow) {
     if (FileProgressOpen)
         Ui().CloseProgress();

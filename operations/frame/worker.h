@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 
+#include "operations/frame/operation.h"
 #include "platform/ui.h"
 
 // What a worker thread runs; its one parameter is the main window, which owns the worker's
@@ -15,10 +16,10 @@ using WorkerJob = std::function<void(WindowRef mainWindow)>;
 // Set by the GUI thread before a polled worker starts and cleared by the worker thread as its very
 // last action, after the job has returned, so that everything the job stored is complete when the
 // main window sees it clear. Written by both threads, so it is atomic.
-extern std::atomic<int> WorkerBusy;
+inline std::atomic<int> &WorkerBusy = OperationState.WorkerBusy;
 // Set once a polled worker has started: the end of a polled worker then closes the progress
 // window.
-extern int FileProgressOpen;
+inline int &FileProgressOpen = OperationState.FileProgressOpen;
 
 // The end of a polled worker, once WorkerBusy is clear: asks the progress window to close when
 // FileProgressOpen is set, and enables `mainWindow`.

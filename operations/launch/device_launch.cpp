@@ -51,7 +51,7 @@ bool EnsureLink(WindowRef mainWindow, bool withMessage, bool linkInDoubt) {
     return false;
 }
 
-bool RunStep(WindowRef mainWindow, LaunchStep step, const LaunchPlan &plan, const LaunchHost &host,
+bool RunStep(WindowRef mainWindow, LaunchStep step, const LaunchPlan &plan, LaunchHost &host,
              bool linkInDoubt) {
     switch (step) {
     case LaunchStep::DeviceCheck:
@@ -79,7 +79,7 @@ bool RunStep(WindowRef mainWindow, LaunchStep step, const LaunchPlan &plan, cons
         return false;
     case LaunchStep::RangeDialog:
         OperationKind = plan.operationKind;
-        if (!host.rangeDialog(mainWindow))
+        if (!host.RangeDialog(mainWindow))
             return false;
         Ui().RequestRepaint(mainWindow);
         return true;
@@ -88,7 +88,7 @@ bool RunStep(WindowRef mainWindow, LaunchStep step, const LaunchPlan &plan, cons
 }
 } // namespace
 
-int RunDeviceCommand(WindowRef mainWindow, int commandId, const LaunchHost &host) {
+int RunDeviceCommand(WindowRef mainWindow, int commandId, LaunchHost &host) {
     LaunchPlan plan = PlanLaunch(commandId, ProgrammerModel, HighSpeedMode);
     if (!plan.known)
         return 0;
@@ -117,8 +117,11 @@ int RunDeviceCommand(WindowRef mainWindow, int commandId, const LaunchHost &host
         std::memcpy(OperationCommand, plan.operationCommand, sizeof OperationCommand);
     if (plan.longWriteTimeouts)
         SetLongWriteTimeouts(1);
-    // The safer write's checks, when the user turned them on, run around the usual worker.
-    const OperationWorker read = PlanLaunch(CommandRead, ProgrammerModel, HighSpeedMode).worker;
-    const OperationWorker worker = SaferWorker(commandId, plan.worker, read, plan.progressText);
-    return host.startOperation(mainWindow, plan.progressText, worker) ? 1 : 0;
+    // The safer write's checks, when the user or the caller turned them on, run around the usual
+    // worker.
+    const WorkerChecks checks = host.Checks().value_or(SaferWriteSettings());
+    const OperationWorker worker =
+        SaferWorker(commandId, checks, plan.worker, ChipReaderFor(ProgrammerModel, HighSpeedMode),
+                    plan.progressText);
+    return host.StartOperation(mainWindow, plan.progressText, worker) ? 1 : 0;
 }

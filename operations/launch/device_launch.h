@@ -9,4 +9,4 @@
 // progress window and gives `mainWindow` back enabled as it ends), 0 when a check, the range
 // dialog or a missing worker stopped the command; `mainWindow` is enabled then. LastOperation
 // records why a command stopped before its worker.
-int RunDeviceCommand(WindowRef mainWindow, int commandId, const LaunchHost &host);
+int RunDeviceCommand(WindowRef mainWindow, int commandId, LaunchHost &host);

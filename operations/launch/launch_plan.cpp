@@ -1,6 +1,7 @@
 // The device commands' launch plans.
 #include "operations/launch/launch_plan.h"
 
+#include "link/model_traits.h"
 #include "operations/checks/blank_check.h"
 #include "operations/frame/operation.h"
 #include "operations/checks/erase.h"
@@ -10,12 +11,12 @@
 #include "operations/quorvel11/quorvel11_write.h"
 
 namespace {
-constexpr OperationWorker NormalWrite = NormalWriteWorker;
-constexpr OperationWorker HighSpeedWrite = HighSpeedWriteWorker;
-constexpr OperationWorker BankWrite = BankWriteWorker;
-constexpr OperationWorker NormalRead = NormalReadWorker;
-constexpr OperationWorker HighSpeedRead = HighSpeedReadWorker;
-constexpr OperationWorker BankRead = BankReadWorker;
+constexpr WorkerFunction NormalWrite = NormalWriteWorker;
+constexpr WorkerFunction HighSpeedWrite = HighSpeedWriteWorker;
+constexpr WorkerFunction BankWrite = BankWriteWorker;
+constexpr WorkerFunction NormalRead = NormalReadWorker;
+constexpr WorkerFunction HighSpeedRead = HighSpeedReadWorker;
+constexpr WorkerFunction BankRead = BankReadWorker;
 
 // Progress texts by command: Quorvel-11 Normal, Quorvel-11 Hi Speed, Quorvel-22/33.
 struct ModelTexts {
@@ -38,14 +39,14 @@ const ModelTexts CompareTexts{"Verify(Normal)", "Verify...(High Speed)",
                               "Verify\n(The Rest * Times)"};
 
 const char *TextFor(const ModelTexts &texts, int model, int highSpeedMode) {
-    if (model != 11)
+    if (!TraitsOf(model).recordStream)
         return texts.banked;
     return highSpeedMode ? texts.highSpeed : texts.normal;
 }
 
 // Workers by model and mode, the same way round as ModelTexts.
 struct ModelWorkers {
-    OperationWorker normal, highSpeed, banked;
+    WorkerFunction normal, highSpeed, banked;
     const char *normalName, *highSpeedName, *bankedName;
 };
 const ModelWorkers WriteWorkers{NormalWrite,         HighSpeedWrite,         BankWrite,
@@ -54,7 +55,7 @@ const ModelWorkers ReadWorkers{NormalRead,         HighSpeedRead,         BankRe
                                "NormalReadWorker", "HighSpeedReadWorker", "BankReadWorker"};
 
 void ChooseWorker(LaunchPlan &plan, const ModelWorkers &workers, int model, int highSpeedMode) {
-    if (model != 11) {
+    if (!TraitsOf(model).recordStream) {
         plan.worker = workers.banked;
         plan.workerName = workers.bankedName;
     } else if (highSpeedMode) {
@@ -71,7 +72,7 @@ void ChooseWorker(LaunchPlan &plan, const ModelWorkers &workers, int model, int 
 void PlanWriteFamily(LaunchPlan &plan, const ModelTexts &texts, int model, int highSpeedMode) {
     plan.progressText = TextFor(texts, model, highSpeedMode);
     ChooseWorker(plan, WriteWorkers, model, highSpeedMode);
-    plan.longWriteTimeouts = model == 11;
+    plan.longWriteTimeouts = TraitsOf(model).xoffPaced;
 }
 } // namespace
 
@@ -123,4 +124,10 @@ LaunchPlan PlanLaunch(int commandId, int model, int highSpeedMode) {
         break;
     }
     return plan;
+}
+
+ChipReader ChipReaderFor(int model, int highSpeedMode) {
+    if (!TraitsOf(model).recordStream)
+        return BankReadInto;
+    return highSpeedMode ? HighSpeedReadInto : NormalReadInto;
 }

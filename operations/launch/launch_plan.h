@@ -31,3 +31,6 @@ struct LaunchPlan {
 // The plan of command `commandId` for a programmer of `programmerModel` in `highSpeedMode`
 // (the Quorvel-11's Normal 0 or Hi Speed 1; the other models ignore it).
 LaunchPlan PlanLaunch(int commandId, int programmerModel, int highSpeedMode);
+// The Read command's worker of the same programmer and mode, reading into the image it is given:
+// what the checks read the chip with.
+ChipReader ChipReaderFor(int programmerModel, int highSpeedMode);

@@ -18,7 +18,6 @@
 #include "operations/frame/reply_fields.h"
 #include "operations/quorvel11/hex_record.h"
 #include "operations/frame/programmer_errors.h"
-#include "operations/frame/read_destination.h"
 #include "operations/quorvel11/quorvel11_read.h"
 #include "operations/quorvel11/record_stream.h"
 #include "operations/frame/transfer_progress.h"
@@ -57,10 +56,10 @@ std::string ReadFailedText(const char *line) {
 class StreamReader {
 public:
     // `settle`: a closing sum that differs from the PC's sends the read again (off for the reads
-    // that settle it).
-    StreamReader(WindowRef mainWindow, bool highSpeed, bool settle)
-        : mainWindow_(mainWindow), highSpeed_(highSpeed), settle_(settle), range_(OperationRange),
-          progress_(mainWindow) {}
+    // that settle it). What arrives goes into `destination` (ImageSize bytes).
+    StreamReader(WindowRef mainWindow, bool highSpeed, bool settle, uint8_t *destination)
+        : mainWindow_(mainWindow), highSpeed_(highSpeed), settle_(settle),
+          destination_(destination), range_(OperationRange), progress_(mainWindow) {}
 
     void Run();
     // The closing line's sum, once the read has come to its end.
@@ -76,7 +75,7 @@ private:
             if (at < range_.DeviceStart || at > range_.DeviceEnd)
                 continue;
             const uint32_t offset = at - range_.DeviceStart;
-            ReadDestination()[range_.BufferStart + offset] = data[i];
+            destination_[range_.BufferStart + offset] = data[i];
             if (!arrived_[offset]) {
                 arrived_[offset] = true;
                 ++arrivedCount_;
@@ -119,6 +118,7 @@ private:
     WindowRef mainWindow_;
     bool highSpeed_;
     bool settle_;
+    uint8_t *destination_;
     OperationRangeState range_;
     TransferProgress progress_;
     uint32_t segmentBase_ = 0;
@@ -171,7 +171,7 @@ void StreamReader::Closing() {
     // The sum shown is the PC's own, of what arrived, once it agrees with the programmer's or the
     // data has settled the difference.
     reportedSum = ParseCheckSum(CopyReply(second).text + 29);
-    uint16_t sum = Sum16(ReadDestination() + range_.BufferStart, arrived_.size());
+    uint16_t sum = Sum16(destination_ + range_.BufferStart, arrived_.size());
     if (settle_ && reportedSum != sum && !SettleSum(sum))
         return;
     Finish();
@@ -185,8 +185,7 @@ void StreamReader::Closing() {
 
 bool StreamReader::SettleSum(uint16_t &sum) {
     const std::size_t count = arrived_.size();
-    uint8_t *const destination = ReadDestination();
-    uint8_t *const lent = destination == ImageBuffer ? nullptr : destination;
+    uint8_t *const destination = destination_;
     // Each reading with the sum the programmer reported for it.
     std::vector<std::pair<std::optional<uint16_t>, std::vector<uint8_t>>> seen;
     seen.emplace_back(reportedSum, std::vector<uint8_t>(destination + range_.BufferStart,
@@ -195,14 +194,12 @@ bool StreamReader::SettleSum(uint16_t &sum) {
     std::string failure;
     while (static_cast<int>(seen.size()) < Quorvel11ReadsMax) {
         std::vector<uint8_t> scratch(ImageSize, 0xFF);
-        SetReadDestination(scratch.data());
-        StreamReader again(mainWindow_, highSpeed_, false);
+        StreamReader again(mainWindow_, highSpeed_, false, scratch.data());
         {
             ScopedHeldFinish hold(mainWindow_, true);
             again.Run();
             failure = hold.held.lastBox;
         }
-        SetReadDestination(lent);
         const bool arrived = LastOperation.outcome == OperationOutcome::Succeeded;
         LastOperation = kept;
         if (!arrived)
@@ -338,10 +335,18 @@ void StreamReader::Run() {
 }
 } // namespace
 
+void NormalReadInto(WindowRef mainWindow, uint8_t *destination) {
+    StreamReader(mainWindow, false, true, destination).Run();
+}
+
+void HighSpeedReadInto(WindowRef mainWindow, uint8_t *destination) {
+    StreamReader(mainWindow, true, true, destination).Run();
+}
+
 void NormalReadWorker(WindowRef mainWindow) {
-    StreamReader(mainWindow, false, true).Run();
+    NormalReadInto(mainWindow, ImageBuffer);
 }
 
 void HighSpeedReadWorker(WindowRef mainWindow) {
-    StreamReader(mainWindow, true, true).Run();
+    HighSpeedReadInto(mainWindow, ImageBuffer);
 }

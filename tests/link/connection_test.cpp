@@ -283,6 +283,20 @@ TEST_F(Connection, NoChooserInstalledCountsAsCancelled) {
     EXPECT_EQ(nullptr, OpenedPort);
 }
 
+TEST_F(Connection, APortNamedByTheCallerIsOpenedWithoutChooserOrSettingsFile) {
+    // The settings file names COM1 and no chooser is installed: the caller's port is the one.
+    SetPortChooser(nullptr);
+    ASSERT_EQ(1, ConnectProgrammerOn(nullptr, "COM7"));
+    EXPECT_EQ("COM7", OpenedName);
+    EXPECT_EQ("COM7", CommName);
+    EXPECT_EQ(22, ProgrammerModel);
+    // A reconnect after a fault finds the programmer where this link found it.
+    CloseProgrammerPort();
+    OpenedName.clear();
+    ASSERT_EQ(1, ConnectProgrammer(nullptr, PortChoice::AsLastLink));
+    EXPECT_EQ("COM7", OpenedName);
+}
+
 TEST_F(Connection, ModelWithoutAnswerToTheModelQueryIsTakenForAQuorvel22) {
     // ON and VR are answered, "33" no more.
     programmer = Quorvel(33, 9600);

@@ -582,9 +582,13 @@ protected:
         Prepare(c, chip);
         const std::vector<uint8_t> chipBefore = chip;
         const std::vector<uint8_t> imageBefore = image;
-        VerifyByReadBack = readBack ? 1 : 0;
+        if (readBack) {
+            WorkerChecks checks;
+            checks.readBack = true;
+            host.checks = checks;
+        }
         CommandCourse course = Run(c, faulty, chip, wire ? wirePrefix + "0.log" : "");
-        VerifyByReadBack = 0;
+        host.checks.reset();
         std::string boxes;
         for (const std::string &b : course.boxes)
             boxes += "[" + OneLine(b) + "]";

@@ -25,6 +25,7 @@ const std::string Message903 = "Practice is stopped.\n Because Communication can
 class DeviceLaunch : public testing::Test {
 protected:
     RecordingUi ui;
+    InlineHost host;
     FakePort *port = nullptr;
     // Replies by the command's first two characters; a command not listed gets no reply.
     std::map<std::string, std::string> replies;
@@ -32,8 +33,8 @@ protected:
     void SetUp() override {
         ResetProcessState();
         SetUi(&ui);
-        InlineHost::ui = &ui;
-        InlineHost::rangeAnswer = 1;
+        host.ui = &ui;
+        host.rangeAnswer = 1;
         DeviceSelection.Selected = 1;
         DeviceSelection.DeviceType = "EE";
         DeviceSelection.DeviceCode = 0x0E;
@@ -62,7 +63,7 @@ protected:
         SetUi(nullptr);
         LinkConfirmed = 0;
     }
-    int Run(int command) { return RunDeviceCommand(nullptr, command, InlineHost::Host()); }
+    int Run(int command) { return RunDeviceCommand(nullptr, command, host); }
     std::vector<std::string> Commands() const {
         std::vector<std::string> sent;
         for (const std::string &w : port->writes)
@@ -110,7 +111,7 @@ TEST_F(DeviceLaunch, LinkCheckComesBeforeOrAfterTheRangeDialogByCommand) {
 }
 
 TEST_F(DeviceLaunch, CancelledRangeDialogStartsNothing) {
-    InlineHost::rangeAnswer = 0;
+    host.rangeAnswer = 0;
     for (int command : {42, 43, 44, 45}) {
         SCOPED_TRACE(command);
         ui.Clear();

@@ -299,7 +299,7 @@ TEST_F(LineNoiseCases, CommandRangeGarbled) {
 // in another (data bytes 0 and 10 of the first upload block, after its six-byte header). They
 // cancel in the 16-bit sums too, so only a second reading finds them: the read's --read-back.
 TEST_F(LineNoiseCases, TwoCancellingErrorsInOneBlockAreFoundByASecondReading) {
-    VerifyByReadBack = 1;
+    host.checks = WorkerChecks{false, false, true};
     ExpectSound({"SX bytes 0 and 10, bit 80, read twice",
                  "33 block",
                  Op::Read,
@@ -307,7 +307,7 @@ TEST_F(LineNoiseCases, TwoCancellingErrorsInOneBlockAreFoundByASecondReading) {
                  0xFF,
                  "SX",
                  {At('t', SimNoiseKind::Flip, 7, 0x80), At('t', SimNoiseKind::Flip, 17, 0x80)}});
-    VerifyByReadBack = 0;
+    host.checks.reset();
 }
 
 // Without the second reading nothing on the line can tell: kept to show what --read-back is for.

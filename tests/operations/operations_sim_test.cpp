@@ -55,13 +55,14 @@ class OperationsOverSim : public testing::Test {
 protected:
     SimProcess sim;
     RecordingUi ui;
+    InlineHost host;
     std::size_t logMark = 0;
 
     void SetUp() override {
         ResetProcessState();
         SetUi(&ui);
-        InlineHost::ui = &ui;
-        InlineHost::rangeAnswer = 1;
+        host.ui = &ui;
+        host.rangeAnswer = 1;
         SetPortChooser(ChooseSimPort);
         // The long waits of these tests end in seconds; the quick ones are shorter still.
         SetReplyWaitLimit(1500);
@@ -94,7 +95,7 @@ protected:
         ui.Clear();
         logMark = sim.ReadLog().size();
     }
-    int Run(int command) { return RunDeviceCommand(nullptr, command, InlineHost::Host()); }
+    int Run(int command) { return RunDeviceCommand(nullptr, command, host); }
     // The command lines the simulator took since Attach, as its wire log decodes them.
     Commands Taken() {
         std::istringstream log(sim.ReadLog().substr(logMark));

@@ -32,7 +32,7 @@ protected:
     DamagingPort *port = nullptr;
 
     void TearDown() override {
-        VerifyByReadBack = 0;
+        host.checks.reset();
         SimCommandRig::TearDown();
     }
 
@@ -76,7 +76,7 @@ protected:
 
 TEST_P(ReadBackVerify, ACleanWriteIsReadBackAndSaysSoInItsOneBox) {
     Attach({});
-    VerifyByReadBack = 1;
+    host.checks = WorkerChecks{false, false, true};
     const CommandCourse course = RunCommand(Op::Write);
     ASSERT_EQ(OperationOutcome::Succeeded, course.outcome) << OneLine(course.boxes.at(0));
     EXPECT_TRUE(ChipHoldsImage());
@@ -99,7 +99,7 @@ TEST_P(ReadBackVerify, ACellThatChangedAfterTheProgrammersVerifyIsFound) {
     ASSERT_EQ(OperationOutcome::Succeeded, course.outcome) << OneLine(course.boxes.at(0));
 
     Attach(damage);
-    VerifyByReadBack = 1;
+    host.checks = WorkerChecks{false, false, true};
     course = RunCommand(Op::Write);
     EXPECT_EQ(OperationOutcome::ChipFault, course.outcome);
     ASSERT_EQ(1u, course.boxes.size()) << OneLine(course.boxes[0]);
@@ -120,11 +120,9 @@ TEST_P(ReadBackVerify, TheCheckBeforeWritingStillAsksTheUser) {
     Attach({});
     port->Programmer().chip[0x10] = 0x00;
     ASSERT_NE(0, image[0x10]);
-    VerifyByReadBack = 1;
-    CheckChipBeforeWrite = 1;
+    host.checks = WorkerChecks{true, false, true};
     ui.ScriptAnswers({IdYes});
     const CommandCourse course = RunCommand(Op::Write);
-    CheckChipBeforeWrite = 0;
     EXPECT_EQ(OperationOutcome::ChipFault, course.outcome);
     ASSERT_EQ(2u, course.boxes.size());
     EXPECT_NE(std::string::npos, course.boxes[0].find("Write anyway?")) << course.boxes[0];

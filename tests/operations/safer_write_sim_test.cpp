@@ -36,8 +36,8 @@ protected:
     void RunCommand(int command, int kind) {
         SetKind(kind);
         const LaunchPlan plan = PlanLaunch(command, GetParam().model, 0);
-        Run(SaferWorker(command, plan.worker, PlanLaunch(CommandRead, GetParam().model, 0).worker,
-                        plan.progressText));
+        Run(SaferWorker(command, SaferWriteSettings(), plan.worker,
+                        ChipReaderFor(GetParam().model, 0), plan.progressText));
     }
 };
 
@@ -141,17 +141,54 @@ TEST_P(SaferWriteSim, CompareListsEveryDifference) {
     EXPECT_EQ(0u, LastDifferences.count);
 }
 
+// The plain worker a worker is, or nullptr when it wraps others (or is none).
+WorkerFunction PlainOf(const OperationWorker &worker) {
+    const WorkerFunction *plain = worker.target<WorkerFunction>();
+    return plain ? *plain : nullptr;
+}
+
 TEST(SaferWrite, OffLeavesEveryWorkerAsItIs) {
     CheckChipBeforeWrite = 0;
     ListEveryDifference = 0;
     for (int command : {CommandWrite, CommandProgram, CommandCompare, CommandRead})
-        EXPECT_EQ(BankWriteWorker, SaferWorker(command, BankWriteWorker, BankReadWorker, "x"));
+        EXPECT_EQ(BankWriteWorker, PlainOf(SaferWorker(command, SaferWriteSettings(),
+                                                       BankWriteWorker, BankReadInto, "x")));
     CheckChipBeforeWrite = 1;
     ListEveryDifference = 1;
-    EXPECT_EQ(BankWriteWorker, SaferWorker(CommandRead, BankWriteWorker, BankReadWorker, "x"));
-    EXPECT_EQ(nullptr, SaferWorker(CommandWrite, nullptr, BankReadWorker, "x"));
-    EXPECT_NE(BankWriteWorker, SaferWorker(CommandCompare, BankWriteWorker, BankReadWorker, "x"));
+    EXPECT_EQ(BankWriteWorker, PlainOf(SaferWorker(CommandRead, SaferWriteSettings(),
+                                                   BankWriteWorker, BankReadInto, "x")));
+    EXPECT_EQ(nullptr, SaferWorker(CommandWrite, SaferWriteSettings(), nullptr, BankReadInto, "x"));
+    EXPECT_NE(BankWriteWorker, PlainOf(SaferWorker(CommandCompare, SaferWriteSettings(),
+                                                   BankWriteWorker, BankReadInto, "x")));
     CheckChipBeforeWrite = 0;
+    ListEveryDifference = 0;
+}
+
+// Which of the two plain workers below ran last.
+int PlainRan = 0;
+void PlainOne(WindowRef) {
+    PlainRan = 1;
+    EndOperationResult(OperationOutcome::Succeeded);
+}
+void PlainTwo(WindowRef) {
+    PlainRan = 2;
+    EndOperationResult(OperationOutcome::Succeeded);
+}
+
+TEST(SaferWrite, EachWrappedWorkerRunsTheWorkerItWasGiven) {
+    // A worker made for one command and run after another was made runs its own, not the later.
+    ListEveryDifference = 1;
+    const OperationWorker first =
+        SaferWorker(CommandCompare, SaferWriteSettings(), PlainOne, BankReadInto, "one");
+    const OperationWorker second =
+        SaferWorker(CommandWrite, SaferWriteSettings(), PlainTwo, BankReadInto, "two");
+    ASSERT_EQ(nullptr, PlainOf(first));
+    first(nullptr);
+    EXPECT_EQ(1, PlainRan);
+    second(nullptr);
+    EXPECT_EQ(2, PlainRan);
+    first(nullptr);
+    EXPECT_EQ(1, PlainRan);
     ListEveryDifference = 0;
 }
 

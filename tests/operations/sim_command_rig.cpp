@@ -149,8 +149,8 @@ void SimCommandRig::SetUp() {
     ResetProcessState();
     ImageBuffer = image.data();
     SetUi(&ui);
-    InlineHost::ui = &ui;
-    InlineHost::rangeAnswer = 1;
+    host.ui = &ui;
+    host.rangeAnswer = 1;
     std::string iniPath = testing::TempDir() + "sim_command_rig.ini";
     std::remove(iniPath.c_str());
     store = std::make_unique<IniFileStore>(iniPath);
@@ -207,7 +207,7 @@ CommandCourse SimCommandRig::RunCommand(Op op) {
     ui.Clear();
     const double start = RigLinkPort ? RigLinkPort->Now() : 0;
     SecondsOfClosedPorts = 0;
-    RunDeviceCommand(mainWindow, CommandOf(op), InlineHost::Host());
+    RunDeviceCommand(mainWindow, CommandOf(op), host);
     c.seconds = SecondsOfClosedPorts + (RigLinkPort ? RigLinkPort->Now() : 0) - start;
     c.outcome = LastOperation.outcome;
     c.boxes = ui.BoxTexts();

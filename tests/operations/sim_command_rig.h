@@ -63,6 +63,7 @@ std::string OneLine(std::string text);
 class SimCommandRig : public testing::Test {
 protected:
     RecordingUi ui;
+    InlineHost host;
     std::vector<uint8_t> image = std::vector<uint8_t>(ImageSize, 0xFF);
     std::unique_ptr<IniFileStore> store;
     WindowRef mainWindow = reinterpret_cast<WindowRef>(0x1234);

@@ -15,8 +15,10 @@
 #include "link/connection.h"
 #include "link/line_exchange.h"
 #include "link/link_state.h"
+#include "link/link_wire.h"
 #include "link/port_setup.h"
 #include "operations/banks/bank_sums.h"
+#include "operations/banks/buffer_download.h"
 #include "operations/frame/transfer_wait.h"
 #include "operations/checks/safer_write.h"
 #include "operations/frame/operation.h"
@@ -33,82 +35,35 @@ inline void ResetSettings() {
 
 // The programmer as known before start-up has run: model, firmware, port name and speed.
 inline void ResetLinkState() {
-    ProgrammerModel = 22;
-    RomVersion = "0.00";
-    FirmwareHundredths = 0;
-    ModelName = "Quorvel**";
-    LinkConfirmed = 0;
-    UsedStoredLinkSettings = 0;
-    CommName.clear();
-    CommSpeed = 9600;
-    HighSpeedMode = 0;
+    Link = {};
 }
 
 // No port, no programmer known, the program's own wait limits, port opener and chooser.
 inline void ResetLink() {
-    CloseProgrammerPort();
-    SetPortOpener(nullptr);
-    SetPortChooser(nullptr);
-    SetKeysReadWithConnection({});
-    ForgetLastLink();
-    SetReplyWaitLimit(0);
-    SetTransmitDrainLimit(0);
+    Wire = {};
     ResetLinkState();
-    std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
-    ReplyComplete = 0;
-    ReplyFailed = 0;
 }
 
 // No image attached (a fixture attaches its own), counted as changed, nothing deferred.
 inline void ResetBuffer() {
-    ImageBuffer = nullptr;
-    ImageChanged = 1;
-    ImageErasePending = false;
-    std::fill(std::begin(ImageBlockPending), std::end(ImageBlockPending), false);
-    BufferViewState = ViewState{};
-    MoveMode = 0;
-    ImageEdits.Forget();
+    Buffer = {};
 }
 
 // No file format, offsets or stored extent; no current file.
 inline void ResetFiles() {
-    FileFormat = 0;
-    FileOffset = 0;
-    LoadBufferStart = 0;
-    SaveBufferStart = 0;
-    SaveBufferEnd = 0;
-    BufferCursor = 0;
-    StopReading = 0;
-    ResetStoredExtent();
-    WorkFolder.clear();
-    CurrentFilePath.clear();
-    CurrentFileTitle.clear();
-    UnsavedChanges = 0;
+    Files = {};
 }
 
-// No device selected, no range, the selection dialog's lists at their tops.
+// No device selected, no range, the selection and range dialogs' memory as at start-up.
 inline void ResetDevices() {
-    DeviceSelection = DeviceSelectionState{};
-    OperationRange = OperationRangeState{};
-    MakerIndex = SizeIndex = DeviceIndex = SelectionChangeCount = 0;
-    SavedSelected = 0;
+    DeviceState = {};
 }
 
 // No operation run or running, the safer write's checks off, the program's transfer limits.
 inline void ResetOperations() {
-    OperationKind = KindRead;
-    std::memcpy(OperationCommand, "WT", sizeof OperationCommand);
-    LastOperation = OperationResult{};
-    WorkerBusy = 0;
-    FileProgressOpen = 0;
-    CheckChipBeforeWrite = 0;
-    ListEveryDifference = 0;
-    VerifyByReadBack = 0;
-    LastUnwritable = DifferenceReport{};
-    LastDifferences = DifferenceReport{};
-    SetDifferenceListShower(nullptr);
-    SetTransferWaitLimits(0, 0);
-    ResetSumsOtherwise();
+    OperationState = {};
+    SaferWrite = {};
+    BankDownloads = {};
 }
 
 // Every subsystem as at start-up, and the null user interface.
