@@ -2,6 +2,7 @@
 #include <random>
 
 #include "logbook/log_backend.h"
+#include "platform/file_identity.h"
 
 std::string NewLogId() {
     std::random_device random;
@@ -57,7 +58,8 @@ std::string LogIdentityProblem(const std::string &expectedId, const LogIdentity 
     if (found.place.empty()) {
         return "";
     }
-    if (found.placeFile != found.homeFile) {
+    // Under Wine the device is not known; the file still is.
+    if (found.placeFile != found.homeFile && !SameFileIdentity(found.homeFile, found.placeFile)) {
         return shown + " is a copy of log " + found.id + ", whose home is " + found.home +
                " (file " + found.homeFile + ", found " + found.placeFile +
                "): two copies of one counter hand out the same numbers; run the job where its log "

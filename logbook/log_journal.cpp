@@ -2,24 +2,17 @@
 // itself and renamed into place when chips leave it for the log.
 #include "logbook/log_journal.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <thread>
+
+#include "logbook/journal_file.h"
+#include "platform/data_file.h"
 
 namespace {
 
 constexpr const char *kTag = "chip1";
 constexpr std::size_t kFields = 18;
-// A journal holds a shift's chips at most; anything far larger is not ours.
-constexpr off_t kLargestJournal = 64 * 1024 * 1024;
 
 std::string Escaped(const std::string &text) {
     std::string out;
@@ -151,125 +144,17 @@ bool ParseLine(const std::string &line, DoneChip &chip) {
     return !chip.counter.empty() || !r.serial;
 }
 
-std::string Problem(const std::string &journal, const char *what) {
-    return journal + ": " + what + ": " + std::strerror(errno);
-}
-
-// The journal open and locked, the lock taken within the log's bound; the file at the path, not
-// one a rewrite has since replaced.
-class LockedJournal {
-public:
-    ~LockedJournal() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    // false with `error`; true with fd() < 0 when there is no journal and `create` is false.
-    bool Open(const std::string &path, bool create, std::string &error) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kLogCallMilliseconds);
-        for (;;) {
-            const int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
-            fd_ = open(path.c_str(), flags, 0666);
-            if (fd_ < 0) {
-                if (errno == ENOENT && !create) {
-                    return true;
-                }
-                error = Problem(path, "cannot be opened");
-                return false;
-            }
-            struct stat opened {};
-            if (fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-                error = path + ": is not a regular file";
-                return false;
-            }
-            while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-                if (errno != EWOULDBLOCK && errno != EINTR) {
-                    error = Problem(path, "cannot be locked");
-                    return false;
-                }
-                if (std::chrono::steady_clock::now() > deadline) {
-                    error = path + ": another qvprog keeps it locked";
-                    return false;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            struct stat now {};
-            if (stat(path.c_str(), &now) == 0 && now.st_ino == opened.st_ino &&
-                now.st_dev == opened.st_dev) {
-                return true;
-            }
-            // Rewritten or emptied while this one waited: the path holds another file now.
-            close(fd_);
-            fd_ = -1;
-        }
-    }
-    int fd() const { return fd_; }
-
-    bool ReadAll(const std::string &path, std::string &text, std::string &error) {
-        struct stat info {};
-        if (fstat(fd_, &info) != 0 || info.st_size > kLargestJournal) {
-            error = path + ": larger than a journal can be";
-            return false;
-        }
-        text.assign(static_cast<std::size_t>(info.st_size), '\0');
-        std::size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = pread(fd_, &text[got], text.size() - got, static_cast<off_t>(got));
-            if (n <= 0) {
-                if (n < 0 && errno == EINTR) {
-                    continue;
-                }
-                error = Problem(path, "cannot be read");
-                return false;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-bool WriteAll(int fd, const std::string &text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// A new name in a folder (the journal made, or renamed into place) lasts a power cut only once
-// the folder itself is synced.
-void SyncFolderOf(const std::string &path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
-// Splits the journal's text into its lines; a last line without its end was cut off by a crash
-// mid-write and is not a chip.
 // Opens and locks the journal and reads it whole; `text` stays empty when there is none.
-bool ReadLocked(const std::string &journal, LockedJournal &file, std::string &text,
+bool ReadLocked(const std::string &journal, JournalFile &file, std::string &text,
                 std::string &error) {
     if (!file.Open(journal, false, error)) {
         return false;
     }
-    return file.fd() < 0 || file.ReadAll(journal, text, error);
+    return !file.IsOpen() || file.ReadAll(text, error);
 }
 
+// Splits the journal's text into its lines; a last line without its end was cut off by a crash
+// mid-write and is not a chip.
 std::vector<std::string> Lines(const std::string &text) {
     std::vector<std::string> lines;
     std::size_t from = 0;
@@ -282,60 +167,10 @@ std::vector<std::string> Lines(const std::string &text) {
     return lines;
 }
 
-// Every field alike, the chip's seconds to the last bit among them: two chips of one second on
-// one port still differ there.
-bool SameRecord(const ChipRecord &a, const ChipRecord &b) {
-    return a.time == b.time && a.station == b.station && a.job == b.job && a.port == b.port &&
-           a.model == b.model && a.firmware == b.firmware && a.device == b.device &&
-           a.dataFile == b.dataFile && a.dataSha256 == b.dataSha256 && a.serial == b.serial &&
-           a.steps == b.steps && a.bytes == b.bytes && a.seconds == b.seconds &&
-           a.exitCode == b.exitCode;
-}
-
 } // namespace
 
-bool WriteDoneChip(ProductionLog &log, const DoneChip &chip, std::string &error) {
-    const ChipRecord &r = chip.record;
-    return r.serial ? log.SettleWithRecord(chip.counter, *r.serial, chip.outcome, r, error)
-                    : log.Append(r, error);
-}
-
-bool WriteKeptChip(ProductionLog &log, const DoneChip &chip, std::string &error) {
-    const ChipRecord &r = chip.record;
-    if (r.serial && log.SettleWithRecord(chip.counter, *r.serial, chip.outcome, r, error))
-        return true;
-    if (r.serial) {
-        // Settled before: by this chip's own first write whose answer was lost, or by an older
-        // qvprog that settled the number and wrote the record apart and stopped between the two.
-        std::vector<SerialEntry> serials;
-        std::string unused;
-        const SerialState wanted =
-            chip.outcome == SerialOutcome::Used ? SerialState::Used : SerialState::Spoiled;
-        bool settled = false;
-        if (log.Serials(chip.counter, serials, unused)) {
-            for (const SerialEntry &e : serials) {
-                settled = settled || (e.number == *r.serial && e.state == wanted);
-            }
-        }
-        if (!settled) {
-            return false;
-        }
-        error.clear();
-    }
-    std::vector<ChipRecord> there;
-    if (!log.Records(r.job, r.time, there, error)) {
-        return false;
-    }
-    for (const ChipRecord &t : there) {
-        if (SameRecord(t, r)) {
-            return true;
-        }
-    }
-    return log.Append(r, error);
-}
-
 std::string JournalPath(const std::string &jobPath) {
-    const std::size_t slash = jobPath.find_last_of('/');
+    const std::size_t slash = jobPath.find_last_of(PathSeparators);
     const std::size_t dot = jobPath.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
         dot == (slash == std::string::npos ? 0 : slash + 1)) {
@@ -345,33 +180,15 @@ std::string JournalPath(const std::string &jobPath) {
 }
 
 bool KeepInJournal(const std::string &journal, const DoneChip &chip, std::string &error) {
-    LockedJournal file;
-    if (!file.Open(journal, true, error)) {
-        return false;
-    }
-    std::string line = Line(chip);
-    // A line cut off by a crash is ended first, so that this chip stays a line of its own.
-    char last = '\n';
-    struct stat info {};
-    if (fstat(file.fd(), &info) == 0 && info.st_size > 0 &&
-        pread(file.fd(), &last, 1, info.st_size - 1) == 1 && last != '\n') {
-        line = "\n" + line;
-    }
-    if (!WriteAll(file.fd(), line) || fsync(file.fd()) != 0) {
-        error = Problem(journal, "cannot be written");
-        return false;
-    }
-    if (info.st_size == 0) {
-        SyncFolderOf(journal);
-    }
-    return true;
+    JournalFile file;
+    return file.Open(journal, true, error) && file.Append(Line(chip), error);
 }
 
 bool ReadJournal(const std::string &journal, std::vector<DoneChip> &chips, std::size_t &unreadable,
                  std::string &error) {
     chips.clear();
     unreadable = 0;
-    LockedJournal file;
+    JournalFile file;
     std::string text;
     if (!ReadLocked(journal, file, text, error)) {
         return false;
@@ -390,7 +207,7 @@ bool ReadJournal(const std::string &journal, std::vector<DoneChip> &chips, std::
 bool WriteJournalToLog(const std::string &journal, ProductionLog &log, const std::string &logShown,
                        std::size_t &written, std::string &error) {
     written = 0;
-    LockedJournal file;
+    JournalFile file;
     std::string text;
     if (!ReadLocked(journal, file, text, error)) {
         return false;
@@ -413,31 +230,5 @@ bool WriteJournalToLog(const std::string &journal, ProductionLog &log, const std
     if (written == 0) {
         return !stopped;
     }
-    if (kept.empty()) {
-        if (unlink(journal.c_str()) != 0) {
-            error = Problem(journal, "cannot be removed");
-            return false;
-        }
-        return !stopped;
-    }
-    // A name nobody can guess or plant beforehand, in the journal's folder so that the rename
-    // replaces it in one step; the journal's mode is kept.
-    std::string rewrite = journal + ".XXXXXX";
-    const int out = mkstemp(rewrite.data());
-    struct stat mode {};
-    const bool ok = out >= 0 && fstat(file.fd(), &mode) == 0 &&
-                    fchmod(out, mode.st_mode & 07777) == 0 && WriteAll(out, kept) &&
-                    fsync(out) == 0;
-    if (out >= 0) {
-        close(out);
-    }
-    if (!ok || rename(rewrite.c_str(), journal.c_str()) != 0) {
-        error = Problem(journal, "cannot be rewritten");
-        if (out >= 0) {
-            unlink(rewrite.c_str());
-        }
-        return false;
-    }
-    SyncFolderOf(journal);
-    return !stopped;
+    return file.Replace(kept, error) && !stopped;
 }

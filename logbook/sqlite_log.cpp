@@ -2,14 +2,12 @@
 // transaction and a busy timeout, so that threads, processes and stations on a shared folder
 // queue for the file instead of failing.
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <chrono>
-#include <filesystem>
-#include <mutex>
 
 #include "logbook/log_backend.h"
 #include "platform/data_file.h"
+#include "platform/file_identity.h"
 
 namespace {
 
@@ -97,18 +95,37 @@ int WaitForLog(void *context, int looks) {
 }
 
 // Where a file is, as a log's home is kept: its absolute path with links and dots resolved, and
-// "DEVICE:INODE", which a copy of the file does not share.
+// "DEVICE:FILE", which a copy of the file does not share.
 void PlaceOf(const std::string &path, std::string &place, std::string &file) {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ec);
-    place = (ec ? absolute : canonical).lexically_normal().string();
-    struct stat info {};
-    file = stat(path.c_str(), &info) == 0
-               ? std::to_string(static_cast<unsigned long long>(info.st_dev)) + ":" +
-                     std::to_string(static_cast<unsigned long long>(info.st_ino))
-               : "";
+    place = FilePlace(path);
+    file = FileIdentity(path);
 }
+
+// SQLite's own mutex: the mingw C++ library has no std::mutex, and SQLite, built thread-safe,
+// has one on every system.
+class LogMutex {
+public:
+    LogMutex() : mutex_(sqlite3_mutex_alloc(SQLITE_MUTEX_FAST)) {}
+    ~LogMutex() { sqlite3_mutex_free(mutex_); }
+    LogMutex(const LogMutex &) = delete;
+    LogMutex &operator=(const LogMutex &) = delete;
+    void lock() { sqlite3_mutex_enter(mutex_); }
+    void unlock() { sqlite3_mutex_leave(mutex_); }
+
+private:
+    sqlite3_mutex *mutex_;
+};
+
+class LogLock {
+public:
+    explicit LogLock(LogMutex &mutex) : mutex_(mutex) { mutex_.lock(); }
+    ~LogLock() { mutex_.unlock(); }
+    LogLock(const LogLock &) = delete;
+    LogLock &operator=(const LogLock &) = delete;
+
+private:
+    LogMutex &mutex_;
+};
 
 class SqliteLog final : public ProductionLog {
 public:
@@ -116,11 +133,7 @@ public:
         : db_(db), path_(std::move(path)) {
         busy_.bound = callMilliseconds;
         sqlite3_busy_handler(db_, WaitForLog, &busy_);
-        struct stat file {};
-        if (stat(path_.c_str(), &file) == 0) {
-            device_ = file.st_dev;
-            inode_ = file.st_ino;
-        }
+        file_ = FileIdentity(path_);
     }
     ~SqliteLog() override { sqlite3_close(db_); }
 
@@ -160,17 +173,15 @@ private:
     // into a file nobody will ever read: each call looks first that the path is still this file.
     bool StillThere(std::string &error);
 
-    std::mutex mutex_;
+    LogMutex mutex_;
     sqlite3 *db_;
     std::string path_;
     BusyWait busy_;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    std::string file_; // FileIdentity of the file opened
 };
 
 bool SqliteLog::StillThere(std::string &error) {
-    struct stat file {};
-    if (stat(path_.c_str(), &file) == 0 && file.st_dev == device_ && file.st_ino == inode_) {
+    if (!file_.empty() && FileIdentity(path_) == file_) {
         return true;
     }
     error = path_ + ": the log file was removed or replaced while this qvprog had it open";
@@ -297,7 +308,7 @@ bool SqliteLog::ReadIdentity(LogIdentity &out, std::string &error) {
 }
 
 bool SqliteLog::OtherTables(std::vector<std::string> &names, std::string &error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LogLock lock(mutex_);
     error.clear();
     names.clear();
     Statement read(db_, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"
@@ -311,7 +322,7 @@ bool SqliteLog::OtherTables(std::vector<std::string> &names, std::string &error)
 }
 
 bool SqliteLog::CheckWritable(std::string &error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LogLock lock(mutex_);
     error.clear();
     // A page changed and its journal made, then nothing kept; a file no longer at the log's
     // path takes no write either.
@@ -322,13 +333,13 @@ bool SqliteLog::CheckWritable(std::string &error) {
 }
 
 bool SqliteLog::Identity(LogIdentity &out, std::string &error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LogLock lock(mutex_);
     error.clear();
     return ReadIdentity(out, error);
 }
 
 bool SqliteLog::Adopt(LogIdentity &out, std::string &error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LogLock lock(mutex_);
     return Transaction(error, [&] {
         if (!ReadIdentity(out, error)) {
             return false;
@@ -352,7 +363,7 @@ bool SqliteLog::TakeSerial(const std::string &counter, std::uint64_t first, std:
     if (!error.empty()) {
         return false;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    LogLock lock(mutex_);
     std::uint64_t number = 0;
     const bool ok = Transaction(error, [&] {
         Statement read(db_, "SELECT first, step, taken FROM qv_counters WHERE name = ?1");
@@ -393,26 +404,26 @@ bool SqliteLog::TakeSerial(const std::string &counter, std::uint64_t first, std:
 
 bool SqliteLog::SettleSerial(const std::string &counter, std::uint64_t serial,
                              SerialOutcome outcome, std::string &error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LogLock lock(mutex_);
     return Transaction(error, [&] { return SettleIn(counter, serial, outcome, error); });
 }
 
 bool SqliteLog::Append(const ChipRecord &record, std::string &error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LogLock lock(mutex_);
     return Transaction(error, [&] { return AppendIn(record, error); });
 }
 
 bool SqliteLog::SettleWithRecord(const std::string &counter, std::uint64_t serial,
                                  SerialOutcome outcome, const ChipRecord &record,
                                  std::string &error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LogLock lock(mutex_);
     return Transaction(error, [&] {
         return SettleIn(counter, serial, outcome, error) && AppendIn(record, error);
     });
 }
 
 bool SqliteLog::LogClock(std::string &iso, bool &isNow, std::string &error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LogLock lock(mutex_);
     error.clear();
     isNow = false; // a file has no clock of its own: its latest record stands in
     Statement read(db_, "SELECT coalesce(max(time), '') FROM qv_chips");
@@ -480,7 +491,7 @@ bool SqliteLog::AppendIn(const ChipRecord &record, std::string &error) {
 
 bool SqliteLog::Records(const std::string &job, const std::string &sinceIso,
                         std::vector<ChipRecord> &out, std::string &error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LogLock lock(mutex_);
     error.clear();
     out.clear();
     if (!StillThere(error)) {
@@ -516,7 +527,7 @@ bool SqliteLog::Records(const std::string &job, const std::string &sinceIso,
 
 bool SqliteLog::Serials(const std::string &counter, std::vector<SerialEntry> &out,
                         std::string &error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    LogLock lock(mutex_);
     error.clear();
     out.clear();
     if (!StillThere(error)) {

@@ -8,7 +8,8 @@
 // An open data file; null when none is open.
 using DataFileHandle = void *;
 
-// Opens an existing regular file for reading without sharing it; null when that fails. A
+// Opens an existing regular file for reading, shared with other readers but no writer; null when
+// that fails. A
 // directory, a FIFO, a device or a socket is refused without waiting for a writer or a line.
 DataFileHandle OpenDataFileForRead(const std::string &path);
 // Creates a file for writing, replacing any file of that name; null when that fails.

@@ -23,8 +23,9 @@ struct SelfCopyEnd {
 // that writes nothing for `silenceLimitMs` is taken for stuck: it is ended (killed) and reported
 // as stopped, and the others go on. The copies do not outlive this process. Returns when every
 // copy has been reported.
-// `handed`, when not empty, is given to every copy through a pipe of its own on file descriptor
-// kHandedTextFd, where ReadHandedText reads it: unlike the command line, which any user of the
+// `handed`, when not empty, is given to every copy through a pipe of its own (on POSIX on file
+// descriptor kHandedTextFd; on Windows an inherited handle the copy's environment names), where
+// ReadHandedText reads it: unlike the command line, which any user of the
 // machine can read (ps, /proc/PID/cmdline), and the environment, which the same user's every
 // process can, the pipe is seen by that copy only.
 void RunSelfCopies(const std::vector<std::vector<std::string>> &argLists, long silenceLimitMs,

@@ -16,8 +16,10 @@ HANDLE Win(DataFileHandle file) {
 } // namespace
 
 DataFileHandle OpenDataFileForRead(const std::string &path) {
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // Other readers are let in (stations of one job load its data file at once); writers not.
+    HANDLE h =
+        CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return nullptr;
     // A pipe or a device (CON, NUL, a COM port) opens as a file would, and reading it waits or

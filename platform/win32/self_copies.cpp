@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <deque>
 
 #include "platform/command_line.h"
@@ -76,12 +77,30 @@ HANDLE Inheritable(DWORD which) {
     return h;
 }
 
+// The variable that tells a copy which inherited handle its handed text comes on: the number is
+// no secret, the text on the pipe is seen by that copy only.
+constexpr const wchar_t *kHandedPipeVariable = L"QV_HANDED_PIPE";
+
 bool StartCopy(Copy &c, const std::wstring &self, const std::vector<std::string> &args, HANDLE job,
-               std::string &why) {
+               const std::string &handed, std::string &why) {
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) {
         why = SystemMessage(GetLastError());
         return false;
+    }
+    HANDLE handRead = nullptr, handWrite = nullptr;
+    if (!handed.empty()) {
+        if (!CreatePipe(&handRead, &handWrite, nullptr, 0)) {
+            why = SystemMessage(GetLastError());
+            CloseHandle(readEnd);
+            CloseHandle(writeEnd);
+            return false;
+        }
+        // Inherited by this copy alone: closed here as soon as it has started.
+        SetHandleInformation(handRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        SetEnvironmentVariableW(
+            kHandedPipeVariable,
+            std::to_wstring(reinterpret_cast<unsigned long long>(handRead)).c_str());
     }
     // Only this copy inherits this write end: it is made inheritable just for its start, and the
     // other copies' write ends are closed by then.
@@ -100,6 +119,18 @@ bool StartCopy(Copy &c, const std::wstring &self, const std::vector<std::string>
                              CREATE_SUSPENDED, nullptr, nullptr, &start, &info);
     DWORD error = GetLastError();
     CloseHandle(writeEnd);
+    if (handRead != nullptr) {
+        SetEnvironmentVariableW(kHandedPipeVariable, nullptr);
+        CloseHandle(handRead);
+    }
+    if (ok && handWrite != nullptr) {
+        // A connection string is far smaller than a pipe's buffer: this write does not wait. A
+        // copy that got less finds the text cut and stops.
+        DWORD written = 0;
+        WriteFile(handWrite, handed.data(), static_cast<DWORD>(handed.size()), &written, nullptr);
+    }
+    if (handWrite != nullptr)
+        CloseHandle(handWrite);
     if (!ok) {
         CloseHandle(readEnd);
         why = SystemMessage(error);
@@ -126,14 +157,49 @@ HANDLE CopiesJob() {
 }
 } // namespace
 
-// qvprog.exe opens no production log, the one text a parent hands its copies; it hands none.
 bool ReadHandedText(std::string &text) {
     text.clear();
-    return false;
+    wchar_t number[32];
+    const DWORD length = GetEnvironmentVariableW(kHandedPipeVariable, number, 32);
+    SetEnvironmentVariableW(kHandedPipeVariable, nullptr);
+    if (length == 0 || length >= 32)
+        return false;
+    wchar_t *end = nullptr;
+    const unsigned long long value = std::wcstoull(number, &end, 10);
+    if (end == number || *end != L'\0' || value == 0)
+        return false;
+    const HANDLE pipe = reinterpret_cast<HANDLE>(value);
+    if (GetFileType(pipe) != FILE_TYPE_PIPE)
+        return false;
+    // The parent writes the text and closes its end as soon as this copy has started; a parent
+    // that never does is given up after a few seconds.
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    bool ended = false;
+    while (!ended && GetTickCount64() < deadline) {
+        DWORD waiting = 0;
+        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr)) {
+            ended = GetLastError() == ERROR_BROKEN_PIPE;
+            break;
+        }
+        if (waiting == 0) {
+            Sleep(5);
+            continue;
+        }
+        char buffer[4096];
+        DWORD got = 0;
+        if (!ReadFile(pipe, buffer, std::min<DWORD>(waiting, sizeof buffer), &got, nullptr)) {
+            ended = GetLastError() == ERROR_BROKEN_PIPE;
+            break;
+        }
+        text.append(buffer, got);
+    }
+    CloseHandle(pipe);
+    return ended && !text.empty();
 }
 
 void RunSelfCopies(const std::vector<std::vector<std::string>> &argLists, long silenceLimitMs,
-                   const std::function<void(const SelfCopyEnd &)> &ended, const std::string &) {
+                   const std::function<void(const SelfCopyEnd &)> &ended,
+                   const std::string &handed) {
     const ULONGLONG limit = silenceLimitMs > 0 ? static_cast<ULONGLONG>(silenceLimitMs) : 1;
     wchar_t path[MAX_PATH * 4];
     DWORD length = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
@@ -151,7 +217,8 @@ void RunSelfCopies(const std::vector<std::vector<std::string>> &argLists, long s
         c.index = i;
         c.finished = &finished;
         std::string why;
-        bool started = finished.count != nullptr && StartCopy(c, self, argLists[i], job, why);
+        bool started =
+            finished.count != nullptr && StartCopy(c, self, argLists[i], job, handed, why);
         if (started) {
             c.heard = GetTickCount64();
             c.reader = CreateThread(nullptr, 0, ReadCopy, &c, 0, nullptr);

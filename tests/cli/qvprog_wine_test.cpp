@@ -2,6 +2,7 @@
 // pseudo-terminals mapped to the prefix's COM ports, with Windows port names and file paths.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -20,8 +22,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <set>
 #include <vector>
 
+#include <sqlite3.h>
+
+#include "logbook/production_log.h"
 #include "tests/sim/sim_process.h"
 
 extern char **environ;
@@ -124,6 +130,12 @@ Outcome RunCommand(const std::vector<std::string> &args,
 
 Outcome Qvprog(std::vector<std::string> args) {
     args.insert(args.begin(), {"wine", QvprogExe});
+    return RunCommand(args);
+}
+
+// The Linux qvprog on the same files, as a Linux station beside the Windows one runs it.
+Outcome LinuxQvprog(std::vector<std::string> args) {
+    args.insert(args.begin(), QVPROG_PATH);
     return RunCommand(args);
 }
 
@@ -377,13 +389,18 @@ TEST_F(QvprogWine, JobNewAndShowWithWindowsPathsAndARunThatNeedsTheLog) {
     EXPECT_NE(shown.out.find("Log:      " + WindowsPath(dir) + "\\boot.qvlog"), std::string::npos)
         << shown.out;
 
-    // Every chip of a run is recorded, and no log can be opened here: refused before any port.
+    // The job's log is made beside it, and a run takes it up; a port with nothing behind it is
+    // a link fault, recorded in that log.
     Outcome run = Qvprog({"run", WindowsPath(job), "-p", "COM9"});
-    EXPECT_EQ(run.code, 1) << run.out << run.err;
-    EXPECT_NE(run.err.find("the production log and serial numbers need the Linux qvprog for now"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.err.find("COM9"), std::string::npos) << "no port is opened: " << run.err;
+    EXPECT_EQ(run.code, 4) << run.out << run.err;
+    std::string error;
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(dir + "/boot.qvlog", error);
+    ASSERT_TRUE(log) << error;
+    std::vector<ChipRecord> records;
+    ASSERT_TRUE(log->Records("boot", "", records, error)) << error;
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].port, "COM9");
+    EXPECT_EQ(records[0].exitCode, 4);
 }
 
 TEST_F(QvprogWine, JobNewAndShowUnderJapaneseNames) {
@@ -409,4 +426,391 @@ TEST_F(QvprogWine, JobNewAndShowUnderJapaneseNames) {
         << shown.out;
     EXPECT_NE(shown.out.find("The image has the checksums the job expects."), std::string::npos)
         << shown.out;
+}
+
+namespace {
+// An 8 KiB EEPROM image with no two neighbouring bytes alike.
+std::string EepromImage() {
+    return Pattern(0x2000, 9);
+}
+
+// The serial numbers a run's output announces ("serial SN0041").
+std::vector<unsigned> AnnouncedSerials(const std::string &out) {
+    std::vector<unsigned> serials;
+    for (std::size_t at = 0; (at = out.find("serial SN", at)) != std::string::npos; at += 9)
+        serials.push_back(static_cast<unsigned>(std::stoul(out.substr(at + 9, 4))));
+    return serials;
+}
+
+// The job's log as a Linux station reads it.
+std::vector<SerialEntry> LogSerials(const std::string &logFile) {
+    std::string error;
+    std::unique_ptr<ProductionLog> log = OpenProductionLog(logFile, error);
+    std::vector<SerialEntry> out;
+    EXPECT_TRUE(log) << error;
+    if (log) {
+        EXPECT_TRUE(log->Serials("boot", out, error)) << error;
+    }
+    return out;
+}
+} // namespace
+
+// Production stations on one log, some of them Windows ones: each chip's number handed out once
+// whichever qvprog takes it, and the log read and continued from either side.
+class QvprogWineLog : public QvprogWine {
+protected:
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    std::string dir, data, job, logFile;
+
+    void SetUp() override {
+        static int count = 0;
+        dir = SimTempPath("winlog" + std::to_string(++count));
+        mkdir(dir.c_str(), 0755);
+        data = dir + "/boot.bin";
+        job = dir + "/boot.qvjob";
+        logFile = dir + "/boot.qvlog";
+        Spill(data, EepromImage());
+    }
+    void TearDown() override {
+        for (auto &sim : sims)
+            sim->Stop();
+    }
+    // A simulated Quorvel-33 that keeps its chip in `dump`; its terminal.
+    std::string Programmer(const std::string &dump) {
+        sims.push_back(std::make_unique<SimProcess>());
+        EXPECT_TRUE(sims.back()->Start({"--model", "33", "--dump", dump}, dump + ".wire"))
+            << sims.back()->Error();
+        return sims.back()->TerminalPath();
+    }
+    // The EEPROM job: erase, program, a six-byte "SN" number at 1FF0 from 41; made by the Windows
+    // or the Linux qvprog, which makes its log.
+    void NewJob(bool onWindows) {
+        const std::vector<std::string> rest = {"--model", "33",
+                                               "-d",      "MBM28C64",
+                                               "--erase", "--serial-at",
+                                               "1FF0",    "--serial-length",
+                                               "6",       "--serial-encoding",
+                                               "decimal", "--serial-prefix",
+                                               "SN",      "--serial-first",
+                                               "41"};
+        std::vector<std::string> args = {"job", "new", onWindows ? WindowsPath(job) : job, "--file",
+                                         onWindows ? WindowsPath(data) : data};
+        args.insert(args.end(), rest.begin(), rest.end());
+        Outcome made = onWindows ? Qvprog(args) : LinuxQvprog(args);
+        ASSERT_EQ(made.code, 0) << made.out << made.err;
+    }
+    // The image a chip with number `n` holds.
+    std::string WithSerial(unsigned n) {
+        std::string want = EepromImage();
+        char text[8];
+        std::snprintf(text, sizeof text, "SN%04u", n);
+        want.replace(0x1FF0, 6, text);
+        return want;
+    }
+};
+
+TEST_F(QvprogWineLog, WindowsAndLinuxRunsAtOnceTakeDistinctNumbers) {
+    NewJob(true);
+    const std::string dumpA = dir + "/a.chip", dumpB = dir + "/b.chip", dumpL = dir + "/l.chip";
+    MapComPorts({{3, Programmer(dumpA)}, {4, Programmer(dumpB)}});
+    const std::string linuxPort = Programmer(dumpL);
+    // Two Windows stations and a Linux one, each running chip after chip, all at once on the one
+    // log.
+    constexpr unsigned kStations = 3, kChips = 4;
+    struct Run {
+        Outcome outcome;
+        Clock::time_point start, end;
+    };
+    std::vector<Run> runs[kStations];
+    auto station = [&](unsigned which) {
+        for (unsigned i = 0; i < kChips; ++i) {
+            Run run;
+            run.start = Clock::now();
+            run.outcome =
+                which == 2 ? LinuxQvprog({"run", job, "-p", linuxPort})
+                           : Qvprog({"run", WindowsPath(job), "-p", which == 0 ? "COM3" : "COM4"});
+            run.end = Clock::now();
+            runs[which].push_back(run);
+        }
+    };
+    std::thread second(station, 1), third(station, 2);
+    station(0);
+    second.join();
+    third.join();
+    std::set<unsigned> taken;
+    for (unsigned which = 0; which < kStations; ++which) {
+        for (const Run &run : runs[which]) {
+            EXPECT_EQ(run.outcome.code, 0) << run.outcome.out << run.outcome.err;
+            for (unsigned n : AnnouncedSerials(run.outcome.out))
+                EXPECT_TRUE(taken.insert(n).second) << "number " << n << " handed out twice";
+        }
+    }
+    // The two Windows stations did run at once.
+    bool overlapped = false;
+    for (const Run &a : runs[0])
+        for (const Run &b : runs[1])
+            overlapped = overlapped || (a.start < b.end && b.start < a.end);
+    EXPECT_TRUE(overlapped);
+    EXPECT_EQ(taken.size(), kStations * kChips);
+    const std::vector<SerialEntry> serials = LogSerials(logFile);
+    ASSERT_EQ(serials.size(), kStations * kChips);
+    for (unsigned i = 0; i < serials.size(); ++i) {
+        EXPECT_EQ(serials[i].number, 41u + i);
+        EXPECT_EQ(serials[i].state, SerialState::Used);
+        EXPECT_EQ(taken.count(41u + i), 1u) << 41u + i;
+    }
+    // Each programmer's chip holds the last number its station announced.
+    for (unsigned which = 0; which < kStations; ++which) {
+        const std::vector<unsigned> last = AnnouncedSerials(runs[which].back().outcome.out);
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_TRUE(Slurp(which == 0   ? dumpA
+                          : which == 1 ? dumpB
+                                       : dumpL)
+                        .substr(0, 0x2000) == WithSerial(last[0]))
+            << which;
+    }
+
+    // The log, read on Linux and continued there with the next number.
+    Outcome report = LinuxQvprog({"log", job});
+    EXPECT_EQ(report.code, 0) << report.out << report.err;
+    EXPECT_NE(report.out.find("Job boot: 12 chips"), std::string::npos) << report.out;
+    EXPECT_NE(report.out.find("COM3"), std::string::npos) << report.out;
+    EXPECT_NE(report.out.find("COM4"), std::string::npos) << report.out;
+    Outcome linux = LinuxQvprog({"run", job, "-p", linuxPort});
+    EXPECT_EQ(linux.code, 0) << linux.out << linux.err;
+    EXPECT_EQ(AnnouncedSerials(linux.out), std::vector<unsigned>{41 + kStations * kChips})
+        << linux.out;
+    EXPECT_TRUE(Slurp(dumpL).substr(0, 0x2000) == WithSerial(41 + kStations * kChips));
+}
+
+TEST_F(QvprogWineLog, ALinuxLogGoesOnUnderWindowsAndBack) {
+    NewJob(false);
+    const std::string dumpL = dir + "/linux.chip", dumpW = dir + "/windows.chip";
+    const std::string linuxPort = Programmer(dumpL);
+    MapComPorts({{3, Programmer(dumpW)}});
+    const struct {
+        bool windows;
+        unsigned serial;
+    } chips[] = {{false, 41}, {true, 42}, {true, 43}, {false, 44}, {true, 45}};
+    for (const auto &c : chips) {
+        Outcome run = c.windows ? Qvprog({"run", WindowsPath(job), "-p", "COM3"})
+                                : LinuxQvprog({"run", job, "-p", linuxPort});
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        EXPECT_EQ(AnnouncedSerials(run.out), std::vector<unsigned>{c.serial}) << run.out;
+        EXPECT_TRUE(Slurp(c.windows ? dumpW : dumpL).substr(0, 0x2000) == WithSerial(c.serial))
+            << c.serial;
+    }
+    // Either side's report counts the chips of both, in the same words and numbers.
+    for (const char *form : {"--text", "--csv", "--json"}) {
+        std::vector<std::string> args = {"log", job};
+        if (std::string(form) != "--text")
+            args.push_back(form);
+        Outcome onLinux = LinuxQvprog(args);
+        args[1] = WindowsPath(job);
+        Outcome onWindows = Qvprog(args);
+        EXPECT_EQ(onLinux.code, 0) << onLinux.out << onLinux.err;
+        EXPECT_EQ(onWindows.code, 0) << onWindows.out << onWindows.err;
+        EXPECT_EQ(onWindows.out, onLinux.out) << form;
+        EXPECT_NE(onLinux.out.find("COM3"), std::string::npos) << onLinux.out;
+        EXPECT_NE(onLinux.out.find(linuxPort), std::string::npos) << onLinux.out;
+    }
+    EXPECT_NE(LinuxQvprog({"log", job}).out.find("Job boot: 5 chips"), std::string::npos);
+}
+
+TEST_F(QvprogWineLog, ACopyOfTheLogInItsPlaceIsRefusedBeforeAnyPort) {
+    NewJob(true);
+    MapComPorts({{3, Programmer(dir + "/a.chip")}});
+    Outcome first = Qvprog({"run", WindowsPath(job), "-p", "COM3"});
+    ASSERT_EQ(first.code, 0) << first.out << first.err;
+    // The log copied aside and the copy put in its place: the same path, another file, whose
+    // counter would hand out numbers the original may hand out again.
+    const std::string copy = dir + "/copy.qvlog";
+    Spill(copy, Slurp(logFile));
+    ASSERT_EQ(rename(copy.c_str(), logFile.c_str()), 0);
+    const std::size_t wireBefore = sims.back()->ReadLog().size();
+    Outcome run = Qvprog({"run", WindowsPath(job), "-p", "COM3"});
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("is a copy of log"), std::string::npos) << run.err;
+    EXPECT_EQ(sims.back()->ReadLog().size(), wireBefore) << "nothing goes to the programmer";
+    // Taken up on purpose, the copy is the log and its numbering goes on.
+    Outcome adopt = Qvprog({"job", "adopt-log", WindowsPath(job)});
+    ASSERT_EQ(adopt.code, 0) << adopt.out << adopt.err;
+    Outcome again = Qvprog({"run", WindowsPath(job), "-p", "COM3"});
+    EXPECT_EQ(again.code, 0) << again.out << again.err;
+    EXPECT_EQ(AnnouncedSerials(again.out), std::vector<unsigned>{42}) << again.out;
+}
+
+TEST_F(QvprogWineLog, ALinuxWriterHoldingTheLogMakesAWindowsRunWaitWithinItsBound) {
+    NewJob(true);
+    MapComPorts({{3, Programmer(dir + "/a.chip")}});
+    // A Linux process in the middle of a write: its lock must hold off the Windows one, which
+    // gives up after the log's bound (30 s) and touches no chip.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(logFile.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::size_t wireBefore = sims.back()->ReadLog().size();
+    const auto start = Clock::now();
+    Outcome held = Qvprog({"run", WindowsPath(job), "-p", "COM3"});
+    const auto waited = Clock::now() - start;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(held.code, 1) << held.out << held.err;
+    EXPECT_NE(held.err.find("database is locked"), std::string::npos) << held.err;
+    EXPECT_GE(waited, milliseconds(kLogCallMilliseconds));
+    EXPECT_LT(waited, milliseconds(kLogCallMilliseconds + 20000));
+    EXPECT_EQ(sims.back()->ReadLog().size(), wireBefore) << "nothing goes to the programmer";
+    EXPECT_TRUE(LogSerials(logFile).empty()) << "no number was taken under another's lock";
+    // Let go, the log takes the chip.
+    Outcome run = Qvprog({"run", WindowsPath(job), "-p", "COM3"});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(AnnouncedSerials(run.out), std::vector<unsigned>{41}) << run.out;
+}
+
+TEST_F(QvprogWineLog, APostgresLogIsRefusedWithWhatItNeedsBeforeAnyPort) {
+    NewJob(true);
+    MapComPorts({{3, Programmer(dir + "/a.chip")}});
+    const std::size_t wireBefore = sims.back()->ReadLog().size();
+    for (const std::string where :
+         {"postgresql://qv:secret@127.0.0.1:1/production", "host=127.0.0.1 dbname=production"}) {
+        Outcome run = Qvprog({"run", WindowsPath(job), "-p", "COM3", "--log", where});
+        EXPECT_EQ(run.code, 1) << where << "\n" << run.out << run.err;
+        EXPECT_NE(run.err.find("a PostgreSQL log needs the Linux qvprog"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("secret"), std::string::npos) << "no password shown: " << run.err;
+    }
+    EXPECT_EQ(sims.back()->ReadLog().size(), wireBefore) << "nothing goes to the programmer";
+    EXPECT_TRUE(LogSerials(logFile).empty());
+}
+
+TEST_F(QvprogWineLog, AWindowsGangTakesOneNumberForEachChip) {
+    NewJob(true);
+    const std::string dumpA = dir + "/a.chip", dumpB = dir + "/b.chip";
+    MapComPorts({{3, Programmer(dumpA)}, {4, Programmer(dumpB)}});
+    Outcome gang = Qvprog({"run", WindowsPath(job), "-p", "COM3", "-p", "COM4"});
+    ASSERT_EQ(gang.code, 0) << gang.out << gang.err;
+    EXPECT_NE(gang.out.find("2 of 2 programmers succeeded"), std::string::npos) << gang.out;
+    const std::string a = Slurp(dumpA).substr(0, 0x2000), b = Slurp(dumpB).substr(0, 0x2000);
+    EXPECT_TRUE((a == WithSerial(41) && b == WithSerial(42)) ||
+                (a == WithSerial(42) && b == WithSerial(41)));
+    const std::vector<SerialEntry> serials = LogSerials(logFile);
+    ASSERT_EQ(serials.size(), 2u);
+    EXPECT_EQ(serials[0].state, SerialState::Used);
+    EXPECT_EQ(serials[1].state, SerialState::Used);
+}
+
+// A chip whose record the log refuses after its number was taken waits in the journal beside the
+// job, and goes in with its number settled when the log takes records again.
+TEST_F(QvprogWineLog, ARecordTheLogRefusesWaitsInTheJournal) {
+    NewJob(true);
+    MapComPorts({{3, Programmer(dir + "/a.chip")}});
+    auto sql = [&](const char *statement) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(logFile.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << statement;
+        sqlite3_close(db);
+    };
+    sql("CREATE TRIGGER full BEFORE INSERT ON qv_chips BEGIN"
+        " SELECT RAISE(ABORT, 'the disk is full'); END");
+    const std::string journal = dir + "/boot.qvjournal";
+    for (unsigned serial : {41u, 42u}) {
+        Outcome run = Qvprog({"run", WindowsPath(job), "-p", "COM3"});
+        EXPECT_NE(run.err.find("the disk is full"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("kept in " + WindowsPath(journal)), std::string::npos) << run.err;
+        EXPECT_EQ(AnnouncedSerials(run.out), std::vector<unsigned>{serial}) << run.out;
+    }
+    const std::string kept = Slurp(journal);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 2) << kept;
+    for (const SerialEntry &e : LogSerials(logFile))
+        EXPECT_EQ(e.state, SerialState::Taken) << e.number;
+
+    // A line that is no chip stays, the journal rewritten around it.
+    Spill(journal, kept + "not a chip\n");
+    sql("DROP TRIGGER full");
+    Outcome next = Qvprog({"run", WindowsPath(job), "-p", "COM3"});
+    EXPECT_EQ(next.code, 0) << next.out << next.err;
+    EXPECT_NE(next.err.find("2 chips kept in " + WindowsPath(journal)), std::string::npos)
+        << next.err;
+    EXPECT_EQ(AnnouncedSerials(next.out), std::vector<unsigned>{43}) << next.out;
+    const std::vector<SerialEntry> serials = LogSerials(logFile);
+    ASSERT_EQ(serials.size(), 3u);
+    for (const SerialEntry &e : serials)
+        EXPECT_EQ(e.state, SerialState::Used) << e.number;
+    EXPECT_EQ(Slurp(journal), "not a chip\n");
+    // Nothing of the rewrite is left beside it.
+    std::vector<std::string> beside;
+    if (DIR *folder = opendir(dir.c_str())) {
+        while (const dirent *entry = readdir(folder))
+            if (std::string(entry->d_name).rfind("boot.qvjournal.", 0) == 0)
+                beside.push_back(entry->d_name);
+        closedir(folder);
+    }
+    EXPECT_TRUE(beside.empty()) << beside.front();
+    // The Linux qvprog reads the records the Windows journal kept.
+    Outcome report = LinuxQvprog({"log", job});
+    EXPECT_NE(report.out.find("Job boot: 3 chips"), std::string::npos) << report.out;
+}
+
+// The log file replaced under a Windows run that has it open: the next chip is refused with a
+// message, never written into a file nobody reads. The operator answers on a terminal.
+TEST_F(QvprogWineLog, ALogReplacedUnderARepeatingRunStopsItsNextChip) {
+    NewJob(true);
+    MapComPorts({{3, Programmer(dir + "/a.chip")}});
+    int master = -1, terminal = -1;
+    winsize size{};
+    size.ws_row = 40;
+    size.ws_col = 160;
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, &size), 0);
+    pid_t pid = Spawn({"wine", QvprogExe, "run", "--repeat", WindowsPath(job), "-p", "COM3"},
+                      terminal, terminal, terminal, true);
+    close(terminal);
+    ASSERT_GT(pid, 0);
+    std::string seen;
+    auto drain = [&] {
+        pollfd p{master, POLLIN, 0};
+        char buffer[4096];
+        while (poll(&p, 1, 0) > 0) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            seen.append(buffer, static_cast<std::size_t>(n));
+        }
+    };
+    // Wine's console draws each character with its own escape sequences: what it showed is
+    // compared without them, and without blanks, which it draws as cursor moves.
+    auto shown = [&] {
+        std::string text;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            if (seen[i] == '\x1b' && i + 1 < seen.size() && seen[i + 1] == '[') {
+                i += 2;
+                while (i < seen.size() && !(seen[i] >= '@' && seen[i] <= '~'))
+                    ++i;
+            } else if (seen[i] != ' ' && seen[i] != '\r') {
+                text += seen[i];
+            }
+        }
+        return text;
+    };
+    const auto end = Clock::now() + milliseconds(60000);
+    while (shown().find("Putthenextchipin") == std::string::npos && Clock::now() < end) {
+        drain();
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    ASSERT_NE(shown().find("Putthenextchipin"), std::string::npos) << shown();
+    // Another file put in the log's place, as a restore from a backup would.
+    const std::string other = dir + "/other.qvlog";
+    Spill(other, Slurp(logFile));
+    ASSERT_EQ(rename(other.c_str(), logFile.c_str()), 0);
+    const std::size_t wireBefore = sims.back()->ReadLog().size();
+    EXPECT_EQ(write(master, "\r", 1), 1);
+    const int code = Reap(pid, milliseconds(60000), drain);
+    drain();
+    close(master);
+    EXPECT_NE(code, 0) << shown();
+    EXPECT_NE(shown().find("removedorreplaced"), std::string::npos) << shown();
+    // The programmer was set up for the next chip, whose number the log then refused: the
+    // chip was neither erased nor written (each chip of the job starts with its erase).
+    const std::string after = sims.back()->ReadLog().substr(wireBefore);
+    EXPECT_EQ(after.find("CMD ER"), std::string::npos) << after;
+    EXPECT_NE(shown().find("serialSN0041"), std::string::npos) << shown();
+    EXPECT_EQ(shown().find("SN0042"), std::string::npos) << shown();
 }

@@ -110,6 +110,10 @@ contents)
     for font in fonts-ipafont-gothic fonts-liberation2 fonts-liberation fonts-wine; do
         grep -qw -- "$font" <<<"$depends" || fail "Depends lacks $font: $depends"
     done
+    # qvprog's log is Debian's shared SQLite, so that its security updates reach it.
+    grep -qw libsqlite3-0 <<<"$depends" || fail "Depends lacks libsqlite3-0: $depends"
+    objdump -p "$root/usr/bin/qvprog" | grep -q 'NEEDED *libsqlite3\.so\.0' ||
+        fail "qvprog is not linked with the shared libsqlite3"
     # The completion needs bash-completion to be loaded at all.
     recommends=$(dpkg-deb -f "$QV_PACKAGE_OUT/deb/quorvel_${QV_VERSION}_amd64.deb" Recommends)
     grep -qw bash-completion <<<"$recommends" || fail "Recommends lacks bash-completion: $recommends"
