@@ -9,7 +9,7 @@
 
 std::vector<const CommandEntry *> JobStepCommands(const ProductionJob &job) {
     std::vector<const CommandEntry *> steps;
-    for (const JobStep &step : JobSteps(job))
+    for (const JobStep &step : JobStepsInOrder(job))
         steps.push_back(FindCommand(step.name));
     return steps;
 }

@@ -54,7 +54,7 @@ ChipRecord JobChipRecord(const LoadedJob &job) {
     return rec;
 }
 
-std::vector<JobStep> JobSteps(const ProductionJob &job) {
+std::vector<JobStep> JobStepsInOrder(const ProductionJob &job) {
     std::vector<JobStep> steps;
     if (job.steps.erase)
         steps.push_back({"erase", CommandErase});
@@ -102,7 +102,7 @@ bool PrepareChip(const LoadedJob &job, const std::string &port, int connectedMod
 ChipSettled SettleChip(const LoadedJob &job, const std::string &port, ProductionLog &log,
                        const ChipNumber &number, const ChipStepsResult &steps) {
     ChipSettled settled;
-    const std::vector<JobStep> all = JobSteps(job.job);
+    const std::vector<JobStep> all = JobStepsInOrder(job.job);
     for (std::size_t i = 0; i < all.size(); ++i)
         settled.steps += std::string(i ? " " : "") + all[i].name + "=" +
                          (i >= steps.exits.size()         ? "not-run"
@@ -138,7 +138,7 @@ ChipRecord GateRecord(const LoadedJob &job) {
 ChipRecord StoppedMemberRecord(const LoadedJob &job, const std::string &port, bool touched) {
     ChipRecord rec = JobChipRecord(job);
     rec.port = port;
-    for (const JobStep &step : JobSteps(job.job))
+    for (const JobStep &step : JobStepsInOrder(job.job))
         rec.steps += std::string(rec.steps.empty() ? "" : " ") + step.name +
                      (touched ? "=stopped" : "=not-run");
     rec.exitCode = ExitLinkFault;

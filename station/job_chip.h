@@ -17,7 +17,7 @@ struct JobStep {
     int commandId;
 };
 // The device commands the job's steps run, in order.
-std::vector<JobStep> JobSteps(const ProductionJob &job);
+std::vector<JobStep> JobStepsInOrder(const ProductionJob &job);
 
 // The chip's number and image, taken once the programmer accepted the job's device.
 struct ChipNumber {
