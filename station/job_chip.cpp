@@ -38,6 +38,21 @@ void RecordOrKeep(ProductionLog &log, const std::string &journal, const DoneChip
 }
 } // namespace
 
+int OutcomeExitCode(OperationOutcome outcome) {
+    switch (outcome) {
+    case OperationOutcome::Succeeded:
+        return ExitSuccess;
+    case OperationOutcome::ChipFault:
+        return ExitChipFault;
+    case OperationOutcome::LinkFault:
+        return ExitLinkFault;
+    case OperationOutcome::Refused:
+    case OperationOutcome::None:
+        break;
+    }
+    return ExitFailure;
+}
+
 std::string StationName() {
     return HostName();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "logbook/production_log.h"
+#include "operations/frame/operation.h"
 #include "station/loaded_job.h"
 
 // One of the job's steps: its name in a record's steps and the core's command it runs.
@@ -30,6 +31,9 @@ struct ChipNumber {
 // (and `exit`) when the chip must not be touched.
 bool PrepareChip(const LoadedJob &job, const std::string &port, int connectedModel,
                  ProductionLog &log, ChipNumber &number, int &exit, std::string &error);
+
+// The station's exit code of a device operation that ended with `outcome`.
+int OutcomeExitCode(OperationOutcome outcome);
 
 // What the chip's steps came to, however they were run.
 struct ChipStepsResult {
