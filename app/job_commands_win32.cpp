@@ -191,8 +191,8 @@ void OnJobDataLoaded(HWND window, WPARAM loadedWhole) {
 void EndJob(HWND window) {
     CurrentJob.reset();
     PendingJob.reset();
+    // A job being opened ends the one before it after its log was checked: that log stays.
     CurrentStation.reset();
-    PendingStation.reset();
     UpdateMainTitle(window);
 }
 

@@ -441,6 +441,7 @@ TEST_F(JobsGui, NextChipProgramsChipAfterChipWithTheLogsNumbersAsQvprogRunGivesT
     StartWithAm27C512();
     const std::string head = "Quorvel for Win32 - ee.bin  (Job: ee)  ";
     OpenJob(job, head + "next 41, good 0, failed 0");
+    ASSERT_EQ(head + "next 41, good 0, failed 0", Refresh(main).title);
     for (unsigned n : {41u, 42u, 43u}) {
         SCOPED_TRACE(n);
         Command(main, IDM_NEXT_CHIP);
