@@ -444,7 +444,15 @@ TEST_F(JobsGui, NextChipProgramsChipAfterChipWithTheLogsNumbersAsQvprogRunGivesT
     ASSERT_EQ(head + "next 41, good 0, failed 0", Refresh(main).title);
     for (unsigned n : {41u, 42u, 43u}) {
         SCOPED_TRACE(n);
-        Command(main, IDM_NEXT_CHIP);
+        if (n < 43) {
+            Command(main, IDM_NEXT_CHIP);
+        } else {
+            // F5 as it arrives in the program's queue: the message loop turns it into the command.
+            const unsigned WM_KEYDOWN_ = 0x0100, WM_KEYUP_ = 0x0101;
+            const int VK_F5_ = 0x74;
+            PostMessageTo(main, WM_KEYDOWN_, VK_F5_, 1);
+            PostMessageTo(main, WM_KEYUP_, VK_F5_, 0xC0000001LL);
+        }
         MessageBoxContent box = Answer("OK", 120s);
         EXPECT_EQ(0u, box.text.find("Chip " + std::to_string(n) + " is programmed and verified."))
             << box.text;
