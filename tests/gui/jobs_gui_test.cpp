@@ -427,6 +427,38 @@ TEST_F(JobsGui, AWordDeviceJobSetsItsByteOrderAndTheOtherOrderEndsIt) {
     EXPECT_NE(std::string::npos, sim.ReadLog().find("CMD TW0\n", opened.size())) << sim.ReadLog();
 }
 
+// A chip whose program step fails spoils its number: one warning box, the count of failed chips,
+// and the log's record of the failed step, as qvprog's run leaves them.
+TEST_F(JobsGui, AChipThatFailsSpoilsItsNumberAndIsCountedFailed) {
+    const std::string eeprom = RandomBytes(0x2000, 11);
+    WriteWholeFile(dir + "/fw/ee.bin", eeprom);
+    const std::string job = dir + "/ee.qvjob";
+    Outcome made = Qvprog("job new " + job + " --model 33 -d MBM28C64 --file " + dir +
+                          "/fw/ee.bin --format bin --erase --serial-at 1FF0 --serial-length 6 "
+                          "--serial-encoding decimal --serial-prefix SN --serial-first 7");
+    ASSERT_EQ(0, made.code) << made.out << made.err;
+    Start({.simulator = {"--model", "33", "--speed", "9600", "--device", "31,AMD,Am27C512",
+                         "--dump", dump, "--error", "PG=12,00100,5A,00@1"},
+           .settings = ConnectionSettings(33) + "[UserSelectDevice]\r\n"});
+    ASSERT_FALSE(HasFatalFailure());
+    WaitForStatus(" AMD   Am27C512");
+    const std::string head = "Quorvel for Win32 - ee.bin  (Job: ee)  ";
+    OpenJob(job, head + "next 7, good 0, failed 0");
+    Command(main, IDM_NEXT_CHIP);
+    MessageBoxContent box = Answer("OK", 120s);
+    EXPECT_EQ(0u, box.text.find("The chip failed")) << box.text;
+    EXPECT_NE(std::string::npos, box.text.find("Serial number 7 is spoiled.")) << box.text;
+    EXPECT_NE(std::string::npos, box.text.find("erase=ok program=failed")) << box.text;
+    EXPECT_EQ("warning", box.icon);
+    ExpectMainWindowBack();
+    WaitForTitle(head + "next 8, good 0, failed 1, yield 0.0%");
+    Outcome csv = Qvprog("log " + job + " --csv");
+    EXPECT_EQ(0, csv.code) << csv.err;
+    EXPECT_NE(std::string::npos, csv.out.find("erase=ok program=failed")) << csv.out;
+    Outcome report = Qvprog("log " + job);
+    EXPECT_NE(std::string::npos, report.out.find("spoiled")) << report.out;
+}
+
 // The program as a production station: a job made with its log by qvprog, three chips programmed
 // by Next Chip, each holding the next number; the window's counts and qvprog's report of the log
 // agree, and the image the user loaded keeps no number.
