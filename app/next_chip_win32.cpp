@@ -127,8 +127,8 @@ void ChipWorker(WindowRef mainWindow) {
     // The chip in the socket is this chip only once the programmer took the job's device for it.
     const DeviceSetupResult setup = SendDeviceSetup(nullptr);
     if (setup != DeviceSetupResult::Accepted) {
+        // Before any step, as qvprog's run records a device the programmer did not take.
         end.steps.exit = setup == DeviceSetupResult::LinkLost ? ExitLinkFault : ExitFailure;
-        end.steps.exits.push_back(end.steps.exit);
     } else {
         const uint32_t first = job.range.bufferStart, last = job.range.bufferEnd;
         const std::vector<uint8_t> loaded(ImageBuffer + first, ImageBuffer + last + 1);
