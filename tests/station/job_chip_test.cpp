@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "buffer/image_buffer.h"
@@ -108,6 +109,10 @@ struct SettleCase {
     SerialState state;
     const char *stepsText;
 };
+
+void PrintTo(const SettleCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class StationSettle : public StationChip, public ::testing::WithParamInterface<SettleCase> {};
 
