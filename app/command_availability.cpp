@@ -14,6 +14,10 @@ bool WithJobOpen(const CommandFacts &facts) {
     return facts.jobOpen;
 }
 
+bool WithJobLogOpen(const CommandFacts &facts) {
+    return facts.jobOpen && facts.jobLogOpen;
+}
+
 bool WithoutBufferView(const CommandFacts &facts) {
     return !facts.bufferViewOpen;
 }
@@ -28,6 +32,7 @@ const CommandRow Rows[] = {
     {IDM_OPEN_JOB, Always},
     {IDM_SAVE_JOB, Always},
     {IDM_CLOSE_JOB, WithJobOpen},
+    {IDM_NEXT_CHIP, WithJobLogOpen},
     {IDM_EXIT, Always},
     {IDM_BUFFER_EDIT, WithoutBufferView},
     {IDM_DEVICE_SELECT, Always},

@@ -7,6 +7,7 @@
 // as a whole and no command reaches it; that needs no row.
 struct CommandFacts {
     bool jobOpen = false;        // a production job is open: Close Job has one to close
+    bool jobLogOpen = false;     // and its production log is open: Next Chip can number a chip
     bool bufferViewOpen = false; // the hex view is open: Buffer Edit would only open it again
 };
 

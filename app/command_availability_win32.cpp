@@ -5,6 +5,7 @@
 
 #include "app/command_availability.h"
 #include "app/job_session.h"
+#include "app/production_station.h"
 #include "app/toolbar_win32.h"
 
 namespace {
@@ -14,6 +15,7 @@ bool BufferViewOpen = false;
 CommandFacts GatherFacts() {
     CommandFacts facts;
     facts.jobOpen = CurrentJob.has_value();
+    facts.jobLogOpen = CurrentStation != nullptr;
     facts.bufferViewOpen = BufferViewOpen;
     return facts;
 }

@@ -9,6 +9,7 @@
 
 #include "app/job_session.h"
 #include "app/main_title_win32.h"
+#include "app/production_station.h"
 #include "buffer/image_buffer.h"
 #include "devices/device_selection.h"
 #include "devices/device_setup.h"
@@ -22,10 +23,14 @@
 #include "platform/data_file.h"
 #include "platform/ui.h"
 #include "platform/win32/text_codec.h"
+#include "station/data_hash.h"
 
 namespace {
 // The job whose data file is loading; it becomes CurrentJob when the load has gone through.
 std::optional<OpenedJob> PendingJob;
+// Its log, opened and checked before the programmer was spoken to; the job's station once the
+// job is open.
+std::unique_ptr<JobStation> PendingStation;
 
 void ShowJobBox(HWND window, const std::string &text) {
     Ui().ShowMessageBox(window, text, AppCaption, MbOk | MbIconWarning);
@@ -59,6 +64,16 @@ bool ChooseJobFile(HWND window, bool save, std::string &path) {
     return true;
 }
 
+// The job's data as it loaded, which every chip starts from, and its file's digest for the
+// chips' records.
+bool TakeJobData(const OpenedJob &opened, JobStation &station) {
+    LoadedJob &job = station.job;
+    job.range = opened.range;
+    job.dataPath = CurrentFilePath;
+    job.span.assign(ImageBuffer + opened.range.bufferStart,
+                    ImageBuffer + opened.range.bufferEnd + 1);
+    return HashDataFile(job.dataPath, job.dataSha256);
+}
 } // namespace
 
 bool ChooseJobToOpen(HWND window, std::string &path) {
@@ -74,6 +89,16 @@ bool PlanJobFromFile(HWND window, const std::string &path, JobOpenPlan &plan) {
     if (!PlanJobOpen(path, text, DataFileExists, plan, error)) {
         ShowJobBox(window, error);
         return false;
+    }
+    // The job's own log or none, as qvprog's run takes it: a missing, copied or other log would
+    // hand out numbers that chips of this job already carry.
+    PendingStation.reset();
+    if (JobNeedsItsLog(plan.opened.job)) {
+        PendingStation = OpenJobStation(path, plan.opened.job, error);
+        if (!PendingStation) {
+            ShowJobBox(window, error);
+            return false;
+        }
     }
     return true;
 }
@@ -137,6 +162,7 @@ void LoadJobData(HWND window, const JobOpenPlan &plan) {
     };
     if (!LoadFileAsGiven(window, plan.dataPath.c_str(), load)) {
         PendingJob.reset();
+        PendingStation.reset();
         CurrentFilePath = keptPath;
         CurrentFileTitle = keptTitle;
     }
@@ -146,15 +172,27 @@ void LoadJobData(HWND window, const JobOpenPlan &plan) {
 
 void OnJobDataLoaded(HWND window, WPARAM loadedWhole) {
     // A file that stopped short or left bytes out has said so in its own box.
-    if (loadedWhole && PendingJob)
+    if (loadedWhole && PendingJob) {
         CurrentJob = std::move(PendingJob);
+        CurrentStation = std::move(PendingStation);
+        if (CurrentStation && !TakeJobData(*CurrentJob, *CurrentStation)) {
+            ShowJobBox(window,
+                       "The data file " + Shown(CurrentFilePath) +
+                           " cannot be read again for the chips' records.\nThe job is not open.");
+            CurrentJob.reset();
+            CurrentStation.reset();
+        }
+    }
     PendingJob.reset();
+    PendingStation.reset();
     UpdateMainTitle(window);
 }
 
 void EndJob(HWND window) {
     CurrentJob.reset();
     PendingJob.reset();
+    // A job being opened ends the one before it after its log was checked: that log stays.
+    CurrentStation.reset();
     UpdateMainTitle(window);
 }
 

@@ -62,13 +62,6 @@ bool PlanJobOpen(const std::string &jobPath, const std::string &text, const File
                  JobOpenPlan &plan, std::string &error) {
     JobRead read = ReadJobText(text, FileName(jobPath));
     CheckedRange range;
-    // Numbering needs the counter and the log that qvprog keeps; without them every chip would
-    // leave the program unnumbered while looking done. Said first: no mending of the job's other
-    // faults would open it here.
-    if (read.errors.empty() && read.job.serial) {
-        error = JobNumbersChipsText();
-        return false;
-    }
     if (read.errors.empty())
         CheckJob(read, jobPath, exists, &range);
     if (read.errors.empty() && read.job.device.empty())
@@ -111,11 +104,6 @@ std::string JobModelMismatchText(int jobModel, int connectedModel) {
         connectedModel == 0 ? "not known yet" : "a Quorvel-" + std::to_string(connectedModel);
     return "This job is for the Quorvel-" + std::to_string(jobModel) +
            ", and the programmer connected is " + connected + ".\nThe job is not open.";
-}
-
-std::string JobNumbersChipsText() {
-    return "This job gives each chip a serial number, which this program does not write.\n"
-           "Run the job with qvprog run.\nThe job is not open.";
 }
 
 std::string JobRangeRefusedText(const ProductionJob &job) {

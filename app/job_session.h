@@ -39,8 +39,7 @@ struct JobOpenPlan {
 };
 
 // Reads `text`, the bytes of the job file `jobPath`, and runs every check of a job on it; false
-// with `error`, the text of one box, when the job cannot be opened. A job that numbers its chips
-// is not opened: the program writes no serial numbers.
+// with `error`, the text of one box, when the job cannot be opened.
 bool PlanJobOpen(const std::string &jobPath, const std::string &text, const FileExists &exists,
                  JobOpenPlan &plan, std::string &error);
 
@@ -48,8 +47,6 @@ bool PlanJobOpen(const std::string &jobPath, const std::string &text, const File
 std::string JobUnreadableText(const std::string &shownPath);
 // The box when the job is for another model than the connected one.
 std::string JobModelMismatchText(int jobModel, int connectedModel);
-// The box when the job gives each chip a serial number.
-std::string JobNumbersChipsText();
 // The box when the job's range no longer passes the range checks after its device was set up.
 std::string JobRangeRefusedText(const ProductionJob &job);
 

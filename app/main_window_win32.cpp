@@ -11,6 +11,7 @@
 #include "app/keyboard_hook_win32.h"
 #include "app/main_title.h"
 #include "app/main_title_win32.h"
+#include "app/next_chip_win32.h"
 #include "app/option_dialog_win32.h"
 #include "app/recent_files_win32.h"
 #include "app/status_bar_win32.h"
@@ -137,6 +138,9 @@ LRESULT RunCommand(HWND window, WPARAM id) {
         return 0;
     case IDM_CLOSE_JOB:
         RunFileCommand(window, FileCommand::CloseJob);
+        return 0;
+    case IDM_NEXT_CHIP:
+        OnNextChip(window);
         return 0;
     case IDM_WRITE:
     case IDM_PROGRAM:
@@ -267,6 +271,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_WORKER_DONE:
         OnWorkerTimer(window);
+    case WM_CHIP_DONE:
+        OnChipDone(window);
         return 0;
     case WM_TIMER:
         if (wParam == WorkerTimerId)

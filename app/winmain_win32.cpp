@@ -165,6 +165,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
         }
         if (HelpTakesKey(message))
             continue;
+        // F5 is Next Chip's, only while the menu item is available (a job with its log open).
+        // Enter stays with the dialogs and the hex view.
+        if (message.message == WM_KEYDOWN && message.wParam == VK_F5 && IsWindow(window) &&
+            IsWindowEnabled(window) &&
+            !(GetMenuState(GetMenu(window), IDM_NEXT_CHIP, MF_BYCOMMAND) & MF_GRAYED)) {
+            SendMessageW(window, WM_COMMAND, IDM_NEXT_CHIP, 0);
+            continue;
+        }
         if (keys && IsWindow(window) && IsWindowEnabled(window) &&
             TranslateAcceleratorW(window, keys, &message))
             continue;

@@ -1,5 +1,5 @@
-// One chip of a job on one port: its serial number taken, its own copy of the image, the job's
-// steps through the device commands' code, the number settled and the chip's record in the log.
+// One chip of a job on one port: the station's chip (station/job_chip.h) with its steps run
+// through the device commands' code on the port.
 #pragma once
 #include <optional>
 #include <string>
@@ -10,6 +10,7 @@
 #include "cli/job_load.h"
 #include "cli/port_result.h"
 #include "logbook/production_log.h"
+#include "station/job_chip.h"
 
 struct ChipRun {
     PortResult result;
@@ -28,12 +29,3 @@ std::vector<const CommandEntry *> JobStepCommands(const ProductionJob &job);
 // when the log does not answer, in the job's journal until it does.
 ChipRun RunJobChip(const LoadedJob &job, const DeviceRunContext &link, const std::string &port,
                    DeviceUi &ui, ProductionLog &log);
-
-// The record of a run the gate refused: no chip, no port.
-ChipRecord GateRecord(const LoadedJob &job);
-// The record of a chip whose gang member was stopped for silence: a link fault, each step of the
-// job "stopped", since which one it was in is not known; or "not-run" when `touched` is false
-// (the member stopped before it took its number, so before the chip).
-ChipRecord StoppedMemberRecord(const LoadedJob &job, const std::string &port, bool touched);
-// This PC's name.
-std::string StationName();

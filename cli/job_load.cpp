@@ -7,25 +7,7 @@
 #include "cli/exit_codes.h"
 #include "cli/image_file.h"
 #include "platform/data_file.h"
-
-namespace {
-// SHA-256 of the file's bytes, read in pieces: a data file may be as large as a load admits.
-bool HashFile(const std::string &path, std::string &digest) {
-    DataFileHandle file = OpenDataFileForRead(path);
-    if (file == nullptr)
-        return false;
-    Sha256 hash;
-    uint8_t buffer[65536];
-    long got = 0;
-    while ((got = ReadDataFile(file, buffer, sizeof buffer)) > 0)
-        hash.Update(buffer, static_cast<std::size_t>(got));
-    CloseDataFile(file);
-    if (got < 0)
-        return false;
-    digest = DigestText(hash.Final());
-    return true;
-}
-} // namespace
+#include "station/data_hash.h"
 
 int LoadJob(const std::string &path, bool answerYes, LoadedJob &out, std::string &message) {
     out.path = path;
@@ -59,7 +41,7 @@ int LoadJob(const std::string &path, bool answerYes, LoadedJob &out, std::string
     SetUi(nullptr);
     // Hashed after the load, which has refused anything that is no regular data file of a
     // sensible size.
-    if (ok && !HashFile(out.dataPath, out.dataSha256)) {
+    if (ok && !HashDataFile(out.dataPath, out.dataSha256)) {
         ok = false;
         error = "cannot read the data file '" + out.dataPath + "'";
     }

@@ -31,6 +31,7 @@
 #define IDM_OPEN_JOB 80
 #define IDM_SAVE_JOB 81
 #define IDM_CLOSE_JOB 82
+#define IDM_NEXT_CHIP 83
 
 // Toolbar control and its bitmap strip.
 #define IDC_TOOLBAR 2100

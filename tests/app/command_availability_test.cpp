@@ -52,10 +52,11 @@ std::map<int, bool> MainMenuItems() {
     return items;
 }
 
-CommandFacts Facts(bool job, bool view) {
+CommandFacts Facts(bool job, bool view, bool log = false) {
     CommandFacts facts;
     facts.jobOpen = job;
     facts.bufferViewOpen = view;
+    facts.jobLogOpen = log;
     return facts;
 }
 
@@ -71,6 +72,11 @@ TEST(CommandAvailability, RulesFollowTheirFacts) {
         {IDM_CLOSE_JOB, Facts(true, false), true},
         {IDM_CLOSE_JOB, Facts(false, true), false},
         {IDM_CLOSE_JOB, Facts(true, true), true},
+        {IDM_NEXT_CHIP, Facts(false, false), false},
+        {IDM_NEXT_CHIP, Facts(true, false), false}, // a job without its log numbers nothing
+        {IDM_NEXT_CHIP, Facts(true, true, true), true},
+        {IDM_NEXT_CHIP, Facts(false, false, true), false},
+        {IDM_CLOSE_JOB, Facts(true, false, true), true},
         {IDM_BUFFER_EDIT, Facts(false, false), true},
         {IDM_BUFFER_EDIT, Facts(true, false), true},
         {IDM_BUFFER_EDIT, Facts(false, true), false},
@@ -89,11 +95,12 @@ TEST(CommandAvailability, RulesFollowTheirFacts) {
             << c.command << " job " << c.facts.jobOpen << " view " << c.facts.bufferViewOpen;
 }
 
-// Only Close Job and Buffer Edit ever grey; every other command stands whatever the facts.
+// Only Close Job, Next Chip and Buffer Edit ever grey; every other command stands whatever the
+// facts.
 TEST(CommandAvailability, OtherCommandsAlwaysStand) {
     for (int i = 0; i < CommandRowCount(); ++i) {
         const int command = CommandRows()[i].command;
-        if (command == IDM_CLOSE_JOB || command == IDM_BUFFER_EDIT)
+        if (command == IDM_CLOSE_JOB || command == IDM_NEXT_CHIP || command == IDM_BUFFER_EDIT)
             continue;
         for (bool job : {false, true})
             for (bool view : {false, true})

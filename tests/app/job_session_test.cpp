@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/job_session.h"
+#include "app/production_station.h"
 #include "buffer/checksums.h"
 #include "devices/device_catalogue.h"
 #include "files/transfer_state.h"
@@ -297,22 +298,21 @@ TEST_F(JobSession, AJobSavedAfterABlankCheckKeepsTheUsersEnd) {
     EXPECT_EQ(job.deviceEnd, 0x0FFFu);
 }
 
-TEST_F(JobSession, AJobThatNumbersItsChipsIsNotOpenedAndSaysWhereToRunIt) {
+TEST_F(JobSession, AJobThatNumbersItsChipsPlansAsAnyOtherAndNeedsItsLog) {
     ProductionJob numbered = Job("Am27C256");
     numbered.serial = SerialRule{};
     numbered.serial->address = 0x7FF0;
-    // Said before the data file is looked for: no mending of that would open the job here.
-    for (const FileExists &exists :
-         {AllExist, FileExists([](const std::string &) { return false; })}) {
-        JobOpenPlan plan;
-        std::string error;
-        EXPECT_FALSE(
-            PlanJobOpen(Folder + "boot.qvjob", WriteJobText(numbered), exists, plan, error));
-        EXPECT_EQ(error, JobNumbersChipsText());
-    }
-    EXPECT_EQ(JobNumbersChipsText(),
-              "This job gives each chip a serial number, which this program does not write.\n"
-              "Run the job with qvprog run.\nThe job is not open.");
+    JobOpenPlan plan;
+    std::string error;
+    EXPECT_TRUE(PlanJobOpen(Folder + "boot.qvjob", WriteJobText(numbered), AllExist, plan, error))
+        << error;
+    EXPECT_TRUE(plan.opened.job.serial.has_value());
+    EXPECT_TRUE(JobNeedsItsLog(plan.opened.job));
+    // A job without numbers opens without a log unless it records one as its own.
+    ProductionJob plain = Job("Am27C256");
+    EXPECT_FALSE(JobNeedsItsLog(plain));
+    plain.logId = "0123456789abcdef";
+    EXPECT_TRUE(JobNeedsItsLog(plain));
 }
 
 TEST_F(JobSession, AnOpenJobStandsWhileItsModelDeviceRangeAndModeAreSelected) {

@@ -7,5 +7,5 @@
 # tests/fence/check_fence.cmake enforces this; docs/code-map.md draws it.
 set(QV_LAYERS platform link buffer "devices|files"
     operations/frame "operations/quorvel11|operations/banks" operations/checks operations/launch
-    "jobs|logbook" "app|cli")
+    "jobs|logbook" station "app|cli")
 set(QV_LAYERS_BESIDE "sim:platform,link")

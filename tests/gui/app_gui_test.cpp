@@ -148,6 +148,7 @@ TEST_F(AppGui, MenuHasEveryItemAndIdInOrder) {
         {1, 80, "Open Job(&J)..."},
         {1, 81, "Save Job(&V)..."},
         {1, 82, "Close Job(&C)"},
+        {1, 83, "Next Chip(&I)"}, // its key, F5, after a tab the driver leaves out
         {1, 0, ""},
         {1, 14, "Exit(&X)"},
         {0, 94, "Buffer Edit(&E)"},
@@ -181,8 +182,9 @@ TEST_F(AppGui, MenuHasEveryItemAndIdInOrder) {
         if (!menu[i].separator) {
             EXPECT_EQ(menu[i].id, items[i].id) << items[i].text;
         }
-        // Close Job only while a job is open.
-        EXPECT_EQ(menu[i].grayed, items[i].id == IDM_CLOSE_JOB) << items[i].text;
+        // Close Job only while a job is open, Next Chip only while its log is open too.
+        EXPECT_EQ(menu[i].grayed, items[i].id == IDM_CLOSE_JOB || items[i].id == IDM_NEXT_CHIP)
+            << items[i].text;
     }
 }
 

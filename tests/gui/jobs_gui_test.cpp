@@ -15,6 +15,7 @@
 #include "jobs/checksum_gate.h"
 #include "jobs/job_file.h"
 #include "resources/resource_ids.h"
+#include "tests/cli/qvprog_run.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -318,12 +319,19 @@ TEST_F(JobsGui, ABlankCheckKeepsTheJobAndAnotherRangeInTheRangeDialogEndsIt) {
     ExpectWriteNotGated();
 }
 
-TEST_F(JobsGui, AJobForAnotherModelOrThatNumbersItsChipsIsRefusedWithOneBoxAndChangesNothing) {
+TEST_F(JobsGui, AJobForAnotherModelOrWithoutItsOwnLogIsRefusedWithOneBoxAndChangesNothing) {
     WriteJob(dir + "/q22.qvjob", JobFor(data, "fw/boot.bin", 22));
     ProductionJob numbered = JobFor(data, "fw/boot.bin");
     numbered.serial = SerialRule{};
     numbered.serial->address = 0x3FF0;
     WriteJob(dir + "/numbered.qvjob", numbered);
+    // A job that records another log than the one beside it.
+    ProductionJob foreign = numbered;
+    foreign.logId = "0123456789abcdef0123456789abcdef";
+    WriteJob(dir + "/foreign.qvjob", foreign);
+    ASSERT_EQ(0, Qvprog("job new-log " + dir + "/numbered.qvjob").code);
+    ASSERT_EQ(0,
+              std::system(("mv '" + dir + "/numbered.qvlog' '" + dir + "/foreign.qvlog'").c_str()));
     StartWithAm27C512();
     const struct {
         const char *job, *says;
@@ -331,17 +339,21 @@ TEST_F(JobsGui, AJobForAnotherModelOrThatNumbersItsChipsIsRefusedWithOneBoxAndCh
         {"q22.qvjob",
          "This job is for the Quorvel-22, and the programmer connected is a Quorvel-33.\n"
          "The job is not open."},
-        // The program writes no serial numbers: its chips would leave it unnumbered.
-        {"numbered.qvjob",
-         "This job gives each chip a serial number, which this program does not write.\n"
-         "Run the job with qvprog run.\nThe job is not open."},
+        // The job's log is gone: a new one would hand out its numbers again.
+        {"numbered.qvjob", "missing; the job expects log "},
+        {"foreign.qvjob", "production log "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.job);
         const std::string before = sim.ReadLog();
         Choose(IDM_OPEN_JOB, "Open Job", dir + "/" + c.job);
         MessageBoxContent box = Answer("OK");
-        EXPECT_EQ(c.says, box.text);
+        if (std::string(c.job) == "q22.qvjob") {
+            EXPECT_EQ(c.says, box.text);
+        } else {
+            EXPECT_NE(std::string::npos, box.text.find(c.says)) << box.text;
+            EXPECT_NE(std::string::npos, box.text.find("\nThe job is not open.")) << box.text;
+        }
         EXPECT_EQ("warning", box.icon);
         ExpectMainWindowBack();
         EXPECT_EQ(NoJobTitle, Refresh(main).title);
@@ -414,6 +426,99 @@ TEST_F(JobsGui, AWordDeviceJobSetsItsByteOrderAndTheOtherOrderEndsIt) {
     WaitForWindowGone(options);
     WaitForTitle(BootTitle);
     EXPECT_NE(std::string::npos, sim.ReadLog().find("CMD TW0\n", opened.size())) << sim.ReadLog();
+}
+
+// A chip whose program step fails spoils its number: one warning box, the count of failed chips,
+// and the log's record of the failed step, as qvprog's run leaves them.
+TEST_F(JobsGui, AChipThatFailsSpoilsItsNumberAndIsCountedFailed) {
+    const std::string eeprom = RandomBytes(0x2000, 11);
+    WriteWholeFile(dir + "/fw/ee.bin", eeprom);
+    const std::string job = dir + "/ee.qvjob";
+    Outcome made = Qvprog("job new " + job + " --model 33 -d MBM28C64 --file " + dir +
+                          "/fw/ee.bin --format bin --erase --serial-at 1FF0 --serial-length 6 "
+                          "--serial-encoding decimal --serial-prefix SN --serial-first 7");
+    ASSERT_EQ(0, made.code) << made.out << made.err;
+    Start({.simulator = {"--model", "33", "--speed", "9600", "--device", "31,AMD,Am27C512",
+                         "--dump", dump, "--error", "PG=12,00100,5A,00@1"},
+           .settings = ConnectionSettings(33) + "[UserSelectDevice]\r\n"});
+    ASSERT_FALSE(HasFatalFailure());
+    WaitForStatus(" AMD   Am27C512");
+    const std::string head = "Quorvel for Win32 - ee.bin  (Job: ee)  ";
+    OpenJob(job, head + "next 7, good 0, failed 0");
+    Command(main, IDM_NEXT_CHIP);
+    MessageBoxContent box = Answer("OK", 120s);
+    EXPECT_EQ(0u, box.text.find("The chip failed")) << box.text;
+    EXPECT_NE(std::string::npos, box.text.find("Serial number 7 is spoiled.")) << box.text;
+    EXPECT_NE(std::string::npos, box.text.find("erase=ok program=failed")) << box.text;
+    EXPECT_EQ("warning", box.icon);
+    ExpectMainWindowBack();
+    WaitForTitle(head + "next 8, good 0, failed 1, yield 0.0%");
+    Outcome csv = Qvprog("log " + job + " --csv");
+    EXPECT_EQ(0, csv.code) << csv.err;
+    EXPECT_NE(std::string::npos, csv.out.find("erase=ok program=failed")) << csv.out;
+    Outcome report = Qvprog("log " + job);
+    EXPECT_NE(std::string::npos, report.out.find("spoiled")) << report.out;
+}
+
+// The program as a production station: a job made with its log by qvprog, three chips programmed
+// by Next Chip, each holding the next number; the window's counts and qvprog's report of the log
+// agree, and the image the user loaded keeps no number.
+TEST_F(JobsGui, NextChipProgramsChipAfterChipWithTheLogsNumbersAsQvprogRunGivesThem) {
+    const std::string eeprom = RandomBytes(0x2000, 9);
+    WriteWholeFile(dir + "/fw/ee.bin", eeprom);
+    const std::string job = dir + "/ee.qvjob";
+    Outcome made = Qvprog("job new " + job + " --model 33 -d MBM28C64 --file " + dir +
+                          "/fw/ee.bin --format bin --erase --serial-at 1FF0 --serial-length 6 "
+                          "--serial-encoding decimal --serial-prefix SN --serial-first 41");
+    ASSERT_EQ(0, made.code) << made.out << made.err;
+    StartWithAm27C512();
+    const std::string head = "Quorvel for Win32 - ee.bin  (Job: ee)  ";
+    OpenJob(job, head + "next 41, good 0, failed 0");
+    ASSERT_EQ(head + "next 41, good 0, failed 0", Refresh(main).title);
+    for (unsigned n : {41u, 42u, 43u}) {
+        SCOPED_TRACE(n);
+        if (n < 43) {
+            Command(main, IDM_NEXT_CHIP);
+        } else {
+            // F5 as it arrives in the program's queue: the message loop turns it into the command.
+            const unsigned WM_KEYDOWN_ = 0x0100, WM_KEYUP_ = 0x0101;
+            const int VK_F5_ = 0x74;
+            PostMessageTo(main, WM_KEYDOWN_, VK_F5_, 1);
+            PostMessageTo(main, WM_KEYUP_, VK_F5_, 0xC0000001LL);
+        }
+        MessageBoxContent box = Answer("OK", 120s);
+        EXPECT_EQ(0u, box.text.find("Chip " + std::to_string(n) + " is programmed and verified."))
+            << box.text;
+        EXPECT_EQ("information", box.icon);
+        ExpectMainWindowBack();
+        const unsigned good = n - 40;
+        WaitForTitle(head + "next " + std::to_string(n + 1) + ", good " + std::to_string(good) +
+                     ", failed 0, yield 100.0%");
+        // The chip holds the job's data with its own number in place.
+        std::string want = eeprom;
+        want.replace(0x1FF0, 6, "SN00" + std::to_string(n));
+        WaitUntil([&] { return ReadWholeFile(dump).substr(0, 0x2000) == want; },
+                  "the chip holding SN00" + std::to_string(n));
+    }
+    // The image keeps no number: the job's gate still passes it, so Write is not gated.
+    Command(main, IDM_WRITE);
+    Window range = WaitForWindow("#32770", "Write");
+    EXPECT_FALSE(FindBox().has_value());
+    PressButton(range, "Cancel");
+    WaitForWindowGone(range);
+    ExpectMainWindowBack();
+    // qvprog reports the three chips from the same log, each number used once.
+    Outcome report = Qvprog("log " + job);
+    ASSERT_EQ(0, report.code) << report.out << report.err;
+    for (unsigned n : {41u, 42u, 43u})
+        EXPECT_NE(std::string::npos, report.out.find(std::to_string(n))) << report.out;
+    Outcome serials = Qvprog("log " + job + " --csv");
+    EXPECT_EQ(0, serials.code) << serials.err;
+    std::size_t chips = 0;
+    for (std::size_t at = serials.out.find("erase=ok program=ok"); at != std::string::npos;
+         at = serials.out.find("erase=ok program=ok", at + 1))
+        ++chips;
+    EXPECT_EQ(3u, chips) << serials.out;
 }
 
 namespace {
