@@ -29,6 +29,10 @@ public:
     void SetProgressSecondLine(const std::string &text) override {
         SetDlgItemTextW(ProgressWindowHandle, IDC_PROGRESS_LINE2, Cp932ToWide(text).c_str());
     }
+    void SetProgressAmount(uint64_t done, uint64_t total) override {
+        PostMessageW(ProgressWindowHandle, WM_PROGRESS_AMOUNT, static_cast<WPARAM>(done),
+                     static_cast<LPARAM>(total));
+    }
     void CloseProgress() override { PostMessageW(ProgressWindowHandle, WM_CLOSE_PROGRESS, 0, 0); }
     void RequestRepaint(WindowRef window) override {
         InvalidateRect(static_cast<HWND>(window), nullptr, TRUE);

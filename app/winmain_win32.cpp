@@ -159,6 +159,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
             SendMessageW(window, WM_COMMAND, IDM_HELP_CONTENTS, 0);
             continue;
         }
+        // Esc and the Cancel button's keys in the progress window.
+        if (ProgressWindowHandle != nullptr && IsDialogMessageW(ProgressWindowHandle, &message))
+            continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -182,6 +182,8 @@ int OutcomeExit(OperationOutcome outcome) {
         return ExitChipFault;
     case OperationOutcome::LinkFault:
         return ExitLinkFault;
+    case OperationOutcome::Cancelled:
+        return ExitCancelled;
     case OperationOutcome::Refused:
     case OperationOutcome::None:
         break;
@@ -222,6 +224,9 @@ PortResult RunOperation(const CommandEntry &command, const DeviceRunContext &o, 
         return Fail(r, ExitUsage, RangeAddressError);
     // A programmer silent at the launch's own device set-up ends the operation as a link fault.
     const int exit = OutcomeExit(LastOperation.outcome);
+    // A stopped transfer says how far it came, from the amounts it reported.
+    if (LastOperation.outcome == OperationOutcome::Cancelled)
+        r.bytes = ui.BytesMoved();
     if (exit != ExitSuccess)
         return Fail(r, exit, LastOperation.message);
     r.message = LastOperation.message;

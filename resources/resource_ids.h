@@ -39,6 +39,10 @@
 // Progress window texts.
 #define IDC_PROGRESS_TEXT 601
 #define IDC_PROGRESS_LINE2 3004
+// Our own controls beside them: the share done, the time left and Cancel.
+#define IDC_PROGRESS_BAR 3005
+#define IDC_PROGRESS_TIME 3006
+#define IDC_PROGRESS_CANCEL 3007
 
 // The user guide shown by the Help commands.
 #define IDR_USER_GUIDE 3100

@@ -99,7 +99,7 @@ int LoadBinary(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLas
             chunk[size++] = Source()[imageStart + offset];
             offset = NextLayoutOffset(layout, offset);
         }
-        progress.ShowPercent(PercentOf(std::min(offset, n), n));
+        progress.ShowDone(std::min(offset, n), n);
         if (!WriteRaw(chunk, size)) {
             LinkClearErrors();
             return 0;
@@ -184,7 +184,7 @@ int LoadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLas
             return Stopped(owner);
         if (answer != HandshakeGo)
             break;
-        progress.ShowPercent(PercentOf(std::min(offset, n), n));
+        progress.ShowDone(std::min(offset, n), n);
     }
     return ReadClosingReply(owner);
 }

@@ -63,7 +63,7 @@ int UploadBinary(WindowRef owner, uint32_t programmerFirst, uint32_t programmerL
         }
         ReadDestination()[imageStart + offset] = byte;
         offset = NextLayoutOffset(layout, offset);
-        progress.ShowPercent(PercentOf(std::min(offset, n), n));
+        progress.ShowDone(std::min(offset, n), n);
     }
     return 1;
 }
@@ -133,7 +133,7 @@ int UploadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerL
         }
         if (!LinkSendByte(HandshakeGo))
             return 0;
-        progress.ShowPercent(PercentOf(std::min(offset, n), n));
+        progress.ShowDone(std::min(offset, n), n);
     }
     TakeEndHeader();
     return 1;

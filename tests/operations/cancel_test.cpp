@@ -1,0 +1,138 @@
+// Progress as numbers and the user's Cancel, through the launch of the device commands over the
+// in-process simulator: the amounts come in order and end at the range's size, and a stop asked
+// for mid-transfer ends the operation at a record's end with the bytes done in its one box, the
+// main window enabled, and the link fit for the next command.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "link/link_state.h"
+#include "operations/frame/cancel_request.h"
+#include "tests/operations/sim_command_rig.h"
+
+namespace {
+constexpr uint32_t RangeEnd = 0x7FFF;
+const RigDevice Quorvel11Chip{0x07, " AMD", "Am27C256", "EP", false};
+const Form &Normal11 = Forms[0];
+const Form &HighSpeed11 = Forms[1];
+
+class CancelRig : public SimCommandRig, public testing::WithParamInterface<Form> {
+protected:
+    void SetUp() override {
+        SimCommandRig::SetUp();
+        ClearCancel();
+    }
+    void TearDown() override {
+        ClearCancel();
+        SimCommandRig::TearDown();
+    }
+    void Attach() {
+        SimConfig c;
+        c.model = GetParam().model;
+        c.firmware = GetParam().firmware;
+        c.hasDevice = true;
+        c.deviceCode = Quorvel11Chip.code;
+        c.deviceMaker = Quorvel11Chip.maker;
+        c.deviceName = Quorvel11Chip.name;
+        SetReturningProgrammer(c);
+        KeepChipAcrossPorts(true);
+        ASSERT_TRUE(AttachProgrammer(c).Ready());
+        for (uint32_t i = 0; i <= RangeEnd; ++i)
+            image[i] = static_cast<uint8_t>(i * 7 + 0x13);
+        Select(GetParam(), Quorvel11Chip, 0, RangeEnd, 0);
+    }
+    // Asks for a stop once `after` bytes are reported done, as the Cancel button would.
+    void CancelAfter(uint64_t after) {
+        ui.OnProgressAmount([after](uint64_t done, uint64_t) {
+            if (done >= after)
+                RequestCancel();
+        });
+    }
+};
+
+TEST_P(CancelRig, AWriteReportsItsBytesInOrderEndingAtTheRangesSize) {
+    Attach();
+    const CommandCourse course = RunCommand(Op::Program);
+    ASSERT_EQ(course.outcome, OperationOutcome::Succeeded) << testing::PrintToString(course.boxes);
+    const std::vector<std::pair<uint64_t, uint64_t>> amounts = ui.Amounts();
+    ASSERT_GE(amounts.size(), 10u);
+    for (std::size_t i = 1; i < amounts.size(); ++i) {
+        EXPECT_EQ(amounts[i].second, RangeEnd + 1u) << i;
+        EXPECT_GE(amounts[i].first, amounts[i - 1].first) << i;
+    }
+    EXPECT_EQ(amounts.front().first, 0u);
+    EXPECT_EQ(amounts.back().first, RangeEnd + 1u);
+}
+
+TEST_P(CancelRig, AReadReportsItsBytesEndingAtTheRangesSize) {
+    Attach();
+    const CommandCourse course = RunCommand(Op::Read);
+    ASSERT_EQ(course.outcome, OperationOutcome::Succeeded) << testing::PrintToString(course.boxes);
+    const std::vector<std::pair<uint64_t, uint64_t>> amounts = ui.Amounts();
+    ASSERT_GE(amounts.size(), 10u);
+    EXPECT_EQ(amounts.back(), std::make_pair(uint64_t{RangeEnd} + 1, uint64_t{RangeEnd} + 1));
+}
+
+TEST_P(CancelRig, AWriteCancelledMidwayStopsAtARecordAndTheNextCommandWorks) {
+    Attach();
+    const std::vector<uint8_t> before = Chip();
+    CancelAfter(0x4000);
+    const CommandCourse course = RunCommand(Op::Program);
+    EXPECT_EQ(course.outcome, OperationOutcome::Cancelled);
+    // The stop comes at the record after the request: a record holds 32 bytes.
+    ASSERT_EQ(course.boxes.size(), 1u) << testing::PrintToString(course.boxes);
+    EXPECT_EQ(course.boxes[0],
+              "Write cancelled after 0x4000 of 0x8000 bytes; the chip is partly written.");
+    EXPECT_EQ(LastOperation.message, course.boxes[0]);
+    EXPECT_TRUE(course.mainEnabled);
+    EXPECT_TRUE(course.progressClosed);
+    EXPECT_TRUE(course.locksReleased);
+    // What was sent is on the chip, what was not is as it was.
+    const std::vector<uint8_t> &chip = Chip();
+    EXPECT_TRUE(std::equal(image.begin(), image.begin() + 0x4000, chip.begin()));
+    EXPECT_TRUE(
+        std::equal(before.begin() + 0x4000, before.begin() + 0x8000, chip.begin() + 0x4000));
+    EXPECT_EQ(LinkConfirmed, 1);
+
+    // The next command on the same link finds the line clean.
+    ui.OnProgressAmount(nullptr);
+    ClearCancel();
+    Select(GetParam(), Quorvel11Chip, 0, 0x3FFF, 0);
+    const CommandCourse next = RunCommand(Op::Compare);
+    EXPECT_EQ(next.outcome, OperationOutcome::Succeeded) << testing::PrintToString(next.boxes);
+}
+
+TEST_P(CancelRig, AVerifyCancelledSaysTheChipWasNotChanged) {
+    Attach();
+    // A chip that holds the image, so the compare goes on until it is stopped.
+    std::copy(image.begin(), image.begin() + RangeEnd + 1,
+              CurrentPort()->Programmer().chip.begin());
+    CancelAfter(0x1000);
+    const CommandCourse course = RunCommand(Op::Compare);
+    EXPECT_EQ(course.outcome, OperationOutcome::Cancelled);
+    ASSERT_EQ(course.boxes.size(), 1u) << testing::PrintToString(course.boxes);
+    EXPECT_EQ(course.boxes[0],
+              "Verify cancelled after 0x1000 of 0x8000 bytes; the chip was not changed.");
+}
+
+TEST_P(CancelRig, AStopAskedForBeforeTheRecordsStartSendsNone) {
+    Attach();
+    const std::vector<uint8_t> before = Chip();
+    // Cancel pressed as soon as the window shows it.
+    RequestCancel();
+    const CommandCourse course = RunCommand(Op::Program);
+    EXPECT_EQ(course.outcome, OperationOutcome::Cancelled);
+    ASSERT_EQ(course.boxes.size(), 1u) << testing::PrintToString(course.boxes);
+    EXPECT_EQ(course.boxes[0], "Write cancelled after 0x0 of 0x8000 bytes; the chip is partly "
+                               "written.");
+    EXPECT_EQ(Chip(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quorvel11, CancelRig, testing::Values(Normal11, HighSpeed11),
+                         [](const testing::TestParamInfo<Form> &info) {
+                             return std::string(info.param.fast ? "HighSpeed" : "Normal");
+                         });
+} // namespace
