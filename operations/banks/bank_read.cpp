@@ -8,12 +8,36 @@
 #include "link/line_exchange.h"
 #include "operations/banks/bank_read.h"
 #include "operations/banks/bank_sums.h"
+#include "operations/frame/cancel_request.h"
+#include "operations/frame/transfer_layout.h"
 #include "operations/frame/read_destination.h"
 #include "operations/frame/sums_otherwise.h"
 #include "operations/frame/reply_fields.h"
 #include "operations/banks/transfer_form.h"
 #include "operations/banks/bank_steps.h"
 #include "operations/frame/worker_texts.h"
+
+namespace {
+// The image bytes a bank moves.
+uint64_t StepSpan(const BankStep &step, int layout) {
+    return LayoutSpan(layout, step.programmerLast - step.programmerFirst + 1);
+}
+
+// The end of a read the user stopped: back in the first bank, the link given back, and the box.
+// The image holds what arrived; the rest of the range is as it was.
+void ReadCancelled(WindowRef mainWindow, const BankPlan &plan, uint64_t done) {
+    uint64_t total = 0;
+    for (const BankStep &step : plan.banks)
+        total += StepSpan(step, plan.layout);
+    ReturnToFirstBank(mainWindow, ClosingReplyLimit());
+    FinishOperation(mainWindow);
+    ReportOutcome(mainWindow, OperationOutcome::Cancelled,
+                  CancelledMessage("Read", done, total,
+                                   "the image holds the bytes read, the rest of the range is as "
+                                   "it was"),
+                  MbOk | MbIconInformation);
+}
+} // namespace
 
 void BankReadWorker(WindowRef mainWindow) {
     BankPlan plan;
@@ -22,7 +46,12 @@ void BankReadWorker(WindowRef mainWindow) {
     const int changedBefore = ImageChanged;
     uint32_t total = 0;
     const int lastBank = plan.banks.back().bank;
+    uint64_t done = 0;
     for (const BankStep &step : plan.banks) {
+        if (CancelRequested()) {
+            ReadCancelled(mainWindow, plan, done);
+            return;
+        }
         if (!EnterBank(mainWindow, step.bank))
             return;
         char text[48];
@@ -48,6 +77,10 @@ void BankReadWorker(WindowRef mainWindow) {
                               ReadDestination(), sum, true);
         if (got.verdict == SumVerdict::Reported)
             return;
+        if (got.verdict != SumVerdict::Agreed && CancelHonoured()) {
+            ReadCancelled(mainWindow, plan, done + CancelHonouredAt());
+            return;
+        }
         if (got.verdict != SumVerdict::Agreed) {
             FinishOperation(mainWindow);
             ReportOutcome(mainWindow, OperationOutcome::LinkFault, got.message,
@@ -55,6 +88,7 @@ void BankReadWorker(WindowRef mainWindow) {
             return;
         }
         total += sum;
+        done += StepSpan(step, plan.layout);
     }
     ImageChanged = changedBefore;
     // Back to the first bank before the link is given back (see BankWriteWorker).

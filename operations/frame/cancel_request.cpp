@@ -7,6 +7,9 @@
 
 namespace {
 std::atomic<bool> requested{false};
+// Only the worker's thread notes and reads these.
+bool honoured = false;
+uint64_t honouredAt = 0;
 std::atomic<bool (*)()> source{nullptr};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 } // namespace
@@ -28,6 +31,21 @@ void SetCancelSource(bool (*from)()) {
 
 void ClearCancel() {
     requested.store(false);
+    honoured = false;
+    honouredAt = 0;
+}
+
+void NoteCancelHonoured(uint64_t done) {
+    honoured = true;
+    honouredAt = done;
+}
+
+bool CancelHonoured() {
+    return honoured;
+}
+
+uint64_t CancelHonouredAt() {
+    return honouredAt;
 }
 
 std::string CancelledMessage(const char *operation, uint64_t done, uint64_t total,

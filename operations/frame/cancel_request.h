@@ -12,6 +12,12 @@ void RequestCancel();
 bool CancelRequested();
 // Forgets a request: every operation starts with none.
 void ClearCancel();
+// A transfer loop that stopped for the request says so, with the bytes of its range done by
+// then, so that the worker tells a stop from a fault.
+void NoteCancelHonoured(uint64_t done);
+// Whether a transfer stopped for the request since it was cleared, and its bytes done then.
+bool CancelHonoured();
+uint64_t CancelHonouredAt();
 // A second place a request may come from, asked at every poll (qvprog's Ctrl-C); null for none.
 // It must be safe to call from the worker's thread.
 void SetCancelSource(bool (*source)());

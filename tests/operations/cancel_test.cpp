@@ -131,6 +131,75 @@ TEST_P(CancelRig, AStopAskedForBeforeTheRecordsStartSendsNone) {
     EXPECT_EQ(Chip(), before);
 }
 
+// The Quorvel-22/33 block upload: a stop is answered after a whole block, with Cancel in place of
+// the block's Go.
+class BankCancelRig : public SimCommandRig {
+protected:
+    static constexpr uint32_t End = 0x1FFF;
+    const RigDevice At28C64{0x0E, " ATMEL", "AT28C64", "EE", false};
+
+    void SetUp() override {
+        SimCommandRig::SetUp();
+        ClearCancel();
+    }
+    void TearDown() override {
+        ClearCancel();
+        SimCommandRig::TearDown();
+    }
+    void Attach(const Form &form) {
+        SimConfig c;
+        c.model = form.model;
+        c.firmware = form.firmware;
+        c.hasDevice = true;
+        c.deviceCode = At28C64.code;
+        c.deviceMaker = At28C64.maker;
+        c.deviceName = At28C64.name;
+        SetReturningProgrammer(c);
+        KeepChipAcrossPorts(true);
+        ASSERT_TRUE(AttachProgrammer(c).Ready());
+        std::vector<uint8_t> &chip = CurrentPort()->Programmer().chip;
+        for (uint32_t i = 0; i <= End; ++i)
+            chip[i] = static_cast<uint8_t>(i * 3 + 1);
+        Select(form, At28C64, 0, End, 0);
+    }
+};
+
+TEST_F(BankCancelRig, ABlockReadCancelledMidwayKeepsWhatArrivedAndTheNextReadWorks) {
+    Attach(Forms[3]); // 22 block
+    ui.OnProgressAmount([](uint64_t done, uint64_t) {
+        if (done >= 0x1000)
+            RequestCancel();
+    });
+    const CommandCourse course = RunCommand(Op::Read);
+    EXPECT_EQ(course.outcome, OperationOutcome::Cancelled);
+    ASSERT_EQ(course.boxes.size(), 1u) << testing::PrintToString(course.boxes);
+    // Blocks carry 255 bytes: the first block end at or past 0x1000 is the 17th.
+    EXPECT_EQ(course.boxes[0], "Read cancelled after 0x10EF of 0x2000 bytes; the image holds the "
+                               "bytes read, the rest of the range is as it was.");
+    EXPECT_TRUE(course.mainEnabled);
+    EXPECT_TRUE(course.progressClosed);
+    const std::vector<uint8_t> &chip = Chip();
+    EXPECT_TRUE(std::equal(chip.begin(), chip.begin() + 0x10EF, image.begin()));
+    EXPECT_TRUE(std::all_of(image.begin() + 0x10EF, image.begin() + End + 1,
+                            [](uint8_t b) { return b == 0xFF; }));
+
+    ui.OnProgressAmount(nullptr);
+    ClearCancel();
+    const CommandCourse next = RunCommand(Op::Read);
+    EXPECT_EQ(next.outcome, OperationOutcome::Succeeded) << testing::PrintToString(next.boxes);
+    EXPECT_TRUE(std::equal(chip.begin(), chip.begin() + End + 1, image.begin()));
+}
+
+TEST_F(BankCancelRig, ARawReadReportsItsBytesEndingAtTheRangesSize) {
+    Attach(Forms[2]); // 22 raw
+    const CommandCourse course = RunCommand(Op::Read);
+    ASSERT_EQ(course.outcome, OperationOutcome::Succeeded) << testing::PrintToString(course.boxes);
+    const std::vector<std::pair<uint64_t, uint64_t>> amounts = ui.Amounts();
+    ASSERT_GE(amounts.size(), 10u);
+    EXPECT_EQ(amounts.front(), std::make_pair(uint64_t{0}, uint64_t{End} + 1));
+    EXPECT_EQ(amounts.back(), std::make_pair(uint64_t{End} + 1, uint64_t{End} + 1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Quorvel11, CancelRig, testing::Values(Normal11, HighSpeed11),
                          [](const testing::TestParamInfo<Form> &info) {
                              return std::string(info.param.fast ? "HighSpeed" : "Normal");
