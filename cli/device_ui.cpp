@@ -65,7 +65,8 @@ void DeviceUi::SetProgressText(const std::string &text) {
 }
 
 void DeviceUi::SetProgressAmount(uint64_t done, uint64_t total) {
-    if (total == 0 || done > total)
+    // Only a stage's transfer draws the bar: the load of FILE before it shows none.
+    if (stage_.empty() || total == 0 || done > total)
         return;
     // The next bank's transfer of the same range starts again from 0.
     if (done < stageDone_ || total != stageBytes_)

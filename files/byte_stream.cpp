@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/ui.h"
+
 ByteSource::ByteSource(DataFileHandle file) : file_(file) {}
 
 ByteSource::ByteSource(const std::string &data)
@@ -19,6 +21,9 @@ bool ByteSource::Fill() {
     }
     next_ = buffer_;
     end_ = buffer_ + got;
+    read_ += static_cast<uint64_t>(got);
+    if (total_ != 0 && read_ <= total_)
+        Ui().SetProgressAmount(read_, total_);
     return true;
 }
 

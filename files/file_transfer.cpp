@@ -91,6 +91,10 @@ int ReadOpenFile(WindowRef owner, DataFileHandle file, int format, LoadReport &r
     int result;
     {
         ByteSource source(file);
+        bool sized = false;
+        const uint32_t size = DataFileSize(file, sized);
+        if (sized)
+            source.ReportProgressOf(size);
         result = RunReader(format, owner, source, report);
     }
     CloseDataFile(file);

@@ -9,7 +9,6 @@
 #include "operations/banks/bank_read.h"
 #include "operations/banks/bank_sums.h"
 #include "operations/frame/cancel_request.h"
-#include "operations/frame/transfer_layout.h"
 #include "operations/frame/read_destination.h"
 #include "operations/frame/sums_otherwise.h"
 #include "operations/frame/reply_fields.h"
@@ -18,25 +17,8 @@
 #include "operations/frame/worker_texts.h"
 
 namespace {
-// The image bytes a bank moves.
-uint64_t StepSpan(const BankStep &step, int layout) {
-    return LayoutSpan(layout, step.programmerLast - step.programmerFirst + 1);
-}
-
-// The end of a read the user stopped: back in the first bank, the link given back, and the box.
-// The image holds what arrived; the rest of the range is as it was.
-void ReadCancelled(WindowRef mainWindow, const BankPlan &plan, uint64_t done) {
-    uint64_t total = 0;
-    for (const BankStep &step : plan.banks)
-        total += StepSpan(step, plan.layout);
-    ReturnToFirstBank(mainWindow, ClosingReplyLimit());
-    FinishOperation(mainWindow);
-    ReportOutcome(mainWindow, OperationOutcome::Cancelled,
-                  CancelledMessage("Read", done, total,
-                                   "the image holds the bytes read, the rest of the range is as "
-                                   "it was"),
-                  MbOk | MbIconInformation);
-}
+constexpr const char *ReadLeaves =
+    "the image holds the bytes read, the rest of the range is as it was";
 } // namespace
 
 void BankReadWorker(WindowRef mainWindow) {
@@ -49,7 +31,7 @@ void BankReadWorker(WindowRef mainWindow) {
     uint64_t done = 0;
     for (const BankStep &step : plan.banks) {
         if (CancelRequested()) {
-            ReadCancelled(mainWindow, plan, done);
+            BanksCancelled(mainWindow, plan, "Read", done, ReadLeaves);
             return;
         }
         if (!EnterBank(mainWindow, step.bank))
@@ -78,7 +60,7 @@ void BankReadWorker(WindowRef mainWindow) {
         if (got.verdict == SumVerdict::Reported)
             return;
         if (got.verdict != SumVerdict::Agreed && CancelHonoured()) {
-            ReadCancelled(mainWindow, plan, done + CancelHonouredAt());
+            BanksCancelled(mainWindow, plan, "Read", done + CancelHonouredAt(), ReadLeaves);
             return;
         }
         if (got.verdict != SumVerdict::Agreed) {
@@ -88,7 +70,7 @@ void BankReadWorker(WindowRef mainWindow) {
             return;
         }
         total += sum;
-        done += StepSpan(step, plan.layout);
+        done += BankStepSpan(step, plan.layout);
     }
     ImageChanged = changedBefore;
     // Back to the first bank before the link is given back (see BankWriteWorker).

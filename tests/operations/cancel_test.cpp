@@ -190,6 +190,49 @@ TEST_F(BankCancelRig, ABlockReadCancelledMidwayKeepsWhatArrivedAndTheNextReadWor
     EXPECT_TRUE(std::equal(chip.begin(), chip.begin() + End + 1, image.begin()));
 }
 
+// Between banks: the first bank's command has run, the second bank's download is done, and the
+// stop comes before its command, so the second bank of the chip is untouched.
+TEST_F(BankCancelRig, AWriteAcrossTwoBanksCancelledStopsBeforeTheSecondBanksCommand) {
+    const RigDevice Upd27C8000{0xB0, " NEC", "uPD27C8000", "EP", true};
+    SimConfig c;
+    c.model = 33;
+    c.firmware = "1.58";
+    c.hasDevice = true;
+    c.deviceCode = Upd27C8000.code;
+    c.deviceMaker = Upd27C8000.maker;
+    c.deviceName = Upd27C8000.name;
+    SetReturningProgrammer(c);
+    KeepChipAcrossPorts(true);
+    ASSERT_TRUE(AttachProgrammer(c).Ready());
+    for (uint32_t i = 0; i < 0x400; ++i)
+        image[i] = static_cast<uint8_t>(i * 11 + 5);
+    Select(Forms[5], Upd27C8000, 0x3FF00, 0x400FF, 0);
+    const std::vector<uint8_t> before = Chip();
+    int starts = 0;
+    ui.OnProgressAmount([&starts](uint64_t done, uint64_t) {
+        if (done == 0 && ++starts == 2)
+            RequestCancel();
+    });
+    const CommandCourse course = RunCommand(Op::Program);
+    EXPECT_EQ(course.outcome, OperationOutcome::Cancelled);
+    ASSERT_EQ(course.boxes.size(), 1u) << testing::PrintToString(course.boxes);
+    EXPECT_EQ(course.boxes[0],
+              "Program cancelled after 0x200 of 0x400 bytes; the chip is partly written.");
+    EXPECT_TRUE(course.mainEnabled);
+    EXPECT_TRUE(course.progressClosed);
+    // The second bank (from word 0x40000, byte 0x80000 of the chip) is as it was.
+    const std::vector<uint8_t> &chip = Chip();
+    EXPECT_TRUE(
+        std::equal(before.begin() + 0x80000, before.begin() + 0x80200, chip.begin() + 0x80000));
+    EXPECT_FALSE(
+        std::equal(before.begin() + 0x7FE00, before.begin() + 0x80000, chip.begin() + 0x7FE00));
+
+    ui.OnProgressAmount(nullptr);
+    ClearCancel();
+    const CommandCourse next = RunCommand(Op::Read);
+    EXPECT_EQ(next.outcome, OperationOutcome::Succeeded) << testing::PrintToString(next.boxes);
+}
+
 TEST_F(BankCancelRig, ARawReadReportsItsBytesEndingAtTheRangesSize) {
     Attach(Forms[2]); // 22 raw
     const CommandCourse course = RunCommand(Op::Read);
