@@ -225,8 +225,12 @@ PortResult RunOperation(const CommandEntry &command, const DeviceRunContext &o, 
     // A programmer silent at the launch's own device set-up ends the operation as a link fault.
     const int exit = OutcomeExit(LastOperation.outcome);
     // A stopped transfer says how far it came, from the amounts it reported.
-    if (LastOperation.outcome == OperationOutcome::Cancelled)
+    if (LastOperation.outcome == OperationOutcome::Cancelled) {
         r.bytes = ui.BytesMoved();
+        // The image here is qvprog's own: what the user keeps of a read is the file.
+        if (command.commandId == CommandRead)
+            return Fail(r, exit, LastOperation.message + "\nNothing was saved to " + o.file + ".");
+    }
     if (exit != ExitSuccess)
         return Fail(r, exit, LastOperation.message);
     r.message = LastOperation.message;

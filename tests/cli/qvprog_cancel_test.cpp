@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -45,5 +47,30 @@ TEST_F(QvprogCancel, CtrlCStopsAWriteBetweenRecordsAndTheNextCommandWorks) {
     // The programmer answers the next command on the same port.
     Outcome blank = Qvprog("verify -q -p " + port + " --speed 9600 -d MBM27C256 -e 1F " + in, 60);
     EXPECT_EQ(0, blank.code) << blank.out << blank.err;
+}
+TEST_F(QvprogCancel, CtrlCStopsABlockReadSavesNothingAndSaysHowFarItCame) {
+    ASSERT_TRUE(sim->Start({"--model", "33", "--speed", "9600", "--pace", "--firmware", "1.58",
+                            "--device", "23,AMD,Am27C256"},
+                           SimTempPath("wire.log")))
+        << sim->Error();
+    const std::string out = SimTempPath("out.bin");
+    Terminal t("read --json -p " + sim->TerminalPath() + " --speed 9600 -d Am27C256 " + out);
+    ASSERT_TRUE(t.WaitFor(" 1%", 1, Deadline)) << t.Seen();
+    t.Type("\x03");
+    EXPECT_EQ(6, t.Wait(Deadline)) << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("\"result\":\"cancelled\",\"exit\":6")) << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("Read cancelled after 0x")) << t.Seen();
+    EXPECT_NE(std::string::npos, t.Seen().find("Nothing was saved to " + out)) << t.Seen();
+    // The bytes the read had moved, as it reported them: some, not all.
+    const std::size_t bytes = t.Seen().find("\"bytes\":");
+    ASSERT_NE(std::string::npos, bytes) << t.Seen();
+    const long moved = std::atol(t.Seen().c_str() + bytes + 8);
+    EXPECT_GT(moved, 0);
+    EXPECT_LT(moved, 0x8000);
+    EXPECT_FALSE(std::ifstream(out).good()) << "a file was saved";
+
+    Outcome again =
+        Qvprog("read -q -p " + sim->TerminalPath() + " --speed 9600 -d Am27C256 -e FF " + out, 60);
+    EXPECT_EQ(0, again.code) << again.out << again.err;
 }
 } // namespace
