@@ -113,6 +113,9 @@ int RunDeviceCommandLine(const CommandEntry &command, const std::vector<std::str
     if (o.ports.size() > 1) {
         if (o.gangMember)
             return UsageError(command.name, "a gang member takes one port");
+        // The members take the first Ctrl-C as their Cancel; the gang waits for their results.
+        CatchStopRequest("\nqvprog: every programmer stops at its next block or record (Ctrl-C "
+                         "again to end at once)\n");
         return RunGang(
             command.name, o.ports,
             [&](const std::string &port) { return GangMemberArgs(command, args, o, port); }, o.json,
