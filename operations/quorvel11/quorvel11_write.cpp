@@ -8,7 +8,7 @@
 #include "devices/device_selection.h"
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
-#include "link/link_state.h"
+#include "link/port_setup.h"
 #include "operations/frame/cancel_request.h"
 #include "operations/frame/held_finish.h"
 #include "operations/frame/sums_otherwise.h"
@@ -192,13 +192,16 @@ void RunStream(WindowRef mainWindow, bool highSpeed, int kind, bool settle) {
         // Without the closing line the programmer's state is not known: the next command
         // connects again.
         if (!answer.Complete())
-            LinkConfirmed = 0;
-        ReportOutcome(
-            mainWindow, OperationOutcome::Cancelled,
-            kind == KindCompare
-                ? CancelledMessage("Verify", piece.done, total, "the chip was not changed")
-                : CancelledMessage("Write", piece.done, total, "the chip is partly written"),
-            MbOk | MbIconInformation);
+            MarkLinkInDoubt();
+        const char *name = kind == KindProgram   ? "Program"
+                           : kind == KindCompare ? "Verify"
+                                                 : "Write";
+        ReportOutcome(mainWindow, OperationOutcome::Cancelled,
+                      CancelledMessage(name, piece.done, total,
+                                       kind == KindCompare || piece.done == 0
+                                           ? "the chip was not changed"
+                                           : "the chip is partly written"),
+                      MbOk | MbIconInformation);
         return;
     }
     ReplyLine reply = CopyReply(answer.text.c_str());

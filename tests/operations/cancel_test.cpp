@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/link_state.h"
+#include "link/port_setup.h"
 #include "operations/frame/cancel_request.h"
 #include "tests/operations/sim_command_rig.h"
 
@@ -85,7 +86,7 @@ TEST_P(CancelRig, AWriteCancelledMidwayStopsAtARecordAndTheNextCommandWorks) {
     // The stop comes at the record after the request: a record holds 32 bytes.
     ASSERT_EQ(course.boxes.size(), 1u) << testing::PrintToString(course.boxes);
     EXPECT_EQ(course.boxes[0],
-              "Write cancelled after 0x4000 of 0x8000 bytes; the chip is partly written.");
+              "Program cancelled after 0x4000 of 0x8000 bytes; the chip is partly written.");
     EXPECT_EQ(LastOperation.message, course.boxes[0]);
     EXPECT_TRUE(course.mainEnabled);
     EXPECT_TRUE(course.progressClosed);
@@ -96,6 +97,7 @@ TEST_P(CancelRig, AWriteCancelledMidwayStopsAtARecordAndTheNextCommandWorks) {
     EXPECT_TRUE(
         std::equal(before.begin() + 0x4000, before.begin() + 0x8000, chip.begin() + 0x4000));
     EXPECT_EQ(LinkConfirmed, 1);
+    EXPECT_FALSE(LinkInDoubt());
 
     // The next command on the same link finds the line clean.
     ui.OnProgressAmount(nullptr);
@@ -126,8 +128,8 @@ TEST_P(CancelRig, AStopAskedForBeforeTheRecordsStartSendsNone) {
     const CommandCourse course = RunCommand(Op::Program);
     EXPECT_EQ(course.outcome, OperationOutcome::Cancelled);
     ASSERT_EQ(course.boxes.size(), 1u) << testing::PrintToString(course.boxes);
-    EXPECT_EQ(course.boxes[0], "Write cancelled after 0x0 of 0x8000 bytes; the chip is partly "
-                               "written.");
+    EXPECT_EQ(course.boxes[0],
+              "Program cancelled after 0x0 of 0x8000 bytes; the chip was not changed.");
     EXPECT_EQ(Chip(), before);
 }
 
