@@ -61,10 +61,19 @@ public:
     // it before the file is closed.
     bool Flush();
     bool Failed() const { return failed_; }
+    // From now on every hand-over to the file reports `done()` of `total` (the image bytes a
+    // save writes) to the progress window, as a save's progress.
+    void ReportProgressOf(uint64_t total, uint64_t (*done)()) {
+        total_ = total;
+        done_ = done;
+    }
 
 private:
+    void Report();
     DataFileHandle file_ = nullptr;
     std::string *memory_ = nullptr;
+    uint64_t total_ = 0;
+    uint64_t (*done_)() = nullptr;
     std::size_t used_ = 0;
     bool failed_ = false;
     uint8_t buffer_[64 * 1024];

@@ -139,8 +139,14 @@ int CompleteSave(WindowRef owner, PendingSave &save, int format) {
     int written;
     {
         ByteSink sink(save.file);
-        if (SaveBufferStart <= SaveBufferEnd)
+        if (SaveBufferStart <= SaveBufferEnd) {
             PrepareImageRead(SaveBufferStart, SaveBufferEnd);
+            // The writers move BufferCursor over the range as they go.
+            sink.ReportProgressOf(uint64_t{SaveBufferEnd} - SaveBufferStart + 1, [] {
+                return BufferCursor > SaveBufferStart ? uint64_t{BufferCursor} - SaveBufferStart
+                                                      : uint64_t{0};
+            });
+        }
         written = RunWriter(format, owner, sink);
         written = sink.Flush() && written;
     }

@@ -407,4 +407,22 @@ TEST_F(LoadSave, ALoadReportsTheBytesReadOfTheFilesSize) {
     }
     EXPECT_EQ(amounts.back().first, data.size());
 }
+// A save tells the progress window how much of the range it has written, in order, up to the
+// range's size.
+TEST_F(LoadSave, ASaveReportsTheImageBytesWrittenOfTheRange) {
+    for (uint32_t a = 0; a < 0x40000; ++a)
+        ImageBuffer[a] = static_cast<uint8_t>(a * 13);
+    SaveBufferStart = 0x100;
+    SaveBufferEnd = 0x3FFFF;
+    ASSERT_EQ(SaveDataFile(nullptr, dir + "/part.hex", FormatIntelHex), 1);
+    const std::vector<std::pair<uint64_t, uint64_t>> amounts = ui.Amounts();
+    ASSERT_GE(amounts.size(), 3u);
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        EXPECT_EQ(amounts[i].second, 0x3FF00u) << i;
+        if (i > 0) {
+            EXPECT_GE(amounts[i].first, amounts[i - 1].first) << i;
+        }
+    }
+    EXPECT_EQ(amounts.back().first, 0x3FF00u);
+}
 } // namespace
