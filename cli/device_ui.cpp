@@ -51,6 +51,7 @@ int DeviceUi::ShowMessageBox(WindowRef, const std::string &text, const std::stri
 
 void DeviceUi::SetProgressText(const std::string &text) {
     std::string stage = VisibleText(Cp932ToUtf8(OneLine(text)));
+    stageOpen_ = true;
     if (stage == stage_)
         return;
     if (barShown_)
@@ -65,8 +66,9 @@ void DeviceUi::SetProgressText(const std::string &text) {
 }
 
 void DeviceUi::SetProgressAmount(uint64_t done, uint64_t total) {
-    // Only a stage's transfer draws the bar: the load of FILE before it shows none.
-    if (stage_.empty() || total == 0 || done > total)
+    // Only a stage's transfer draws the bar: the load of FILE before it and the save after it
+    // show none.
+    if (!stageOpen_ || total == 0 || done > total)
         return;
     // The next bank's transfer of the same range starts again from 0.
     if (done < stageDone_ || total != stageBytes_)
@@ -89,6 +91,7 @@ void DeviceUi::CloseProgress() {
 }
 
 void DeviceUi::EndProgress() {
+    stageOpen_ = false;
     if (barShown_)
         Draw(true);
 }

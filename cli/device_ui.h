@@ -52,6 +52,7 @@ private:
     uint64_t stageBytes_ = 0;
     uint64_t stageDone_ = 0;
     uint64_t moved_ = 0;
+    bool stageOpen_ = false; // a stage shown and its operation not yet ended
     int percent_ = -1;
     double stageStart_ = 0;
     bool barShown_ = false;
