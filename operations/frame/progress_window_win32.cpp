@@ -18,6 +18,10 @@ namespace {
 constexpr int BarSteps = 1000;
 
 TimeLeftEstimate Estimate;
+// What the bar and the time left show now: each is set again only when it changes, so that a
+// stream of amounts costs the window thread next to nothing.
+int BarShown = -1;
+std::string TimeShown;
 
 double Seconds() {
     return static_cast<double>(GetTickCount64()) / 1000.0;
@@ -26,14 +30,20 @@ double Seconds() {
 void ShowAmount(HWND dialog, uint64_t done, uint64_t total) {
     if (total == 0 || done > total)
         return;
-    SendDlgItemMessageW(dialog, IDC_PROGRESS_BAR, PBM_SETPOS,
-                        static_cast<WPARAM>(done * BarSteps / total), 0);
+    const int position = static_cast<int>(done * BarSteps / total);
+    if (position != BarShown) {
+        BarShown = position;
+        SendDlgItemMessageW(dialog, IDC_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    }
     Estimate.Note(done, total, Seconds());
     if (CancelRequested())
         return;
     const std::optional<double> left = Estimate.SecondsLeft();
-    SetDlgItemTextW(dialog, IDC_PROGRESS_TIME,
-                    left ? Cp932ToWide(TimeLeftText(*left)).c_str() : L"");
+    const std::string text = left ? TimeLeftText(*left) : "";
+    if (text != TimeShown) {
+        TimeShown = text;
+        SetDlgItemTextW(dialog, IDC_PROGRESS_TIME, Cp932ToWide(text).c_str());
+    }
 }
 
 void Cancel(HWND dialog) {
@@ -53,6 +63,8 @@ INT_PTR CALLBACK ProgressWindowProc(HWND dialog, UINT message, WPARAM wParam, LP
         CentreOnScreen(dialog);
         SendDlgItemMessageW(dialog, IDC_PROGRESS_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, BarSteps));
         Estimate = TimeLeftEstimate{};
+        BarShown = -1;
+        TimeShown.clear();
         return TRUE;
     case WM_PAINT: {
         PAINTSTRUCT paint;
@@ -91,8 +103,9 @@ void OfferProgressCancel() {
     HWND button = GetDlgItem(ProgressWindowHandle, IDC_PROGRESS_CANCEL);
     if (button == nullptr)
         return;
+    // Shown without taking the focus: the window's own activation is left as it was, and Esc
+    // reaches it whenever it is the active window.
     ShowWindow(button, SW_SHOWNA);
-    SetFocus(button);
 }
 
 void ShowProgress(HWND owner, const std::string &text, int open) {
