@@ -13,6 +13,7 @@ const PictureResource Pictures[] = {
     {"device-dialog.png", IDR_HELP_PICTURE_DEVICE_DIALOG},
     {"hex-view.png", IDR_HELP_PICTURE_HEX_VIEW},
     {"help-window.png", IDR_HELP_PICTURE_HELP_WINDOW},
+    {"progress-window.png", IDR_HELP_PICTURE_PROGRESS_WINDOW},
 };
 } // namespace
 

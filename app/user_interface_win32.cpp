@@ -48,6 +48,17 @@ public:
     void SetProgressSecondLine(const std::string &text) override {
         SetDlgItemTextW(ProgressWindowHandle, IDC_PROGRESS_LINE2, Cp932ToWide(text).c_str());
     }
+    void SetProgressAmount(uint64_t done, uint64_t total) override {
+        // A post for each two hundredth of the range at most (and the end): the window thread
+        // is never flooded, and the bar and the time left still move smoothly.
+        const uint64_t step = total > 0 ? done * 200 / total : 0;
+        if (total == lastTotal_ && step == lastStep_ && done != total)
+            return;
+        lastTotal_ = total;
+        lastStep_ = step;
+        PostMessageW(ProgressWindowHandle, WM_PROGRESS_AMOUNT, static_cast<WPARAM>(done),
+                     static_cast<LPARAM>(total));
+    }
     void CloseProgress() override { PostMessageW(ProgressWindowHandle, WM_CLOSE_PROGRESS, 0, 0); }
     void RequestRepaint(WindowRef window) override {
         InvalidateRect(static_cast<HWND>(window), nullptr, TRUE);
@@ -62,6 +73,10 @@ public:
     void SetStatusText(int part, const std::string &text) override { SetStatusPart(part, text); }
     void LockOperation() override { WaitForSingleObject(OperationMutex, INFINITE); }
     void UnlockOperation() override { ReleaseMutex(OperationMutex); }
+
+private:
+    uint64_t lastTotal_ = 0;
+    uint64_t lastStep_ = 0;
 };
 
 Win32UserInterface win32Ui;

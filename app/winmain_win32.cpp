@@ -176,6 +176,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR, int showComma
         if (keys && IsWindow(window) && IsWindowEnabled(window) &&
             TranslateAcceleratorW(window, keys, &message))
             continue;
+        // Esc and the Cancel button's keys in the progress window.
+        if (ProgressWindowHandle != nullptr && IsDialogMessageW(ProgressWindowHandle, &message))
+            continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

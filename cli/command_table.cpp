@@ -161,7 +161,8 @@ const char *const DeviceExitStatus =
     "the image (without --crop), or the command was refused before the chip was touched; 2\n"
     "wrong usage (also a range that fails the range dialog's checks: \"Address Error.\"); 3\n"
     "chip fault (not blank, a verify difference, a write or erase error); 4 link fault (port,\n"
-    "silent or garbled programmer); 5 several ports and not all succeeded.\n";
+    "silent or garbled programmer); 5 several ports and not all succeeded; 6 cancelled by\n"
+    "Ctrl-C between blocks or records (a second Ctrl-C ends at once).\n";
 
 const OptionGroup DevicesOptions = {
     {0, "model", true,
@@ -517,7 +518,7 @@ void PrintToolHelp(FILE *out) {
         "outside the 8 MiB image (without --crop), or the command was refused before the chip\n"
         "was touched; 2 wrong usage; 3 chip fault (not blank, a verify difference, a write or\n"
         "erase error); 4 link fault (port, silent or garbled programmer); 5 several ports and\n"
-        "not all succeeded.\n"
+        "not all succeeded; 6 cancelled by Ctrl-C.\n"
         "\n"
         "Run 'qvprog COMMAND --help' for the options of a command, with an example.\n",
         out);

@@ -17,7 +17,9 @@
 #include "cli/port_run.h"
 #include "cli/terminal_text.h"
 #include "link/port_setup.h"
+#include "operations/frame/cancel_request.h"
 #include "platform/console.h"
+#include "platform/run_console.h"
 
 namespace {
 // qvprog checksum FILE: the file as Open loads it, no programmer.
@@ -71,7 +73,14 @@ int RunSingle(const CommandEntry &command, const DeviceRunContext &o) {
                           : IsTerminal(stderr)    ? ProgressStyle::Bar
                                                   : ProgressStyle::Lines;
     DeviceUi ui(style, o.yes, o.gangMember ? port + ": " : "");
+    // The first Ctrl-C stops the command where the programmer and the link are in a known state,
+    // as the program's Cancel does; a second ends qvprog at once, as before.
+    CatchStopRequest("\nqvprog: stopping at the next block or record (Ctrl-C again to end at "
+                     "once)\n");
+    ClearCancel();
+    SetCancelSource(StopRequested);
     PortResult r = RunOnPort(command, o, port, ui);
+    SetCancelSource(nullptr);
     CloseProgrammerPort();
     SetUi(nullptr);
     r.notes = ui.Notes();
@@ -104,6 +113,9 @@ int RunDeviceCommandLine(const CommandEntry &command, const std::vector<std::str
     if (o.ports.size() > 1) {
         if (o.gangMember)
             return UsageError(command.name, "a gang member takes one port");
+        // The members take the first Ctrl-C as their Cancel; the gang waits for their results.
+        CatchStopRequest("\nqvprog: every programmer stops at its next block or record (Ctrl-C "
+                         "again to end at once)\n");
         return RunGang(
             command.name, o.ports,
             [&](const std::string &port) { return GangMemberArgs(command, args, o, port); }, o.json,

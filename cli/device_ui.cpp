@@ -3,17 +3,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
 #include "cli/terminal_text.h"
 #include "platform/console.h"
 
 namespace {
-// "％" in code page 932, as the workers write their percentages.
-constexpr const char *WidePercent = "\x81\x93";
-// "～" between the two addresses of a transfer's range text.
-constexpr const char *WideTilde = "\x81\x60";
-
 std::string Size(double bytes) {
     char text[32];
     if (bytes < 1024)
@@ -32,21 +26,6 @@ std::string Clock(double seconds) {
     return text;
 }
 
-// The bytes of a transfer's range text "Send\n(%05XH～%05XH)"; 0 when the text names no range.
-uint64_t RangeBytes(const std::string &text) {
-    std::size_t open = text.find('(');
-    std::size_t tilde = text.find(WideTilde);
-    if (open == std::string::npos || tilde == std::string::npos || tilde < open)
-        return 0;
-    char *end = nullptr;
-    unsigned long first = std::strtoul(text.c_str() + open + 1, &end, 16);
-    if (end == nullptr || *end != 'H')
-        return 0;
-    unsigned long last = std::strtoul(text.c_str() + tilde + 2, &end, 16);
-    if (end == nullptr || *end != 'H' || last < first)
-        return 0;
-    return last - first + 1;
-}
 } // namespace
 
 double NowSeconds() {
@@ -72,28 +51,34 @@ int DeviceUi::ShowMessageBox(WindowRef, const std::string &text, const std::stri
 
 void DeviceUi::SetProgressText(const std::string &text) {
     std::string stage = VisibleText(Cp932ToUtf8(OneLine(text)));
+    stageOpen_ = true;
     if (stage == stage_)
         return;
     if (barShown_)
         Draw(true);
     stage_ = stage;
-    uint64_t bytes = RangeBytes(text);
-    stageBytes_ = bytes != 0 ? bytes : totalBytes_;
+    stageBytes_ = totalBytes_;
+    stageDone_ = 0;
     percent_ = -1;
     stageStart_ = NowSeconds();
     if (style_ == ProgressStyle::Lines)
         PrintText(stderr, "qvprog: %s%s\n", prefix_.c_str(), stage_.c_str());
 }
 
-void DeviceUi::SetProgressSecondLine(const std::string &text) {
-    if (text.find(WidePercent) == std::string::npos)
-        return;
-    int percent = std::atoi(text.c_str());
-    if (percent < 0 || percent > 100 || percent == percent_)
+void DeviceUi::SetProgressAmount(uint64_t done, uint64_t total) {
+    // Only a stage's transfer draws the bar: the load of FILE before it and the save after it
+    // show none.
+    if (!stageOpen_ || total == 0 || done > total)
         return;
     // The next bank's transfer of the same range starts again from 0.
-    if (percent < percent_)
+    if (done < stageDone_ || total != stageBytes_)
         stageStart_ = NowSeconds();
+    stageBytes_ = total;
+    stageDone_ = done;
+    moved_ = done;
+    const int percent = static_cast<int>(100 * done / total);
+    if (percent == percent_)
+        return;
     percent_ = percent;
     if (style_ == ProgressStyle::Bar)
         Draw(false);
@@ -106,6 +91,7 @@ void DeviceUi::CloseProgress() {
 }
 
 void DeviceUi::EndProgress() {
+    stageOpen_ = false;
     if (barShown_)
         Draw(true);
 }
@@ -118,7 +104,7 @@ void DeviceUi::Draw(bool final) {
     int filled = percent * Width / 100;
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.append(static_cast<std::size_t>(Width - filled), '.');
-    double done = static_cast<double>(stageBytes_) * percent / 100.0;
+    double done = static_cast<double>(stageDone_);
     double elapsed = NowSeconds() - stageStart_;
     std::string rate = "-", left = "-";
     if (elapsed > 0.01 && done > 0) {

@@ -28,13 +28,15 @@ public:
     void SetTotalBytes(uint64_t bytes) { totalBytes_ = bytes; }
     // The boxes shown so far, in code page 932, in order.
     const std::vector<std::string> &Notes() const { return notes_; }
+    // The bytes the last transfer had moved when it last said.
+    uint64_t BytesMoved() const { return moved_; }
     // Ends a bar left on the screen.
     void EndProgress();
 
     int ShowMessageBox(WindowRef owner, const std::string &text, const std::string &caption,
                        unsigned style) override;
     void SetProgressText(const std::string &text) override;
-    void SetProgressSecondLine(const std::string &text) override;
+    void SetProgressAmount(uint64_t done, uint64_t total) override;
     void CloseProgress() override;
 
 private:
@@ -48,6 +50,9 @@ private:
     uint64_t totalBytes_ = 0;
     std::string stage_;
     uint64_t stageBytes_ = 0;
+    uint64_t stageDone_ = 0;
+    uint64_t moved_ = 0;
+    bool stageOpen_ = false; // a stage shown and its operation not yet ended
     int percent_ = -1;
     double stageStart_ = 0;
     bool barShown_ = false;

@@ -15,6 +15,7 @@ PortResult Fail(PortResult r, int exit, const std::string &message) {
     r.result = exit == ExitChipFault   ? "chip-fault"
                : exit == ExitLinkFault ? "link-fault"
                : exit == ExitUsage     ? "usage"
+               : exit == ExitCancelled ? "cancelled"
                                        : "failed";
     r.message = message;
     return r;
@@ -128,6 +129,7 @@ std::string HumanResult(const char *command, int commandId, const std::string &p
         line += r.result == "chip-fault"   ? "CHIP FAULT"
                 : r.result == "link-fault" ? "LINK FAULT"
                 : r.result == "usage"      ? "USAGE"
+                : r.result == "cancelled"  ? "CANCELLED"
                                            : "FAILED";
         if (!r.message.empty())
             line += ": " + Cp932ToUtf8(OneLine(r.message));

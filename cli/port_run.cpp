@@ -29,6 +29,7 @@
 #include "operations/launch/launch_plan.h"
 #include "operations/frame/operation.h"
 #include "operations/checks/safer_write.h"
+#include "station/job_chip.h"
 #include "platform/console.h"
 #include "platform/port.h"
 #include "platform/settings_store.h"
@@ -173,21 +174,6 @@ bool TakeByteOrder(const DeviceRunContext &o, PortResult &r) {
     return SetUpDevice(r);
 }
 
-int OutcomeExit(OperationOutcome outcome) {
-    switch (outcome) {
-    case OperationOutcome::Succeeded:
-        return ExitSuccess;
-    case OperationOutcome::ChipFault:
-        return ExitChipFault;
-    case OperationOutcome::LinkFault:
-        return ExitLinkFault;
-    case OperationOutcome::Refused:
-    case OperationOutcome::None:
-        break;
-    }
-    return ExitFailure;
-}
-
 // The operation on the device now selected, and what it found.
 PortResult RunOperation(const CommandEntry &command, const DeviceRunContext &o, DeviceUi &ui,
                         PortResult r) {
@@ -220,7 +206,14 @@ PortResult RunOperation(const CommandEntry &command, const DeviceRunContext &o, 
     if (rangeRefused)
         return Fail(r, ExitUsage, RangeAddressError);
     // A programmer silent at the launch's own device set-up ends the operation as a link fault.
-    const int exit = OutcomeExit(LastOperation.outcome);
+    const int exit = OutcomeExitCode(LastOperation.outcome);
+    // A stopped transfer says how far it came, from the amounts it reported.
+    if (LastOperation.outcome == OperationOutcome::Cancelled) {
+        r.bytes = ui.BytesMoved();
+        // The image here is qvprog's own: what the user keeps of a read is the file.
+        if (command.commandId == CommandRead)
+            return Fail(r, exit, LastOperation.message + "\nNothing was saved to " + o.file + ".");
+    }
     if (exit != ExitSuccess)
         return Fail(r, exit, LastOperation.message);
     r.message = LastOperation.message;

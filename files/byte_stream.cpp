@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/ui.h"
+
 ByteSource::ByteSource(DataFileHandle file) : file_(file) {}
 
 ByteSource::ByteSource(const std::string &data)
@@ -19,6 +21,9 @@ bool ByteSource::Fill() {
     }
     next_ = buffer_;
     end_ = buffer_ + got;
+    read_ += static_cast<uint64_t>(got);
+    if (total_ != 0 && read_ <= total_)
+        Ui().SetProgressAmount(read_, total_);
     return true;
 }
 
@@ -93,6 +98,7 @@ void ByteSink::Write(const void *data, std::size_t size) {
         if (size >= sizeof buffer_) {
             if (!failed_ && !WriteDataFile(file_, bytes, size))
                 failed_ = true;
+            Report();
             return;
         }
     }
@@ -104,5 +110,13 @@ bool ByteSink::Flush() {
     if (used_ > 0 && file_ != nullptr && !failed_ && !WriteDataFile(file_, buffer_, used_))
         failed_ = true;
     used_ = 0;
+    Report();
     return !failed_;
+}
+
+void ByteSink::Report() {
+    if (total_ == 0 || done_ == nullptr)
+        return;
+    const uint64_t done = done_();
+    Ui().SetProgressAmount(done < total_ ? done : total_, total_);
 }

@@ -29,6 +29,9 @@ public:
     void SkipUtf8Mark();
     // True when the system reported an error while reading.
     bool Failed() const { return failed_; }
+    // From now on every refill reports the bytes read so far of `total` (the file's size) to the
+    // progress window, as a load's progress.
+    void ReportProgressOf(uint64_t total) { total_ = total; }
 
 private:
     int Refill();
@@ -38,6 +41,8 @@ private:
     const uint8_t *next_ = nullptr;
     const uint8_t *end_ = nullptr;
     bool failed_ = false;
+    uint64_t read_ = 0;
+    uint64_t total_ = 0;
     uint8_t buffer_[64 * 1024];
 };
 
@@ -56,10 +61,19 @@ public:
     // it before the file is closed.
     bool Flush();
     bool Failed() const { return failed_; }
+    // From now on every hand-over to the file reports `done()` of `total` (the image bytes a
+    // save writes) to the progress window, as a save's progress.
+    void ReportProgressOf(uint64_t total, uint64_t (*done)()) {
+        total_ = total;
+        done_ = done;
+    }
 
 private:
+    void Report();
     DataFileHandle file_ = nullptr;
     std::string *memory_ = nullptr;
+    uint64_t total_ = 0;
+    uint64_t (*done_)() = nullptr;
     std::size_t used_ = 0;
     bool failed_ = false;
     uint8_t buffer_[64 * 1024];

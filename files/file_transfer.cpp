@@ -96,6 +96,10 @@ int ReadOpenFile(WindowRef owner, DataFileHandle file, int format, LoadReport &r
     int result;
     {
         ByteSource source(file);
+        bool sized = false;
+        const uint32_t size = DataFileSize(file, sized);
+        if (sized)
+            source.ReportProgressOf(size);
         result = RunReader(format, owner, source, report);
     }
     CloseDataFile(file);
@@ -140,8 +144,14 @@ int CompleteSave(WindowRef owner, PendingSave &save, int format) {
     int written;
     {
         ByteSink sink(save.file);
-        if (SaveBufferStart <= SaveBufferEnd)
+        if (SaveBufferStart <= SaveBufferEnd) {
             PrepareImageRead(SaveBufferStart, SaveBufferEnd);
+            // The writers move BufferCursor over the range as they go.
+            sink.ReportProgressOf(uint64_t{SaveBufferEnd} - SaveBufferStart + 1, [] {
+                return BufferCursor > SaveBufferStart ? uint64_t{BufferCursor} - SaveBufferStart
+                                                      : uint64_t{0};
+            });
+        }
         written = RunWriter(format, owner, sink);
         written = sink.Flush() && written;
     }

@@ -13,6 +13,7 @@ int NullUserInterface::ShowMessageBox(WindowRef, const std::string &, const std:
 }
 void NullUserInterface::SetProgressText(const std::string &) {}
 void NullUserInterface::SetProgressSecondLine(const std::string &) {}
+void NullUserInterface::SetProgressAmount(uint64_t, uint64_t) {}
 void NullUserInterface::CloseProgress() {}
 void NullUserInterface::RequestRepaint(WindowRef) {}
 void NullUserInterface::EnableWindow(WindowRef, bool) {}

@@ -13,6 +13,7 @@ public:
                        unsigned style) override;
     void SetProgressText(const std::string &text) override;
     void SetProgressSecondLine(const std::string &text) override;
+    void SetProgressAmount(uint64_t done, uint64_t total) override;
     void CloseProgress() override;
     void RequestRepaint(WindowRef window) override;
     void EnableWindow(WindowRef window, bool enable) override;

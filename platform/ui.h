@@ -2,6 +2,7 @@
 // the status bar, the default beep and the operation mutex. The Win32 program makes the real calls;
 // tests install a recorder that answers questions from a script.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // A window as the logic passes it around: an HWND in the program, an opaque token elsewhere.
@@ -33,6 +34,10 @@ public:
     // returns once the window has taken it. No effect while no progress window is open.
     virtual void SetProgressText(const std::string &text) = 0;
     virtual void SetProgressSecondLine(const std::string &text) = 0;
+    // How much of the work under way is done: `done` of `total`, in the units of the range it
+    // moves (bytes). Posted, so it never waits for the window; it starts again from 0 when the
+    // next range (another bank, the read-back) starts.
+    virtual void SetProgressAmount(uint64_t done, uint64_t total) = 0;
     // Asks the progress window to close (posted, so callable from a worker).
     virtual void CloseProgress() = 0;
     virtual void RequestRepaint(WindowRef window) = 0;

@@ -40,6 +40,10 @@
 // Progress window texts.
 #define IDC_PROGRESS_TEXT 601
 #define IDC_PROGRESS_LINE2 3004
+// Our own controls beside them: the share done, the time left and Cancel.
+#define IDC_PROGRESS_BAR 3005
+#define IDC_PROGRESS_TIME 3006
+#define IDC_PROGRESS_CANCEL 3007
 
 // The user guide shown by the Help commands.
 #define IDR_USER_GUIDE 3100
@@ -48,3 +52,4 @@
 #define IDR_HELP_PICTURE_DEVICE_DIALOG 3112
 #define IDR_HELP_PICTURE_HEX_VIEW 3113
 #define IDR_HELP_PICTURE_HELP_WINDOW 3114
+#define IDR_HELP_PICTURE_PROGRESS_WINDOW 3119

@@ -14,6 +14,7 @@ pictures=(
     "docs/hex-view.png hexview-menu"
     "docs/help-window.png help"
     "docs/chip-read-back.png readback"
+    "docs/progress-window.png progress"
 )
 for entry in "${pictures[@]}"; do
     read -r picture show options <<<"$entry"

@@ -14,6 +14,8 @@
 #                 hexview-menu: the hex view with its menu open (Undo and Redo at its top)
 #                 readback: a chip read into the image and shown in the hex view, the device
 #                 selected (the README's picture; qvsim options are its own)
+#                 progress: the progress window of a read under way at 9600 baud, once it
+#                 tells the time left (the read is left to the clean-up)
 #                 option | version: those dialogs
 #   --out FILE    the picture (default: screenshot.png)
 #   --whole       the whole screen (1024 x 768) rather than the program's windows alone
@@ -36,7 +38,7 @@ while [ $# -gt 0 ]; do
 done
 case "$show" in
 main | file-menu | device-menu | help-menu | device | help | help-howto | hexview | hexview-menu | \
-    readback | option | version) ;;
+    readback | progress | option | version) ;;
 *) echo "screenshot.sh: unknown --show $show" >&2; exit 2 ;;
 esac
 case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
@@ -65,6 +67,9 @@ rom[0x240:] = b"\xFF" * (len(rom) - 0x240)
 open(sys.argv[1], "wb").write(rom)
 CHIP
     sim_args=(--device 4,AMD,Am27C64 --chip "$work/chip.bin" "${sim_args[@]}")
+elif [ "$show" = progress ]; then
+    # Paced at the line's rate, so that the read lasts long enough to be seen.
+    sim_args=(--device 23,AMD,Am27C256 --pace "${sim_args[@]}")
 fi
 session_prepare "${sim_args[@]}"
 session_launch
@@ -116,6 +121,36 @@ readback)
     call move "$FOUND" 40 208 656 330
     call foreground "$main"
     call mouse 1020 760 move # the pointer out of the picture
+    ;;
+progress)
+    call command "$main" 43
+    wait_window '#32770'
+    call command "$FOUND" 111 # OK: the whole device
+    # The range's confirmation answered with OK, then the progress window waited for until its
+    # time left shows (60 s at most).
+    end=$((SECONDS + 60)) shown=0
+    while [ $SECONDS -lt $end ] && [ "$shown" = 0 ]; do
+        call windows
+        rows=("${ANSWER[@]}")
+        for row in "${rows[@]}"; do
+            IFS=$'\t' read -r -a f <<<"$row"
+            [ "${f[1]}" = '#32770' ] && [ "${f[3]}" = 1 ] || continue
+            window=${f[0]}
+            call children "$window"
+            for kid in "${ANSWER[@]}"; do
+                IFS=$'\t' read -r -a k <<<"$kid"
+                if [ "${k[6]}" = 3006 ] && [ "${k[2]#About}" != "${k[2]}" ]; then
+                    shown=1
+                elif [ "${k[1]}" = Static ] && [ "${k[2]#Device(}" != "${k[2]}" ]; then
+                    child "$window" Button
+                    [ ${#CHILD[@]} -gt 0 ] && call click "${CHILD[0]}"
+                fi
+            done
+        done
+        [ "$shown" = 1 ] || sleep 0.3
+    done
+    [ "$shown" = 1 ] || { echo "screenshot.sh: the progress window told no time left" >&2; exit 1; }
+    call mouse 1020 760 move
     ;;
 file-menu) alt_key F; wait_window '#32768' ;;
 device-menu) alt_key D; wait_window '#32768' ;;

@@ -15,4 +15,7 @@ enum ExitCode : int {
     ExitLinkFault = 4,
     // Several ports: not every one succeeded (each port's own code is in its result).
     ExitGangFailed = 5,
+    // Ctrl-C stopped the device command where the programmer and the link were in a known state;
+    // the message says how much was done and what that leaves on the chip or in the file.
+    ExitCancelled = 6,
 };

@@ -46,6 +46,8 @@ int OutcomeExitCode(OperationOutcome outcome) {
         return ExitChipFault;
     case OperationOutcome::LinkFault:
         return ExitLinkFault;
+    case OperationOutcome::Cancelled:
+        return ExitCancelled;
     case OperationOutcome::Refused:
     case OperationOutcome::None:
         break;

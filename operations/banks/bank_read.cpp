@@ -8,11 +8,17 @@
 #include "link/line_exchange.h"
 #include "operations/banks/bank_read.h"
 #include "operations/banks/bank_sums.h"
+#include "operations/frame/cancel_request.h"
 #include "operations/frame/sums_otherwise.h"
 #include "operations/frame/reply_fields.h"
 #include "operations/banks/transfer_form.h"
 #include "operations/banks/bank_steps.h"
 #include "operations/frame/worker_texts.h"
+
+namespace {
+constexpr const char *ReadLeaves =
+    "the image holds the bytes read, the rest of the range is as it was";
+} // namespace
 
 void BankReadWorker(WindowRef mainWindow) {
     BankReadInto(mainWindow, ImageBuffer);
@@ -25,7 +31,12 @@ void BankReadInto(WindowRef mainWindow, uint8_t *destination) {
     const int changedBefore = ImageChanged;
     uint32_t total = 0;
     const int lastBank = plan.banks.back().bank;
+    uint64_t done = 0;
     for (const BankStep &step : plan.banks) {
+        if (CancelRequested()) {
+            BanksCancelled(mainWindow, plan, "Read", done, ReadLeaves);
+            return;
+        }
         if (!EnterBank(mainWindow, step.bank))
             return;
         char text[48];
@@ -51,6 +62,10 @@ void BankReadInto(WindowRef mainWindow, uint8_t *destination) {
                               destination, sum, true);
         if (got.verdict == SumVerdict::Reported)
             return;
+        if (got.verdict != SumVerdict::Agreed && CancelHonoured()) {
+            BanksCancelled(mainWindow, plan, "Read", done + CancelHonouredAt(), ReadLeaves);
+            return;
+        }
         if (got.verdict != SumVerdict::Agreed) {
             FinishOperation(mainWindow);
             ReportOutcome(mainWindow, OperationOutcome::LinkFault, got.message,
@@ -58,6 +73,7 @@ void BankReadInto(WindowRef mainWindow, uint8_t *destination) {
             return;
         }
         total += sum;
+        done += BankStepSpan(step, plan.layout);
     }
     ImageChanged = changedBefore;
     // Back to the first bank before the link is given back (see BankWriteWorker).

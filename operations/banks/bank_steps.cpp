@@ -8,6 +8,8 @@
 #include "link/hex_text.h"
 #include "operations/banks/bank_sums.h"
 #include "operations/banks/banks.h"
+#include "operations/frame/cancel_request.h"
+#include "operations/frame/transfer_layout.h"
 #include "operations/frame/transfer_wait.h"
 #include "operations/frame/worker_texts.h"
 #include "operations/frame/worker_steps.h"
@@ -123,4 +125,20 @@ std::optional<Reply> RunBankCommand(WindowRef mainWindow, const char *line, bool
     if (reportWhileOpen)
         FinishOperation(mainWindow);
     return std::nullopt;
+}
+
+uint64_t BankStepSpan(const BankStep &step, int layout) {
+    return LayoutSpan(layout, step.programmerLast - step.programmerFirst + 1);
+}
+
+void BanksCancelled(WindowRef mainWindow, const BankPlan &plan, const char *operation,
+                    uint64_t done, const char *leaves) {
+    uint64_t total = 0;
+    for (const BankStep &step : plan.banks)
+        total += BankStepSpan(step, plan.layout);
+    // The programmer is between commands: the select that ends every operation is its next one.
+    ReturnToFirstBank(mainWindow, ClosingReplyLimit());
+    FinishOperation(mainWindow);
+    ReportOutcome(mainWindow, OperationOutcome::Cancelled,
+                  CancelledMessage(operation, done, total, leaves), MbOk | MbIconInformation);
 }

@@ -34,6 +34,14 @@ long ClosingReplyLimit();
 // The result box's text with the line that says the programmer did not answer afterwards.
 std::string WithClosingNote(const std::string &result);
 
+// The image bytes a bank of `layout` moves.
+uint64_t BankStepSpan(const BankStep &step, int layout);
+// The end of an operation the user stopped between banks or blocks, `done` of the plan's bytes
+// done: back in the first bank, the link given back, and the one box, "<operation> cancelled
+// after ... bytes; <leaves>." (cancel_request.h).
+void BanksCancelled(WindowRef mainWindow, const BankPlan &plan, const char *operation,
+                    uint64_t done, const char *leaves);
+
 // The start of a Quorvel-22/33 worker: a fresh record, the operation mutex (waited for), the bank
 // plan of the range and the device, and the attention check. False when the check failed; the
 // worker has then finished.

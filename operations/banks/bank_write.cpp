@@ -8,6 +8,7 @@
 #include "link/line_exchange.h"
 #include "operations/banks/bank_sums.h"
 #include "operations/banks/bank_steps.h"
+#include "operations/frame/cancel_request.h"
 #include "operations/frame/sums_otherwise.h"
 #include "operations/frame/reply_fields.h"
 #include "operations/banks/transfer_form.h"
@@ -24,6 +25,14 @@ std::string BankText(int kind, int rest) {
     return text;
 }
 
+// What a write, program or compare stopped after `done` bytes tells; only banks whose command
+// has run count as done, as only they changed the chip.
+void Cancelled(WindowRef mainWindow, const BankPlan &plan, int kind, uint64_t done) {
+    const char *name = kind == KindProgram ? "Program" : kind == KindCompare ? "Verify" : "Write";
+    const bool unchanged = kind == KindCompare || done == 0;
+    BanksCancelled(mainWindow, plan, name, done,
+                   unchanged ? "the chip was not changed" : "the chip is partly written");
+}
 } // namespace
 
 void BankWriteWorker(WindowRef mainWindow) {
@@ -35,7 +44,12 @@ void BankWriteWorker(WindowRef mainWindow) {
     uint32_t total = 0;
     std::string status;
     const int lastBank = plan.banks.back().bank;
+    uint64_t done = 0;
     for (const BankStep &step : plan.banks) {
+        if (CancelRequested()) {
+            Cancelled(mainWindow, plan, kind, done);
+            return;
+        }
         // Every bank after the first of the device has its own part of the range.
         if (step.bank >= 2)
             ImageChanged = 1;
@@ -56,6 +70,11 @@ void BankWriteWorker(WindowRef mainWindow) {
             }
             ImageChanged = 0;
             downloadSettled = sent.settled;
+            // The buffer holds the bank now, and the chip is not touched yet.
+            if (CancelRequested()) {
+                Cancelled(mainWindow, plan, kind, done);
+                return;
+            }
         }
         status = BankText(kind, lastBank - step.bank);
         Ui().SetProgressText(status);
@@ -86,6 +105,7 @@ void BankWriteWorker(WindowRef mainWindow) {
             }
         }
         total += sum;
+        done += BankStepSpan(step, plan.layout);
     }
     // Back to the first bank before the link is given back, so that no operation started after
     // the finish meets this exchange on the line.

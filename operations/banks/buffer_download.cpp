@@ -96,7 +96,7 @@ int LoadBinary(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLas
             chunk[size++] = source[imageStart + offset];
             offset = NextLayoutOffset(layout, offset);
         }
-        progress.ShowPercent(PercentOf(std::min(offset, n), n));
+        progress.ShowDone(std::min(offset, n), n);
         if (!WriteRaw(chunk, size)) {
             LinkClearErrors();
             return 0;
@@ -181,7 +181,7 @@ int LoadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerLas
             return Stopped(owner);
         if (answer != HandshakeGo)
             break;
-        progress.ShowPercent(PercentOf(std::min(offset, n), n));
+        progress.ShowDone(std::min(offset, n), n);
     }
     return ReadClosingReply(owner);
 }

@@ -8,6 +8,7 @@
 #include "link/line_exchange.h"
 #include "link/port_setup.h"
 #include "operations/banks/block_header.h"
+#include "operations/frame/cancel_request.h"
 #include "operations/frame/operation.h"
 #include "operations/frame/transfer_layout.h"
 #include "operations/frame/transfer_progress.h"
@@ -62,7 +63,7 @@ int UploadBinary(WindowRef owner, uint32_t programmerFirst, uint32_t programmerL
         }
         destination[imageStart + offset] = byte;
         offset = NextLayoutOffset(layout, offset);
-        progress.ShowPercent(PercentOf(std::min(offset, n), n));
+        progress.ShowDone(std::min(offset, n), n);
     }
     return 1;
 }
@@ -130,9 +131,17 @@ int UploadBlocks(WindowRef owner, uint32_t programmerFirst, uint32_t programmerL
                 return 0;
             offset = blockStart;
         }
+        progress.ShowDone(std::min(offset, n), n);
+        // A stop asked for is answered here, after a whole block has been taken and checked:
+        // the programmer ends the upload on Cancel as it does on a give-up, and waits for the
+        // next command.
+        if (offset < n && CancelRequested()) {
+            LinkSendByte(HandshakeCancel);
+            NoteCancelHonoured(offset);
+            return 0;
+        }
         if (!LinkSendByte(HandshakeGo))
             return 0;
-        progress.ShowPercent(PercentOf(std::min(offset, n), n));
     }
     TakeEndHeader();
     return 1;

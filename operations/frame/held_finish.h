@@ -23,6 +23,9 @@ public:
     void SetProgressSecondLine(const std::string &text) override {
         inner_.SetProgressSecondLine(text);
     }
+    void SetProgressAmount(uint64_t done, uint64_t total) override {
+        inner_.SetProgressAmount(done, total);
+    }
     void CloseProgress() override {}
     void RequestRepaint(WindowRef window) override { inner_.RequestRepaint(window); }
     void EnableWindow(WindowRef window, bool enable) override;

@@ -26,6 +26,7 @@ enum class OperationOutcome {
                // difference, a write or erase error, a check sum that does not match
     LinkFault, // the programmer did not answer, answered nonsense, or the port failed
     Refused,   // a check before any exchange stopped it (no device, EPROM erase, range)
+    Cancelled, // the user stopped it between blocks, records or banks
 };
 
 struct OperationResult {

@@ -39,6 +39,17 @@ void TransferProgress::ShowPercent(int percent) {
     Ui().RequestRepaint(owner_);
 }
 
+void TransferProgress::ShowAmount(uint64_t done, uint64_t total) {
+    // A thousandth of the range is finer than any bar draws and than a rate needs.
+    const uint64_t step = total / 1000;
+    if (total == totalShown_ && done >= amountShown_ && done - amountShown_ <= step &&
+        done != total && done != 0)
+        return;
+    amountShown_ = done;
+    totalShown_ = total;
+    Ui().SetProgressAmount(done, total);
+}
+
 uint32_t BeginTransfer(TransferProgress &progress, uint32_t programmerFirst,
                        uint32_t programmerLast, uint32_t imageStart, int layout) {
     if (programmerLast < programmerFirst)
@@ -47,5 +58,6 @@ uint32_t BeginTransfer(TransferProgress &progress, uint32_t programmerFirst,
     if (!SpanFitsImage(imageStart, n))
         return 0;
     progress.ShowRange(imageStart, imageStart + n - 1);
+    progress.ShowAmount(0, n);
     return n;
 }

@@ -29,8 +29,18 @@ public:
     void ShowRange(uint32_t first, uint32_t last);
     // Shows the percentage and asks for a repaint when it differs from the one shown last.
     void ShowPercent(int percent);
+    // Reports `done` of `total` bytes as numbers; a step that moves little since the last report
+    // is left out unless it is the end, so a byte-by-byte loop does not flood the window.
+    void ShowAmount(uint64_t done, uint64_t total);
+    // Both: the amount, and the percentage of it.
+    void ShowDone(uint64_t done, uint64_t total) {
+        ShowAmount(done, total);
+        ShowPercent(PercentOf(done, total));
+    }
 
 private:
     WindowRef owner_;
     int shown_ = 0;
+    uint64_t amountShown_ = 0;
+    uint64_t totalShown_ = 0;
 };

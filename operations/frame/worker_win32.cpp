@@ -3,6 +3,7 @@
 #include "operations/frame/worker_win32.h"
 
 #include "operations/frame/operation.h"
+#include "operations/frame/cancel_request.h"
 #include "operations/frame/progress_window_win32.h"
 
 HANDLE OperationMutex = nullptr;
@@ -123,7 +124,9 @@ void WaitForEarlierWorker(HWND mainWindow) {
 }
 
 bool StartOperationWorker(HWND mainWindow, const std::string &text, WorkerJob job) {
+    ClearCancel();
     OpenProgressWindow(mainWindow, text);
+    OfferProgressCancel();
     InvalidateRect(mainWindow, nullptr, TRUE);
     // Disabled before the thread runs: a worker that ends at once enables the window again, and
     // disabling it afterwards would leave it disabled for good.

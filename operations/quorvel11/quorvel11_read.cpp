@@ -81,6 +81,7 @@ private:
                 ++arrivedCount_;
             }
         }
+        progress_.ShowAmount(arrivedCount_, arrived_.size());
     }
     void ShowPercent(uint32_t address) {
         const uint32_t x = segmentBase_ + address;

@@ -8,6 +8,8 @@
 #include "devices/device_selection.h"
 #include "link/hex_text.h"
 #include "link/line_exchange.h"
+#include "link/port_setup.h"
+#include "operations/frame/cancel_request.h"
 #include "operations/frame/held_finish.h"
 #include "operations/frame/sums_otherwise.h"
 #include "operations/frame/operation.h"
@@ -194,7 +196,18 @@ void RunStream(WindowRef mainWindow, bool highSpeed, int kind, bool settle) {
                         highSpeed);
     TransferProgress progress(mainWindow);
     StreamPiece piece;
-    while (stream.Next(piece)) {
+    const uint64_t total = uint64_t{range.DeviceEnd} - range.DeviceStart + 1;
+    // A stop asked for between records ends the stream with its end record, so the programmer
+    // closes the command and answers as at the range's end, and the line is left clean.
+    bool cancelled = false;
+    progress.ShowAmount(0, total);
+    for (;;) {
+        if (!cancelled && CancelRequested() && !stream.Ending()) {
+            cancelled = true;
+            stream.End(piece);
+        } else if (!stream.Next(piece)) {
+            break;
+        }
         // The look for an error line waits the read time-out when the programmer is quiet: in
         // Normal mode that pause is what gives it the time to program the record it has before
         // the next one comes, so it is kept before every record, in both modes.
@@ -218,11 +231,29 @@ void RunStream(WindowRef mainWindow, bool highSpeed, int kind, bool settle) {
                           MbOk | MbIconWarning);
             return;
         }
+        progress.ShowAmount(piece.done, total);
         if (piece.percent >= 0)
             progress.ShowPercent(piece.percent);
     }
 
     const Reply answer = LinkReadReply(mainWindow);
+    if (cancelled) {
+        FinishOperation(mainWindow);
+        // Without the closing line the programmer's state is not known: the next command
+        // connects again.
+        if (!answer.Complete())
+            MarkLinkInDoubt();
+        const char *name = kind == KindProgram   ? "Program"
+                           : kind == KindCompare ? "Verify"
+                                                 : "Write";
+        ReportOutcome(mainWindow, OperationOutcome::Cancelled,
+                      CancelledMessage(name, piece.done, total,
+                                       kind == KindCompare || piece.done == 0
+                                           ? "the chip was not changed"
+                                           : "the chip is partly written"),
+                      MbOk | MbIconInformation);
+        return;
+    }
     ReplyLine reply = CopyReply(answer.text.c_str());
     std::string differs;
     if (answer.Complete() && Quorvel11StreamOk(answer.text, CommandLetter(kind)) && settle) {

@@ -25,7 +25,15 @@ void RecordStream::Flush(StreamPiece &piece) {
         AppendBinaryRecord(piece.bytes, count_, address_, RecordData, data_);
     else
         FormatHexRecord(piece.bytes, count_, address_, RecordData, data_);
+    sent_ += count_;
+    piece.done = sent_;
     count_ = 0;
+}
+
+void RecordStream::End(StreamPiece &piece) {
+    segmentDue_ = false;
+    endDue_ = true;
+    Next(piece);
 }
 
 bool RecordStream::Next(StreamPiece &piece) {

@@ -14,6 +14,8 @@ struct StreamPiece {
     std::string bytes;
     // The percentage to show after sending it, or -1 for none (only full records carry one).
     int percent = -1;
+    // The range's bytes sent once this piece is: the data records' bytes so far.
+    uint64_t done = 0;
 };
 
 class RecordStream {
@@ -24,6 +26,12 @@ public:
                  uint32_t deviceEnd, bool binary);
     // The next piece to send; false once the end record has been given.
     bool Next(StreamPiece &piece);
+
+    // The end record now, in place of the rest of the range: the programmer closes the command
+    // as at the range's end and answers it. Next gives nothing after it. Only before Ending.
+    void End(StreamPiece &piece);
+    // Whether the end record is the next piece or has been given.
+    bool Ending() const { return endDue_ || done_; }
 
 private:
     void Flush(StreamPiece &piece);
@@ -39,6 +47,7 @@ private:
     uint8_t data_[32] = {}; // RecordDataMax
     uint8_t count_ = 0;
     uint16_t address_ = 0;
+    uint64_t sent_ = 0; // data bytes in the records given so far
 };
 
 // The check sum of a Quorvel-11 closing line, read through ParseCheckSum: the four digits after

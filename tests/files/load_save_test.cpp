@@ -393,4 +393,38 @@ TEST_F(LoadSave, LeftOutAdviceNamesSettingsThatFit) {
               "No byte of the file lies in the buffer: all 5 bytes were left out.\nThe");
     EXPECT_EQ(LeftOutMessage(LeftOutFacts{}), "");
 }
+// A load tells the progress window how much of the file it has read, in order, up to its size.
+TEST_F(LoadSave, ALoadReportsTheBytesReadOfTheFilesSize) {
+    const std::string data = RandomBytes(200000, 9);
+    WriteWholeFile(dir + "/big.bin", data);
+    LoadReport report;
+    ASSERT_EQ(LoadDataFile(nullptr, dir + "/big.bin", FormatBinary, report), 1);
+    const std::vector<std::pair<uint64_t, uint64_t>> amounts = ui.Amounts();
+    ASSERT_GE(amounts.size(), 3u);
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        EXPECT_EQ(amounts[i].second, data.size()) << i;
+        if (i > 0) {
+            EXPECT_GT(amounts[i].first, amounts[i - 1].first) << i;
+        }
+    }
+    EXPECT_EQ(amounts.back().first, data.size());
+}
+// A save tells the progress window how much of the range it has written, in order, up to the
+// range's size.
+TEST_F(LoadSave, ASaveReportsTheImageBytesWrittenOfTheRange) {
+    for (uint32_t a = 0; a < 0x40000; ++a)
+        ImageBuffer[a] = static_cast<uint8_t>(a * 13);
+    SaveBufferStart = 0x100;
+    SaveBufferEnd = 0x3FFFF;
+    ASSERT_EQ(SaveDataFile(nullptr, dir + "/part.hex", FormatIntelHex), 1);
+    const std::vector<std::pair<uint64_t, uint64_t>> amounts = ui.Amounts();
+    ASSERT_GE(amounts.size(), 3u);
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        EXPECT_EQ(amounts[i].second, 0x3FF00u) << i;
+        if (i > 0) {
+            EXPECT_GE(amounts[i].first, amounts[i - 1].first) << i;
+        }
+    }
+    EXPECT_EQ(amounts.back().first, 0x3FF00u);
+}
 } // namespace

@@ -94,6 +94,8 @@ const char *OutcomeName(OperationOutcome o) {
         return "link";
     case OperationOutcome::Refused:
         return "refused";
+    case OperationOutcome::Cancelled:
+        return "cancelled";
     }
     return "?";
 }

@@ -4,6 +4,7 @@
 // the progress window opened) among the calls, and read the whole course in one list.
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -91,6 +92,12 @@ public:
     // Progress main texts and second lines, each in order.
     std::vector<std::string> ProgressTexts() const { return TextsOf(UiCall::ProgressText); }
     std::vector<std::string> ProgressLines() const { return TextsOf(UiCall::ProgressLine); }
+    // Every amount reported as (done, total), in order. Kept apart from the calls above, as there
+    // are many of them and the sequences the tests compare are about the rest.
+    std::vector<std::pair<uint64_t, uint64_t>> Amounts() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return amounts_;
+    }
     // Every status text in order as (part, text), and the texts of one part.
     std::vector<std::pair<int, std::string>> StatusTexts() const {
         std::vector<std::pair<int, std::string>> texts;
@@ -168,6 +175,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         onClose_ = std::move(hook);
     }
+    // Called on every amount reported, after it is recorded (a test that stops a transfer when
+    // it is partly done).
+    void OnProgressAmount(std::function<void(uint64_t, uint64_t)> hook) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        onAmount_ = std::move(hook);
+    }
 
     // Forgets what was recorded and noted; the script stays. The main window counts as enabled
     // and no progress window as open.
@@ -187,6 +200,7 @@ public:
         ClearLocked(true, false);
         answers_.clear();
         onClose_ = nullptr;
+        onAmount_ = nullptr;
     }
 
     // Waits until `done` holds for the calls recorded so far, at most `limit`; whether it held.
@@ -234,6 +248,17 @@ public:
     }
     void SetProgressSecondLine(const std::string &text) override {
         Record({.call = UiCall::ProgressLine, .text = text});
+    }
+    void SetProgressAmount(uint64_t done, uint64_t total) override {
+        std::function<void(uint64_t, uint64_t)> hook;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            amounts_.push_back({done, total});
+            hook = onAmount_;
+        }
+        if (hook)
+            hook(done, total);
+        recorded_.notify_all();
     }
     void CloseProgress() override {
         std::function<void()> hook;
@@ -302,6 +327,7 @@ private:
     }
     void ClearLocked(bool mainEnabled, bool progressOpen) {
         events_.clear();
+        amounts_.clear();
         notes_.clear();
         mainEnabledAtStart_ = mainEnabled;
         progressOpenAtStart_ = progressOpen;
@@ -329,9 +355,11 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable recorded_;
     std::vector<UiEvent> events_;
+    std::vector<std::pair<uint64_t, uint64_t>> amounts_;
     std::vector<std::pair<std::size_t, std::string>> notes_;
     std::deque<int> answers_;
     std::function<void()> onClose_;
+    std::function<void(uint64_t, uint64_t)> onAmount_;
     bool mainEnabledAtStart_ = true;
     bool progressOpenAtStart_ = false;
 };
