@@ -47,6 +47,9 @@ public:
     void SetProgressSecondLine(const std::string &text) override {
         program_.SetProgressSecondLine(text);
     }
+    void SetProgressAmount(uint64_t done, uint64_t total) override {
+        program_.SetProgressAmount(done, total);
+    }
     void CloseProgress() override {}
     void RequestRepaint(WindowRef window) override { program_.RequestRepaint(window); }
     void EnableWindow(WindowRef, bool) override {}
@@ -70,39 +73,34 @@ struct ChipEnd {
 };
 std::optional<ChipEnd> Ended;
 
-// The job's range stands as Open Job set it: no range dialog for its chips.
-int JobRangeAsOpened(WindowRef) {
-    return 1;
-}
+// The launch of a chip's step: the job's range stands as Open Job set it (no range dialog), the
+// step's worker runs at once on the chip's own worker thread, and the checks around it are the
+// job's, not the program's settings.
+class ChipStepHost final : public LaunchHost {
+public:
+    explicit ChipStepHost(const ProductionJob &job) {
+        checks_.checkBeforeWrite = job.steps.checkBeforeWrite;
+        checks_.listDifferences = job.steps.listDifferences;
+        checks_.readBack = job.steps.readBack;
+    }
+    int RangeDialog(WindowRef) override { return 1; }
+    bool StartOperation(WindowRef, const std::string &text, OperationWorker worker) override {
+        Ui().SetProgressText(text);
+        worker(nullptr);
+        return true;
+    }
+    std::optional<WorkerChecks> Checks() const override { return checks_; }
 
-bool RunStepInline(WindowRef, const std::string &text, OperationWorker worker) {
-    Ui().SetProgressText(text);
-    worker(nullptr);
-    return true;
-}
-
-// The job's checks of the safer write for the chip, and the program's own back after it.
-struct SaferWriteSettings {
-    int checkBefore, listDifferences, readBack;
+private:
+    WorkerChecks checks_;
 };
-SaferWriteSettings TakeSaferWrite(const ProductionJob &job) {
-    SaferWriteSettings kept{CheckChipBeforeWrite, ListEveryDifference, VerifyByReadBack};
-    CheckChipBeforeWrite = job.steps.checkBeforeWrite ? 1 : 0;
-    ListEveryDifference = job.steps.listDifferences ? 1 : 0;
-    VerifyByReadBack = job.steps.readBack ? 1 : 0;
-    return kept;
-}
-void GiveBackSaferWrite(const SaferWriteSettings &kept) {
-    CheckChipBeforeWrite = kept.checkBefore;
-    ListEveryDifference = kept.listDifferences;
-    VerifyByReadBack = kept.readBack;
-}
 
 // The steps of the chip on the device the programmer has taken again for it.
 void RunChipSteps(const LoadedJob &job, ChipEnd &end) {
     for (const JobStep &step : JobStepsInOrder(job.job)) {
         OperationRange.DeviceStart = job.job.deviceStart;
-        RunDeviceCommand(nullptr, step.commandId, LaunchHost{JobRangeAsOpened, RunStepInline});
+        ChipStepHost host(job.job);
+        RunDeviceCommand(nullptr, step.commandId, host);
         const int exit = OutcomeExitCode(LastOperation.outcome);
         end.steps.exits.push_back(exit);
         end.steps.exit = exit;
@@ -135,9 +133,7 @@ void ChipWorker(WindowRef mainWindow) {
         int exit = ExitSuccess;
         std::string error;
         if (PrepareChip(job, port, ProgrammerModel, *station.log, end.number, exit, error)) {
-            const SaferWriteSettings kept = TakeSaferWrite(job.job);
             RunChipSteps(job, end);
-            GiveBackSaferWrite(kept);
         } else {
             end.steps.exit = exit;
             end.message = error;

@@ -48,7 +48,8 @@ mkdir -p "$jobs/fw"
 seq 1 9000 | head -c 32768 >"$jobs/fw/boot.bin"
 "$QV_BINARY_DIR/cli/qvprog" job new "$jobs/boot.qvjob" --model 33 -d Am27C256 -m AMD \
     --file "$jobs/fw/boot.bin" >"$work/job.log" 2>&1 || { cat "$work/job.log"; exit 1; }
-job_title='Quorvel for Win32 - boot.bin  (Job: boot)'
+# The title names the job and, as a station, its counts so far.
+job_title='Quorvel for Win32 - boot.bin  (Job: boot)  good 0, failed 0'
 
 # One registry value as reg.exe shows it ("" when absent); the default value for an empty name.
 value() {
