@@ -56,10 +56,22 @@ public:
             return;
         lastTotal_ = total;
         lastStep_ = step;
+        if (ProgressWindowHandle == nullptr)
+            return;
         PostMessageW(ProgressWindowHandle, WM_PROGRESS_AMOUNT, static_cast<WPARAM>(done),
                      static_cast<LPARAM>(total));
     }
-    void CloseProgress() override { PostMessageW(ProgressWindowHandle, WM_CLOSE_PROGRESS, 0, 0); }
+    void CloseProgress() override {
+        // Sent, not posted: the window is gone before the main window is enabled again, whatever
+        // amounts still wait in the window thread's queue. Bounded, and posted after all should
+        // the window thread not answer.
+        HWND progress = ProgressWindowHandle;
+        if (progress == nullptr)
+            return;
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutW(progress, WM_CLOSE_PROGRESS, 0, 0, SMTO_NORMAL, 5000, &ignored))
+            PostMessageW(progress, WM_CLOSE_PROGRESS, 0, 0);
+    }
     void RequestRepaint(WindowRef window) override {
         InvalidateRect(static_cast<HWND>(window), nullptr, TRUE);
     }

@@ -148,7 +148,7 @@ TEST_F(AppGui, MenuHasEveryItemAndIdInOrder) {
         {1, 80, "Open Job(&J)..."},
         {1, 81, "Save Job(&V)..."},
         {1, 82, "Close Job(&C)"},
-        {1, 83, "Next Chip(&I)"}, // its key, F5, after a tab the driver leaves out
+        {1, 83, "Next Chip(&I)\tF5"}, // its key, F5, after a tab
         {1, 0, ""},
         {1, 14, "Exit(&X)"},
         {0, 94, "Buffer Edit(&E)"},
