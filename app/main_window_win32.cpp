@@ -271,6 +271,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_WORKER_DONE:
         OnWorkerTimer(window);
+        return 0;
     case WM_CHIP_DONE:
         OnChipDone(window);
         return 0;

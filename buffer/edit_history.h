@@ -32,7 +32,9 @@ public:
     static constexpr size_t DefaultMaxSteps = 1000;
     static constexpr size_t DefaultMaxBytes = 32u * 1024u * 1024u;
 
-    explicit EditHistory(size_t maxSteps = DefaultMaxSteps, size_t maxBytes = DefaultMaxBytes);
+    // The default bounds; not explicit, so that the buffer's state resets whole with `= {}`.
+    EditHistory() : EditHistory(DefaultMaxSteps, DefaultMaxBytes) {}
+    EditHistory(size_t maxSteps, size_t maxBytes);
 
     // Before an edit: the addresses it may change (ranges may overlap, in any order). Their bytes
     // are copied until Commit.
